@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace plat {
+
+// Every file the program writes goes through here: a temporary file in the
+// same folder, then a rename, so a crash never leaves half a file.
+class AtomicFile
+{
+public:
+    // Creates the parent folder when missing.
+    static bool write(const QString& path, const QByteArray& bytes);
+    // Moves an unreadable file aside as "<name>.bad" so nothing is lost.
+    static bool keepAside(const QString& path);
+};
+
+} // namespace plat

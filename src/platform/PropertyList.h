@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+
+namespace plat {
+
+// Property lists over libplist. Values map to QVariant: dictionaries to
+// QVariantMap, arrays to QVariantList, strings, booleans, integers (qint64),
+// reals, data (QByteArray) and dates (QDateTime). Plists have no null, so
+// null or invalid values are dropped when writing.
+class PropertyList
+{
+public:
+    enum class Format { Xml, Binary };
+
+    // Parses XML or binary; an invalid QVariant when the bytes are no plist.
+    static QVariant fromData(const QByteArray& bytes);
+    static QByteArray toData(const QVariant& value, Format format = Format::Xml);
+
+    // Reads a file in either form; invalid when missing or unreadable.
+    static QVariant readFile(const QString& path);
+    // Writes atomically (temporary file, then rename).
+    static bool writeFile(const QString& path, const QVariant& value, Format format = Format::Xml);
+};
+
+} // namespace plat
