@@ -1,3 +1,7 @@
+#include "DeviceProfile.h"
+#include "Paths.h"
+#include "Settings.h"
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QWidget>
@@ -14,6 +18,24 @@ int main(int argc, char** argv)
     parser.addOption({QStringLiteral("server"), QStringLiteral("Server address host:port."), QStringLiteral("HOST:PORT")});
     parser.addOption({QStringLiteral("profile"), QStringLiteral("Device profile property list."), QStringLiteral("FILE")});
     parser.process(app);
+
+    if (parser.isSet(QStringLiteral("home")))
+        plat::Paths::setHome(parser.value(QStringLiteral("home")));
+    if (parser.isSet(QStringLiteral("profile")))
+        plat::DeviceProfile::setFile(parser.value(QStringLiteral("profile")));
+    if (parser.isSet(QStringLiteral("server"))) {
+        // Overrides the settings' server for this run only.
+        const QString server = parser.value(QStringLiteral("server"));
+        const int colon = server.lastIndexOf(u':');
+        bool portOk = false;
+        const int port = colon > 0 ? server.mid(colon + 1).toInt(&portOk) : 0;
+        if (!portOk || port <= 0 || port > 65535) {
+            qCritical("--server expects HOST:PORT");
+            return 2;
+        }
+        plat::Settings::setOverride(QStringLiteral("host"), server.left(colon));
+        plat::Settings::setOverride(QStringLiteral("port"), QString::number(port));
+    }
 
     QWidget root;
     root.setWindowTitle(QStringLiteral("ringclient"));

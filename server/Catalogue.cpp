@@ -1,0 +1,259 @@
+#include "Catalogue.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFileInfo>
+
+#include <sqlite3.h>
+
+namespace {
+
+struct ColumnSeed
+{
+    int objtype; // 1 call ringtone, 2 SMS tone, 3 ring-back tone
+    const char* name;
+    const char* synopsis;
+};
+
+const ColumnSeed kColumns[] = {
+    {1, "流行金曲", "当下最流行的旋律"},  {1, "经典老歌", "百听不厌的老歌"},
+    {1, "影视原声", "影视剧中的动人片段"}, {1, "轻音乐", "舒缓放松的纯音乐"},
+    {1, "DJ舞曲", "动感十足的节奏"},      {2, "短信提示音", "清脆简短的提示"},
+    {2, "可爱音效", "俏皮可爱的小音效"},  {2, "简约提示", "简单干净的提示音"},
+    {3, "热门彩铃", "大家都在用的彩铃"},  {3, "个性彩铃", "与众不同的彩铃"},
+    {3, "节日祝福", "节日送上的祝福"},    {3, "背景音乐", "录音时用的背景音乐"},
+};
+
+const char* const kFirst[] = {"夏日", "星空", "微风", "晨光", "月光", "海边", "雨后", "心动", "远方", "花开",
+                              "午后", "青春", "雪夜", "晴天", "故乡"};
+const char* const kSecond[] = {"旋律", "恋曲", "小调", "之歌", "序曲", "回忆", "时光", "舞步"};
+const char* const kSingers[] = {"林小雨", "陈思远", "王乐天", "张晓月", "刘星辰",
+                                "赵清风", "周一鸣", "吴心怡", "郑南山", "孙可可"};
+
+QString text(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+} // namespace
+
+Catalogue::Catalogue(const QString& path)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr)
+        != SQLITE_OK) {
+        m_error = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("cannot open %1").arg(path);
+        sqlite3_close(m_db);
+        m_db = nullptr;
+        return;
+    }
+    sqlite3_busy_timeout(m_db, 5000);
+    exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    createSchema();
+    if (count(QStringLiteral("SELECT COUNT(*) FROM tones")) == 0)
+        seed();
+}
+
+Catalogue::~Catalogue()
+{
+    sqlite3_close(m_db);
+}
+
+QString Catalogue::lastError() const
+{
+    return m_error;
+}
+
+bool Catalogue::execLocked(const QString& sql, const QVariantList& binds, QList<QVariantMap>* out)
+{
+    if (!m_db)
+        return false;
+    sqlite3_stmt* stmt = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return false;
+    }
+    for (int i = 0; i < binds.size(); ++i) {
+        const QVariant& v = binds.at(i);
+        const int index = i + 1;
+        switch (v.typeId()) {
+        case QMetaType::UnknownType:
+        case QMetaType::Nullptr:
+            sqlite3_bind_null(stmt, index);
+            break;
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+            sqlite3_bind_int64(stmt, index, v.toLongLong());
+            break;
+        case QMetaType::Double:
+            sqlite3_bind_double(stmt, index, v.toDouble());
+            break;
+        default: {
+            const QByteArray bytes = v.toString().toUtf8();
+            sqlite3_bind_text(stmt, index, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        if (!out)
+            continue;
+        QVariantMap row;
+        for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+            const QString name = QString::fromUtf8(sqlite3_column_name(stmt, c));
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER: row.insert(name, qint64(sqlite3_column_int64(stmt, c))); break;
+            case SQLITE_FLOAT: row.insert(name, sqlite3_column_double(stmt, c)); break;
+            case SQLITE_NULL: row.insert(name, QVariant::fromValue(nullptr)); break;
+            default:
+                row.insert(name, QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, c)),
+                                                   sqlite3_column_bytes(stmt, c)));
+            }
+        }
+        out->append(row);
+    }
+    sqlite3_finalize(stmt);
+    if (rc != SQLITE_DONE) {
+        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        return false;
+    }
+    return true;
+}
+
+QList<QVariantMap> Catalogue::rows(const QString& sql, const QVariantList& binds)
+{
+    std::lock_guard lock(m_mutex);
+    QList<QVariantMap> out;
+    execLocked(sql, binds, &out);
+    return out;
+}
+
+QVariantMap Catalogue::row(const QString& sql, const QVariantList& binds)
+{
+    const QList<QVariantMap> all = rows(sql, binds);
+    return all.isEmpty() ? QVariantMap() : all.first();
+}
+
+qint64 Catalogue::count(const QString& sql, const QVariantList& binds)
+{
+    const QVariantMap first = row(sql, binds);
+    return first.isEmpty() ? 0 : first.first().toLongLong();
+}
+
+qint64 Catalogue::exec(const QString& sql, const QVariantList& binds)
+{
+    std::lock_guard lock(m_mutex);
+    if (!execLocked(sql, binds, nullptr))
+        return -1;
+    if (sql.trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive))
+        return sqlite3_last_insert_rowid(m_db);
+    return sqlite3_changes(m_db);
+}
+
+void Catalogue::createSchema()
+{
+    static const char* const kSchema[] = {
+        "CREATE TABLE IF NOT EXISTS columns (id INTEGER PRIMARY KEY, objtype INTEGER NOT NULL, name TEXT NOT NULL,"
+        " synopsis TEXT, sort INTEGER)",
+        "CREATE TABLE IF NOT EXISTS tones (id INTEGER PRIMARY KEY, column_id INTEGER NOT NULL, objtype INTEGER NOT NULL,"
+        " name TEXT NOT NULL, singer TEXT, synopsis TEXT, seconds INTEGER NOT NULL, addtime INTEGER, downloads INTEGER,"
+        " listens INTEGER, hot INTEGER, isnew INTEGER, rank INTEGER)",
+        "CREATE TABLE IF NOT EXISTS users (uid INTEGER PRIMARY KEY, token TEXT, usercode TEXT, username TEXT,"
+        " password_hash TEXT, salt TEXT, nickname TEXT, mobile TEXT, email TEXT, picpath TEXT,"
+        " istruemobile INTEGER DEFAULT 0, iscrbt INTEGER DEFAULT 0, isdiy INTEGER DEFAULT 0,"
+        " isblacklist INTEGER DEFAULT 0, type INTEGER DEFAULT 1, created INTEGER, lastlogin INTEGER)",
+        "CREATE TABLE IF NOT EXISTS vcodes (mobile TEXT PRIMARY KEY, code TEXT NOT NULL, expires INTEGER NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS user_crbt (id INTEGER PRIMARY KEY, uid INTEGER NOT NULL, ringid INTEGER NOT NULL,"
+        " name TEXT, singer TEXT, caller TEXT DEFAULT '', callername TEXT DEFAULT '', diystate INTEGER DEFAULT 2,"
+        " isdiy INTEGER DEFAULT 0, sourcetype INTEGER DEFAULT 2, sourceid TEXT DEFAULT '', url TEXT, seconds INTEGER,"
+        " addtime INTEGER, UNIQUE(uid, ringid))",
+        "CREATE TABLE IF NOT EXISTS activities (actid INTEGER PRIMARY KEY, name TEXT, status INTEGER, type INTEGER,"
+        " url TEXT, btype INTEGER, contype INTEGER, content TEXT)",
+        "CREATE TABLE IF NOT EXISTS works (workid INTEGER PRIMARY KEY, playid INTEGER, name TEXT, phone TEXT, uid INTEGER,"
+        " setnum INTEGER DEFAULT 0, actid INTEGER, status INTEGER, updatetime INTEGER, url TEXT)",
+        "CREATE TABLE IF NOT EXISTS messages (objid INTEGER PRIMARY KEY, title TEXT, content TEXT, time INTEGER,"
+        " address TEXT, type INTEGER, btype INTEGER)",
+        "CREATE TABLE IF NOT EXISTS ads (adid INTEGER PRIMARY KEY, adtype INTEGER, adlinktype INTEGER, adlink TEXT,"
+        " adltype INTEGER)",
+        "CREATE TABLE IF NOT EXISTS recommends (id INTEGER PRIMARY KEY, position INTEGER, type INTEGER, name TEXT,"
+        " text TEXT, url TEXT, urltype INTEGER)",
+        "CREATE TABLE IF NOT EXISTS page_texts (code TEXT PRIMARY KEY, content TEXT)",
+        "CREATE TABLE IF NOT EXISTS uploads (id INTEGER PRIMARY KEY, name TEXT, original TEXT, size INTEGER, uid INTEGER,"
+        " time INTEGER)",
+        "CREATE TABLE IF NOT EXISTS feedback (id INTEGER PRIMARY KEY, uid INTEGER, content TEXT, ver TEXT, time INTEGER)",
+        "CREATE TABLE IF NOT EXISTS spreads (id INTEGER PRIMARY KEY, uid INTEGER, phone TEXT, time INTEGER)",
+    };
+    for (const char* sql : kSchema)
+        exec(QString::fromUtf8(sql));
+}
+
+void Catalogue::seed()
+{
+    std::lock_guard lock(m_mutex);
+    exec(QStringLiteral("BEGIN"));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    int sort = 0;
+    for (const ColumnSeed& c : kColumns)
+        exec(QStringLiteral("INSERT INTO columns (objtype, name, synopsis, sort) VALUES (?, ?, ?, ?)"),
+             {c.objtype, text(c.name), text(c.synopsis), ++sort});
+
+    const int columns = int(std::size(kColumns));
+    for (int i = 0; i < 60; ++i) {
+        const int column = i % columns + 1;
+        const int objtype = kColumns[column - 1].objtype;
+        const QString name = text(kFirst[i % std::size(kFirst)]) + text(kSecond[(i * 7 + i / 15) % std::size(kSecond)]);
+        const QString singer = text(kSingers[(i * 3) % std::size(kSingers)]);
+        // SMS tones are short; the others 20-40 s.
+        const int seconds = objtype == 2 ? 6 + i % 5 : 20 + (i * 7) % 21;
+        exec(QStringLiteral("INSERT INTO tones (id, column_id, objtype, name, singer, synopsis, seconds, addtime,"
+                            " downloads, listens, hot, isnew, rank) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+             {1000 + i, column, objtype, name, singer, QStringLiteral("%1演唱的《%2》").arg(singer, name), seconds,
+              now - qint64(i) * 86400, (i * 37) % 500 + 20, (i * 53) % 900 + 50, i % 5 + 1, i < 10 ? 1 : 0,
+              (i * 11) % 60});
+    }
+
+    const struct { int position; int type; const char* name; const char* text; QString url; } kRecommends[] = {
+        {4, 2, "流行金曲", "最新最热的来电铃声", QStringLiteral("1"), },
+        {4, 2, "影视原声", "荧屏经典旋律", QStringLiteral("3")},
+        {4, 1, "铃声小贴士", "如何设置专属来电铃声", QStringLiteral("/web/tips.html")},
+        {5, 0, "夏日", "", QString()}, {5, 0, "林小雨", "", QString()}, {5, 0, "轻音乐", "", QString()},
+        {7, 2, "短信提示音", "清脆的短信提示", QStringLiteral("6")},
+        {8, 0, "可爱", "", QString()}, {8, 0, "提示", "", QString()},
+        {10, 2, "热门彩铃", "大家都在用", QStringLiteral("9")},
+        {10, 2, "节日祝福", "节日彩铃", QStringLiteral("11")},
+        {11, 0, "祝福", "", QString()}, {11, 0, "陈思远", "", QString()},
+    };
+    for (const auto& r : kRecommends)
+        exec(QStringLiteral("INSERT INTO recommends (position, type, name, text, url, urltype) VALUES (?, ?, ?, ?, ?, ?)"),
+             {r.position, r.type, text(r.name), text(r.text), r.url, 0});
+
+    exec(QStringLiteral("INSERT INTO activities (actid, name, status, type, url, btype, contype, content) VALUES"
+                        " (1, ?, 1, 1, NULL, 0, 1, ?), (2, ?, 2, 1, NULL, 0, 1, ?), (3, ?, 1, 2, '/web/activity.html', 0, 2, '/web/activity.html')"),
+         {QStringLiteral("我的铃声我做主"), QStringLiteral("<html><body><h3>活动规则</h3><p>录制你的原创铃声，上传参赛。</p></body></html>"),
+          QStringLiteral("新年祝福彩铃大赛"), QStringLiteral("<html><body><h3>活动已结束</h3><p>感谢参与。</p></body></html>"),
+          QStringLiteral("铃声达人招募")});
+    for (int i = 0; i < 6; ++i)
+        exec(QStringLiteral("INSERT INTO works (playid, name, phone, uid, setnum, actid, status, updatetime, url)"
+                            " VALUES (?, ?, ?, 0, ?, ?, 2, ?, NULL)"),
+             {1000 + i * 5, QStringLiteral("参赛作品%1").arg(i + 1), QStringLiteral("1380013%1").arg(1000 + i), i * 3 + 1,
+              i < 4 ? 1 : 2, now - i * 3600});
+
+    exec(QStringLiteral("INSERT INTO messages (objid, title, content, time, address, type, btype) VALUES"
+                        " (1, ?, ?, ?, '1', 1, 0), (2, ?, ?, ?, '/web/notice.html', 3, 0)"),
+         {QStringLiteral("新歌上架"), QStringLiteral("[流行金曲]"), (now - 7200) * 1000, QStringLiteral("系统公告"),
+          QStringLiteral("欢迎使用铃声客户端"), (now - 3600) * 1000});
+
+    exec(QStringLiteral("INSERT INTO ads (adid, adtype, adlinktype, adlink, adltype) VALUES"
+                        " (1, 1, 1, '/web/promo.html', 0), (2, 2, 2, ?, 0), (3, 3, 0, ?, 0)"),
+         {QStringLiteral("9|热门彩铃"), QStringLiteral("12|背景音乐")});
+
+    exec(QStringLiteral("INSERT INTO page_texts (code, content) VALUES ('00100', ?), ('00300', ?)"),
+         {QStringLiteral("需要验证您的手机号码%@$phone%@$，以便在%@$appname%@$中进行下一步设置。"),
+          QStringLiteral("%@$appname%@$为您提供海量铃声。")});
+    exec(QStringLiteral("COMMIT"));
+}

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <mutex>
+
+struct sqlite3;
+
+// The demo catalogue in SQLite: columns, tones, users, ring-back tones,
+// activities and works, messages, advertisements, recommendations. Seeded on
+// first open. Every statement takes bound parameters; calls are serialised.
+class Catalogue
+{
+public:
+    explicit Catalogue(const QString& path);
+    ~Catalogue();
+    Catalogue(const Catalogue&) = delete;
+    Catalogue& operator=(const Catalogue&) = delete;
+
+    bool isOpen() const { return m_db != nullptr; }
+    QString lastError() const;
+
+    // Rows as column name -> value (integers as qint64, texts as QString, NULL as null).
+    QList<QVariantMap> rows(const QString& sql, const QVariantList& binds = {});
+    QVariantMap row(const QString& sql, const QVariantList& binds = {});
+    qint64 count(const QString& sql, const QVariantList& binds = {});
+    // Runs a change; the new row's id for an insert, else the number of changed rows; -1 on failure.
+    qint64 exec(const QString& sql, const QVariantList& binds = {});
+
+private:
+    bool execLocked(const QString& sql, const QVariantList& binds, QList<QVariantMap>* out);
+    void createSchema();
+    void seed();
+
+    sqlite3* m_db = nullptr;
+    std::recursive_mutex m_mutex;
+    QString m_error;
+};

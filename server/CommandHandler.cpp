@@ -1,0 +1,1021 @@
+#include "CommandHandler.h"
+
+#include "AtomicFile.h"
+#include "Catalogue.h"
+#include "Crypto.h"
+#include "ServerOptions.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int kMaxRecords = 500;     // a page never holds more rows than this
+constexpr int kMaxPicture = 2 << 20; // head pictures above 2 MB are refused
+constexpr int kCodeLifetime = 600;   // seconds a verification code stays valid
+
+QJsonObject reply(int code, const QString& msg, const QJsonObject& data = {})
+{
+    return QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("msg"), msg}, {QStringLiteral("data"), data}};
+}
+
+QJsonObject ok(const QJsonObject& data = {}, const QString& msg = QStringLiteral("成功"))
+{
+    return reply(CommandHandler::kOk, msg, data);
+}
+
+QJsonObject failed(const QString& msg, int code = CommandHandler::kFailed)
+{
+    return reply(code, msg);
+}
+
+QJsonObject notLoggedIn()
+{
+    return failed(QStringLiteral("请先登录"), CommandHandler::kNotLoggedIn);
+}
+
+qint64 toLong(const QString& text, qint64 fallback = 0)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? value : fallback;
+}
+
+QString sizeText(qint64 bytes)
+{
+    return QString::number(bytes / 1048576.0, 'f', 2) + QLatin1Char('M');
+}
+
+// start/records of a paged list; records -1 (or none) means all, capped.
+QPair<qint64, qint64> paging(const CommandQuery& q)
+{
+    const qint64 start = std::max<qint64>(0, toLong(q.value(QStringLiteral("start"))));
+    qint64 records = toLong(q.value(QStringLiteral("records")), -1);
+    if (records <= 0 || records > kMaxRecords)
+        records = kMaxRecords;
+    return {start, records};
+}
+
+QJsonObject listData(const QJsonArray& list, qint64 total)
+{
+    return QJsonObject{{QStringLiteral("list"), list}, {QStringLiteral("total_count"), total}};
+}
+
+bool isMobile(const QString& text)
+{
+    static const QRegularExpression kMobile(QStringLiteral("^1\\d{10}$"));
+    return kMobile.match(text).hasMatch();
+}
+
+// Carrier of a mainland mobile number by its prefix: 1 China Mobile, 2 and 3 the others.
+int carrierOf(const QString& mobile)
+{
+    static const QStringList kSecond{QStringLiteral("130"), QStringLiteral("131"), QStringLiteral("132"),
+                                     QStringLiteral("145"), QStringLiteral("155"), QStringLiteral("156"),
+                                     QStringLiteral("185"), QStringLiteral("186")};
+    static const QStringList kThird{QStringLiteral("133"), QStringLiteral("153"), QStringLiteral("180"),
+                                    QStringLiteral("181"), QStringLiteral("189")};
+    const QString prefix = mobile.left(3);
+    if (kSecond.contains(prefix))
+        return 2;
+    if (kThird.contains(prefix))
+        return 3;
+    return 1;
+}
+
+QString passwordHash(const QString& salt, const QString& password)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
+QStringList callerList(const QString& text)
+{
+    QStringList out;
+    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const QString number = part.trimmed();
+        if (!number.isEmpty() && !out.contains(number))
+            out << number;
+    }
+    return out;
+}
+
+QString likePattern(const QString& key)
+{
+    QString escaped = key;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+} // namespace
+
+CommandHandler::CommandHandler(Catalogue& catalogue, const ServerOptions& options, const QString& dataDir,
+                               const QString& signKey)
+    : m_db(catalogue)
+    , m_options(options)
+    , m_dataDir(dataDir)
+    , m_signKey(signKey)
+{
+    m_handlers = {
+        {QStringLiteral("check_in"), &CommandHandler::checkIn},
+        {QStringLiteral("get_partlist"), &CommandHandler::getPartlist},
+        {QStringLiteral("get_toplist"), &CommandHandler::getToplist},
+        {QStringLiteral("get_ringinfo"), &CommandHandler::getRinginfo},
+        {QStringLiteral("get_uploadurl"), &CommandHandler::getUploadurl},
+        {QStringLiteral("upload_userring"), &CommandHandler::uploadUserring},
+        {QStringLiteral("setting_user_crbt"), &CommandHandler::settingUserCrbt},
+        {QStringLiteral("get_play"), &CommandHandler::getPlay},
+        {QStringLiteral("get_listen"), &CommandHandler::getPlay},
+        {QStringLiteral("get_recommend"), &CommandHandler::getRecommend},
+        {QStringLiteral("search_content"), &CommandHandler::searchContent},
+        {QStringLiteral("get_message"), &CommandHandler::getMessage},
+        {QStringLiteral("login"), &CommandHandler::login},
+        {QStringLiteral("set_userinfo"), &CommandHandler::setUserinfo},
+        {QStringLiteral("send_vcode"), &CommandHandler::sendVcode},
+        {QStringLiteral("feedback"), &CommandHandler::feedback},
+        {QStringLiteral("user_binding"), &CommandHandler::userBinding},
+        {QStringLiteral("get_user_crbt_state"), &CommandHandler::getUserCrbtState},
+        {QStringLiteral("open_crbt"), &CommandHandler::openCrbt},
+        {QStringLiteral("set_user_crbt"), &CommandHandler::setUserCrbt},
+        {QStringLiteral("get_crbt_list"), &CommandHandler::getCrbtList},
+        {QStringLiteral("del_crbt_setting"), &CommandHandler::delCrbtSetting},
+        {QStringLiteral("get_crbt_spinfo"), &CommandHandler::getCrbtSpinfo},
+        {QStringLiteral("record_point_upload"), &CommandHandler::recordPointUpload},
+        {QStringLiteral("get_fileurllist"), &CommandHandler::getFileurllist},
+        {QStringLiteral("getphonebyimsi"), &CommandHandler::getphonebyimsi},
+        {QStringLiteral("get_adlist"), &CommandHandler::getAdlist},
+        {QStringLiteral("act_getlist"), &CommandHandler::actGetlist},
+        {QStringLiteral("act_getworkslist"), &CommandHandler::actGetworkslist},
+        {QStringLiteral("act_info"), &CommandHandler::actInfo},
+        {QStringLiteral("act_delwork"), &CommandHandler::actDelwork},
+        {QStringLiteral("get_information"), &CommandHandler::getInformation},
+        {QStringLiteral("set_user_spread"), &CommandHandler::setUserSpread},
+        {QStringLiteral("A.S.3"), &CommandHandler::getLyric},
+    };
+}
+
+bool CommandHandler::knows(const QString& service) const
+{
+    return m_handlers.contains(service);
+}
+
+QJsonObject CommandHandler::handle(const QString& service, const CommandQuery& query, const QString& baseUrl)
+{
+    const auto it = m_handlers.constFind(service);
+    if (it == m_handlers.constEnd())
+        return failed(QStringLiteral("未知命令"), kUnknownCommand);
+    Call call{query, baseUrl, findUser(query)};
+    return (this->*it.value())(call);
+}
+
+QString CommandHandler::absolute(const QString& base, const QString& path) const
+{
+    return path.startsWith(QLatin1Char('/')) ? base + path : path;
+}
+
+// ---- users --------------------------------------------------------------
+
+QVariantMap CommandHandler::findUser(const CommandQuery& q)
+{
+    const qint64 uid = toLong(q.value(QStringLiteral("uid")));
+    const QString usercode = q.value(QStringLiteral("usercode"));
+    if (usercode.isEmpty())
+        return {};
+    if (uid > 0)
+        return m_db.row(QStringLiteral("SELECT * FROM users WHERE uid = ? AND usercode = ?"), {uid, usercode});
+    // Requests signed before the login carry uid 0: the device's latest user.
+    return m_db.row(QStringLiteral("SELECT * FROM users WHERE usercode = ? ORDER BY lastlogin DESC, uid DESC LIMIT 1"),
+                    {usercode});
+}
+
+QJsonObject CommandHandler::userJson(const QVariantMap& user, const QString& base) const
+{
+    QString picpath = user.value(QStringLiteral("picpath")).toString();
+    return QJsonObject{
+        {QStringLiteral("uid"), user.value(QStringLiteral("uid")).toLongLong()},
+        {QStringLiteral("username"), user.value(QStringLiteral("username")).toString()},
+        {QStringLiteral("nickname"), user.value(QStringLiteral("nickname")).toString()},
+        {QStringLiteral("picpath"), picpath.isEmpty() ? QString() : absolute(base, picpath)},
+        {QStringLiteral("mobile"), user.value(QStringLiteral("mobile")).toString()},
+        {QStringLiteral("email"), user.value(QStringLiteral("email")).toString()},
+        {QStringLiteral("type"), user.value(QStringLiteral("type")).toInt()},
+        {QStringLiteral("istruemobile"), user.value(QStringLiteral("istruemobile")).toInt()},
+        {QStringLiteral("iscrbt"), user.value(QStringLiteral("iscrbt")).toInt() != 0},
+        {QStringLiteral("isdiy"), user.value(QStringLiteral("isdiy")).toInt() != 0},
+        {QStringLiteral("isblacklist"), user.value(QStringLiteral("isblacklist")).toInt()},
+    };
+}
+
+QJsonObject CommandHandler::login(Call& c)
+{
+    const QString usercode = c.q.value(QStringLiteral("usercode"));
+    const QString name = c.q.value(QStringLiteral("user")).trimmed();
+    const QString password = c.q.value(QStringLiteral("password"));
+    const QString token = c.q.value(QStringLiteral("token"));
+    const bool autoregister = toLong(c.q.value(QStringLiteral("autoregister"))) == 1;
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    if (usercode.isEmpty())
+        return failed(QStringLiteral("设备标识缺失"));
+
+    QVariantMap user;
+    if (!name.isEmpty()) {
+        user = m_db.row(QStringLiteral("SELECT * FROM users WHERE username = ?"), {name});
+        if (!user.isEmpty()) {
+            if (passwordHash(user.value(QStringLiteral("salt")).toString(), password)
+                != user.value(QStringLiteral("password_hash")).toString())
+                return failed(QStringLiteral("用户名或密码错误"));
+        } else if (!autoregister || password.isEmpty()) {
+            return failed(QStringLiteral("用户名或密码错误"));
+        } else {
+            const QString salt = QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 16));
+            m_db.exec(QStringLiteral("INSERT INTO users (username, password_hash, salt, usercode, created) VALUES (?, ?, ?, ?, ?)"),
+                      {name, passwordHash(salt, password), salt, usercode, now});
+            user = m_db.row(QStringLiteral("SELECT * FROM users WHERE username = ?"), {name});
+        }
+    } else {
+        user = token.isEmpty()
+            ? m_db.row(QStringLiteral("SELECT * FROM users WHERE usercode = ? AND (token IS NULL OR token = '')"
+                                      " AND (username IS NULL OR username = '') ORDER BY uid LIMIT 1"), {usercode})
+            : m_db.row(QStringLiteral("SELECT * FROM users WHERE token = ?"), {token});
+        if (user.isEmpty()) {
+            if (!autoregister)
+                return failed(QStringLiteral("用户不存在"));
+            const qint64 uid = m_db.exec(QStringLiteral("INSERT INTO users (token, usercode, created) VALUES (?, ?, ?)"),
+                                         {token, usercode, now});
+            user = m_db.row(QStringLiteral("SELECT * FROM users WHERE uid = ?"), {uid});
+        }
+    }
+    if (user.isEmpty())
+        return failed(QStringLiteral("登录失败"));
+    const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
+    if (user.value(QStringLiteral("nickname")).toString().isEmpty())
+        m_db.exec(QStringLiteral("UPDATE users SET nickname = ? WHERE uid = ?"), {QStringLiteral("铃友%1").arg(uid), uid});
+    m_db.exec(QStringLiteral("UPDATE users SET usercode = ?, lastlogin = ? WHERE uid = ?"), {usercode, now, uid});
+    user = m_db.row(QStringLiteral("SELECT * FROM users WHERE uid = ?"), {uid});
+    return ok(userJson(user, c.base), QStringLiteral("登录成功"));
+}
+
+QJsonObject CommandHandler::getInformation(Call& c)
+{
+    const QString code = c.q.value(QStringLiteral("code"));
+    const QList<QVariantMap> rows = code == QLatin1String("-1") || code.isEmpty()
+        ? m_db.rows(QStringLiteral("SELECT code, content FROM page_texts ORDER BY code"))
+        : m_db.rows(QStringLiteral("SELECT code, content FROM page_texts WHERE code = ?"), {code});
+    QJsonArray list;
+    for (const QVariantMap& row : rows)
+        list.append(QJsonObject{{QStringLiteral("code"), row.value(QStringLiteral("code")).toString()},
+                                {QStringLiteral("content"), row.value(QStringLiteral("content")).toString()}});
+    return ok(QJsonObject{{QStringLiteral("list"), list}});
+}
+
+QJsonObject CommandHandler::setUserinfo(Call& c)
+{
+    if (c.user.isEmpty())
+        return notLoggedIn();
+    const qint64 uid = c.user.value(QStringLiteral("uid")).toLongLong();
+    const QString mobile = c.q.value(QStringLiteral("mobile")).trimmed();
+    // The server keeps its own verified flag; a changed number is no longer verified.
+    const bool keepsNumber = mobile == c.user.value(QStringLiteral("mobile")).toString();
+    m_db.exec(QStringLiteral("UPDATE users SET nickname = ?, email = ?, mobile = ?, istruemobile = ? WHERE uid = ?"),
+              {c.q.value(QStringLiteral("nickname")), c.q.value(QStringLiteral("email")), mobile,
+               keepsNumber ? c.user.value(QStringLiteral("istruemobile")).toInt() : 0, uid});
+
+    QJsonObject data;
+    QByteArray encoded = c.q.value(QStringLiteral("headpic")).toLatin1();
+    encoded.replace('\n', QByteArray()).replace('\r', QByteArray());
+    if (!encoded.isEmpty()) {
+        if (encoded.size() > kMaxPicture * 4 / 3 + 4)
+            return failed(QStringLiteral("头像太大"));
+        const auto decoded = QByteArray::fromBase64Encoding(encoded, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.isEmpty())
+            return failed(QStringLiteral("头像数据有误"));
+        const QString ext = c.q.value(QStringLiteral("picformat")) == QLatin1String("png") ? QStringLiteral("png")
+                                                                                          : QStringLiteral("jpg");
+        const QString name = QStringLiteral("%1.%2").arg(uid).arg(ext);
+        if (!plat::AtomicFile::write(m_dataDir + QStringLiteral("/heads/") + name, decoded.decoded))
+            return failed(QStringLiteral("头像保存失败"));
+        const QString picpath = QStringLiteral("/heads/%1?v=%2").arg(name).arg(QDateTime::currentSecsSinceEpoch());
+        m_db.exec(QStringLiteral("UPDATE users SET picpath = ? WHERE uid = ?"), {picpath, uid});
+        data.insert(QStringLiteral("picpath"), absolute(c.base, picpath));
+    }
+    return ok(data, QStringLiteral("修改成功"));
+}
+
+QString CommandHandler::issueCode(const QString& mobile)
+{
+    const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(0, 1000000), 6, 10, QLatin1Char('0'));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    m_db.exec(QStringLiteral("INSERT OR REPLACE INTO vcodes (mobile, code, expires) VALUES (?, ?, ?)"),
+              {mobile, code, now + kCodeLifetime});
+    // The stand-in's SMS gateway: the message the phone would receive.
+    QFile outbox(m_dataDir + QStringLiteral("/sms-outbox.jsonl"));
+    if (outbox.open(QIODevice::WriteOnly | QIODevice::Append)) {
+        const QJsonObject sms{{QStringLiteral("mobile"), mobile},
+                              {QStringLiteral("text"), QStringLiteral("您的验证码是%1，10分钟内有效。").arg(code)},
+                              {QStringLiteral("time"), now}};
+        outbox.write(QJsonDocument(sms).toJson(QJsonDocument::Compact) + '\n');
+    }
+    return code;
+}
+
+int CommandHandler::checkCode(const QString& mobile, const QString& code)
+{
+    const QVariantMap row = m_db.row(QStringLiteral("SELECT code, expires FROM vcodes WHERE mobile = ?"), {mobile});
+    if (row.isEmpty() || code.isEmpty() || row.value(QStringLiteral("code")).toString() != code)
+        return 1010;
+    if (row.value(QStringLiteral("expires")).toLongLong() < QDateTime::currentSecsSinceEpoch())
+        return 1011;
+    m_db.exec(QStringLiteral("DELETE FROM vcodes WHERE mobile = ?"), {mobile});
+    return 1;
+}
+
+QJsonObject CommandHandler::sendVcode(Call& c)
+{
+    const QString mobile = c.q.value(QStringLiteral("mobile")).trimmed();
+    if (!isMobile(mobile))
+        return failed(QStringLiteral("手机号码有误"));
+    issueCode(mobile);
+    return ok({}, QStringLiteral("验证码已发送"));
+}
+
+QJsonObject CommandHandler::userBinding(Call& c)
+{
+    if (c.user.isEmpty())
+        return notLoggedIn();
+    const QString mobile = c.q.value(QStringLiteral("info")).trimmed();
+    if (!isMobile(mobile))
+        return failed(QStringLiteral("手机号码有误"));
+    const int result = checkCode(mobile, c.q.value(QStringLiteral("code")).trimmed());
+    if (result != 1)
+        return failed(result == 1011 ? QStringLiteral("验证码已过期，请重新获取") : QStringLiteral("验证码错误"));
+    m_db.exec(QStringLiteral("UPDATE users SET mobile = ?, istruemobile = 1 WHERE uid = ?"),
+              {mobile, c.user.value(QStringLiteral("uid"))});
+    return ok({}, QStringLiteral("绑定成功"));
+}
+
+QJsonObject CommandHandler::getphonebyimsi(Call& c)
+{
+    const QString mobile = c.user.value(QStringLiteral("mobile")).toString();
+    if (!isMobile(mobile))
+        return failed(QStringLiteral("无法识别号码"));
+    return ok(QJsonObject{{QStringLiteral("phone"), mobile}, {QStringLiteral("bindcode"), QStringLiteral("0")}});
+}
+
+QJsonObject CommandHandler::feedback(Call& c)
+{
+    const QString content = c.q.value(QStringLiteral("content")).trimmed();
+    if (content.isEmpty())
+        return failed(QStringLiteral("反馈内容不能为空"));
+    m_db.exec(QStringLiteral("INSERT INTO feedback (uid, content, ver, time) VALUES (?, ?, ?, ?)"),
+              {c.user.value(QStringLiteral("uid"), 0), content.left(2000), c.q.value(QStringLiteral("ver")),
+               QDateTime::currentSecsSinceEpoch()});
+    return ok({}, QStringLiteral("感谢您的反馈"));
+}
+
+QJsonObject CommandHandler::setUserSpread(Call& c)
+{
+    const QString phone = c.q.value(QStringLiteral("phone")).trimmed();
+    if (!isMobile(phone))
+        return failed(QStringLiteral("手机号码有误"));
+    m_db.exec(QStringLiteral("INSERT INTO spreads (uid, phone, time) VALUES (?, ?, ?)"),
+              {c.user.value(QStringLiteral("uid"), 0), phone, QDateTime::currentSecsSinceEpoch()});
+    return ok({}, QStringLiteral("推荐成功"));
+}
+
+QJsonObject CommandHandler::recordPointUpload(Call&)
+{
+    return ok();
+}
+
+QJsonObject CommandHandler::checkIn(Call& c)
+{
+    QJsonObject data{{QStringLiteral("isupdate"), m_options.updateForced ? 1 : 0}};
+    if (!m_options.updateAddress.isEmpty())
+        data.insert(QStringLiteral("updateaddress"), absolute(c.base, m_options.updateAddress));
+    return ok(data);
+}
+
+// ---- carrier service ----------------------------------------------------
+
+QJsonObject CommandHandler::getUserCrbtState(Call& c)
+{
+    if (c.user.isEmpty())
+        return notLoggedIn();
+    return ok(QJsonObject{{QStringLiteral("iscrbt"), c.user.value(QStringLiteral("iscrbt")).toInt() != 0},
+                          {QStringLiteral("isdiy"), c.user.value(QStringLiteral("isdiy")).toInt() != 0}});
+}
+
+QJsonObject CommandHandler::getCrbtSpinfo(Call& c)
+{
+    const QString mobile = c.user.value(QStringLiteral("mobile")).toString();
+    const bool verified = c.user.value(QStringLiteral("istruemobile")).toInt() == 1 && isMobile(mobile);
+    if (!verified)
+        return ok(QJsonObject{{QStringLiteral("res"), 1003}});
+    const QJsonObject option{{QStringLiteral("type"), 1}, {QStringLiteral("url"), QString()},
+                             {QStringLiteral("value"), QStringLiteral("10086")}};
+    return ok(QJsonObject{
+        {QStringLiteral("res"), 1},
+        {QStringLiteral("spcode"), carrierOf(mobile)},
+        {QStringLiteral("areacode"), QStringLiteral("0755")},
+        {QStringLiteral("checkphonemode"), 1},
+        {QStringLiteral("isonline"), 1},
+        {QStringLiteral("isothercrbt"), 1},
+        {QStringLiteral("openCrbtOption"), option},
+        {QStringLiteral("crbtmax"), 10},
+        {QStringLiteral("onsetcrbtmax"), 5},
+        {QStringLiteral("setnummax"), 20},
+        {QStringLiteral("isdiy"), 1},
+        {QStringLiteral("openDiyOption"), option},
+        {QStringLiteral("diymax"), 5},
+        {QStringLiteral("isonlinetodiy"), 1},
+        {QStringLiteral("openCrbtMessage"), QStringLiteral("正在为您开通彩铃功能")},
+        {QStringLiteral("openCrbtMessage2"), QStringLiteral("开通后即可设置彩铃")},
+        {QStringLiteral("openDiyMessage"), QStringLiteral("正在为您开通DIY彩铃功能")},
+    });
+}
+
+QJsonObject CommandHandler::openCrbt(Call& c)
+{
+    if (c.user.isEmpty())
+        return notLoggedIn();
+    const int type = int(toLong(c.q.value(QStringLiteral("type"))));
+    QString phone = c.q.value(QStringLiteral("userphone")).trimmed();
+    if (phone.isEmpty())
+        phone = c.user.value(QStringLiteral("mobile")).toString();
+    if (!isMobile(phone))
+        return ok(QJsonObject{{QStringLiteral("res"), 1012}, {QStringLiteral("message"), QStringLiteral("手机号码有误")}});
+    const QString pwd = c.q.value(QStringLiteral("pwd")).trimmed();
+    if (pwd.isEmpty()) {
+        issueCode(phone);
+        return ok(QJsonObject{{QStringLiteral("res"), 1}, {QStringLiteral("message"), QStringLiteral("验证码已发送")}});
+    }
+    const int result = checkCode(phone, pwd);
+    if (result != 1)
+        return ok(QJsonObject{{QStringLiteral("res"), result},
+                              {QStringLiteral("message"), result == 1011 ? QStringLiteral("验证码已过期，请重新获取")
+                                                                         : QStringLiteral("验证码错误")}});
+    const qint64 uid = c.user.value(QStringLiteral("uid")).toLongLong();
+    if (type == 1)
+        m_db.exec(QStringLiteral("UPDATE users SET iscrbt = 1 WHERE uid = ?"), {uid});
+    else if (type == 2)
+        m_db.exec(QStringLiteral("UPDATE users SET isdiy = 1 WHERE uid = ?"), {uid});
+    return ok(QJsonObject{{QStringLiteral("res"), 1}, {QStringLiteral("message"), QStringLiteral("开通成功")}});
+}
+
+QJsonObject CommandHandler::crbtJson(const QVariantMap& row, const QString& base) const
+{
+    const qint64 ringid = row.value(QStringLiteral("ringid")).toLongLong();
+    const QString seconds = QString::number(row.value(QStringLiteral("seconds")).toLongLong());
+    return QJsonObject{
+        {QStringLiteral("objid"), ringid},
+        {QStringLiteral("name"), row.value(QStringLiteral("name")).toString()},
+        {QStringLiteral("artname"), row.value(QStringLiteral("singer")).toString()},
+        {QStringLiteral("picpath"), base + QStringLiteral("/img/tone-%1.png").arg(ringid)},
+        {QStringLiteral("type"), 4},
+        {QStringLiteral("caller"), row.value(QStringLiteral("caller")).toString()},
+        {QStringLiteral("diystate"), row.value(QStringLiteral("diystate")).toInt()},
+        {QStringLiteral("isdiy"), row.value(QStringLiteral("isdiy")).toInt()},
+        {QStringLiteral("sourcetype"), row.value(QStringLiteral("sourcetype")).toInt()},
+        {QStringLiteral("sourceid"), row.value(QStringLiteral("sourceid")).toString()},
+        {QStringLiteral("crbtprice"), 200},
+        {QStringLiteral("wavplaytime"), seconds},
+        {QStringLiteral("m4rplaytime"), seconds},
+        {QStringLiteral("mp3playtime"), seconds},
+        {QStringLiteral("addtime"), row.value(QStringLiteral("addtime")).toLongLong()},
+        {QStringLiteral("ringdownnum"), QStringLiteral("0")},
+        {QStringLiteral("ringtestnum"), QStringLiteral("0")},
+    };
+}
+
+QJsonObject CommandHandler::getCrbtList(Call& c)
+{
+    if (c.user.isEmpty())
+        return notLoggedIn();
+    const QString caller = c.q.value(QStringLiteral("caller")).trimmed();
+    QJsonArray list;
+    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT * FROM user_crbt WHERE uid = ? ORDER BY addtime DESC, id DESC"),
+                                            {c.user.value(QStringLiteral("uid"))})) {
+        if (!caller.isEmpty() && !callerList(row.value(QStringLiteral("caller")).toString()).contains(caller))
+            continue;
+        list.append(crbtJson(row, c.base));
+    }
+    return ok(listData(list, list.size()));
+}
+
+QJsonObject CommandHandler::setUserCrbt(Call& c)
+{
+    if (c.user.isEmpty())
+        return notLoggedIn();
+    const qint64 uid = c.user.value(QStringLiteral("uid")).toLongLong();
+    const qint64 ringid = toLong(c.q.value(QStringLiteral("ringid")));
+    const QStringList callers = callerList(c.q.value(QStringLiteral("caller")));
+    const QVariantMap existing = m_db.row(QStringLiteral("SELECT * FROM user_crbt WHERE uid = ? AND ringid = ?"), {uid, ringid});
+    if (existing.isEmpty()) {
+        const QVariantMap tone = m_db.row(QStringLiteral("SELECT * FROM tones WHERE id = ?"), {ringid});
+        if (tone.isEmpty())
+            return failed(QStringLiteral("彩铃不存在"));
+        m_db.exec(QStringLiteral("INSERT INTO user_crbt (uid, ringid, name, singer, caller, callername, diystate, seconds, addtime)"
+                                 " VALUES (?, ?, ?, ?, ?, ?, 2, ?, ?)"),
+                  {uid, ringid, tone.value(QStringLiteral("name")), tone.value(QStringLiteral("singer")), callers.join(QLatin1Char(',')),
+                   c.q.value(QStringLiteral("callername")), tone.value(QStringLiteral("seconds")),
+                   QDateTime::currentSecsSinceEpoch()});
+    } else {
+        QStringList merged = callerList(existing.value(QStringLiteral("caller")).toString());
+        for (const QString& number : callers) {
+            if (!merged.contains(number))
+                merged << number;
+        }
+        m_db.exec(QStringLiteral("UPDATE user_crbt SET caller = ?, callername = ? WHERE id = ?"),
+                  {merged.join(QLatin1Char(',')), c.q.value(QStringLiteral("callername")), existing.value(QStringLiteral("id"))});
+    }
+    return ok(QJsonObject{{QStringLiteral("res"), 1}, {QStringLiteral("resmsg"), QStringLiteral("设置成功")}});
+}
+
+QJsonObject CommandHandler::settingUserCrbt(Call& c)
+{
+    // The older form of the setting: a default flag in place of caller "0".
+    const bool isDefault = toLong(c.q.value(QStringLiteral("isdefault"))) == 1;
+    QByteArray raw;
+    for (const auto& [k, v] : c.q.pairs()) {
+        const QString value = isDefault && k == QLatin1String("caller") ? QStringLiteral("0") : v;
+        raw += QUrl::toPercentEncoding(k) + '=' + QUrl::toPercentEncoding(value) + '&';
+    }
+    const CommandQuery query = CommandQuery::parse(raw);
+    Call call{query, c.base, c.user};
+    return setUserCrbt(call);
+}
+
+QJsonObject CommandHandler::delCrbtSetting(Call& c)
+{
+    if (c.user.isEmpty())
+        return notLoggedIn();
+    const qint64 uid = c.user.value(QStringLiteral("uid")).toLongLong();
+    const qint64 ringid = toLong(c.q.value(QStringLiteral("ringid")));
+    const QString caller = c.q.value(QStringLiteral("caller")).trimmed();
+    const QVariantMap row = m_db.row(QStringLiteral("SELECT * FROM user_crbt WHERE uid = ? AND ringid = ?"), {uid, ringid});
+    if (row.isEmpty())
+        return failed(QStringLiteral("彩铃不存在"));
+    if (caller == QLatin1String("-2")) {
+        m_db.exec(QStringLiteral("DELETE FROM user_crbt WHERE id = ?"), {row.value(QStringLiteral("id"))});
+    } else {
+        QStringList callers = callerList(row.value(QStringLiteral("caller")).toString());
+        if (caller == QLatin1String("-1"))
+            callers.clear();
+        else
+            for (const QString& number : callerList(caller))
+                callers.removeAll(number);
+        m_db.exec(QStringLiteral("UPDATE user_crbt SET caller = ? WHERE id = ?"),
+                  {callers.join(QLatin1Char(',')), row.value(QStringLiteral("id"))});
+    }
+    return ok(QJsonObject{{QStringLiteral("res"), 1}, {QStringLiteral("resmsg"), QStringLiteral("操作成功")}});
+}
+
+// ---- uploads ------------------------------------------------------------
+
+QString CommandHandler::uploadPolicy(const QString& fileName) const
+{
+    const QJsonObject policy{{QStringLiteral("filename"), fileName},
+                             {QStringLiteral("expires"), QDateTime::currentSecsSinceEpoch() + 3600}};
+    return QString::fromLatin1(QJsonDocument(policy).toJson(QJsonDocument::Compact).toBase64());
+}
+
+QString CommandHandler::uploadSignature(const QString& policy) const
+{
+    return plat::Crypto::md5HexUpper((policy + m_signKey).toUtf8());
+}
+
+bool CommandHandler::checkUpload(const QString& policy, const QString& signature) const
+{
+    if (policy.isEmpty() || signature != uploadSignature(policy))
+        return false;
+    const QJsonObject decoded = QJsonDocument::fromJson(QByteArray::fromBase64(policy.toLatin1())).object();
+    return decoded.value(QStringLiteral("expires")).toInteger() >= QDateTime::currentSecsSinceEpoch();
+}
+
+qint64 CommandHandler::recordUpload(const QString& storedName, const QString& original, qint64 size)
+{
+    return m_db.exec(QStringLiteral("INSERT INTO uploads (name, original, size, time) VALUES (?, ?, ?, ?)"),
+                     {storedName, original, size, QDateTime::currentSecsSinceEpoch()});
+}
+
+QJsonObject CommandHandler::getUploadurl(Call& c)
+{
+    if (c.user.isEmpty())
+        return notLoggedIn();
+    const QString policy = uploadPolicy(c.q.value(QStringLiteral("filename")));
+    return ok(QJsonObject{{QStringLiteral("url"), c.base + QStringLiteral("/upload")},
+                          {QStringLiteral("policy"), policy},
+                          {QStringLiteral("signature"), uploadSignature(policy)}});
+}
+
+QJsonObject CommandHandler::uploadUserring(Call& c)
+{
+    if (c.user.isEmpty())
+        return notLoggedIn();
+    const QString url = c.q.value(QStringLiteral("url"));
+    const QStringList parts = url.split(QLatin1Char('|'));
+    for (const QString& part : parts) {
+        if (!part.contains(QLatin1String("/uploads/")))
+            return failed(QStringLiteral("文件地址无效"));
+    }
+    const qint64 uid = c.user.value(QStringLiteral("uid")).toLongLong();
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QString title = c.q.value(QStringLiteral("title")).left(100);
+    const qint64 seconds = toLong(c.q.value(QStringLiteral("playtime")));
+    if (toLong(c.q.value(QStringLiteral("usetype"))) == 2) {
+        const qint64 actid = toLong(c.q.value(QStringLiteral("objid")));
+        if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM activities WHERE actid = ? AND status = 1"), {actid}) == 0)
+            return failed(QStringLiteral("活动不存在或已结束"));
+        const qint64 playid = 8000000 + m_db.count(QStringLiteral("SELECT COUNT(*) FROM works")) + 1;
+        const qint64 workid = m_db.exec(
+            QStringLiteral("INSERT INTO works (playid, name, phone, uid, setnum, actid, status, updatetime, url)"
+                           " VALUES (?, ?, ?, ?, 0, ?, 1, ?, ?)"),
+            {playid, title, c.user.value(QStringLiteral("mobile")), uid, actid, now, url});
+        return ok(QJsonObject{{QStringLiteral("userringid"), workid}});
+    }
+    const qint64 ringid = 9000000 + m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt")) + 1;
+    m_db.exec(QStringLiteral("INSERT INTO user_crbt (uid, ringid, name, singer, diystate, isdiy, sourcetype, sourceid, url,"
+                             " seconds, addtime) VALUES (?, ?, ?, ?, 1, 1, 1, ?, ?, ?, ?)"),
+              {uid, ringid, title, c.user.value(QStringLiteral("nickname")), c.q.value(QStringLiteral("backring")),
+               parts.first(), seconds, now});
+    return ok(QJsonObject{{QStringLiteral("userringid"), ringid}});
+}
+
+// ---- catalogue ----------------------------------------------------------
+
+QJsonObject CommandHandler::toneJson(const QVariantMap& tone, const QString& base) const
+{
+    const qint64 id = tone.value(QStringLiteral("id")).toLongLong();
+    const qint64 seconds = tone.value(QStringLiteral("seconds")).toLongLong();
+    const int objtype = tone.value(QStringLiteral("objtype")).toInt();
+    return QJsonObject{
+        {QStringLiteral("objid"), id},
+        {QStringLiteral("name"), tone.value(QStringLiteral("name")).toString()},
+        {QStringLiteral("artname"), tone.value(QStringLiteral("singer")).toString()},
+        {QStringLiteral("synopsis"), tone.value(QStringLiteral("synopsis")).toString()},
+        {QStringLiteral("picpath"), base + QStringLiteral("/img/tone-%1.png").arg(id)},
+        {QStringLiteral("type"), objtype + 1},
+        {QStringLiteral("partid"), tone.value(QStringLiteral("column_id")).toLongLong()},
+        {QStringLiteral("isnew"), tone.value(QStringLiteral("isnew")).toInt()},
+        {QStringLiteral("ispay"), 0},
+        {QStringLiteral("purview"), 0},
+        {QStringLiteral("sptype"), 0},
+        {QStringLiteral("goodid"), 0},
+        {QStringLiteral("hot"), tone.value(QStringLiteral("hot")).toInt()},
+        {QStringLiteral("crbtprice"), objtype == 3 ? 200 : 0},
+        {QStringLiteral("addtime"), tone.value(QStringLiteral("addtime")).toLongLong()},
+        {QStringLiteral("ringdownnum"), QString::number(tone.value(QStringLiteral("downloads")).toLongLong())},
+        {QStringLiteral("ringtestnum"), QString::number(tone.value(QStringLiteral("listens")).toLongLong())},
+        // 64 kbit/s files: 8,000 bytes a second.
+        {QStringLiteral("ringm4rsize"), sizeText(seconds * 8000)},
+        {QStringLiteral("ringmp3size"), sizeText(seconds * 8000)},
+        {QStringLiteral("m4rplaytime"), QString::number(seconds)},
+        {QStringLiteral("mp3playtime"), QString::number(seconds)},
+        {QStringLiteral("ringsource"), QStringLiteral("demo")},
+    };
+}
+
+QJsonObject CommandHandler::columnJson(const QVariantMap& column, const QString& base) const
+{
+    const qint64 id = column.value(QStringLiteral("id")).toLongLong();
+    return QJsonObject{
+        {QStringLiteral("objid"), id},
+        {QStringLiteral("partid"), id},
+        {QStringLiteral("name"), column.value(QStringLiteral("name")).toString()},
+        {QStringLiteral("synopsis"), column.value(QStringLiteral("synopsis")).toString()},
+        {QStringLiteral("picpath"), base + QStringLiteral("/img/column-%1.png").arg(id)},
+        {QStringLiteral("type"), 1},
+        {QStringLiteral("isnew"), 0},
+        {QStringLiteral("ispay"), 0},
+        {QStringLiteral("purview"), 0},
+    };
+}
+
+QJsonObject CommandHandler::getPartlist(Call& c)
+{
+    const auto [start, records] = paging(c.q);
+    const int type = int(toLong(c.q.value(QStringLiteral("type"))));
+    const qint64 superiorid = toLong(c.q.value(QStringLiteral("superiorid")), -1);
+    const int childobjtype = int(toLong(c.q.value(QStringLiteral("childobjtype")), -1));
+    const int objtype = childobjtype >= 2 && childobjtype <= 4 ? childobjtype - 1 : -1;
+    QJsonArray list;
+    qint64 total = 0;
+    if (type == 1) {
+        // The columns of a setup category.
+        const QString where = QStringLiteral(" FROM columns WHERE (? = -1 OR objtype = ?)");
+        total = m_db.count(QStringLiteral("SELECT COUNT(*)") + where, {objtype, objtype});
+        for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT *") + where + QStringLiteral(" ORDER BY sort LIMIT ? OFFSET ?"),
+                                                {objtype, objtype, records, start}))
+            list.append(columnJson(row, c.base));
+    } else {
+        // The tones of a column (or of a whole category).
+        const QString where = superiorid > 0 ? QStringLiteral(" FROM tones WHERE column_id = ?")
+                                             : QStringLiteral(" FROM tones WHERE (? = -1 OR objtype = ?)");
+        const QVariantList binds = superiorid > 0 ? QVariantList{superiorid} : QVariantList{objtype, objtype};
+        total = m_db.count(QStringLiteral("SELECT COUNT(*)") + where, binds);
+        for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT *") + where + QStringLiteral(" ORDER BY rank, id LIMIT ? OFFSET ?"),
+                                                binds + QVariantList{records, start}))
+            list.append(toneJson(row, c.base));
+    }
+    return ok(listData(list, total));
+}
+
+QJsonObject CommandHandler::getToplist(Call& c)
+{
+    const auto [start, records] = paging(c.q);
+    const QString toptype = c.q.value(QStringLiteral("toptype"));
+    const qint64 objtype = toLong(c.q.value(QStringLiteral("objtype")), -1);
+    const qint64 superiorid = toLong(c.q.value(QStringLiteral("superiorid")), -1);
+    const QString where = superiorid > 0 ? QStringLiteral(" FROM tones WHERE column_id = ?")
+                                         : QStringLiteral(" FROM tones WHERE (? = -1 OR objtype = ?)");
+    const QVariantList binds = superiorid > 0 ? QVariantList{superiorid} : QVariantList{objtype, objtype};
+    QString order = QStringLiteral(" ORDER BY rank, id");
+    if (toptype == QLatin1String("1"))
+        order = QStringLiteral(" ORDER BY addtime DESC, id DESC");
+    else if (toptype == QLatin1String("2"))
+        order = QStringLiteral(" ORDER BY downloads DESC, id");
+    QJsonArray list;
+    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT *") + where + order + QStringLiteral(" LIMIT ? OFFSET ?"),
+                                            binds + QVariantList{records, start}))
+        list.append(toneJson(row, c.base));
+    return ok(listData(list, m_db.count(QStringLiteral("SELECT COUNT(*)") + where, binds)));
+}
+
+QJsonObject CommandHandler::searchContent(Call& c)
+{
+    const auto [start, records] = paging(c.q);
+    const QString key = c.q.value(QStringLiteral("key")).trimmed().left(50);
+    if (key.isEmpty())
+        return ok(listData({}, 0));
+    const QString restype = c.q.value(QStringLiteral("restype"));
+    const int objtype = restype == QLatin1String("21") ? 1 : restype == QLatin1String("22") ? 2 : restype == QLatin1String("23") ? 3 : -1;
+    const QString where = QStringLiteral(" FROM tones WHERE (? = -1 OR objtype = ?) AND (name LIKE ? ESCAPE '\\'"
+                                         " OR singer LIKE ? ESCAPE '\\')");
+    const QVariantList binds{objtype, objtype, likePattern(key), likePattern(key)};
+    QJsonArray list;
+    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT *") + where + QStringLiteral(" ORDER BY rank, id LIMIT ? OFFSET ?"),
+                                            binds + QVariantList{records, start}))
+        list.append(toneJson(row, c.base));
+    return ok(listData(list, m_db.count(QStringLiteral("SELECT COUNT(*)") + where, binds)));
+}
+
+QJsonObject CommandHandler::getRecommend(Call& c)
+{
+    QJsonArray list;
+    const QStringList positions = c.q.value(QStringLiteral("position")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    for (const QString& position : positions.mid(0, 10)) {
+        for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT * FROM recommends WHERE position = ? ORDER BY id"),
+                                                {toLong(position, -1)})) {
+            const qint64 id = row.value(QStringLiteral("id")).toLongLong();
+            list.append(QJsonObject{
+                {QStringLiteral("objid"), id},
+                {QStringLiteral("name"), row.value(QStringLiteral("name")).toString()},
+                {QStringLiteral("text"), row.value(QStringLiteral("text")).toString()},
+                {QStringLiteral("picpath"), c.base + QStringLiteral("/img/rec-%1.png").arg(id)},
+                {QStringLiteral("url"), absolute(c.base, row.value(QStringLiteral("url")).toString())},
+                {QStringLiteral("urltype"), row.value(QStringLiteral("urltype")).toInt()},
+                {QStringLiteral("position"), row.value(QStringLiteral("position")).toInt()},
+                {QStringLiteral("type"), row.value(QStringLiteral("type")).toInt()},
+            });
+        }
+    }
+    return ok(listData(list, list.size()));
+}
+
+QJsonObject CommandHandler::getRinginfo(Call& c)
+{
+    const QVariantMap tone = m_db.row(QStringLiteral("SELECT * FROM tones WHERE id = ?"), {toLong(c.q.value(QStringLiteral("ringid")))});
+    if (tone.isEmpty())
+        return failed(QStringLiteral("铃声不存在"));
+    QJsonObject data = toneJson(tone, c.base);
+    data.insert(QStringLiteral("list"), QJsonArray{toneJson(tone, c.base)});
+    return ok(data);
+}
+
+QJsonArray CommandHandler::fileUrls(qint64 ringid, int source, const QString& base)
+{
+    QString preview;
+    QString download;
+    if (source == 3) {
+        const QVariantMap work = m_db.row(QStringLiteral("SELECT * FROM works WHERE playid = ?"), {ringid});
+        const QStringList urls = work.value(QStringLiteral("url")).toString().split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        if (!urls.isEmpty()) {
+            download = urls.first();
+            preview = urls.last();
+        }
+    } else if (source == 2) {
+        const QVariantMap crbt = m_db.row(QStringLiteral("SELECT url FROM user_crbt WHERE ringid = ? AND url IS NOT NULL AND url != ''"), {ringid});
+        preview = download = crbt.value(QStringLiteral("url")).toString();
+    }
+    if (preview.isEmpty()) {
+        if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM tones WHERE id = ?"), {ringid}) == 0)
+            return {};
+        preview = base + QStringLiteral("/audio/%1.mp3").arg(ringid);
+        download = base + QStringLiteral("/audio/%1.m4a").arg(ringid);
+    }
+    auto entry = [](const QString& url, int type, int endtime, int limit) {
+        return QJsonObject{{QStringLiteral("url"), url}, {QStringLiteral("type"), type},
+                           {QStringLiteral("endtime"), endtime}, {QStringLiteral("downloadBety"), limit}};
+    };
+    return QJsonArray{entry(preview, 1, 600, 0), entry(download, 2, 600, 0),
+                      entry(base + QStringLiteral("/stat/%1").arg(ringid), 3, 0, -1)};
+}
+
+QJsonObject CommandHandler::getFileurllist(Call& c)
+{
+    const qint64 ringid = toLong(c.q.value(QStringLiteral("ringid")));
+    const QJsonArray list = fileUrls(ringid, int(toLong(c.q.value(QStringLiteral("source")), 1)), c.base);
+    if (list.isEmpty())
+        return failed(QStringLiteral("铃声不存在"));
+    return ok(QJsonObject{{QStringLiteral("list"), list}});
+}
+
+QJsonObject CommandHandler::getPlay(Call& c)
+{
+    const qint64 ringid = toLong(c.q.value(QStringLiteral("ringid")));
+    const QJsonArray list = fileUrls(ringid, int(toLong(c.q.value(QStringLiteral("source")), 1)), c.base);
+    if (list.isEmpty())
+        return failed(QStringLiteral("铃声不存在"));
+    const int pick = toLong(c.q.value(QStringLiteral("filetype"))) == 2 ? 1 : 0;
+    return ok(QJsonObject{{QStringLiteral("url"), list.at(pick).toObject().value(QStringLiteral("url"))},
+                          {QStringLiteral("list"), list}});
+}
+
+QJsonObject CommandHandler::getLyric(Call& c)
+{
+    const qint64 id = toLong(c.q.value(QStringLiteral("objIDs")));
+    const QVariantMap tone = m_db.row(QStringLiteral("SELECT * FROM tones WHERE id = ?"), {id});
+    if (tone.isEmpty())
+        return failed(QStringLiteral("暂无歌词"));
+    const QString name = tone.value(QStringLiteral("name")).toString();
+    const QString singer = tone.value(QStringLiteral("singer")).toString();
+    const QStringList lines{QStringLiteral("《%1》").arg(name), QStringLiteral("演唱：%1").arg(singer),
+                            QStringLiteral("旋律轻轻响起"), QStringLiteral("把心事唱给你听"), QStringLiteral("%1").arg(name)};
+    QString lrc;
+    const qint64 seconds = tone.value(QStringLiteral("seconds")).toLongLong();
+    for (qint64 t = 0, i = 0; t < seconds; t += 5, ++i)
+        lrc += QStringLiteral("[%1:%2.00]%3\n").arg(t / 60, 2, 10, QLatin1Char('0')).arg(t % 60, 2, 10, QLatin1Char('0'))
+                   .arg(lines.at(int(i % lines.size())));
+    const QJsonArray list{QJsonObject{{QStringLiteral("objid"), id}, {QStringLiteral("time"), lrc}}};
+    QJsonObject out = ok(QJsonObject{{QStringLiteral("list"), list}});
+    out.insert(QStringLiteral("list"), list); // the lyric reader takes the top-level list
+    return out;
+}
+
+QJsonObject CommandHandler::getMessage(Call& c)
+{
+    const qint64 since = toLong(c.q.value(QStringLiteral("datetime")), 0);
+    QJsonArray list;
+    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT * FROM messages WHERE time > ? ORDER BY time DESC"), {since})) {
+        list.append(QJsonObject{
+            {QStringLiteral("objid"), row.value(QStringLiteral("objid")).toLongLong()},
+            {QStringLiteral("title"), row.value(QStringLiteral("title")).toString()},
+            {QStringLiteral("content"), row.value(QStringLiteral("content")).toString()},
+            {QStringLiteral("time"), row.value(QStringLiteral("time")).toLongLong()},
+            {QStringLiteral("address"), absolute(c.base, row.value(QStringLiteral("address")).toString())},
+            {QStringLiteral("type"), row.value(QStringLiteral("type")).toInt()},
+            {QStringLiteral("btype"), row.value(QStringLiteral("btype")).toInt()},
+            {QStringLiteral("isNew"), true},
+            {QStringLiteral("hasRead"), false},
+        });
+    }
+    return ok(QJsonObject{{QStringLiteral("list"), list},
+                          {QStringLiteral("time"), QString::number(QDateTime::currentMSecsSinceEpoch())}});
+}
+
+QJsonObject CommandHandler::getAdlist(Call& c)
+{
+    // Fixed validity and update times so the client's stored list stays stable.
+    const double start = 1600000000000.0;
+    const double end = 4102444800000.0;
+    QJsonArray list;
+    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT * FROM ads ORDER BY adid"))) {
+        const qint64 adid = row.value(QStringLiteral("adid")).toLongLong();
+        const int adtype = row.value(QStringLiteral("adtype")).toInt();
+        const QString picture = c.base + (adtype == 1 ? QStringLiteral("/img/popup-%1.png") : QStringLiteral("/img/ad-%1.png")).arg(adid);
+        list.append(QJsonObject{
+            {QStringLiteral("adid"), adid},
+            {QStringLiteral("adtype"), adtype},
+            {QStringLiteral("adconlist"), QJsonArray{QJsonObject{{QStringLiteral("adcontype"), 1},
+                                                                 {QStringLiteral("adcontent"), picture}}}},
+            {QStringLiteral("adlinktype"), row.value(QStringLiteral("adlinktype")).toInt()},
+            {QStringLiteral("adlink"), absolute(c.base, row.value(QStringLiteral("adlink")).toString())},
+            {QStringLiteral("adltype"), row.value(QStringLiteral("adltype")).toInt()},
+            {QStringLiteral("adstartdate"), start},
+            {QStringLiteral("adenddate"), end},
+            {QStringLiteral("adupdate"), 1700000000000.0},
+        });
+    }
+    return ok(QJsonObject{{QStringLiteral("list"), list}, {QStringLiteral("eday_max"), 2}});
+}
+
+// ---- activities ---------------------------------------------------------
+
+QJsonObject CommandHandler::actGetlist(Call& c)
+{
+    QJsonArray list;
+    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT * FROM activities ORDER BY status, actid"))) {
+        const qint64 actid = row.value(QStringLiteral("actid")).toLongLong();
+        const QVariant url = row.value(QStringLiteral("url"));
+        list.append(QJsonObject{
+            {QStringLiteral("actid"), actid},
+            {QStringLiteral("name"), row.value(QStringLiteral("name")).toString()},
+            {QStringLiteral("logopath"), c.base + QStringLiteral("/img/act-%1.png").arg(actid)},
+            {QStringLiteral("status"), row.value(QStringLiteral("status")).toInt()},
+            {QStringLiteral("type"), row.value(QStringLiteral("type")).toInt()},
+            {QStringLiteral("url"), url.isNull() ? QJsonValue() : QJsonValue(absolute(c.base, url.toString()))},
+            {QStringLiteral("btype"), row.value(QStringLiteral("btype")).toInt()},
+        });
+    }
+    return ok(listData(list, list.size()));
+}
+
+QJsonObject CommandHandler::actGetworkslist(Call& c)
+{
+    const auto [start, records] = paging(c.q);
+    QStringList conditions;
+    QVariantList binds;
+    const QString actid = c.q.value(QStringLiteral("search_actid"));
+    if (!actid.isEmpty()) {
+        conditions << QStringLiteral("w.actid = ?");
+        binds << toLong(actid);
+    }
+    const QString actname = c.q.value(QStringLiteral("search_actname"));
+    if (!actname.isEmpty()) {
+        conditions << QStringLiteral("a.name LIKE ? ESCAPE '\\'");
+        binds << likePattern(actname);
+    }
+    if (c.q.value(QStringLiteral("search_status")) == QLatin1String("2"))
+        conditions << QStringLiteral("w.status = 2");
+    // Relation "3": the text matches the author's number or the work's name.
+    const QString phone = c.q.value(QStringLiteral("search_phone"));
+    const QString name = c.q.value(QStringLiteral("search_name"));
+    if (c.q.value(QStringLiteral("search_relation")) == QLatin1String("3") && !phone.isEmpty() && !name.isEmpty()) {
+        conditions << QStringLiteral("(w.phone LIKE ? ESCAPE '\\' OR w.name LIKE ? ESCAPE '\\')");
+        binds << likePattern(phone) << likePattern(name);
+    } else {
+        if (!phone.isEmpty()) {
+            conditions << QStringLiteral("w.phone = ?");
+            binds << phone;
+        }
+        if (!name.isEmpty()) {
+            conditions << QStringLiteral("w.name LIKE ? ESCAPE '\\'");
+            binds << likePattern(name);
+        }
+    }
+    const QString where = QStringLiteral(" FROM works w LEFT JOIN activities a ON a.actid = w.actid")
+        + (conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND ")));
+    const QString order = toLong(c.q.value(QStringLiteral("order")), -1) == 0 ? QStringLiteral(" ORDER BY w.setnum DESC, w.workid")
+                                                                             : QStringLiteral(" ORDER BY w.updatetime DESC, w.workid DESC");
+    QJsonArray list;
+    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT w.*, a.name AS actname, a.status AS actstatus") + where + order
+                                                + QStringLiteral(" LIMIT ? OFFSET ?"),
+                                            binds + QVariantList{records, start})) {
+        list.append(QJsonObject{
+            {QStringLiteral("workid"), row.value(QStringLiteral("workid")).toLongLong()},
+            {QStringLiteral("playid"), row.value(QStringLiteral("playid")).toLongLong()},
+            {QStringLiteral("name"), row.value(QStringLiteral("name")).toString()},
+            {QStringLiteral("phone"), row.value(QStringLiteral("phone")).toString()},
+            {QStringLiteral("setnum"), row.value(QStringLiteral("setnum")).toInt()},
+            {QStringLiteral("actid"), row.value(QStringLiteral("actid")).toLongLong()},
+            {QStringLiteral("actname"), row.value(QStringLiteral("actname")).toString()},
+            {QStringLiteral("status"), row.value(QStringLiteral("status")).toInt()},
+            {QStringLiteral("actstatus"), row.value(QStringLiteral("actstatus")).toInt()},
+            {QStringLiteral("updatetime"), row.value(QStringLiteral("updatetime")).toLongLong()},
+        });
+    }
+    return ok(listData(list, m_db.count(QStringLiteral("SELECT COUNT(*)") + where, binds)));
+}
+
+QJsonObject CommandHandler::actInfo(Call& c)
+{
+    const QVariantMap row = m_db.row(QStringLiteral("SELECT * FROM activities WHERE actid = ?"),
+                                     {toLong(c.q.value(QStringLiteral("actid")))});
+    if (row.isEmpty())
+        return failed(QStringLiteral("活动不存在"));
+    const int contype = row.value(QStringLiteral("contype")).toInt();
+    const QString content = row.value(QStringLiteral("content")).toString();
+    return ok(QJsonObject{{QStringLiteral("contype"), contype},
+                          {QStringLiteral("content"), contype >= 2 && contype <= 4 ? absolute(c.base, content) : content}});
+}
+
+QJsonObject CommandHandler::actDelwork(Call& c)
+{
+    if (c.user.isEmpty())
+        return notLoggedIn();
+    const qint64 removed = m_db.exec(QStringLiteral("DELETE FROM works WHERE workid = ? AND uid = ?"),
+                                     {toLong(c.q.value(QStringLiteral("workid"))), c.user.value(QStringLiteral("uid"))});
+    if (removed <= 0)
+        return failed(QStringLiteral("作品不存在"));
+    return ok({}, QStringLiteral("删除成功"));
+}

@@ -1,0 +1,96 @@
+#pragma once
+
+#include "CommandQuery.h"
+
+#include <QHash>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
+class Catalogue;
+struct ServerOptions;
+
+// Answers the commands of the command path from the catalogue. Every reply is
+// {"code", "msg", "data"}; "code" 1 is success. Users are bound to the device
+// that logged them in ("usercode"), so a request names a user only together
+// with that user's device.
+class CommandHandler
+{
+public:
+    static constexpr int kOk = 1;
+    static constexpr int kFailed = 0;
+    static constexpr int kNotLoggedIn = 2;
+    static constexpr int kUnknownCommand = -2;
+
+    CommandHandler(Catalogue& catalogue, const ServerOptions& options, const QString& dataDir, const QString& signKey);
+
+    bool knows(const QString& service) const;
+    // baseUrl: "http://host:port", the prefix of every address in the reply.
+    QJsonObject handle(const QString& service, const CommandQuery& query, const QString& baseUrl);
+
+    // The upload address's policy and signature for a file name, and their check.
+    QString uploadPolicy(const QString& fileName) const;
+    QString uploadSignature(const QString& policy) const;
+    bool checkUpload(const QString& policy, const QString& signature) const;
+    // Records an uploaded file; its id.
+    qint64 recordUpload(const QString& storedName, const QString& original, qint64 size);
+
+private:
+    struct Call
+    {
+        const CommandQuery& q;
+        QString base;
+        QVariantMap user; // empty when the request names no known user
+    };
+    using Handler = QJsonObject (CommandHandler::*)(Call&);
+
+    QJsonObject checkIn(Call& c);
+    QJsonObject getPartlist(Call& c);
+    QJsonObject getToplist(Call& c);
+    QJsonObject getRinginfo(Call& c);
+    QJsonObject getUploadurl(Call& c);
+    QJsonObject uploadUserring(Call& c);
+    QJsonObject settingUserCrbt(Call& c);
+    QJsonObject getPlay(Call& c);
+    QJsonObject getRecommend(Call& c);
+    QJsonObject searchContent(Call& c);
+    QJsonObject getMessage(Call& c);
+    QJsonObject login(Call& c);
+    QJsonObject setUserinfo(Call& c);
+    QJsonObject sendVcode(Call& c);
+    QJsonObject feedback(Call& c);
+    QJsonObject userBinding(Call& c);
+    QJsonObject getUserCrbtState(Call& c);
+    QJsonObject openCrbt(Call& c);
+    QJsonObject setUserCrbt(Call& c);
+    QJsonObject getCrbtList(Call& c);
+    QJsonObject delCrbtSetting(Call& c);
+    QJsonObject getCrbtSpinfo(Call& c);
+    QJsonObject recordPointUpload(Call& c);
+    QJsonObject getFileurllist(Call& c);
+    QJsonObject getphonebyimsi(Call& c);
+    QJsonObject getAdlist(Call& c);
+    QJsonObject actGetlist(Call& c);
+    QJsonObject actGetworkslist(Call& c);
+    QJsonObject actInfo(Call& c);
+    QJsonObject actDelwork(Call& c);
+    QJsonObject getInformation(Call& c);
+    QJsonObject setUserSpread(Call& c);
+    QJsonObject getLyric(Call& c);
+
+    QVariantMap findUser(const CommandQuery& q);
+    QJsonObject userJson(const QVariantMap& user, const QString& base) const;
+    QJsonObject toneJson(const QVariantMap& tone, const QString& base) const;
+    QJsonObject columnJson(const QVariantMap& column, const QString& base) const;
+    QJsonObject crbtJson(const QVariantMap& row, const QString& base) const;
+    QJsonArray fileUrls(qint64 ringid, int source, const QString& base);
+    QString issueCode(const QString& mobile);
+    int checkCode(const QString& mobile, const QString& code); // 1 ok, 1010 wrong, 1011 expired
+    QString absolute(const QString& base, const QString& path) const;
+
+    Catalogue& m_db;
+    const ServerOptions& m_options;
+    QString m_dataDir;
+    QString m_signKey;
+    QHash<QString, Handler> m_handlers;
+};

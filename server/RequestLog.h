@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QFile>
+#include <QList>
+#include <QPair>
+#include <QString>
+
+#include <mutex>
+
+// requests.log in the data folder: one line per request, flushed at once.
+// Line: time <TAB> method <TAB> command or path <TAB> arguments <TAB> result.
+// Secret values (hash, passwords, codes, tokens, upload signatures) are
+// written as "*", so the log shows that they were sent but never what.
+class RequestLog
+{
+public:
+    using Arguments = QList<QPair<QString, QString>>;
+
+    explicit RequestLog(const QString& path);
+
+    void write(const QString& method, const QString& target, const Arguments& arguments, const QString& result);
+
+    static bool isSecret(const QString& key);
+
+private:
+    std::mutex m_mutex;
+    QFile m_file;
+};

@@ -1,0 +1,116 @@
+#include "ServerOptions.h"
+
+namespace {
+
+bool toCount(const QString& text, qint64* out)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    if (!ok)
+        return false;
+    *out = value;
+    return true;
+}
+
+bool toFlag(const QString& text)
+{
+    return text.isEmpty() || text == QLatin1String("1") || text == QLatin1String("true") || text == QLatin1String("on");
+}
+
+} // namespace
+
+bool ServerOptions::setFault(const QString& name, const QString& value)
+{
+    if (name == QLatin1String("throttle"))
+        return toCount(value, &throttle) && throttle >= 0;
+    if (name == QLatin1String("drop-after"))
+        return toCount(value, &dropAfter) && dropAfter >= 0;
+    if (name == QLatin1String("last-modified-shift"))
+        return toCount(value, &lastModifiedShift);
+    if (name == QLatin1String("only")) {
+        only = value;
+        return true;
+    }
+    if (name == QLatin1String("wrong-content-type"))
+        wrongContentType = toFlag(value);
+    else if (name == QLatin1String("html-404"))
+        html404 = toFlag(value);
+    else if (name == QLatin1String("ignore-range"))
+        ignoreRange = toFlag(value);
+    else
+        return false;
+    return true;
+}
+
+bool ServerOptions::faultApplies(const QString& path) const
+{
+    return only.isEmpty() || path.contains(only);
+}
+
+bool ServerOptions::parse(const QStringList& args, QString* error)
+{
+    static const QStringList kSwitches{QStringLiteral("wrong-content-type"), QStringLiteral("html-404"),
+                                       QStringLiteral("ignore-range")};
+    for (int i = 1; i < args.size(); ++i) {
+        const QString arg = args.at(i);
+        if (!arg.startsWith(QLatin1String("--"))) {
+            *error = QStringLiteral("unexpected argument: %1").arg(arg);
+            return false;
+        }
+        const QString name = arg.mid(2);
+        if (name == QLatin1String("test-control")) {
+            testControl = true;
+            continue;
+        }
+        if (name == QLatin1String("update-forced")) {
+            updateForced = true;
+            continue;
+        }
+        if (kSwitches.contains(name)) {
+            setFault(name, QString());
+            continue;
+        }
+        if (i + 1 >= args.size()) {
+            *error = QStringLiteral("%1 needs a value").arg(arg);
+            return false;
+        }
+        const QString value = args.at(++i);
+        if (name == QLatin1String("port")) {
+            bool ok = false;
+            port = value.toInt(&ok);
+            if (!ok || port < 0 || port > 65535) {
+                *error = QStringLiteral("bad port: %1").arg(value);
+                return false;
+            }
+        } else if (name == QLatin1String("data")) {
+            dataDir = value;
+        } else if (name == QLatin1String("settings")) {
+            settingsFile = value;
+        } else if (name == QLatin1String("update-address")) {
+            updateAddress = value;
+        } else if (!setFault(name, value)) {
+            *error = QStringLiteral("unknown option or bad value: %1 %2").arg(arg, value);
+            return false;
+        }
+    }
+    return true;
+}
+
+QString ServerOptions::usage()
+{
+    return QStringLiteral(
+        "usage: ringserver [--port N] [--data DIR] [--settings FILE]\n"
+        "  --port N                 listen on 127.0.0.1:N (0 picks a free port; default: the settings' port)\n"
+        "  --data DIR               catalogue, generated audio, uploads and requests.log\n"
+        "  --settings FILE          shared settings (appid, signkey)\n"
+        "  --update-address URL     offered by check_in; --update-forced makes it forced\n"
+        "faults for served files (tests):\n"
+        "  --throttle BPS           send at most BPS bytes per second\n"
+        "  --drop-after N           close the connection after N body bytes\n"
+        "  --wrong-content-type     answer text/html\n"
+        "  --html-404               answer 404 with an HTML page\n"
+        "  --last-modified-shift S  add S seconds to Last-Modified\n"
+        "  --ignore-range           answer 200 with the whole file\n"
+        "  --only TEXT              apply the faults only to paths containing TEXT\n"
+        "  --test-control           allow GET /_test/options?name=value to change faults\n");
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+
+// Command line of ringserver, including the fault switches that tests use to
+// make file transfers misbehave.
+struct ServerOptions
+{
+    int port = -1; // -1: the settings' port
+    QString dataDir;
+    QString settingsFile;
+    bool testControl = false; // allow /_test/options to change the faults at run time
+    QString updateAddress;    // offered by check_in
+    bool updateForced = false;
+
+    // Faults for served files (audio, uploads, pictures).
+    qint64 throttle = 0;      // bytes per second; 0 unlimited
+    qint64 dropAfter = 0;     // close the connection after this many body bytes; 0 never
+    bool wrongContentType = false;
+    bool html404 = false;
+    qint64 lastModifiedShift = 0; // seconds added to every file's Last-Modified
+    bool ignoreRange = false;
+    QString only;             // the faults apply only to paths containing this text
+
+    // Parses argv; false with a message in *error for an unknown or bad option.
+    bool parse(const QStringList& args, QString* error);
+    // Applies one fault by its option name without the dashes ("throttle", ...).
+    bool setFault(const QString& name, const QString& value);
+    bool faultApplies(const QString& path) const;
+
+    static QString usage();
+};

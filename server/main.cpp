@@ -1,0 +1,42 @@
+#include "RingServer.h"
+#include "ServerOptions.h"
+
+#include "Paths.h"
+#include "Settings.h"
+
+#include <QCoreApplication>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = QCoreApplication::arguments();
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+        std::fputs(qPrintable(ServerOptions::usage()), stdout);
+        return 0;
+    }
+    ServerOptions options;
+    QString error;
+    if (!options.parse(args, &error)) {
+        std::fprintf(stderr, "ringserver: %s\n%s", qPrintable(error), qPrintable(ServerOptions::usage()));
+        return 2;
+    }
+    if (options.settingsFile.isEmpty())
+        options.settingsFile = plat::Paths::settingsFile();
+    if (options.dataDir.isEmpty())
+        options.dataDir = plat::Paths::home() + QStringLiteral("/server");
+    const QVariantMap settings = plat::Settings::readFile(options.settingsFile);
+    if (options.port < 0)
+        options.port = settings.value(QStringLiteral("port")).toInt();
+
+    RingServer server(options, settings);
+    const int port = server.bind(&error);
+    if (port < 0) {
+        std::fprintf(stderr, "ringserver: %s\n", qPrintable(error));
+        return 1;
+    }
+    std::printf("listening on %d\n", port);
+    std::fflush(stdout);
+    return server.run() ? 0 : 1;
+}

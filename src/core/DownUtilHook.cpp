@@ -1,0 +1,23 @@
+#include "DownUtilHook.h"
+
+namespace {
+DownUtilHook silentHook;
+DownUtilHook* currentHook = &silentHook;
+} // namespace
+
+void DownUtilHook::deleteDownTrack(const TrackInfoPtr&) {}
+
+QString DownUtilHook::getTrackPath(const TrackInfoPtr&)
+{
+    return {};
+}
+
+DownUtilHook* DownUtilHook::instance()
+{
+    return currentHook;
+}
+
+void DownUtilHook::setInstance(DownUtilHook* hook)
+{
+    currentHook = hook ? hook : &silentHook;
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <QVariantMap>
+#include <optional>
+
+// Reading record fields from reply and store dictionaries. An absent key or a
+// null value leaves the field alone; numbers are also accepted as numeric
+// texts ("12", "-3", "1.5e3"), texts as the decimal text of a number. A value
+// of the wrong kind (a list where a number is due) is ignored like an absent
+// one, so a malformed reply never fails a whole record.
+class RecordValue
+{
+public:
+    // Present and not null.
+    static bool has(const QVariantMap& dict, const QString& key);
+
+    // One value: nullopt for absent, null or an unusable kind.
+    static std::optional<qint64> toInt64(const QVariant& value);  // truncated toward zero, clamped
+    static std::optional<qint32> toInt32(const QVariant& value);  // clamped to 32 bits
+    static std::optional<double> toReal(const QVariant& value);
+    static std::optional<bool> toBool(const QVariant& value);
+    static std::optional<QString> toText(const QVariant& value);
+    // A time in seconds read as a real, truncated toward zero and clamped to
+    // the signed 32-bit range.
+    static std::optional<qint64> toSeconds32(const QVariant& value);
+
+    // Fill a field from dict[key]; true when the field was taken.
+    static bool readInt32(const QVariantMap& dict, const QString& key, qint32& field);
+    static bool readInt64(const QVariantMap& dict, const QString& key, qint64& field);
+    static bool readReal(const QVariantMap& dict, const QString& key, float& field);
+    static bool readBool(const QVariantMap& dict, const QString& key, bool& field);
+    static bool readText(const QVariantMap& dict, const QString& key, QString& field);
+};

@@ -1,0 +1,138 @@
+#include "Analytics.h"
+
+#include "AtomicFile.h"
+#include "Paths.h"
+#include "Settings.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTimer>
+
+namespace plat {
+
+namespace {
+
+QMutex mutex;
+QByteArray pending;
+
+QString scrub(QString text)
+{
+    static const QStringList secretKeys{QStringLiteral("signkey"), QStringLiteral("pwdkey"),
+                                        QStringLiteral("portalkey"), QStringLiteral("portaliv")};
+    for (const QString& key : secretKeys) {
+        const QString secret = Settings::value(key).trimmed();
+        if (secret.size() >= 4)
+            text.replace(secret, QStringLiteral("***"));
+    }
+    static const QRegularExpression urlQuery(QStringLiteral("(\\w+://[^\\s?#]*)\\?[^\\s#]*"));
+    text.replace(urlQuery, QStringLiteral("\\1"));
+    return text;
+}
+
+} // namespace
+
+Analytics* Analytics::instance()
+{
+    static Analytics* tracker = new Analytics();
+    return tracker;
+}
+
+Analytics::Analytics()
+{
+    moveToThread(QCoreApplication::instance()->thread());
+}
+
+QString Analytics::filePath()
+{
+    return Paths::home() + QStringLiteral("/analytics.jsonl");
+}
+
+void Analytics::startTrackerWithAccountID_dispatchPeriod(const QString& account, int period)
+{
+    QMutexLocker lock(&mutex);
+    m_account = account;
+    m_period = period;
+    if (!m_timer) {
+        m_timer = new QTimer(this);
+        connect(m_timer, &QTimer::timeout, this, [this] { flush(); });
+    }
+    if (period > 0)
+        QMetaObject::invokeMethod(m_timer, [timer = m_timer, period] { timer->start(period * 1000); });
+}
+
+void Analytics::add(QVariantMap hit)
+{
+    for (auto it = hit.begin(); it != hit.end(); ++it)
+        if (it.value().typeId() == QMetaType::QString)
+            it.value() = scrub(it.value().toString());
+    QMutexLocker lock(&mutex);
+    hit.insert(QStringLiteral("account"), m_account);
+    hit.insert(QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    pending += QJsonDocument(QJsonObject::fromVariantMap(hit)).toJson(QJsonDocument::Compact) + '\n';
+    const bool now = m_period <= 0;
+    lock.unlock();
+    if (now)
+        flush();
+}
+
+void Analytics::trackPageview(const QString& page)
+{
+    add({{QStringLiteral("type"), QStringLiteral("pageview")}, {QStringLiteral("page"), page}});
+}
+
+void Analytics::trackEvent(const QString& category, const QString& action, const QString& label, int value)
+{
+    add({{QStringLiteral("type"), QStringLiteral("event")},
+         {QStringLiteral("category"), category},
+         {QStringLiteral("action"), action},
+         {QStringLiteral("label"), label},
+         {QStringLiteral("value"), value}});
+}
+
+void Analytics::setCustomVariable(int index, const QString& name, const QString& value)
+{
+    add({{QStringLiteral("type"), QStringLiteral("variable")},
+         {QStringLiteral("index"), index},
+         {QStringLiteral("name"), name},
+         {QStringLiteral("value"), value}});
+}
+
+void Analytics::setReferrer(const QString& referrer)
+{
+    add({{QStringLiteral("type"), QStringLiteral("referrer")}, {QStringLiteral("referrer"), referrer}});
+}
+
+bool Analytics::flush()
+{
+    QMutexLocker lock(&mutex);
+    if (pending.isEmpty())
+        return true;
+    QFile file(filePath());
+    const QByteArray before = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    file.close();
+    if (!AtomicFile::write(filePath(), before + pending))
+        return false;
+    pending.clear();
+    return true;
+}
+
+QVariantList Analytics::records()
+{
+    QVariantList list;
+    QFile file(filePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return list;
+    for (const QByteArray& line : file.readAll().split('\n')) {
+        const QJsonDocument doc = QJsonDocument::fromJson(line);
+        if (doc.isObject())
+            list.append(doc.object().toVariantMap());
+    }
+    return list;
+}
+
+} // namespace plat

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace plat {
+
+// Unpacking zip archives with minizip. The whole archive is checked first: an
+// entry with an absolute path, a ".." part or a link rejects it, and nothing
+// is written. Existing files are overwritten.
+class Zip
+{
+public:
+    enum class Result { Ok, Missing, Unreadable, UnsafeEntry, WriteFailed, Cancelled };
+
+    // cancelled, when given, is asked between entries and while writing.
+    static Result unzip(const QString& archive, const QString& folder,
+                        const std::function<bool()>& cancelled = {});
+};
+
+} // namespace plat

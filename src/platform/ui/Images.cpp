@@ -1,0 +1,148 @@
+#include "Images.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QHash>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QtGlobal>
+
+namespace plat {
+
+namespace {
+
+struct State
+{
+    QHash<QString, QPixmap> cache;
+    QStringList missing;
+    QString dir = QStringLiteral(RC_RESOURCE_DIR);
+    bool strict = false;
+};
+
+State& state()
+{
+    static State s;
+    return s;
+}
+
+QString baseName(const QString& name)
+{
+    QString base = name;
+    const int dot = base.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        base.truncate(dot);
+    if (base.endsWith(QLatin1String("@2x")))
+        base.chop(3);
+    return base;
+}
+
+QString fileFor(const QString& name)
+{
+    const QString base = state().dir + QLatin1Char('/') + baseName(name);
+    for (const char* ext : {".svg", ".png"}) {
+        const QString path = base + QLatin1String(ext);
+        if (QFileInfo::exists(path))
+            return path;
+    }
+    return QString();
+}
+
+qreal renderRatio()
+{
+    const qreal dpr = qGuiApp ? qGuiApp->devicePixelRatio() : 1.0;
+    return qMax<qreal>(2.0, dpr);
+}
+
+QPixmap placeholder()
+{
+    QPixmap pix(QSize(20, 20));
+    pix.fill(Qt::transparent);
+    QPainter p(&pix);
+    p.setPen(QPen(Qt::red, 2));
+    p.drawRect(1, 1, 18, 18);
+    p.drawLine(1, 1, 19, 19);
+    p.drawLine(19, 1, 1, 19);
+    return pix;
+}
+
+QPixmap load(const QString& path)
+{
+    if (path.endsWith(QLatin1String(".svg"))) {
+        QSvgRenderer svg(path);
+        if (!svg.isValid())
+            return QPixmap();
+        const qreal ratio = renderRatio();
+        const QSizeF size = svg.defaultSize();
+        QPixmap pix((size * ratio).toSize());
+        pix.fill(Qt::transparent);
+        QPainter p(&pix);
+        p.setRenderHint(QPainter::Antialiasing);
+        svg.render(&p);
+        p.end();
+        pix.setDevicePixelRatio(ratio);
+        return pix;
+    }
+    QPixmap pix(path);
+    // PNGs named "@2x" in the folder are drawn for 2x.
+    if (!pix.isNull() && path.contains(QLatin1String("@2x")))
+        pix.setDevicePixelRatio(2.0);
+    return pix;
+}
+
+} // namespace
+
+QPixmap Images::named(const QString& name)
+{
+    if (name.isEmpty())
+        return QPixmap();
+    State& s = state();
+    const auto it = s.cache.constFind(name);
+    if (it != s.cache.constEnd())
+        return *it;
+    const QString path = fileFor(name);
+    QPixmap pix = path.isEmpty() ? QPixmap() : load(path);
+    if (pix.isNull()) {
+        if (!s.missing.contains(name))
+            s.missing.append(name);
+        if (s.strict)
+            qFatal("missing picture: %s", qPrintable(name));
+        qCritical("missing picture: %s", qPrintable(name));
+        pix = placeholder();
+    }
+    s.cache.insert(name, pix);
+    return pix;
+}
+
+QSizeF Images::sizeOf(const QString& name)
+{
+    const QPixmap pix = named(name);
+    return QSizeF(pix.size()) / pix.devicePixelRatio();
+}
+
+bool Images::exists(const QString& name)
+{
+    return !fileFor(name).isEmpty();
+}
+
+void Images::setStrict(bool strict)
+{
+    state().strict = strict;
+}
+
+QStringList Images::missing()
+{
+    return state().missing;
+}
+
+void Images::setDirectory(const QString& dir)
+{
+    state().dir = dir;
+    state().cache.clear();
+}
+
+QString Images::directory()
+{
+    return state().dir;
+}
+
+} // namespace plat

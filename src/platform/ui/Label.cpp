@@ -1,0 +1,88 @@
+#include "Label.h"
+
+#include "Fonts.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextOption>
+
+namespace plat {
+
+Label::Label(QWidget* parent, const QRectF& frame) : View(parent, frame), font_(Fonts::system(17))
+{
+    setAttribute(Qt::WA_TransparentForMouseEvents); // labels take no touches, as on the phone
+}
+
+void Label::setText(const QString& text)
+{
+    text_ = text;
+    update();
+}
+
+void Label::setFont(const QFont& font)
+{
+    font_ = font;
+    update();
+}
+
+void Label::setTextColor(const QColor& color)
+{
+    color_ = color;
+    update();
+}
+
+void Label::setAlignment(Qt::Alignment alignment)
+{
+    alignment_ = alignment & Qt::AlignHorizontal_Mask;
+    update();
+}
+
+void Label::setNumberOfLines(int lines)
+{
+    lines_ = lines;
+    update();
+}
+
+void Label::setShadow(const QColor& color, const QPointF& offset)
+{
+    shadowColor_ = color;
+    shadowOffset_ = offset;
+    update();
+}
+
+qreal Label::textWidth() const
+{
+    return Fonts::width(text_, font_);
+}
+
+qreal Label::lineHeight() const
+{
+    return Fonts::lineHeight(font_);
+}
+
+void Label::paintEvent(QPaintEvent* event)
+{
+    View::paintEvent(event);
+    if (text_.isEmpty())
+        return;
+    QPainter p(this);
+    p.setFont(font_);
+    const QRectF area(0, 0, frame().width(), frame().height());
+    const QFontMetricsF fm(font_);
+    QString shown = text_;
+    QTextOption option(alignment_ | Qt::AlignVCenter);
+    if (lines_ == 1) {
+        option.setWrapMode(QTextOption::NoWrap);
+        shown = fm.elidedText(text_, Qt::ElideRight, area.width());
+    } else {
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    }
+    if (shadowColor_.alpha() > 0) {
+        p.setPen(shadowColor_);
+        p.drawText(area.translated(shadowOffset_), shown, option);
+    }
+    p.setPen(color_);
+    p.drawText(area, shown, option);
+}
+
+} // namespace plat

@@ -1,0 +1,68 @@
+#include "Window.h"
+
+#include "DeviceProfile.h"
+
+#include <QPointer>
+
+namespace plat {
+
+namespace {
+const char* const levelProperty = "plat.windowLevel";
+QPointer<Window> mainWindow;
+int screenPoints = 0; // 0: the device profile's
+} // namespace
+
+Window::Window(QWidget* parent) : View(parent)
+{
+    setFrame(QRectF(0, 0, screenWidth, screenHeight()));
+    setBackgroundColor(Qt::black);
+    setWindowTitle(QStringLiteral("ringclient"));
+    if (!mainWindow)
+        mainWindow = this;
+}
+
+Window::~Window() = default;
+
+Window* Window::main()
+{
+    return mainWindow.data();
+}
+
+void Window::addView(QWidget* view, Level level)
+{
+    view->setProperty(levelProperty, int(level));
+    addSubview(view);
+    // Everything of a higher level goes back above, keeping its own order.
+    const auto children = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children)
+        if (int(levelOf(child)) > int(level))
+            child->raise();
+}
+
+Window::Level Window::levelOf(const QWidget* view)
+{
+    return Level(view->property(levelProperty).toInt());
+}
+
+void Window::setScreenHeight(int h)
+{
+    screenPoints = h == 568 ? 568 : 480;
+    if (mainWindow)
+        mainWindow->setSize(QSizeF(screenWidth, screenHeight()));
+}
+
+qreal Window::screenHeight()
+{
+    if (screenPoints == 0)
+        return DeviceProfile::screenHeight() == 568 ? 568 : 480;
+    return screenPoints;
+}
+
+void Window::makeKeyAndVisible()
+{
+    show();
+    raise();
+    activateWindow();
+}
+
+} // namespace plat

@@ -1,0 +1,315 @@
+#include "DownUtil.h"
+
+#include "AtomicFile.h"
+#include "Global.h"
+#include "Paths.h"
+#include "PropertyList.h"
+#include "ShellHooks.h"
+#include "TrackUrlManager.h"
+#include "setUtil.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QUrl>
+
+namespace {
+
+const QString kDownloadFailed = QStringLiteral("文件下载失败");
+
+bool acceptedContentType(const QByteArray& type)
+{
+    return type == "audio/mpeg" || type == "application/octet-stream" || type == "audio/aac";
+}
+
+} // namespace
+
+DownUtil::DownUtil()
+    : m_network(new QNetworkAccessManager(this))
+    , m_resolver(new TrackUrlManager(this))
+{
+}
+
+DownUtil* DownUtil::instance()
+{
+    static DownUtil* shared = new DownUtil;
+    return shared;
+}
+
+QString DownUtil::getDownFileName_isRing(const TrackInfoPtr& track, bool)
+{
+    if (!track)
+        return {};
+    return plat::Paths::safeName(track->trkName, 100) + QStringLiteral("_%1.m4r").arg(track->trkID);
+}
+
+QString DownUtil::getTrkFilePath(const TrackInfoPtr& track)
+{
+    if (!track)
+        return {};
+    return plat::Paths::safeChild(Global::getDocumentFile(), getDownFileName_isRing(track, true));
+}
+
+bool DownUtil::isExists(const TrackInfoPtr& track)
+{
+    const QString path = getTrkFilePath(track);
+    return !path.isEmpty() && QFileInfo::exists(path);
+}
+
+void DownUtil::doStartDownload(const TrackInfoPtr& track)
+{
+    m_fileSavePath = getDownFileName_isRing(track, true);
+    m_track = track;
+    m_curPgrVal = 0;
+    m_totalSize = 0;
+    m_buffer.clear();
+    dropConnection();
+    m_resolver->cancelLookup();
+    if (!track || !setUtil::canConnectNet())
+        return;
+    const TrackFileUrlPtr entry =
+        TrackUrlManager::getTrackFileUrlWith_onArray(TrackUrlManager::KindDownload, track->arrayTrackFileUrl);
+    if (entry && !entry->url.isEmpty() && !entry->isUrlExpire()) {
+        delayCallDownload();
+        return;
+    }
+    // The lookup answers for the track it was asked for; a later start
+    // cancels it, so the action always belongs to the current track.
+    m_resolver->doGetTrackUrl_target_action_type(track, plat::Action::of(this, &DownUtil::delayCallDownload),
+                                                 TrackUrlManager::RequestDownload);
+}
+
+void DownUtil::delayCallDownload()
+{
+    if (!m_track)
+        return;
+    const TrackFileUrlPtr entry =
+        TrackUrlManager::getTrackFileUrlWith_onArray(TrackUrlManager::KindDownload, m_track->arrayTrackFileUrl);
+    if (!entry || entry->url.isEmpty()) {
+        fail(kDownloadFailed);
+        return;
+    }
+    QNetworkRequest request{QUrl(entry->url)};
+    // Lengths and progress are counted in the bytes of the file itself.
+    request.setRawHeader("Accept-Encoding", "identity");
+    m_accepted = false;
+    QNetworkReply* reply = m_network->get(request);
+    m_connection = reply;
+    connect(reply, &QNetworkReply::metaDataChanged, this, &DownUtil::onResponse);
+    connect(reply, &QNetworkReply::readyRead, this, &DownUtil::onData);
+    connect(reply, &QNetworkReply::finished, this, &DownUtil::onFinished);
+    TrackUrlManager::startStatisticsFor(m_track->arrayTrackFileUrl);
+}
+
+void DownUtil::onResponse()
+{
+    QNetworkReply* reply = m_connection.data();
+    if (!reply || sender() != reply)
+        return;
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 300 && status < 400 && reply->attribute(QNetworkRequest::RedirectionTargetAttribute).isValid())
+        return; // followed by the network layer
+    const bool hasRange = reply->hasRawHeader("Content-Range");
+    // Only a whole file, or the rest of one this connection already began.
+    if (status != 200 && !(status == 206 && hasRange && m_curPgrVal > 0)) {
+        fail(kDownloadFailed);
+        return;
+    }
+    bool known = false;
+    const qint64 length = reply->rawHeader("Content-Length").trimmed().toLongLong(&known);
+    if (!known || length <= 0 || length > kMaxDownloadBytes || m_curPgrVal + length > kMaxDownloadBytes) {
+        fail(kDownloadFailed);
+        return;
+    }
+    if (!acceptedContentType(reply->rawHeader("Content-Type"))) {
+        fail(QStringLiteral("文件不存在"));
+        return;
+    }
+    m_accepted = true;
+    if (DownUtilDelegate* d = m_delegate.get())
+        d->downUtilDataDownloadStared();
+    if (m_connection != reply)
+        return;
+    if (hasRange) {
+        m_totalSize = qint32(m_curPgrVal + length);
+        return;
+    }
+    if (m_curPgrVal > 0)
+        ShellHooks::instance()->showLoading_noticeDetail_autoHidde(
+            false, QStringLiteral("当前文件不支持断点续传，请重新开始下载!"), true);
+    m_buffer.clear();
+    m_curPgrVal = 0;
+    m_totalSize = qint32(length);
+    m_buffer.reserve(m_totalSize);
+}
+
+void DownUtil::onData()
+{
+    QNetworkReply* reply = m_connection.data();
+    if (!reply || sender() != reply || !m_accepted)
+        return;
+    const QByteArray piece = reply->readAll();
+    if (piece.isEmpty())
+        return;
+    if (m_curPgrVal + qint64(piece.size()) > m_totalSize) {
+        fail(kDownloadFailed);
+        return;
+    }
+    m_curPgrVal += qint32(piece.size());
+    m_buffer.append(piece);
+    if (DownUtilDelegate* d = m_delegate.get())
+        d->downUtilDataReceiveingData_total(double(m_curPgrVal / 1024), double(m_totalSize / 1024));
+}
+
+void DownUtil::onFinished()
+{
+    QNetworkReply* reply = m_connection.data();
+    if (!reply || sender() != reply)
+        return;
+    if (m_accepted && reply->bytesAvailable() > 0)
+        onData();
+    if (m_connection != reply)
+        return;
+    const bool transferOk = reply->error() == QNetworkReply::NoError && m_accepted;
+    dropConnection();
+    // A body shorter than announced is a broken transfer, not a file.
+    if (!transferOk || m_buffer.isEmpty() || m_curPgrVal != m_totalSize) {
+        fail(kDownloadFailed);
+        return;
+    }
+    const QString path = plat::Paths::safeChild(Global::getDocumentFile(), m_fileSavePath);
+    if (path.isEmpty() || !plat::AtomicFile::write(path, m_buffer)) {
+        m_buffer.clear();
+        fail(kDownloadFailed);
+        return;
+    }
+    m_buffer.clear();
+    if (!Global::isDebVersion())
+        Global::addSkipBackupAttributeToItemAtURL(path);
+    if (DownUtilDelegate* d = m_delegate.get())
+        d->downUtilDataDownloadFinished();
+}
+
+void DownUtil::fail(const QString& message)
+{
+    dropConnection();
+    if (DownUtilDelegate* d = m_delegate.get())
+        d->downUtilDataDownloadFailed(message);
+}
+
+void DownUtil::dropConnection()
+{
+    m_accepted = false;
+    if (QNetworkReply* reply = m_connection.data()) {
+        m_connection.clear();
+        reply->disconnect(this);
+        // Not inside the reply's own signal: abort on the next turn.
+        QMetaObject::invokeMethod(reply, [reply] {
+            reply->abort();
+            reply->deleteLater();
+        }, Qt::QueuedConnection);
+    }
+}
+
+void DownUtil::doCancelDownload()
+{
+    m_resolver->cancelLookup();
+    dropConnection();
+}
+
+void DownUtil::deleteDownTrack(const TrackInfoPtr& track)
+{
+    if (!track)
+        return;
+    if (m_track && m_track->trkID == track->trkID)
+        doCancelDownload();
+    const QString path = getTrkFilePath(track);
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        QFile::remove(path);
+}
+
+QString DownUtil::getTrkUrl_isRing(bool) const
+{
+    if (!m_track)
+        return {};
+    const TrackFileUrlPtr entry =
+        TrackUrlManager::getTrackFileUrlWith_onArray(TrackUrlManager::KindDownload, m_track->arrayTrackFileUrl);
+    return entry ? entry->url : QString();
+}
+
+QString DownUtil::getTrkUrl_isRing_source(bool isRing, int) const
+{
+    return getTrkUrl_isRing(isRing);
+}
+
+QString DownUtil::progressFolder()
+{
+    return plat::Paths::caches() + QStringLiteral("/VornKepSetup_Caches/Pgr");
+}
+
+void DownUtil::removeTrackCache(const QList<TrackInfoPtr>& records)
+{
+    for (const TrackInfoPtr& record : records) {
+        if (!record)
+            continue;
+        if (isExists(record)) {
+            record->downloadStatus = TrackInfo::DownFinished;
+            const QString name = getDownFileName_isRing(record, true);
+            QFile::remove(QStringLiteral("%1/%2.td").arg(progressFolder(), name));
+            QFile::remove(QStringLiteral("%1/%2.td.pgr").arg(progressFolder(), name));
+        } else if (record->downloadStatus == TrackInfo::DownFinished) {
+            record->downloadStatus = TrackInfo::DownPaused;
+            record->downloadProgress = 0;
+        }
+    }
+}
+
+QString DownUtil::doMoveRecordFile_newFileName_recordID(const QString& source, const QString& newName,
+                                                        const QString& recordID)
+{
+    QFile in(source);
+    if (!QFileInfo(source).isFile() || !in.open(QIODevice::ReadOnly))
+        return {};
+    const QString folder = plat::Paths::safeChild(Global::getDocumentFile() + QStringLiteral("/Record"), recordID);
+    const QString name = plat::Paths::safeName(newName, 100);
+    if (folder.isEmpty() || name.isEmpty() || !QDir().mkpath(folder))
+        return {};
+    const QString target = plat::Paths::safeChild(folder, name + u'.' + QFileInfo(source).suffix());
+    if (target.isEmpty())
+        return {};
+    QFile::remove(target);
+    return plat::AtomicFile::write(target, in.readAll()) ? target : QString();
+}
+
+QVariantMap DownUtil::getDownProressOnTrk(const TrackInfoPtr& track)
+{
+    const QVariantMap stored =
+        plat::PropertyList::readFile(QStringLiteral("%1/%2.td.pgr").arg(progressFolder(), getDownFileName_isRing(track, true)))
+            .toMap();
+    if (!stored.isEmpty())
+        return stored;
+    return QVariantMap{{QStringLiteral("point"), QStringLiteral("0")}, {QStringLiteral("totalsize"), QStringLiteral("0")}};
+}
+
+QString DownUtil::getDownProress(const TrackInfoPtr& track) const
+{
+    if (!m_track || !track || track->trkID != m_track->trkID)
+        return {};
+    if (m_totalSize > 0)
+        return QString::asprintf("%0.1f%%", double(m_curPgrVal) / double(m_totalSize) * 100.0);
+    const QVariantMap stored = getDownProressOnTrk(track);
+    const double total = stored.value(QStringLiteral("totalsize")).toDouble();
+    if (total <= 0)
+        return QStringLiteral("0.0%");
+    return QString::asprintf("%0.1f%%", stored.value(QStringLiteral("point")).toDouble() / total * 100.0);
+}
+
+void DownUtil::doCancelDowned_ring(const TrackInfoPtr& track, bool isRing)
+{
+    const QString path = plat::Paths::safeChild(plat::Paths::caches(), getDownFileName_isRing(track, isRing));
+    if (!path.isEmpty() && QFileInfo::exists(path))
+        QFile::remove(path);
+}

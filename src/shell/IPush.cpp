@@ -1,0 +1,15 @@
+#include "IPush.h"
+
+namespace {
+IPush* current = nullptr;
+}
+
+IPush* IPush::_push()
+{
+    return current;
+}
+
+void IPush::set_push(IPush* stack)
+{
+    current = stack;
+}

@@ -1,0 +1,40 @@
+#include "IRootPage.h"
+
+namespace {
+IRootPage silentHub;
+IRootPage* currentHub = &silentHub;
+} // namespace
+
+bool IRootPage::isControllerExist(const QString&)
+{
+    return false;
+}
+void IRootPage::popToRingList() {}
+void IRootPage::popToLibHome() {}
+void IRootPage::gotoColorRingMgrView() {}
+void IRootPage::refreshDIYController() {}
+void IRootPage::popToActivityDetail() {}
+bool IRootPage::popToControllerBefore(const QString&)
+{
+    return false;
+}
+plat::ViewController* IRootPage::getFriendDetail()
+{
+    return nullptr;
+}
+plat::ViewController* IRootPage::getMenuController()
+{
+    return nullptr;
+}
+void IRootPage::gotoNotificationController_action_crbtInfo(const plat::Action&, const QVariant&) {}
+void IRootPage::gotoInstallDebHome() {}
+
+IRootPage* IRootPage::_root()
+{
+    return currentHub;
+}
+
+void IRootPage::set_root(IRootPage* hub)
+{
+    currentHub = hub ? hub : &silentHub;
+}

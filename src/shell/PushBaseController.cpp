@@ -1,0 +1,447 @@
+#include "PushBaseController.h"
+
+#include "DeviceProfile.h"
+#include "ui/Animation.h"
+#include "ui/Window.h"
+
+#include <QByteArray>
+
+using plat::Animation;
+using plat::View;
+using plat::ViewController;
+
+namespace {
+const char* const ownedProperty = "rc.stackOwned";
+quint64 slideSerial = 0;
+} // namespace
+
+PushBaseController::PushBaseController(QObject* parent) : ViewController(parent) {}
+
+PushBaseController::~PushBaseController()
+{
+    if (IPush::_push() == this)
+        IPush::set_push(nullptr);
+    // Pages' views sit in the stack's view; their pages delete them.
+    for (const auto& page : std::as_const(_allControllers))
+        if (page && page->isViewLoaded())
+            View::removeFromSuperview(page->view());
+}
+
+qreal PushBaseController::maxContentHeight()
+{
+    return plat::Window::screenHeight() == 568 ? 548 : 460;
+}
+
+bool PushBaseController::hasManualCall()
+{
+    const QString version = plat::DeviceProfile::systemVersion();
+    return version.section(QLatin1Char('.'), 0, 0).toInt() < 5;
+}
+
+void PushBaseController::viewDidLoad()
+{
+    ViewController::viewDidLoad();
+    view()->setFrame(QRectF(0, 0, 320, maxContentHeight()));
+    _allControllers.clear();
+    IPush::set_push(this);
+}
+
+QRectF PushBaseController::onScreen() const
+{
+    return QRectF(0, 0, 320, maxContentHeight());
+}
+
+void PushBaseController::adopt(ViewController* page)
+{
+    if (!page->parent()) {
+        page->setParent(this);
+        page->setProperty(ownedProperty, true);
+    }
+}
+
+void PushBaseController::release(ViewController* page)
+{
+    if (!page || isExists(page) || !page->property(ownedProperty).toBool())
+        return;
+    if (page->isViewLoaded())
+        View::removeFromSuperview(page->view());
+    page->deleteLater();
+}
+
+void PushBaseController::place(ViewController* page, const QPointF& origin, bool onTop)
+{
+    View* v = page->view();
+    v->setFrame(QRectF(origin, onScreen().size()));
+    if (v->parentWidget() != view()) {
+        view()->addSubview(v);
+        v->setUserInteractionEnabled(running_ == 0);
+    } else if (onTop) {
+        v->raise();
+    }
+    v->show();
+}
+
+void PushBaseController::takeOffScreen(ViewController* page)
+{
+    if (page && page->isViewLoaded() && page->view()->parentWidget() == view())
+        View::removeFromSuperview(page->view());
+}
+
+void PushBaseController::dropEntries(const std::function<bool(ViewController*)>& which)
+{
+    QList<ViewController*> dropped;
+    for (auto it = _allControllers.begin(); it != _allControllers.end();) {
+        if (!*it || which(*it)) {
+            if (*it)
+                dropped.append(*it);
+            it = _allControllers.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (ViewController* page : dropped)
+        release(page);
+}
+
+// Notices: with manual forwarding the stack's own order (appear before the
+// slide); otherwise the system's (will before, did after).
+void PushBaseController::beginAppear(ViewController* page, bool animated)
+{
+    if (hasManualCall())
+        page->viewDidAppear(animated);
+    else
+        page->viewWillAppear(animated);
+}
+
+void PushBaseController::endAppear(ViewController* page, bool animated)
+{
+    if (page && !hasManualCall())
+        page->viewDidAppear(animated);
+}
+
+void PushBaseController::endDisappear(ViewController* page, bool animated)
+{
+    if (page)
+        page->viewDidDisappear(hasManualCall() ? false : animated);
+}
+
+void PushBaseController::onAnimationStart()
+{
+    ++running_;
+    const auto children = view()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children)
+        child->setAttribute(Qt::WA_TransparentForMouseEvents, true);
+}
+
+void PushBaseController::onAnimationStop()
+{
+    running_ = qMax(0, running_ - 1);
+    if (running_ > 0)
+        return;
+    const auto children = view()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+    for (QWidget* child : children)
+        child->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+}
+
+void PushBaseController::slide(ViewController* in, const QPointF& inTo, ViewController* out, const QPointF& outTo,
+                               Stop stop)
+{
+    onAnimationStart();
+    QPointer<ViewController> inPage(in);
+    QPointer<ViewController> outPage(out);
+    QPointer<ViewController> target(tmpIdxController);
+    const QPointF inFrom = in->view()->frame().topLeft();
+    const QPointF outFrom = out ? out->view()->frame().topLeft() : QPointF();
+    const QByteArray key = "slide" + QByteArray::number(++slideSerial);
+    Animation::run(this, key, slideDuration, Animation::Curve::EaseInOut,
+        [inPage, outPage, inFrom, inTo, outFrom, outTo](qreal t) {
+            if (inPage)
+                inPage->view()->setOrigin(inFrom + (inTo - inFrom) * t);
+            if (outPage)
+                outPage->view()->setOrigin(outFrom + (outTo - outFrom) * t);
+        },
+        // Each slide ends its own pages, even when a later one took over the fields.
+        [this, inPage, outPage, target, stop](bool) {
+            onAnimationStop();
+            takeOffScreen(outPage);
+            if (stop == Stop::Pop && outPage)
+                dropEntries([&](ViewController* p) { return p == outPage; });
+            if (stop == Stop::PopTo && target && isExists(target)) {
+                const int at = int(_allControllers.indexOf(target));
+                for (int i = int(_allControllers.size()) - 1; i > at; --i) {
+                    QPointer<ViewController> p = _allControllers.takeAt(i);
+                    release(p);
+                }
+            }
+            if (stop != Stop::Push && tmpLastController == outPage)
+                tmpLastController.clear();
+            endDisappear(outPage, true);
+            endAppear(inPage, true);
+        });
+}
+
+void PushBaseController::doPushViewController_animated(ViewController* page, bool animated)
+{
+    if (!page)
+        return;
+    ViewController* top = currentController();
+    tmpLastController = top;
+    if (page == top)
+        return;
+    adopt(page);
+    place(page, QPointF(320, 0), true);
+    _allControllers.append(page);
+    beginAppear(page, animated);
+    if (animated) {
+        if (top)
+            top->viewWillDisappear(true);
+        slide(page, QPointF(0, 0), top, QPointF(-320, 0), Stop::Push);
+        return;
+    }
+    page->view()->setOrigin(QPointF(0, 0));
+    if (top) {
+        top->viewWillDisappear(false);
+        takeOffScreen(top);
+        endDisappear(top, false);
+    }
+    endAppear(page, false);
+}
+
+void PushBaseController::doPopViewControllerAnimated(bool animated)
+{
+    if (_allControllers.size() < 2)
+        return;
+    ViewController* top = currentController();
+    ViewController* below = _allControllers.at(_allControllers.size() - 2);
+    tmpLastController = top;
+    place(below, QPointF(-320, 0), true);
+    beginAppear(below, animated);
+    top->viewWillDisappear(animated);
+    if (animated) {
+        slide(below, QPointF(0, 0), top, QPointF(320, 0), Stop::Pop);
+        return;
+    }
+    takeOffScreen(top);
+    endDisappear(top, false);
+    dropEntries([&](ViewController* p) { return p == top; });
+    if (below)
+        below->view()->setOrigin(QPointF(0, 0));
+    tmpLastController.clear();
+    endAppear(below, false);
+}
+
+void PushBaseController::doPopToViewController_animated(ViewController* page, bool animated)
+{
+    if (!page)
+        return;
+    if (!isExists(page)) {
+        adopt(page);
+        _allControllers.insert(qMax<qsizetype>(0, _allControllers.size() - 1), page);
+    }
+    ViewController* top = currentController();
+    tmpLastController = top;
+    if (page == top)
+        return;
+    tmpIdxController = page;
+    place(page, QPointF(-320, 0), true);
+    beginAppear(page, animated);
+    top->viewWillDisappear(animated);
+    if (animated) {
+        slide(page, QPointF(0, 0), top, QPointF(320, 0), Stop::PopTo);
+        return;
+    }
+    page->view()->setOrigin(QPointF(0, 0));
+    takeOffScreen(top);
+    endDisappear(top, false);
+    removeItemsAfterOf(page);
+    tmpLastController.clear();
+    endAppear(page, false);
+}
+
+void PushBaseController::doPopToRootViewControllerAnimated(bool animated)
+{
+    if (_allControllers.size() > 1)
+        doPopToViewController_animated(_allControllers.first(), animated);
+}
+
+void PushBaseController::doPopAllViewControllerAnimated(bool animated)
+{
+    if (_allControllers.size() < 2)
+        return;
+    ViewController* bottom = _allControllers.first();
+    ViewController* top = currentController();
+    tmpLastController = top;
+    // Added where it was left (off to the left after an animated push).
+    place(bottom, bottom->view()->frame().topLeft(), true);
+    const QList<QPointer<ViewController>> middle = _allControllers.mid(1, _allControllers.size() - 2);
+    for (const auto& page : middle) {
+        if (!page)
+            continue;
+        page->view()->setOrigin(QPointF(-320, 0));
+        page->viewWillDisappear(false);
+        page->viewDidDisappear(false);
+        takeOffScreen(page);
+    }
+    dropEntries([&](ViewController* p) { return p != bottom && p != top; });
+    beginAppear(bottom, animated);
+    top->viewWillDisappear(animated);
+    if (animated) {
+        slide(bottom, QPointF(0, 0), top, QPointF(320, 0), Stop::Pop);
+        return;
+    }
+    takeOffScreen(top);
+    endDisappear(top, false);
+    dropEntries([&](ViewController* p) { return p == top; });
+    bottom->view()->setOrigin(QPointF(0, 0));
+    tmpLastController.clear();
+    endAppear(bottom, false);
+}
+
+void PushBaseController::doPresentModalViewController_animated(ViewController* page, bool animated)
+{
+    if (!page)
+        return;
+    ViewController* top = currentController();
+    tmpLastController = top;
+    // Presenting the page on top again only rebinds it (no second entry).
+    if (page == top)
+        return;
+    adopt(page);
+    place(page, QPointF(0, maxContentHeight()), true);
+    _allControllers.append(page);
+    beginAppear(page, animated);
+    if (animated) {
+        if (top)
+            top->viewWillDisappear(true);
+        slide(page, QPointF(0, 0), top, top ? top->view()->frame().topLeft() : QPointF(), Stop::Push);
+        return;
+    }
+    page->view()->setOrigin(QPointF(0, 0));
+    if (top) {
+        top->viewWillDisappear(false);
+        takeOffScreen(top);
+        endDisappear(top, false);
+    }
+    endAppear(page, false);
+}
+
+void PushBaseController::doDismissModalViewController(bool animated)
+{
+    if (_allControllers.size() < 2)
+        return;
+    if (!animated) {
+        doPopViewControllerAnimated(false);
+        return;
+    }
+    ViewController* top = currentController();
+    ViewController* below = _allControllers.at(_allControllers.size() - 2);
+    tmpLastController = top;
+    below->view()->setFrame(onScreen());
+    if (below->view()->parentWidget() != view()) {
+        view()->insertSubviewBelow(below->view(), top->view());
+        below->view()->setUserInteractionEnabled(running_ == 0);
+    } else {
+        below->view()->stackUnder(top->view());
+    }
+    beginAppear(below, true);
+    top->viewWillDisappear(true);
+    // Only the top page moves; the page below waits in place.
+    slide(below, QPointF(0, 0), top, QPointF(0, maxContentHeight()), Stop::Pop);
+}
+
+void PushBaseController::doRemoveViewController(ViewController* page)
+{
+    if (!page)
+        return;
+    _allControllers.removeAll(page);
+}
+
+ViewController* PushBaseController::currentController() const
+{
+    for (auto it = _allControllers.crbegin(); it != _allControllers.crend(); ++it)
+        if (*it)
+            return *it;
+    return nullptr;
+}
+
+ViewController* PushBaseController::lastController() const
+{
+    return currentController();
+}
+
+int PushBaseController::findController(const QString& className) const
+{
+    for (int i = int(_allControllers.size()) - 1; i >= 0; --i) {
+        const auto& page = _allControllers.at(i);
+        if (page && QLatin1String(page->metaObject()->className()) == className)
+            return i;
+    }
+    return -1;
+}
+
+ViewController* PushBaseController::findControllerBefore(const QString& className) const
+{
+    for (int i = 0; i < _allControllers.size(); ++i) {
+        const auto& page = _allControllers.at(i);
+        if (page && QLatin1String(page->metaObject()->className()) == className)
+            return i == 0 ? nullptr : _allControllers.at(i - 1).data();
+    }
+    return nullptr;
+}
+
+ViewController* PushBaseController::findControllerBeforeWith(const QString& className) const
+{
+    return findControllerBefore(className);
+}
+
+bool PushBaseController::isExists(const ViewController* page) const
+{
+    for (const auto& p : _allControllers)
+        if (p == page)
+            return true;
+    return false;
+}
+
+void PushBaseController::removeItem(ViewController* page)
+{
+    if (isExists(page))
+        dropEntries([&](ViewController* p) { return p == page; });
+}
+
+void PushBaseController::removeItemsAfterOf(ViewController* page)
+{
+    const int at = int(_allControllers.indexOf(page));
+    if (at < 0)
+        return;
+    while (_allControllers.size() > at + 1) {
+        QPointer<ViewController> p = _allControllers.takeLast();
+        release(p);
+    }
+}
+
+void PushBaseController::addSubController_toView(ViewController* page, View* host)
+{
+    if (!page || !host)
+        return;
+    host->addSubview(page->view());
+    if (hasManualCall())
+        page->viewDidAppear(false);
+}
+
+void PushBaseController::removeSubController(ViewController* page)
+{
+    if (!page || !page->isViewLoaded())
+        return;
+    View::removeFromSuperview(page->view());
+    if (hasManualCall())
+        page->viewDidDisappear(false);
+}
+
+QList<ViewController*> PushBaseController::allControllers() const
+{
+    QList<ViewController*> pages;
+    for (const auto& p : _allControllers)
+        if (p)
+            pages.append(p);
+    return pages;
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "IPush.h"
+#include "ui/ViewController.h"
+
+#include <QList>
+#include <QPointer>
+
+// The page stack: the top page's view fills the stack's view; pushes and pops
+// slide 320 points in 0.35 s, presents and dismisses slide vertically. Touches
+// are off while a slide runs. A page without a QObject parent becomes the
+// stack's and is deleted once it has left the stack; pages with a parent (the
+// hub's kept pages) live on.
+class PushBaseController : public plat::ViewController, public IPush
+{
+    Q_OBJECT
+public:
+    explicit PushBaseController(QObject* parent = nullptr);
+    ~PushBaseController() override;
+
+    // 548 on the 568-point screen, else 460.
+    static qreal maxContentHeight();
+    // The system sends appear and disappear notices itself from version 5 on.
+    static bool hasManualCall();
+
+    void doPushViewController_animated(plat::ViewController* page, bool animated) override;
+    void doPopViewControllerAnimated(bool animated) override;
+    void doPopToViewController_animated(plat::ViewController* page, bool animated) override;
+    void doPopToRootViewControllerAnimated(bool animated) override;
+    void doPopAllViewControllerAnimated(bool animated);
+    void doRemoveViewController(plat::ViewController* page) override;
+    void doPresentModalViewController_animated(plat::ViewController* page, bool animated) override;
+    void doDismissModalViewController(bool animated) override;
+    plat::ViewController* currentController() const override;
+    plat::ViewController* lastController() const;
+    int findController(const QString& className) const;
+    plat::ViewController* findControllerBefore(const QString& className) const override;
+    plat::ViewController* findControllerBeforeWith(const QString& className) const;
+    bool isExists(const plat::ViewController* page) const;
+    void removeItem(plat::ViewController* page);
+    void removeItemsAfterOf(plat::ViewController* page);
+    void addSubController_toView(plat::ViewController* page, plat::View* view) override;
+    void removeSubController(plat::ViewController* page) override;
+
+    // The stack, bottom first (tests and the hub read it).
+    QList<plat::ViewController*> allControllers() const;
+    bool isTransitionRunning() const { return running_ > 0; }
+
+    void viewDidLoad() override;
+
+    static constexpr double slideDuration = 0.35;
+
+protected:
+    QList<QPointer<plat::ViewController>> _allControllers;
+    QPointer<plat::ViewController> tmpLastController;
+    QPointer<plat::ViewController> tmpIdxController;
+
+private:
+    enum class Stop { Push, Pop, PopTo };
+    QRectF onScreen() const;
+    void place(plat::ViewController* page, const QPointF& origin, bool onTop);
+    void takeOffScreen(plat::ViewController* page);
+    void adopt(plat::ViewController* page);
+    void release(plat::ViewController* page);
+    void dropEntries(const std::function<bool(plat::ViewController*)>& which);
+    void slide(plat::ViewController* in, const QPointF& inTo, plat::ViewController* out, const QPointF& outTo,
+               Stop stop);
+    void onAnimationStart();
+    void onAnimationStop();
+    void beginAppear(plat::ViewController* page, bool animated);
+    void endAppear(plat::ViewController* page, bool animated);
+    void endDisappear(plat::ViewController* page, bool animated);
+
+    int running_ = 0;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ui/View.h"
+
+#include <QPointer>
+
+// The base of the program's dialogs: a box that bounces in over one shared
+// dark mask; only the top one of the open dialogs shows. A shown dialog keeps
+// itself alive and deletes itself once its dismissal has finished:
+//
+//   auto* alert = new NormAlertView(...);
+//   alert->show();                 // no further reference needed
+//
+// Subclasses build their content in loadContentView() and call
+// initWithFrame() at the end of their constructor (a constructor cannot reach
+// the subclass's override). Portrait only: the orientation never changes.
+class VJDialog : public plat::View
+{
+    Q_OBJECT
+public:
+    explicit VJDialog(QWidget* parent = nullptr);
+    ~VJDialog() override;
+
+    plat::View* contentView();
+    void show();
+    void dismissAnimated(bool animated);
+    bool visible() const;
+    bool isShowing() const { return _showing; }
+    bool isPresented() const { return _presented; }
+
+    // The open dialogs, bottom first; the mask (null when none is open).
+    static QList<VJDialog*> dialogStack();
+    static plat::View* mask();
+
+protected:
+    void initWithFrame(const QRectF& frame);
+    // Must make the content view (setContentView).
+    virtual void loadContentView() = 0;
+    void setContentView(plat::View* view);
+    virtual void willPresentDialog() {}
+    virtual void didPresentDialog() {}
+    virtual void willDismissDialog() {}
+    virtual void didDismissDialog() {}
+
+private:
+    void bounce();
+    void cleanUp();
+
+    QPointer<plat::View> _contentView;
+    int _orientation = 1;
+    bool _showing = false;
+    bool _presented = false;
+};

@@ -1,0 +1,104 @@
+#include "TestAudioServer.h"
+#include "TestSupport.h"
+#include "ZetURLConn.h"
+#include "ZetURLConnPool.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RangeCase
+{
+    const char* name;
+    const char* header;
+    qint64 first;
+    qint64 last;
+    qint64 instance;
+};
+
+class ContentRangeTest : public ::testing::TestWithParam<RangeCase>
+{
+};
+
+TEST_P(ContentRangeTest, ParsesAsFarAsTheValueAllows)
+{
+    ZetURLConn conn;
+    conn.proccessHTTPResponseHeaders({{"Content-Range", GetParam().header}});
+    EXPECT_EQ(conn.ContentRangeFirstBytePos, GetParam().first);
+    EXPECT_EQ(conn.ContentRangeLastBytePos, GetParam().last);
+    EXPECT_EQ(conn.ContentRangeInstanceLength, GetParam().instance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, ContentRangeTest,
+                         ::testing::Values(RangeCase{"complete", "bytes 100-199/1000", 100, 199, 1000},
+                                           RangeCase{"noDash", "bytes 100/1000", 100, -1, -1},
+                                           RangeCase{"noLastByte", "bytes 100-/1000", 100, 999, 1000},
+                                           RangeCase{"upperCase", "BYTES 0-0/1", 0, 0, 1},
+                                           RangeCase{"unsatisfied", "bytes */1000", -1, -1, -1}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ZetURLConnHeaders, AcceptRangesMustBeExactlyBytesAndDatesParse)
+{
+    ZetURLConn conn;
+    conn.proccessHTTPResponseHeaders({{"accept-ranges", "none"}, {"Last-Modified", "Wed, 21 Oct 2015 07:28:00 GMT"},
+                                      {"Content-Length", "1234"}});
+    EXPECT_EQ(conn.AcceptRanges, 0);
+    EXPECT_EQ(conn.ContentLength, 1234);
+    EXPECT_EQ(conn.LastModified, QDateTime(QDate(2015, 10, 21), QTime(7, 28), Qt::UTC));
+    conn.proccessHTTPResponseHeaders({{"Accept-Ranges", "bytes"}, {"Last-Modified", "not a date"}});
+    EXPECT_EQ(conn.AcceptRanges, 1);
+    EXPECT_FALSE(conn.LastModified.isValid());
+}
+
+// A plain GET of one address, for the pool test.
+class FetchConn : public ZetURLConn
+{
+public:
+    explicit FetchConn(QUrl url) : m_url(std::move(url)) {}
+    QUrl makeURL() override { return m_url; }
+
+private:
+    QUrl m_url;
+};
+
+TEST(ZetURLConnPoolTest, RunsAtMostFiveAtOnceAndTheSixthWhenOneEnds)
+{
+    TestAudioServer server;
+    TestAudioServer::Route held;
+    held.body = QByteArray(1000, 'x');
+    held.contentType = "application/octet-stream";
+    held.holdAfter = 10;
+    for (int i = 0; i < 5; ++i)
+        server.setRoute(QStringLiteral("/held%1").arg(i), held);
+    TestAudioServer::Route quick;
+    quick.body = QByteArray(100, 'y');
+    server.setRoute(QStringLiteral("/sixth"), quick);
+
+    auto pool = ZetURLConnPool::initForPool();
+    std::vector<std::shared_ptr<FetchConn>> conns;
+    for (int i = 0; i < 5; ++i)
+        conns.push_back(std::make_shared<FetchConn>(server.url(QStringLiteral("/held%1").arg(i))));
+    conns.push_back(std::make_shared<FetchConn>(server.url(QStringLiteral("/sixth"))));
+    for (const auto& c : conns)
+        pool->addOperation(c);
+
+    ASSERT_TRUE(test::waitUntil([&] {
+        int seen = 0;
+        for (int i = 0; i < 5; ++i)
+            seen += int(server.requests(QStringLiteral("/held%1").arg(i)).size());
+        return seen == 5;
+    }));
+    EXPECT_EQ(pool->runningCount(), 6);
+    EXPECT_TRUE(server.requests(QStringLiteral("/sixth")).isEmpty());
+
+    conns[0]->cancel();
+    ASSERT_TRUE(test::waitUntil([&] { return conns[5]->isFinished(); }));
+    EXPECT_EQ(server.requests(QStringLiteral("/sixth")).size(), 1);
+    EXPECT_FALSE(conns[5]->isError());
+    EXPECT_EQ(server.requests(QStringLiteral("/sixth")).first().acceptEncoding, "identity");
+    pool->cancelAll();
+    for (const auto& c : conns)
+        EXPECT_TRUE(c->isFinished());
+}
+
+} // namespace

@@ -1,0 +1,341 @@
+#include "ServerClient.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+using test::RingServerProcess;
+using test::ServerClient;
+
+namespace {
+
+QString str(const char* s)
+{
+    return QString::fromUtf8(s);
+}
+
+class RingServerCommands : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(server.start()) << server.errorOutput().toStdString(); }
+
+    QJsonObject data(const ServerClient::Reply& reply) { return reply.json().value(QStringLiteral("data")).toObject(); }
+    QStringList linesFor(const QString& target)
+    {
+        QStringList out;
+        for (const QString& line : server.requestLog()) {
+            if (line.section(QLatin1Char('\t'), 2, 2) == target)
+                out << line;
+        }
+        return out;
+    }
+
+    RingServerProcess server;
+    ServerClient client{server};
+};
+
+} // namespace
+
+TEST_F(RingServerCommands, SignedCommandsSucceedAndListsPage)
+{
+    const QJsonObject login = client.login(QStringLiteral("push-token-1"));
+    EXPECT_EQ(login.value(QStringLiteral("code")).toInt(), 1);
+    EXPECT_GT(client.uid, 0);
+    EXPECT_TRUE(login.value(QStringLiteral("timespan")).isDouble());
+    EXPECT_EQ(login.value(QStringLiteral("hash")).toString().size(), 32);
+    // The same token logs the same user in again.
+    const qint64 first = client.uid;
+    client.login(QStringLiteral("push-token-1"));
+    EXPECT_EQ(client.uid, first);
+
+    auto page = [&](int start) {
+        return data(client.command(QStringLiteral("get_toplist"), {{QStringLiteral("toptype"), QStringLiteral("1")},
+                                                                  {QStringLiteral("objtype"), QStringLiteral("1")},
+                                                                  {QStringLiteral("superiorid"), QStringLiteral("-1")},
+                                                                  {QStringLiteral("start"), QString::number(start)},
+                                                                  {QStringLiteral("records"), QStringLiteral("20")}}));
+    };
+    const QJsonObject p0 = page(0);
+    const QJsonObject p1 = page(20);
+    const qint64 total = p0.value(QStringLiteral("total_count")).toInteger();
+    const QJsonArray rows0 = p0.value(QStringLiteral("list")).toArray();
+    const QJsonArray rows1 = p1.value(QStringLiteral("list")).toArray();
+    ASSERT_EQ(rows0.size(), 20);
+    EXPECT_EQ(rows0.size() + rows1.size(), total);
+    EXPECT_NE(rows0.first().toObject().value(QStringLiteral("objid")), rows1.first().toObject().value(QStringLiteral("objid")));
+    const QJsonObject tone = rows0.first().toObject();
+    EXPECT_EQ(tone.value(QStringLiteral("type")).toInt(), 2);
+    EXPECT_FALSE(tone.value(QStringLiteral("name")).toString().isEmpty());
+    EXPECT_FALSE(tone.value(QStringLiteral("artname")).toString().isEmpty());
+    // Newest first.
+    EXPECT_GE(tone.value(QStringLiteral("addtime")).toInteger(), rows0.last().toObject().value(QStringLiteral("addtime")).toInteger());
+}
+
+TEST_F(RingServerCommands, RefusesBadSignaturesAndLogsThem)
+{
+    const QByteArray good = client.signedQuery(QStringLiteral("get_toplist"), {{QStringLiteral("records"), QStringLiteral("20")}});
+    struct Case
+    {
+        const char* name;
+        QByteArray query;
+    };
+    const QByteArray hash = good.mid(good.indexOf("&hash=") + 6);
+    QByteArray tampered = good;
+    tampered.replace("records=20", "records=21");
+    const Case cases[] = {
+        {"wrong key", client.signedQuery(QStringLiteral("get_toplist"), {}, QStringLiteral("not-the-key"))},
+        {"wrong hash", good.left(good.indexOf("&hash=")) + "&hash=" + QByteArray(32, 'A')},
+        {"no hash", good.left(good.indexOf("&hash="))},
+        {"value changed after signing", tampered},
+        {"other client", QByteArray(good).replace("appid=10000001", "appid=10000002")},
+    };
+    const int before = linesFor(QStringLiteral("get_toplist")).size();
+    for (const Case& c : cases) {
+        const ServerClient::Reply reply = client.getRaw(server.commandUrl().toLatin1() + '?' + c.query);
+        EXPECT_EQ(reply.status, 200) << c.name;
+        EXPECT_NE(reply.json().value(QStringLiteral("code")).toInt(1), 1) << c.name;
+        EXPECT_FALSE(reply.json().value(QStringLiteral("msg")).toString().isEmpty()) << c.name;
+    }
+    const QStringList lines = linesFor(QStringLiteral("get_toplist"));
+    ASSERT_EQ(lines.size() - before, int(std::size(cases)));
+    for (const QString& line : lines.mid(before)) {
+        EXPECT_TRUE(line.section(QLatin1Char('\t'), 4).startsWith(QLatin1String("refused"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QString::fromLatin1(hash))) << line.toStdString();
+    }
+}
+
+TEST_F(RingServerCommands, EscapedValuesVerifyAndSearchFindsChineseNames)
+{
+    const QJsonArray found = data(client.command(QStringLiteral("search_content"),
+                                                 {{QStringLiteral("key"), str("夏日")},
+                                                  {QStringLiteral("keytype"), QStringLiteral("1")},
+                                                  {QStringLiteral("restype"), QStringLiteral("21")},
+                                                  {QStringLiteral("start"), QStringLiteral("0")},
+                                                  {QStringLiteral("records"), QStringLiteral("20")}}))
+                                 .value(QStringLiteral("list"))
+                                 .toArray();
+    ASSERT_FALSE(found.isEmpty());
+    for (const auto& row : found)
+        EXPECT_TRUE(row.toObject().value(QStringLiteral("name")).toString().contains(str("夏日")));
+
+    // Reserved characters and LIKE wildcards are plain text: signed fine, nothing found.
+    const ServerClient::Reply odd = client.command(QStringLiteral("search_content"),
+                                                   {{QStringLiteral("key"), QStringLiteral("%_&=+ /?#'")},
+                                                    {QStringLiteral("restype"), QStringLiteral("21")}});
+    EXPECT_EQ(odd.json().value(QStringLiteral("code")).toInt(), 1);
+    EXPECT_EQ(data(odd).value(QStringLiteral("total_count")).toInt(-1), 0);
+}
+
+TEST_F(RingServerCommands, EveryCommandAnswersAWellFormedReply)
+{
+    client.login(QStringLiteral("push-token-2"));
+    struct Case
+    {
+        const char* command;
+        ServerClient::Args args;
+        bool success;
+    };
+    const Case cases[] = {
+        {"check_in", {{"ver", "1.0"}, {"token", ""}, {"time1", "2014-01-01 10:00:00"}, {"time2", ""}, {"mobile", ""}, {"sysinfo", "zh-Hans"}}, true},
+        {"get_partlist", {{"superiorid", "-1"}, {"level", "-1"}, {"type", "1"}, {"childobjtype", "2"}, {"sptype", "-1"}, {"purview", "-1"}, {"start", "0"}, {"records", "-1"}, {"version", "3"}}, true},
+        {"get_toplist", {{"toptype", "3"}, {"objtype", "1"}, {"superiorid", "1"}, {"start", "0"}, {"records", "20"}}, true},
+        {"get_ringinfo", {{"ringid", "1001"}}, true},
+        {"get_uploadurl", {{"filename", "take.wav"}}, true},
+        {"upload_userring", {{"url", "http://elsewhere/x.wav"}, {"backring", "1"}, {"title", "t"}, {"usetype", "1"}}, false},
+        {"setting_user_crbt", {{"ringid", "1008"}, {"type", "1"}, {"caller", ""}, {"isdefault", "1"}}, true},
+        {"get_play", {{"ringid", "1001"}, {"filetype", "1"}, {"type", "1"}, {"source", "1"}}, true},
+        {"get_listen", {{"ringid", "1001"}, {"filetype", "2"}, {"type", "1"}, {"source", "1"}}, true},
+        {"get_recommend", {{"position", "4,5"}, {"logowidth", "320"}, {"logohigh", "130"}}, true},
+        {"search_content", {{"key", "林"}, {"keytype", "1"}, {"restype", "23"}, {"start", "0"}, {"records", "20"}}, true},
+        {"get_message", {{"datetime", ""}, {"objtype", "2"}, {"objid", "0"}}, true},
+        {"send_vcode", {{"mobile", "12"}}, false},
+        {"feedback", {{"content", "很好用"}, {"ver", "1.0|7.0|iPhone 5|"}}, true},
+        {"user_binding", {{"info", "13800138000"}, {"type", "1"}, {"operating", "1"}, {"code", "000000"}}, false},
+        {"get_user_crbt_state", {}, true},
+        {"open_crbt", {{"type", "1"}, {"pwd", ""}, {"version", "3"}}, true},
+        {"set_user_crbt", {{"caller", "13900000000"}, {"callername", "张三"}, {"ringid", "1008"}, {"idtype", "1"}, {"mode", "1"}, {"issyn", "1"}, {"issms", "0"}}, true},
+        {"get_crbt_list", {{"type", "1"}}, true},
+        {"del_crbt_setting", {{"ringid", "1008"}, {"caller", "-1"}, {"issyn", "1"}}, true},
+        {"get_crbt_spinfo", {}, true},
+        {"record_point_upload", {{"machine", "iPhone"}, {"ver", "1.0"}, {"point", "1"}}, true},
+        {"get_fileurllist", {{"ringid", "1001"}, {"source", "1"}, {"type", "1"}, {"downtype", "3"}}, true},
+        {"getphonebyimsi", {{"imsi", "460001234567890"}, {"unikey", ""}, {"type", "1"}, {"isbind", "0"}}, false},
+        {"get_adlist", {{"wide", "320"}, {"high", "480"}}, true},
+        {"act_getlist", {{"logohight", "110"}, {"logowide", "320"}, {"start", "0"}, {"records", "-1"}}, true},
+        {"act_getworkslist", {{"order", "0"}, {"search_relation", "1"}, {"search_actid", "1"}, {"search_status", "2"}, {"start", "0"}, {"records", "20"}}, true},
+        {"act_info", {{"actid", "1"}}, true},
+        {"act_delwork", {{"workid", "1"}}, false},
+        {"get_information", {{"code", "-1"}}, true},
+        {"set_user_spread", {{"phone", "13900000001"}}, true},
+        {"login", {{"type", "1"}, {"user", ""}, {"password", ""}, {"token", "push-token-2"}, {"autoregister", "1"}}, true},
+        {"no_such_command", {}, false},
+    };
+    for (const Case& c : cases) {
+        const ServerClient::Reply reply = client.command(str(c.command), c.args);
+        ASSERT_EQ(reply.status, 200) << c.command;
+        const QJsonObject json = reply.json();
+        ASSERT_TRUE(json.value(QStringLiteral("code")).isDouble()) << c.command;
+        EXPECT_TRUE(json.value(QStringLiteral("msg")).isString()) << c.command;
+        EXPECT_TRUE(json.value(QStringLiteral("data")).isObject()) << c.command;
+        EXPECT_EQ(json.value(QStringLiteral("code")).toInt() == 1, c.success) << c.command << " " << reply.body.constData();
+        const QJsonValue list = json.value(QStringLiteral("data")).toObject().value(QStringLiteral("list"));
+        EXPECT_TRUE(list.isUndefined() || list.isArray()) << c.command;
+    }
+}
+
+TEST_F(RingServerCommands, RepliesCarryTheFieldsTheClientReads)
+{
+    client.login(QStringLiteral("push-token-3"));
+    const QJsonObject info = data(client.command(QStringLiteral("get_information"), {{QStringLiteral("code"), QStringLiteral("-1")}}));
+    const QJsonArray texts = info.value(QStringLiteral("list")).toArray();
+    ASSERT_FALSE(texts.isEmpty());
+    EXPECT_TRUE(texts.first().toObject().contains(QStringLiteral("code")));
+    EXPECT_TRUE(texts.first().toObject().contains(QStringLiteral("content")));
+
+    const QJsonObject state = data(client.command(QStringLiteral("get_user_crbt_state")));
+    EXPECT_TRUE(state.value(QStringLiteral("iscrbt")).isBool());
+    EXPECT_TRUE(state.value(QStringLiteral("isdiy")).isBool());
+
+    const QJsonArray urls = data(client.command(QStringLiteral("get_fileurllist"), {{QStringLiteral("ringid"), QStringLiteral("1004")},
+                                                                                   {QStringLiteral("source"), QStringLiteral("1")},
+                                                                                   {QStringLiteral("type"), QStringLiteral("1")},
+                                                                                   {QStringLiteral("downtype"), QStringLiteral("3")}}))
+                                .value(QStringLiteral("list"))
+                                .toArray();
+    QList<int> types;
+    for (const auto& entry : urls) {
+        const QJsonObject url = entry.toObject();
+        types << url.value(QStringLiteral("type")).toInt();
+        EXPECT_TRUE(url.value(QStringLiteral("url")).toString().startsWith(server.baseUrl()));
+        EXPECT_TRUE(url.contains(QStringLiteral("endtime")));
+        EXPECT_TRUE(url.contains(QStringLiteral("downloadBety")));
+    }
+    EXPECT_EQ(types, (QList<int>{1, 2, 3}));
+
+    const QJsonObject checkIn = data(client.command(QStringLiteral("check_in"), {{QStringLiteral("token"), QString()}}));
+    EXPECT_TRUE(checkIn.contains(QStringLiteral("isupdate")));
+    EXPECT_FALSE(checkIn.contains(QStringLiteral("updateaddress")));
+
+    const QJsonArray columns = data(client.command(QStringLiteral("get_partlist"), {{QStringLiteral("superiorid"), QStringLiteral("-1")},
+                                                                                   {QStringLiteral("type"), QStringLiteral("1")},
+                                                                                   {QStringLiteral("childobjtype"), QStringLiteral("4")},
+                                                                                   {QStringLiteral("records"), QStringLiteral("-1")}}))
+                                   .value(QStringLiteral("list"))
+                                   .toArray();
+    ASSERT_FALSE(columns.isEmpty());
+    const QJsonObject column = columns.first().toObject();
+    EXPECT_EQ(column.value(QStringLiteral("type")).toInt(), 1);
+    // A column opens the ring list of its part.
+    const QJsonObject inColumn = data(client.command(QStringLiteral("get_toplist"),
+                                                     {{QStringLiteral("toptype"), QStringLiteral("3")},
+                                                      {QStringLiteral("objtype"), QStringLiteral("3")},
+                                                      {QStringLiteral("superiorid"), QString::number(column.value(QStringLiteral("partid")).toInteger())},
+                                                      {QStringLiteral("start"), QStringLiteral("0")},
+                                                      {QStringLiteral("records"), QStringLiteral("20")}}));
+    ASSERT_GT(inColumn.value(QStringLiteral("total_count")).toInt(), 0);
+    EXPECT_EQ(inColumn.value(QStringLiteral("list")).toArray().first().toObject().value(QStringLiteral("type")).toInt(), 4);
+}
+
+TEST_F(RingServerCommands, BindingByCodeVerifiesTheNumberAndOpensTheService)
+{
+    client.login(QStringLiteral("push-token-4"));
+    EXPECT_EQ(data(client.command(QStringLiteral("get_crbt_spinfo"))).value(QStringLiteral("res")).toInt(), 1003);
+
+    const QString mobile = QStringLiteral("13800138000");
+    ASSERT_EQ(client.command(QStringLiteral("send_vcode"), {{QStringLiteral("mobile"), mobile}}).json().value(QStringLiteral("code")).toInt(), 1);
+    QFile outbox(server.dataDir() + QStringLiteral("/sms-outbox.jsonl"));
+    ASSERT_TRUE(outbox.open(QIODevice::ReadOnly));
+    const QString sms = QString::fromUtf8(outbox.readAll());
+    const QString code = QRegularExpression(QStringLiteral("验证码是(\\d{6})")).match(sms).captured(1);
+    ASSERT_EQ(code.size(), 6);
+
+    auto bind = [&](const QString& typed) {
+        return client.command(QStringLiteral("user_binding"), {{QStringLiteral("info"), mobile},
+                                                               {QStringLiteral("type"), QStringLiteral("1")},
+                                                               {QStringLiteral("operating"), QStringLiteral("1")},
+                                                               {QStringLiteral("code"), typed}})
+            .json()
+            .value(QStringLiteral("code"))
+            .toInt();
+    };
+    EXPECT_NE(bind(code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000")), 1);
+    EXPECT_EQ(bind(code), 1);
+    EXPECT_NE(bind(code), 1); // a code is used once
+
+    const QJsonObject user = client.login(QStringLiteral("push-token-4")).value(QStringLiteral("data")).toObject();
+    EXPECT_EQ(user.value(QStringLiteral("istruemobile")).toInt(), 1);
+    EXPECT_EQ(user.value(QStringLiteral("mobile")).toString(), mobile);
+    const QJsonObject sp = data(client.command(QStringLiteral("get_crbt_spinfo")));
+    EXPECT_EQ(sp.value(QStringLiteral("res")).toInt(), 1);
+    EXPECT_EQ(sp.value(QStringLiteral("spcode")).toInt(), 1);
+    EXPECT_TRUE(sp.value(QStringLiteral("openCrbtOption")).isObject());
+}
+
+TEST_F(RingServerCommands, RingBackTonesAreSetListedAndDeleted)
+{
+    client.login(QStringLiteral("push-token-5"));
+    auto list = [&] { return data(client.command(QStringLiteral("get_crbt_list"), {{QStringLiteral("type"), QStringLiteral("1")}})).value(QStringLiteral("list")).toArray(); };
+    EXPECT_TRUE(list().isEmpty());
+    const QJsonObject set = data(client.command(QStringLiteral("set_user_crbt"), {{QStringLiteral("caller"), QStringLiteral("13900000000,13900000001")},
+                                                                                 {QStringLiteral("callername"), str("张三,李四")},
+                                                                                 {QStringLiteral("ringid"), QStringLiteral("1008")},
+                                                                                 {QStringLiteral("idtype"), QStringLiteral("1")},
+                                                                                 {QStringLiteral("mode"), QStringLiteral("1")},
+                                                                                 {QStringLiteral("issyn"), QStringLiteral("1")}}));
+    EXPECT_EQ(set.value(QStringLiteral("res")).toInt(), 1);
+    QJsonArray rows = list();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().toObject().value(QStringLiteral("objid")).toInteger(), 1008);
+    EXPECT_EQ(rows.first().toObject().value(QStringLiteral("caller")).toString(), QStringLiteral("13900000000,13900000001"));
+    EXPECT_EQ(rows.first().toObject().value(QStringLiteral("diystate")).toInt(), 2);
+
+    client.command(QStringLiteral("del_crbt_setting"), {{QStringLiteral("ringid"), QStringLiteral("1008")}, {QStringLiteral("caller"), QStringLiteral("-1")}});
+    rows = list();
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_TRUE(rows.first().toObject().value(QStringLiteral("caller")).toString().isEmpty());
+    client.command(QStringLiteral("del_crbt_setting"), {{QStringLiteral("ringid"), QStringLiteral("1008")}, {QStringLiteral("caller"), QStringLiteral("-2")}});
+    EXPECT_TRUE(list().isEmpty());
+}
+
+TEST_F(RingServerCommands, AUserIsOnlyReachableFromItsOwnDevice)
+{
+    client.login(QStringLiteral("push-token-6"));
+    ASSERT_EQ(client.command(QStringLiteral("get_user_crbt_state")).json().value(QStringLiteral("code")).toInt(), 1);
+    ServerClient other(server);
+    other.usercode = QStringLiteral("another-device");
+    other.uid = client.uid;
+    EXPECT_NE(other.command(QStringLiteral("get_user_crbt_state")).json().value(QStringLiteral("code")).toInt(), 1);
+    EXPECT_NE(other.command(QStringLiteral("get_crbt_list"), {{QStringLiteral("type"), QStringLiteral("1")}}).json().value(QStringLiteral("code")).toInt(), 1);
+}
+
+TEST_F(RingServerCommands, TheLogKeepsNoSecrets)
+{
+    const QString token = QStringLiteral("TOKEN-abcdef-123456");
+    client.login(token);
+    client.command(QStringLiteral("login"), {{QStringLiteral("type"), QStringLiteral("2")},
+                                             {QStringLiteral("user"), QStringLiteral("someone")},
+                                             {QStringLiteral("password"), QStringLiteral("PASSWORD-zyx987")},
+                                             {QStringLiteral("autoregister"), QStringLiteral("1")}});
+    client.command(QStringLiteral("user_binding"), {{QStringLiteral("info"), QStringLiteral("13800138000")},
+                                                    {QStringLiteral("code"), QStringLiteral("424242")}});
+    client.command(QStringLiteral("open_crbt"), {{QStringLiteral("type"), QStringLiteral("1")},
+                                                 {QStringLiteral("pwd"), QStringLiteral("PWD-5150")}});
+    const QJsonObject upload = data(client.command(QStringLiteral("get_uploadurl"), {{QStringLiteral("filename"), QStringLiteral("a.wav")}}));
+    const QByteArray policy = upload.value(QStringLiteral("policy")).toString().toLatin1();
+    const QByteArray signature = upload.value(QStringLiteral("signature")).toString().toLatin1();
+    client.post(upload.value(QStringLiteral("url")).toString(),
+                ServerClient::multipart(policy, signature, QStringLiteral("a.wav"), "RIFF"),
+                "multipart/form-data; boundary=ChimLortingUploadBoundary");
+
+    const QString log = server.requestLog().join(QLatin1Char('\n'));
+    ASSERT_TRUE(log.contains(QLatin1String("\tlogin\t")));
+    ASSERT_TRUE(log.contains(QLatin1String("\t/upload\t")));
+    const QStringList secrets{token, QStringLiteral("PASSWORD-zyx987"), QStringLiteral("424242"), QStringLiteral("PWD-5150"),
+                              server.signKey(), QString::fromLatin1(policy), QString::fromLatin1(signature)};
+    for (const QString& secret : secrets)
+        EXPECT_FALSE(log.contains(secret)) << secret.toStdString();
+    EXPECT_FALSE(log.contains(QRegularExpression(QStringLiteral("hash=[0-9A-F]{32}"))));
+    // Arguments that are not secret stay readable for tests.
+    EXPECT_TRUE(log.contains(QLatin1String("user=someone")));
+}

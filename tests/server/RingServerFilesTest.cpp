@@ -1,0 +1,223 @@
+#include "ServerClient.h"
+
+#include "audio/AudioProbe.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QJsonArray>
+#include <QLocale>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+using test::RingServerProcess;
+using test::ServerClient;
+
+namespace {
+
+class RingServerFiles : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start({QStringLiteral("--test-control")})) << server.errorOutput().toStdString();
+    }
+
+    QString audio(const char* name) const { return server.baseUrl() + QStringLiteral("/audio/") + QString::fromLatin1(name); }
+    bool setFault(const QString& query) { return client.get(server.baseUrl() + QStringLiteral("/_test/options?") + query).status == 200; }
+    QJsonObject data(const ServerClient::Reply& reply) { return reply.json().value(QStringLiteral("data")).toObject(); }
+
+    RingServerProcess server;
+    ServerClient client{server};
+};
+
+QDateTime parseHttpDate(const QByteArray& text)
+{
+    return QLocale::c().toDateTime(QString::fromLatin1(text), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
+}
+
+} // namespace
+
+TEST_F(RingServerFiles, RangeRequestsGetTheRightBytesAndHeaders)
+{
+    const ServerClient::Reply whole = client.get(audio("1003.mp3"));
+    ASSERT_EQ(whole.status, 200);
+    EXPECT_EQ(whole.header("Accept-Ranges"), "bytes");
+    EXPECT_EQ(whole.header("Content-Type"), "audio/mpeg");
+    EXPECT_TRUE(parseHttpDate(whole.header("Last-Modified")).isValid());
+    const qint64 size = whole.body.size();
+    ASSERT_GT(size, 10000);
+
+    struct Case
+    {
+        QByteArray range;
+        qint64 first;
+        qint64 last;
+    };
+    const Case cases[] = {
+        {"bytes=100-199", 100, 199},
+        {"bytes=5000-", 5000, size - 1},
+        {"bytes=-50", size - 50, size - 1},
+        {"bytes=0-" + QByteArray::number(size * 2), 0, size - 1},
+    };
+    for (const Case& c : cases) {
+        const ServerClient::Reply part = client.get(audio("1003.mp3"), {{"Range", c.range}});
+        ASSERT_EQ(part.status, 206) << c.range.constData();
+        EXPECT_EQ(part.body, whole.body.mid(c.first, c.last - c.first + 1)) << c.range.constData();
+        EXPECT_EQ(part.header("Content-Range"),
+                  "bytes " + QByteArray::number(c.first) + '-' + QByteArray::number(c.last) + '/' + QByteArray::number(size));
+        EXPECT_EQ(part.header("Accept-Ranges"), "bytes");
+        EXPECT_EQ(part.header("Last-Modified"), whole.header("Last-Modified"));
+    }
+    const ServerClient::Reply beyond = client.get(audio("1003.mp3"), {{"Range", "bytes=" + QByteArray::number(size) + '-'}});
+    EXPECT_EQ(beyond.status, 416);
+    EXPECT_EQ(beyond.header("Content-Range"), "bytes */" + QByteArray::number(size));
+
+    EXPECT_TRUE(server.requestLog().join(QLatin1Char('\n')).contains(QStringLiteral("status=206 bytes=100-199/%1").arg(size)));
+}
+
+TEST_F(RingServerFiles, GeneratedTonesProbeAsAacAndMp3OfTheirLength)
+{
+    const QJsonObject tone = data(client.command(QStringLiteral("get_ringinfo"), {{QStringLiteral("ringid"), QStringLiteral("1010")}}));
+    const double seconds = tone.value(QStringLiteral("mp3playtime")).toString().toDouble();
+    ASSERT_GE(seconds, 20.0);
+    ASSERT_LE(seconds, 40.0);
+    struct Case
+    {
+        const char* name;
+        const char* codec;
+        const char* type;
+    };
+    for (const Case& c : {Case{"1010.mp3", "mp3", "audio/mpeg"}, Case{"1010.m4a", "aac", "audio/mp4"}}) {
+        const ServerClient::Reply file = client.get(audio(c.name));
+        ASSERT_EQ(file.status, 200) << c.name;
+        EXPECT_EQ(file.header("Content-Type"), c.type);
+        const QString cached = server.dataDir() + QStringLiteral("/audio/") + QString::fromLatin1(c.name);
+        QFile stored(cached);
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << c.name;
+        EXPECT_EQ(stored.readAll(), file.body);
+        const plat::AudioProbe::Info info = plat::AudioProbe::probe(cached);
+        ASSERT_TRUE(info.ok) << info.error.toStdString();
+        EXPECT_EQ(info.codec, QString::fromLatin1(c.codec));
+        EXPECT_EQ(info.sampleRate, 22050);
+        EXPECT_NEAR(info.seconds, seconds, 0.1) << c.name;
+    }
+    EXPECT_EQ(client.get(audio("999999.mp3")).status, 404);
+}
+
+TEST_F(RingServerFiles, FaultSwitchesChangeHowFilesAreServed)
+{
+    const ServerClient::Reply clean = client.get(audio("1005.m4a"));
+    ASSERT_EQ(clean.status, 200);
+    const QDateTime modified = parseHttpDate(clean.header("Last-Modified"));
+
+    ASSERT_TRUE(setFault(QStringLiteral("ignore-range=1")));
+    const ServerClient::Reply ignored = client.get(audio("1005.m4a"), {{"Range", "bytes=10-19"}});
+    EXPECT_EQ(ignored.status, 200);
+    EXPECT_EQ(ignored.body, clean.body);
+    EXPECT_TRUE(ignored.header("Content-Range").isEmpty());
+    ASSERT_TRUE(setFault(QStringLiteral("ignore-range=0&wrong-content-type=1")));
+    EXPECT_TRUE(client.get(audio("1005.m4a")).header("Content-Type").startsWith("text/html"));
+    ASSERT_TRUE(setFault(QStringLiteral("wrong-content-type=0&last-modified-shift=3600")));
+    EXPECT_EQ(parseHttpDate(client.get(audio("1005.m4a")).header("Last-Modified")), modified.addSecs(3600));
+    ASSERT_TRUE(setFault(QStringLiteral("last-modified-shift=0&html-404=1&only=1005.m4a")));
+    const ServerClient::Reply missing = client.get(audio("1005.m4a"));
+    EXPECT_EQ(missing.status, 404);
+    EXPECT_TRUE(missing.body.contains("<html>"));
+    EXPECT_EQ(client.get(audio("1005.mp3")).status, 200); // "only" narrows the fault
+    ASSERT_TRUE(setFault(QStringLiteral("html-404=0&only=&drop-after=1000")));
+    const ServerClient::Reply dropped = client.get(audio("1005.m4a"));
+    EXPECT_NE(dropped.error, QNetworkReply::NoError);
+    EXPECT_LE(dropped.body.size(), 1000);
+    ASSERT_TRUE(setFault(QStringLiteral("drop-after=0&throttle=400000")));
+    EXPECT_EQ(client.get(audio("1005.m4a")).body, clean.body);
+    EXPECT_FALSE(setFault(QStringLiteral("no-such-fault=1")));
+}
+
+TEST_F(RingServerFiles, FaultsCanBeSetOnTheCommandLine)
+{
+    ASSERT_TRUE(server.restart({QStringLiteral("--ignore-range"), QStringLiteral("--drop-after"), QStringLiteral("0")}));
+    const ServerClient::Reply reply = client.get(audio("1001.mp3"), {{"Range", "bytes=0-9"}});
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_GT(reply.body.size(), 10);
+    RingServerProcess bad;
+    EXPECT_FALSE(bad.start({QStringLiteral("--throttle"), QStringLiteral("fast")}));
+}
+
+TEST_F(RingServerFiles, UploadsAreKeptByteForByteOnlyWithAValidSignature)
+{
+    client.login(QStringLiteral("uploader"));
+    QByteArray bytes(20000, '\0');
+    for (char& b : bytes)
+        b = char(QRandomGenerator::global()->bounded(256));
+    const QJsonObject address = data(client.command(QStringLiteral("get_uploadurl"), {{QStringLiteral("filename"), QStringLiteral("take.wav")}}));
+    const QString url = address.value(QStringLiteral("url")).toString();
+    const QByteArray policy = address.value(QStringLiteral("policy")).toString().toLatin1();
+    const QByteArray signature = address.value(QStringLiteral("signature")).toString().toLatin1();
+    const QByteArray type = "multipart/form-data; boundary=ChimLortingUploadBoundary";
+
+    const QJsonObject refused = client.post(url, ServerClient::multipart(policy, QByteArray(32, 'F'), QStringLiteral("take.wav"), bytes), type).json();
+    EXPECT_NE(refused.value(QStringLiteral("code")).toInt(), 200);
+    EXPECT_TRUE(QDir(server.dataDir() + QStringLiteral("/uploads")).isEmpty());
+
+    const QJsonObject stored = client.post(url, ServerClient::multipart(policy, signature, QStringLiteral("../take.wav"), bytes), type).json();
+    ASSERT_EQ(stored.value(QStringLiteral("code")).toInt(), 200);
+    const QString fileUrl = stored.value(QStringLiteral("url")).toString();
+    ASSERT_TRUE(fileUrl.startsWith(server.baseUrl() + QStringLiteral("/uploads/")));
+    EXPECT_EQ(client.get(fileUrl).body, bytes);
+    const QStringList kept = QDir(server.dataDir() + QStringLiteral("/uploads")).entryList(QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    QFile file(server.dataDir() + QStringLiteral("/uploads/") + kept.first());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), bytes);
+
+    // Registering the upload as a ring-back tone puts it in the user's list, under review.
+    const QJsonObject ring = data(client.command(QStringLiteral("upload_userring"),
+                                                 {{QStringLiteral("url"), fileUrl}, {QStringLiteral("backring"), QStringLiteral("77")},
+                                                  {QStringLiteral("title"), QStringLiteral("my take")}, {QStringLiteral("usetype"), QStringLiteral("1")},
+                                                  {QStringLiteral("playtime"), QStringLiteral("30")}}));
+    const qint64 ringid = ring.value(QStringLiteral("userringid")).toInteger();
+    ASSERT_GT(ringid, 0);
+    const QJsonArray list = data(client.command(QStringLiteral("get_crbt_list"), {{QStringLiteral("type"), QStringLiteral("1")}}))
+                                .value(QStringLiteral("list")).toArray();
+    ASSERT_EQ(list.size(), 1);
+    EXPECT_EQ(list.first().toObject().value(QStringLiteral("objid")).toInteger(), ringid);
+    EXPECT_EQ(list.first().toObject().value(QStringLiteral("diystate")).toInt(), 1);
+    // Its file addresses lead to the uploaded bytes.
+    const QJsonArray urls = data(client.command(QStringLiteral("get_fileurllist"), {{QStringLiteral("ringid"), QString::number(ringid)},
+                                                                                   {QStringLiteral("source"), QStringLiteral("2")}}))
+                                .value(QStringLiteral("list")).toArray();
+    ASSERT_FALSE(urls.isEmpty());
+    EXPECT_EQ(urls.first().toObject().value(QStringLiteral("url")).toString(), fileUrl);
+}
+
+TEST_F(RingServerFiles, GreetingUploadAndProfilePictureAreKept)
+{
+    client.login(QStringLiteral("greeter"));
+    const QJsonObject greeting = client.post(server.baseUrl() + QStringLiteral("/weixinclient/fileupload.htm?type=glimtone&uid=1&data=x"),
+                                             ServerClient::multipart({}, {}, QStringLiteral("g.m4r"), "greeting-bytes"),
+                                             "multipart/form-data; boundary=ChimLortingUploadBoundary")
+                                     .json();
+    EXPECT_EQ(greeting.value(QStringLiteral("code")).toInt(), 1);
+    EXPECT_FALSE(greeting.value(QStringLiteral("data")).toObject().value(QStringLiteral("greetingid")).toString().isEmpty());
+
+    // The profile form POST: signed body, then the picture in Base64 with line feeds, unsigned.
+    const QByteArray picture(300, 'p');
+    QByteArray base64 = picture.toBase64();
+    for (int i = 76; i < base64.size(); i += 77)
+        base64.insert(i, '\n');
+    const QByteArray body = client.signedQuery(QStringLiteral("set_userinfo"),
+                                               {{QStringLiteral("istruemobile"), QStringLiteral("0")},
+                                                {QStringLiteral("nickname"), QStringLiteral("A&B=C")},
+                                                {QStringLiteral("email"), QString()},
+                                                {QStringLiteral("mobile"), QString()},
+                                                {QStringLiteral("headtype"), QStringLiteral("21")},
+                                                {QStringLiteral("picformat"), QStringLiteral("png")}})
+        + "&headpic=" + base64;
+    const ServerClient::Reply reply = client.post(server.commandUrl(), body);
+    ASSERT_EQ(reply.json().value(QStringLiteral("code")).toInt(), 1) << reply.body.constData();
+    const QString picpath = data(reply).value(QStringLiteral("picpath")).toString();
+    ASSERT_TRUE(picpath.startsWith(server.baseUrl()));
+    EXPECT_EQ(client.get(picpath).body, picture);
+    const QJsonObject user = client.login(QStringLiteral("greeter")).value(QStringLiteral("data")).toObject();
+    EXPECT_EQ(user.value(QStringLiteral("nickname")).toString(), QStringLiteral("A&B=C"));
+}

@@ -1,0 +1,26 @@
+#include "RenderToPng.h"
+
+#include <QDir>
+#include <QImage>
+#include <QPainter>
+#include <QWidget>
+
+namespace test {
+
+QString renderToPng(QWidget* widget, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("RC_RENDER_DIR");
+    if (dir.isEmpty() || !widget)
+        return QString();
+    QDir().mkpath(dir);
+    QImage image(widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2.0);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    widget->render(&painter);
+    painter.end();
+    const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
+    return image.save(path) ? path : QString();
+}
+
+} // namespace test

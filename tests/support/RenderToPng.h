@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+class QWidget;
+
+namespace test {
+
+// Renders the widget (with its children and effects) to
+// $RC_RENDER_DIR/<name>.png at 2x when RC_RENDER_DIR names a folder;
+// otherwise does nothing. Answers the file written, or an empty text.
+QString renderToPng(QWidget* widget, const QString& name);
+
+} // namespace test

@@ -1,0 +1,104 @@
+#include "RingServerProcess.h"
+
+#include "PropertyList.h"
+#include "TestSupport.h"
+
+#include <QFile>
+#include <QRegularExpression>
+#include <QVariantMap>
+
+namespace test {
+
+RingServerProcess::RingServerProcess()
+{
+    plat::PropertyList::writeFile(settingsFile(), QVariantMap{{QStringLiteral("appid"), appId()},
+                                                              {QStringLiteral("signkey"), signKey()}});
+}
+
+RingServerProcess::~RingServerProcess()
+{
+    stop();
+}
+
+QString RingServerProcess::dataDir() const
+{
+    return m_dir.filePath(QStringLiteral("server"));
+}
+
+QString RingServerProcess::settingsFile() const
+{
+    return m_dir.filePath(QStringLiteral("settings.plist"));
+}
+
+QString RingServerProcess::baseUrl() const
+{
+    return QStringLiteral("http://127.0.0.1:%1").arg(m_port);
+}
+
+QString RingServerProcess::commandUrl() const
+{
+    return baseUrl() + QStringLiteral("/chimlorclientv2/phone.htm");
+}
+
+bool RingServerProcess::start(const QStringList& extraArgs)
+{
+    stop();
+    m_stderr.clear();
+    m_process = std::make_unique<QProcess>();
+    QByteArray out;
+    QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(),
+                     [this, &out] { out += m_process->readAllStandardOutput(); });
+    QObject::connect(m_process.get(), &QProcess::readyReadStandardError, m_process.get(),
+                     [this] { m_stderr += QString::fromUtf8(m_process->readAllStandardError()); });
+    m_process->start(QStringLiteral(RINGSERVER_PATH),
+                     QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataDir(),
+                                 QStringLiteral("--settings"), settingsFile()}
+                         + extraArgs);
+    static const QRegularExpression kListening(QStringLiteral("listening on (\\d+)"));
+    QRegularExpressionMatch match;
+    const bool ready = waitUntil(
+        [&] {
+            match = kListening.match(QString::fromUtf8(out));
+            return match.hasMatch() || m_process->state() == QProcess::NotRunning;
+        },
+        60000);
+    // Output after the port line is not needed; stop collecting into the local buffer.
+    QObject::disconnect(m_process.get(), &QProcess::readyReadStandardOutput, nullptr, nullptr);
+    if (!ready || !match.hasMatch()) {
+        stop();
+        return false;
+    }
+    m_port = match.captured(1).toInt();
+    return true;
+}
+
+bool RingServerProcess::restart(const QStringList& extraArgs)
+{
+    return start(extraArgs);
+}
+
+void RingServerProcess::stop()
+{
+    if (!m_process)
+        return;
+    if (m_process->state() != QProcess::NotRunning) {
+        m_process->terminate();
+        if (!m_process->waitForFinished(10000)) {
+            m_process->kill();
+            m_process->waitForFinished(5000);
+        }
+    }
+    m_stderr += QString::fromUtf8(m_process->readAllStandardError());
+    m_process.reset();
+    m_port = -1;
+}
+
+QStringList RingServerProcess::requestLog() const
+{
+    QFile file(dataDir() + QStringLiteral("/requests.log"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+} // namespace test

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace test {
+
+// Runs the built ringserver on a free port with a fresh data folder and its
+// own settings file (client id and signing key that tests share with it).
+class RingServerProcess
+{
+public:
+    RingServerProcess();
+    ~RingServerProcess();
+
+    // Starts the server; extra command-line options are appended. False when
+    // it did not report its port in time (see errorOutput()).
+    bool start(const QStringList& extraArgs = {});
+    // Stops and starts again on the same data folder and settings.
+    bool restart(const QStringList& extraArgs = {});
+    void stop();
+
+    int port() const { return m_port; }
+    QString host() const { return QStringLiteral("127.0.0.1"); }
+    QString baseUrl() const;
+    QString commandUrl() const; // the command path
+    QString dataDir() const;
+    QString settingsFile() const;
+    QString appId() const { return QStringLiteral("10000001"); }
+    QString signKey() const { return QStringLiteral("T7q$kP2x"); }
+    QStringList requestLog() const; // lines of requests.log
+    QString errorOutput() const { return m_stderr; }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<QProcess> m_process;
+    int m_port = -1;
+    QString m_stderr;
+};
+
+} // namespace test

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QTemporaryDir>
+
+namespace test {
+
+// Points every root of the program at a fresh temporary folder for the life
+// of the object, and forgets every cached store (user defaults, settings,
+// device profile, Global's and setUtil's process state) on the way in and out.
+class TempHome
+{
+public:
+    TempHome();
+    ~TempHome();
+    TempHome(const TempHome&) = delete;
+    TempHome& operator=(const TempHome&) = delete;
+
+    QString path() const { return m_dir.path(); }
+
+private:
+    static void resetCaches();
+    QTemporaryDir m_dir;
+};
+
+} // namespace test
