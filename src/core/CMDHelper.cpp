@@ -11,7 +11,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
-#include <QThreadStorage>
 #include <QTimer>
 #include <QUrl>
 #include <atomic>
@@ -24,6 +23,7 @@
 #include "platform/AtomicFile.h"
 #include "platform/Crypto.h"
 #include "platform/MainThread.h"
+#include "platform/Network.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "setUtil.h"
@@ -111,14 +111,6 @@ QString plainText(const QVariant& value)
     if (value.typeId() == QMetaType::Nullptr)
         return QString();
     return value.toString();
-}
-
-QNetworkAccessManager* networkManager()
-{
-    static QThreadStorage<QNetworkAccessManager*> managers;
-    if (!managers.hasLocalData())
-        managers.setLocalData(new QNetworkAccessManager);
-    return managers.localData();
 }
 
 void onMainThread(std::function<void()> call)
@@ -347,7 +339,7 @@ void CMDHelper::startConnection(const QNetworkRequest& request, const QByteArray
     QNetworkRequest req(request);
     qCDebug(lcCmd).noquote() << verb << req.url().adjusted(QUrl::RemoveQuery).toString() << m_myCmd;
 
-    QNetworkAccessManager* manager = networkManager();
+    QNetworkAccessManager* manager = plat::Network::manager();
     m_con = verb == "GET" ? manager->get(req) : manager->post(req, body);
     connect(m_con, &QNetworkReply::metaDataChanged, this, &CMDHelper::onMetaData);
     connect(m_con, &QNetworkReply::readyRead, this, &CMDHelper::onBytes);
@@ -517,14 +509,7 @@ void CMDHelper::teardown()
 void CMDHelper::dropConnection()
 {
     m_idleTimer->stop();
-    if (!m_con)
-        return;
-    QNetworkReply* con = m_con;
-    m_con = nullptr;
-    con->disconnect(this);
-    if (con->isRunning())
-        con->abort();
-    con->deleteLater();
+    plat::Network::drop(m_con, this);
 }
 
 void CMDHelper::armIdleTimer()

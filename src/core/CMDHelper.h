@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
@@ -115,7 +116,7 @@ private:
     QString m_cacheFileName2;
     QString m_params;
     bool m_isGetCache = false;
-    QNetworkReply* m_con = nullptr;
+    QPointer<QNetworkReply> m_con;
     Method m_method = Method::None;
     qint32 m_objID = 0;
     QString m_baseData;

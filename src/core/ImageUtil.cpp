@@ -4,6 +4,7 @@
 #include "setUtil.h"
 
 #include "AtomicFile.h"
+#include "Network.h"
 #include "ui/Images.h"
 
 #include <QCoreApplication>
@@ -21,14 +22,6 @@ namespace {
 // No picture the server names is anywhere near this; more is not a picture.
 constexpr qint64 kMaxPictureBytes = 16 * 1024 * 1024;
 constexpr int kTransferTimeoutMs = 60000;
-
-QNetworkAccessManager* network()
-{
-    static QPointer<QNetworkAccessManager> manager;
-    if (!manager)
-        manager = new QNetworkAccessManager(QCoreApplication::instance());
-    return manager;
-}
 
 QImage decodePicture(const QByteArray& bytes)
 {
@@ -94,7 +87,7 @@ void ImageUtil::startDownload()
     httpBuf.clear();
     QNetworkRequest request{QUrl(_imgUrl)};
     request.setTransferTimeout(kTransferTimeoutMs);
-    con = network()->get(request);
+    con = plat::Network::manager()->get(request);
     connect(con, &QNetworkReply::readyRead, this, [this] {
         httpBuf.append(con->readAll());
         if (httpBuf.size() > kMaxPictureBytes) {
@@ -144,14 +137,7 @@ void ImageUtil::answer(const QImage& image)
 
 void ImageUtil::dropConnection()
 {
-    if (!con)
-        return;
-    QNetworkReply* reply = con;
-    con = nullptr;
-    reply->disconnect(this);
-    if (reply->isRunning())
-        reply->abort();
-    reply->deleteLater();
+    plat::Network::drop(con, this);
 }
 
 void ImageUtil::cancelConnection()

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QVariant>
 #include <QVariantMap>
+#include <memory>
 #include <optional>
 
 // Reading record fields from reply and store dictionaries. An absent key or a
@@ -32,4 +34,32 @@ public:
     static bool readReal(const QVariantMap& dict, const QString& key, float& field);
     static bool readBool(const QVariantMap& dict, const QString& key, bool& field);
     static bool readText(const QVariantMap& dict, const QString& key, QString& field);
+
+    // A list of records: each dictionary element becomes one record made by
+    // read(record, dict); other elements are skipped and named in *error.
+    // A value that is not a list gives none and an error.
+    template <typename Record, typename Read>
+    static QList<std::shared_ptr<Record>> readList(const QVariant& list, QString* error, Read read)
+    {
+        QList<std::shared_ptr<Record>> result;
+        if (!list.isValid() || list.isNull())
+            return result;
+        if (list.metaType().id() != QMetaType::QVariantList) {
+            if (error)
+                *error = QStringLiteral("list is not an array");
+            return result;
+        }
+        const QVariantList elements = list.toList();
+        for (qsizetype i = 0; i < elements.size(); ++i) {
+            if (elements.at(i).metaType().id() != QMetaType::QVariantMap) {
+                if (error)
+                    *error = QStringLiteral("element %1 is not a dictionary").arg(i);
+                continue;
+            }
+            auto record = std::make_shared<Record>();
+            read(*record, elements.at(i).toMap());
+            result.append(record);
+        }
+        return result;
+    }
 };

@@ -23,24 +23,6 @@ QVariantMap TemplateInfo::toJson() const
 
 QList<TemplateInfoPtr> TemplateInfo::getListJson(const QVariant& list, QString* error)
 {
-    QList<TemplateInfoPtr> result;
-    if (!list.isValid() || list.isNull())
-        return result;
-    if (list.metaType().id() != QMetaType::QVariantList) {
-        if (error)
-            *error = QStringLiteral("list is not an array");
-        return result;
-    }
-    const QVariantList elements = list.toList();
-    for (qsizetype i = 0; i < elements.size(); ++i) {
-        if (elements.at(i).metaType().id() != QMetaType::QVariantMap) {
-            if (error)
-                *error = QStringLiteral("element %1 is not a dictionary").arg(i);
-            continue;
-        }
-        auto slot = std::make_shared<TemplateInfo>();
-        slot->initByJson(elements.at(i).toMap());
-        result.append(slot);
-    }
-    return result;
+    return RecordValue::readList<TemplateInfo>(list, error,
+                                               [](TemplateInfo& slot, const QVariantMap& dict) { slot.initByJson(dict); });
 }

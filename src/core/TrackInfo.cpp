@@ -29,31 +29,6 @@ QString steppedCounter(const QString& text)
     return QString::number(qint64(RecordValue::toInt32(text).value_or(0)) + 1);
 }
 
-template <typename Read>
-QList<TrackInfoPtr> readList(const QVariant& list, QString* error, Read read)
-{
-    QList<TrackInfoPtr> result;
-    if (!list.isValid() || list.isNull())
-        return result;
-    if (list.metaType().id() != QMetaType::QVariantList) {
-        if (error)
-            *error = QStringLiteral("list is not an array");
-        return result;
-    }
-    const QVariantList elements = list.toList();
-    for (qsizetype i = 0; i < elements.size(); ++i) {
-        if (elements.at(i).metaType().id() != QMetaType::QVariantMap) {
-            if (error)
-                *error = QStringLiteral("element %1 is not a dictionary").arg(i);
-            continue;
-        }
-        auto track = std::make_shared<TrackInfo>();
-        read(*track, elements.at(i).toMap());
-        result.append(track);
-    }
-    return result;
-}
-
 } // namespace
 
 TrackInfo& TrackInfo::initRingJson(const QVariantMap& dict, Source source)
@@ -154,7 +129,7 @@ TrackInfo& TrackInfo::initRingJson(const QVariantMap& dict, Source source)
 
 QList<TrackInfoPtr> TrackInfo::getListRingJson(const QVariant& list, Source source, QString* error)
 {
-    return readList(list, error, [source](TrackInfo& track, const QVariantMap& dict) {
+    return RecordValue::readList<TrackInfo>(list, error, [source](TrackInfo& track, const QVariantMap& dict) {
         track.initRingJson(dict, source);
     });
 }
@@ -235,7 +210,7 @@ TrackInfo& TrackInfo::initWorkJson(const QVariantMap& dict)
 
 QList<TrackInfoPtr> TrackInfo::getListWorkJson(const QVariant& list, QString* error)
 {
-    return readList(list, error, [](TrackInfo& track, const QVariantMap& dict) { track.initWorkJson(dict); });
+    return RecordValue::readList<TrackInfo>(list, error, [](TrackInfo& track, const QVariantMap& dict) { track.initWorkJson(dict); });
 }
 
 QVariantMap TrackInfo::toWorkJson() const

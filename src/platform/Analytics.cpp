@@ -1,14 +1,11 @@
 #include "Analytics.h"
 
-#include "AtomicFile.h"
+#include "JsonLines.h"
 #include "Paths.h"
 #include "Settings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMutex>
 #include <QRegularExpression>
 #include <QTimer>
@@ -73,7 +70,7 @@ void Analytics::add(QVariantMap hit)
     QMutexLocker lock(&mutex);
     hit.insert(QStringLiteral("account"), m_account);
     hit.insert(QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-    pending += QJsonDocument(QJsonObject::fromVariantMap(hit)).toJson(QJsonDocument::Compact) + '\n';
+    pending += JsonLines::line(hit);
     const bool now = m_period <= 0;
     lock.unlock();
     if (now)
@@ -112,10 +109,7 @@ bool Analytics::flush()
     QMutexLocker lock(&mutex);
     if (pending.isEmpty())
         return true;
-    QFile file(filePath());
-    const QByteArray before = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    file.close();
-    if (!AtomicFile::write(filePath(), before + pending))
+    if (!JsonLines::append(filePath(), pending))
         return false;
     pending.clear();
     return true;
@@ -123,16 +117,7 @@ bool Analytics::flush()
 
 QVariantList Analytics::records()
 {
-    QVariantList list;
-    QFile file(filePath());
-    if (!file.open(QIODevice::ReadOnly))
-        return list;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QJsonDocument doc = QJsonDocument::fromJson(line);
-        if (doc.isObject())
-            list.append(doc.object().toVariantMap());
-    }
-    return list;
+    return JsonLines::read(filePath());
 }
 
 } // namespace plat

@@ -1,12 +1,9 @@
 #include "Outside.h"
 
-#include "AtomicFile.h"
+#include "JsonLines.h"
 #include "Paths.h"
 
 #include <QDateTime>
-#include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QMutex>
 #include <QUrl>
 #include <atomic>
@@ -30,27 +27,14 @@ void Outside::record(const QString& kind, const QVariantMap& details)
     QVariantMap entry = details;
     entry.insert(QStringLiteral("kind"), kind);
     entry.insert(QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-    const QByteArray line = QJsonDocument(QJsonObject::fromVariantMap(entry)).toJson(QJsonDocument::Compact) + '\n';
     QMutexLocker lock(&mutex);
-    QFile file(recordFile());
-    QByteArray all = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    file.close();
-    AtomicFile::write(recordFile(), all + line);
+    JsonLines::append(recordFile(), JsonLines::line(entry));
 }
 
 QVariantList Outside::records()
 {
     QMutexLocker lock(&mutex);
-    QFile file(recordFile());
-    QVariantList list;
-    if (!file.open(QIODevice::ReadOnly))
-        return list;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QJsonDocument doc = QJsonDocument::fromJson(line);
-        if (doc.isObject())
-            list.append(doc.object().toVariantMap());
-    }
-    return list;
+    return JsonLines::read(recordFile());
 }
 
 bool Outside::openUrl(const QString& address)

@@ -1,0 +1,30 @@
+#include "Network.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QThreadStorage>
+
+namespace plat {
+
+QNetworkAccessManager* Network::manager()
+{
+    // Deleted with its thread.
+    static QThreadStorage<QNetworkAccessManager*> managers;
+    if (!managers.hasLocalData())
+        managers.setLocalData(new QNetworkAccessManager);
+    return managers.localData();
+}
+
+void Network::drop(QPointer<QNetworkReply>& reply, const QObject* receiver)
+{
+    QNetworkReply* con = reply;
+    reply = nullptr;
+    if (!con)
+        return;
+    con->disconnect(receiver);
+    if (con->isRunning())
+        con->abort();
+    con->deleteLater();
+}
+
+} // namespace plat
