@@ -52,7 +52,7 @@ Catalogue::Catalogue(const QString& path)
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
     createSchema();
     if (count(QStringLiteral("SELECT COUNT(*) FROM tones")) == 0)
-        seed();
+        fillDemoData();
 }
 
 Catalogue::~Catalogue()
@@ -192,7 +192,7 @@ void Catalogue::createSchema()
         exec(QString::fromUtf8(sql));
 }
 
-void Catalogue::seed()
+void Catalogue::fillDemoData()
 {
     std::lock_guard lock(m_mutex);
     exec(QStringLiteral("BEGIN"));

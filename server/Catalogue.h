@@ -32,7 +32,7 @@ public:
 private:
     bool execLocked(const QString& sql, const QVariantList& binds, QList<QVariantMap>* out);
     void createSchema();
-    void seed();
+    void fillDemoData();
 
     sqlite3* m_db = nullptr;
     std::recursive_mutex m_mutex;

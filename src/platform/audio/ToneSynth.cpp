@@ -60,12 +60,12 @@ PcmBuffer ToneSynth::render(const QList<Note>& notes) const
     return pcm;
 }
 
-QList<ToneSynth::Note> ToneSynth::melody(quint32 seed, double totalSeconds)
+QList<ToneSynth::Note> ToneSynth::melody(quint32 tune, double totalSeconds)
 {
     // Major pentatonic degrees in semitones over two octaves.
     static const int kScale[] = {0, 2, 4, 7, 9, 12, 14, 16, 19, 21};
     static const double kLengths[] = {0.25, 0.25, 0.5, 0.5, 0.75, 1.0};
-    QRandomGenerator random(seed);
+    QRandomGenerator random(tune);
     const double root = 220.0 * std::pow(2.0, random.bounded(0, 7) / 12.0);
     QList<Note> notes;
     double elapsed = 0;

@@ -26,8 +26,8 @@ public:
 
     PcmBuffer render(const QList<Note>& notes) const;
 
-    // A pentatonic melody of about totalSeconds, the same for the same seed.
-    static QList<Note> melody(quint32 seed, double totalSeconds);
+    // A pentatonic melody of about totalSeconds, the same for the same tune number.
+    static QList<Note> melody(quint32 tune, double totalSeconds);
 
 private:
     int m_sampleRate;
