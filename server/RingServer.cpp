@@ -45,8 +45,9 @@ QString contentTypeFor(const QString& path)
     const QString ext = QFileInfo(path).suffix().toLower();
     if (ext == QLatin1String("mp3"))
         return QStringLiteral("audio/mpeg");
+    // The client's downloader takes AAC tones only under this type.
     if (ext == QLatin1String("m4a") || ext == QLatin1String("m4r"))
-        return QStringLiteral("audio/mp4");
+        return QStringLiteral("audio/aac");
     if (ext == QLatin1String("wav"))
         return QStringLiteral("audio/wav");
     if (ext == QLatin1String("png"))

@@ -87,7 +87,7 @@ TEST_F(RingServerFiles, GeneratedTonesProbeAsAacAndMp3OfTheirLength)
         const char* codec;
         const char* type;
     };
-    for (const Case& c : {Case{"1010.mp3", "mp3", "audio/mpeg"}, Case{"1010.m4a", "aac", "audio/mp4"}}) {
+    for (const Case& c : {Case{"1010.mp3", "mp3", "audio/mpeg"}, Case{"1010.m4a", "aac", "audio/aac"}}) {
         const ServerClient::Reply file = client.get(audio(c.name));
         ASSERT_EQ(file.status, 200) << c.name;
         EXPECT_EQ(file.header("Content-Type"), c.type);

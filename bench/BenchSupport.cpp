@@ -1,0 +1,65 @@
+#include "BenchSupport.h"
+
+#include "RingServerProcess.h"
+#include "platform/Paths.h"
+#include "platform/Reachability.h"
+#include "platform/Settings.h"
+
+#include <QProcess>
+#include <algorithm>
+#include <cstdio>
+
+namespace bench {
+
+BenchEnvironment::BenchEnvironment() : m_server(std::make_unique<test::RingServerProcess>())
+{
+    plat::Paths::setHome(m_home.path());
+    plat::Settings::reload();
+    if (!m_server->start()) {
+        std::fprintf(stderr, "ringserver did not start: %s\n", qPrintable(m_server->errorOutput()));
+        return;
+    }
+    plat::Settings::setOverride(QStringLiteral("host"), m_server->host());
+    plat::Settings::setOverride(QStringLiteral("port"), QString::number(m_server->port()));
+    plat::Settings::setOverride(QStringLiteral("appid"), m_server->appId());
+    plat::Settings::setOverride(QStringLiteral("signkey"), m_server->signKey());
+    plat::Reachability::instance()->setStatusForTesting(plat::Reachability::Status::ReachableViaWiFi);
+    m_ok = true;
+}
+
+BenchEnvironment::~BenchEnvironment()
+{
+    m_server.reset();
+    plat::Paths::setHome(QString());
+}
+
+double curlSeconds(const QString& url, qint64 last)
+{
+    // curl's own transfer time, without its process start.
+    QStringList args{QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
+                     QStringLiteral("%{time_total}")};
+    if (last >= 0)
+        args << QStringLiteral("-r") << QStringLiteral("0-%1").arg(last);
+    args << url;
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), args);
+    curl.waitForFinished(120000);
+    return curl.readAllStandardOutput().trimmed().toDouble();
+}
+
+double median(QList<double> values)
+{
+    if (values.isEmpty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
+}
+
+void printRatio(const QString& what, double project, double reference)
+{
+    std::printf("%-44s project %8.2f ms   curl %8.2f ms   ratio %.2f\n", qPrintable(what), project * 1e3,
+                reference * 1e3, reference > 0 ? project / reference : 0.0);
+    std::fflush(stdout);
+}
+
+} // namespace bench

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <memory>
+
+namespace test {
+class RingServerProcess;
+}
+
+namespace bench {
+
+// A fresh data home for the client, pointed at a ringserver of its own.
+class BenchEnvironment
+{
+public:
+    BenchEnvironment();
+    ~BenchEnvironment();
+    bool ok() const { return m_ok; }
+    test::RingServerProcess& server() { return *m_server; }
+
+private:
+    QTemporaryDir m_home;
+    std::unique_ptr<test::RingServerProcess> m_server;
+    bool m_ok = false;
+};
+
+// Transfer time curl reports for fetching the address (bytes first..last when last >= 0).
+double curlSeconds(const QString& url, qint64 last = -1);
+double median(QList<double> values);
+void printRatio(const QString& what, double project, double reference);
+
+} // namespace bench
