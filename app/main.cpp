@@ -1,10 +1,12 @@
 #include "DeviceProfile.h"
+#include "PageBase.h"
 #include "Paths.h"
+#include "PlayUtil.h"
 #include "Settings.h"
+#include "ui/Window.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QWidget>
 
 int main(int argc, char** argv)
 {
@@ -37,9 +39,11 @@ int main(int argc, char** argv)
         plat::Settings::setOverride(QStringLiteral("port"), QString::number(port));
     }
 
-    QWidget root;
+    PageBase::installShellHooks();
+    PlayUtil::installHooks();
+
+    plat::Window root;
     root.setWindowTitle(QStringLiteral("ringclient"));
-    root.setFixedSize(320, 480);
-    root.show();
+    root.makeKeyAndVisible();
     return app.exec();
 }
