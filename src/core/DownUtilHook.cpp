@@ -12,6 +12,8 @@ QString DownUtilHook::getTrackPath(const TrackInfoPtr&)
     return {};
 }
 
+void DownUtilHook::doCancelDownload() {}
+
 DownUtilHook* DownUtilHook::instance()
 {
     return currentHook;

@@ -17,6 +17,8 @@ public:
     virtual void deleteDownTrack(const TrackInfoPtr& track);
     // DownList::getTrackPath: the downloaded file of the track; empty when unknown.
     virtual QString getTrackPath(const TrackInfoPtr& track);
+    // DownUtil::doCancelDownload: stops the running download (the cell menu's cancel).
+    virtual void doCancelDownload();
 
     // Never null.
     static DownUtilHook* instance();

@@ -22,13 +22,14 @@ void trackDownloadEvent(const QString& action)
     Global::trackEvent_action_label(kDownloadEvent, action, Global::getCurrentSetupCategoryName());
 }
 
-// What the core services (the local record store, the base page) ask of the
-// downloads.
+// What the core services (the local record store, the base page) and the
+// cell menu ask of the downloads.
 class DownListHook : public DownUtilHook
 {
 public:
     void deleteDownTrack(const TrackInfoPtr& track) override { DownUtil::instance()->deleteDownTrack(track); }
     QString getTrackPath(const TrackInfoPtr& track) override { return DownList::instance()->getTrackPath(track); }
+    void doCancelDownload() override { DownUtil::instance()->doCancelDownload(); }
 };
 
 } // namespace
