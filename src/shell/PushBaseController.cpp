@@ -182,20 +182,27 @@ void PushBaseController::slide(ViewController* in, const QPointF& inTo, ViewCont
 
 void PushBaseController::doPushViewController_animated(ViewController* page, bool animated)
 {
+    bringOn(page, QPointF(320, 0), QPointF(-320, 0), animated);
+}
+
+void PushBaseController::bringOn(ViewController* page, const QPointF& from, std::optional<QPointF> topTo, bool animated)
+{
     if (!page)
         return;
     ViewController* top = currentController();
     tmpLastController = top;
+    // Bringing on the page already on top only rebinds it (no second entry).
     if (page == top)
         return;
     adopt(page);
-    place(page, QPointF(320, 0), true);
+    place(page, from, true);
     _allControllers.append(page);
     beginAppear(page, animated);
     if (animated) {
         if (top)
             top->viewWillDisappear(true);
-        slide(page, QPointF(0, 0), top, QPointF(-320, 0), Stop::Push);
+        const QPointF outTo = top ? topTo.value_or(top->view()->frame().topLeft()) : QPointF();
+        slide(page, QPointF(0, 0), top, outTo, Stop::Push);
         return;
     }
     page->view()->setOrigin(QPointF(0, 0));
@@ -299,30 +306,8 @@ void PushBaseController::doPopAllViewControllerAnimated(bool animated)
 
 void PushBaseController::doPresentModalViewController_animated(ViewController* page, bool animated)
 {
-    if (!page)
-        return;
-    ViewController* top = currentController();
-    tmpLastController = top;
-    // Presenting the page on top again only rebinds it (no second entry).
-    if (page == top)
-        return;
-    adopt(page);
-    place(page, QPointF(0, maxContentHeight()), true);
-    _allControllers.append(page);
-    beginAppear(page, animated);
-    if (animated) {
-        if (top)
-            top->viewWillDisappear(true);
-        slide(page, QPointF(0, 0), top, top ? top->view()->frame().topLeft() : QPointF(), Stop::Push);
-        return;
-    }
-    page->view()->setOrigin(QPointF(0, 0));
-    if (top) {
-        top->viewWillDisappear(false);
-        takeOffScreen(top);
-        endDisappear(top, false);
-    }
-    endAppear(page, false);
+    // The page rises from below; the one under it stays where it is.
+    bringOn(page, QPointF(0, maxContentHeight()), std::nullopt, animated);
 }
 
 void PushBaseController::doDismissModalViewController(bool animated)

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <optional>
 
 // The page stack: the top page's view fills the stack's view; pushes and pops
 // slide 320 points in 0.35 s, presents and dismisses slide vertically. Touches
@@ -59,6 +60,9 @@ private:
     enum class Stop { Push, Pop, PopTo };
     QRectF onScreen() const;
     void place(plat::ViewController* page, const QPointF& origin, bool onTop);
+    // Pushes or presents: the page slides in from `from`; the page below
+    // slides to `topTo`, or stays put when there is none.
+    void bringOn(plat::ViewController* page, const QPointF& from, std::optional<QPointF> topTo, bool animated);
     void takeOffScreen(plat::ViewController* page);
     void adopt(plat::ViewController* page);
     void release(plat::ViewController* page);
