@@ -16,7 +16,7 @@ struct IndexPath
     {
         return a.section != b.section ? a.section < b.section : a.row < b.row;
     }
-    friend size_t qHash(const IndexPath& p, size_t seed = 0) { return qHashMulti(seed, p.section, p.row); }
+    friend size_t qHash(const IndexPath& p, size_t salt = 0) { return qHashMulti(salt, p.section, p.row); }
 };
 
 } // namespace plat
