@@ -121,6 +121,21 @@ TEST_F(PlayUtilTest, StartingAnotherPreviewCancelsTheFirstLookup)
     EXPECT_EQ(requestsFor(QStringLiteral("/audio/1023.mp3")), 1);
 }
 
+TEST_F(PlayUtilTest, AnAnswerThatIsNoAudioGivesUpAfterFiveTriesWithANotice)
+{
+    struct Case { const char* fault; qint64 id; };
+    for (const Case& c : {Case{"html-404", 1024}, Case{"wrong-content-type", 1025}}) {
+        SCOPED_TRACE(c.fault);
+        setFault(QString::fromLatin1(c.fault), QStringLiteral("1"));
+        toasts.notices.clear();
+        PlayUtil::play_url_data(tone(c.id));
+        ASSERT_TRUE(test::waitUntil([&] { return toasts.notices.contains(QStringLiteral("歌曲播放失败")); }, 60000));
+        EXPECT_EQ(requestsFor(QStringLiteral("/audio/%1.mp3").arg(c.id)), 5);
+        PlayUtil::stop();
+        setFault(QString::fromLatin1(c.fault), QStringLiteral("0"));
+    }
+}
+
 TEST_F(PlayUtilTest, APersonalRingBackToneIsFetchedOnceAndThenPlaysFromItsCache)
 {
     const QString url = audioUrl(1024);
