@@ -29,7 +29,8 @@ protected:
     void SetUp() override
     {
         plat::Paths::setHome(m_home.path());
-        plat::NullAudioSink::setDefaultSpeed(0); // as fast as possible
+        // Real time, so that polling sees the progress of the last moments.
+        plat::NullAudioSink::setDefaultSpeed(1);
         ASSERT_FALSE(s_mp3.isEmpty());
     }
 
