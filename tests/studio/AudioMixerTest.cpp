@@ -2,6 +2,8 @@
 #include "StudioFixtures.h"
 
 #include "audio/MixReader.h"
+#include "audio/Mp3Encoder.h"
+#include "audio/ToneSynth.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -186,4 +188,37 @@ TEST(MediaTime, ArithmeticAcrossTimescalesAndInvalidTimes)
     EXPECT_FALSE((a + MediaTime()).isValid());
     EXPECT_EQ(MediaTime::make(1, 3).frames(44100), 14700);
     EXPECT_EQ(MediaTime::makeWithSeconds(0.1, 3).flags & MediaTime::HasBeenRounded, MediaTime::HasBeenRounded);
+}
+
+// A compressed background at another rate and channel count: a slice of it
+// renders the same samples as the whole file does at that point.
+TEST(AudioMixer, SliceOfAnMp3MatchesTheWholeFileAtThatPoint)
+{
+    QTemporaryDir dir;
+    plat::ToneSynth synth(22050);
+    const QString path = dir.filePath("song.mp3");
+    ASSERT_TRUE(plat::Mp3Encoder::encode(synth.render(plat::ToneSynth::melody(5, 3.0)), path, 64));
+
+    auto mixOf = [&](const MediaTime& start, const MediaTime& end) {
+        AudioMixer mixer;
+        auto track = AudioMixTrack::trackWithURL_Name(QUrl::fromLocalFile(path), "Background");
+        if (start.isValid())
+            track->setSourceStart_End(start, end);
+        track->setTargetPosition(MediaTime::zero());
+        mixer.addAudioMixTrack(track);
+        return renderAll(mixer.avPlayerItem());
+    };
+    const std::vector<int16_t> whole = mixOf(MediaTime(), MediaTime());
+    const std::vector<int16_t> slice = mixOf(MediaTime::make(1, 1), MediaTime::make(2, 1));
+    ASSERT_EQ(slice.size(), size_t(kRate) * 2);
+    ASSERT_GE(whole.size(), size_t(2 * kRate) * 2);
+    // Past the first frames, which a decoder that starts mid-stream cannot rebuild.
+    int maxDiff = 0;
+    double energy = 0;
+    for (size_t i = 20000; i < slice.size(); ++i) {
+        maxDiff = std::max(maxDiff, std::abs(int(slice[i]) - int(whole[size_t(kRate) * 2 + i])));
+        energy += double(slice[i]) * slice[i];
+    }
+    EXPECT_LE(maxDiff, 1);
+    EXPECT_GT(energy / double(slice.size() - 20000), 1e4); // not silence
 }

@@ -24,12 +24,12 @@ struct AudioFileDecoder::Private
     int stream = -1;
     bool inputDone = false;  // no more packets
     bool drained = false;    // decoder and resampler emptied
-    // Converted frames not handed out yet, and frames to drop before the seek target.
+    // Converted frames not handed out yet, frames still to drop before the
+    // seek target, and the frame the next one handed out (or dropped) has.
     std::vector<int16_t> pending;
     size_t pendingStart = 0;
     qint64 skip = 0;
-    bool positionKnown = false;
-    qint64 target = 0;
+    qint64 position = 0;
 
     ~Private()
     {
@@ -40,7 +40,7 @@ struct AudioFileDecoder::Private
         avformat_close_input(&format);
     }
 
-    bool resetResampler()
+    bool makeResampler()
     {
         swr_free(&swr);
         AVChannelLayout out;
@@ -72,16 +72,6 @@ struct AudioFileDecoder::Private
         while (pending.size() == pendingStart && !drained) {
             int rc = avcodec_receive_frame(codec, frame);
             if (rc == 0) {
-                if (!positionKnown) {
-                    // The first frame after a seek tells where decoding resumed.
-                    positionKnown = true;
-                    const AVStream* s = format->streams[stream];
-                    const qint64 pts = frame->best_effort_timestamp;
-                    const qint64 start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
-                    qint64 at = pts == AV_NOPTS_VALUE ? 0
-                                                      : av_rescale_q(pts - start, s->time_base, AVRational{1, kSampleRate});
-                    skip = std::max<qint64>(0, target - std::max<qint64>(0, at));
-                }
                 append(const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
                 av_frame_unref(frame);
                 dropSkipped();
@@ -123,6 +113,7 @@ struct AudioFileDecoder::Private
         const qint64 drop = std::min(skip, available);
         pendingStart += size_t(drop) * kChannels;
         skip -= drop;
+        position += drop;
         if (pendingStart == pending.size()) {
             pending.clear();
             pendingStart = 0;
@@ -153,7 +144,7 @@ bool AudioFileDecoder::open(const QString& path)
         return false;
     d->packet = av_packet_alloc();
     d->frame = av_frame_alloc();
-    return d->packet && d->frame && d->resetResampler() && seekToFrame(0);
+    return d->packet && d->frame && d->makeResampler();
 }
 
 double AudioFileDecoder::duration() const
@@ -166,27 +157,14 @@ double AudioFileDecoder::duration() const
     return d->format->duration > 0 ? double(d->format->duration) / AV_TIME_BASE : 0;
 }
 
-bool AudioFileDecoder::seekToFrame(qint64 frame)
+bool AudioFileDecoder::skipToFrame(qint64 frame)
 {
-    if (!d->codec)
+    // Decoding on and dropping frames is exact for every codec, where
+    // container timestamps after a seek miss the decoder's delay.
+    if (!d->codec || frame < d->position)
         return false;
-    const AVStream* s = d->format->streams[d->stream];
-    const qint64 start = s->start_time != AV_NOPTS_VALUE ? s->start_time : 0;
-    const qint64 ts = start + av_rescale_q(std::max<qint64>(0, frame), AVRational{1, kSampleRate}, s->time_base);
-    // A container without seeking support decodes from the start and skips.
-    if (av_seek_frame(d->format, d->stream, ts, AVSEEK_FLAG_BACKWARD) < 0
-        && av_seek_frame(d->format, d->stream, start, AVSEEK_FLAG_BACKWARD) < 0)
-        return false;
-    avcodec_flush_buffers(d->codec);
-    if (!d->resetResampler())
-        return false;
-    d->pending.clear();
-    d->pendingStart = 0;
-    d->inputDone = false;
-    d->drained = false;
-    d->positionKnown = false;
-    d->target = std::max<qint64>(0, frame);
-    d->skip = 0;
+    d->skip = frame - d->position;
+    d->dropSkipped();
     return true;
 }
 
@@ -204,6 +182,7 @@ qint64 AudioFileDecoder::read(int16_t* out, qint64 frames)
         const qint64 n = std::min(available, frames - given);
         std::memcpy(out + given * kChannels, d->pending.data() + d->pendingStart, size_t(n) * kChannels * sizeof(int16_t));
         d->pendingStart += size_t(n) * kChannels;
+        d->position += n;
         given += n;
         if (d->pendingStart == d->pending.size()) {
             d->pending.clear();

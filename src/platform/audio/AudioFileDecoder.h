@@ -8,7 +8,7 @@
 namespace plat {
 
 // Decodes the first audio track of a local file block by block into
-// interleaved signed 16-bit stereo at 44,100 Hz (FFmpeg), from any frame on.
+// interleaved signed 16-bit stereo at 44,100 Hz (FFmpeg), from a given frame on.
 class AudioFileDecoder
 {
 public:
@@ -24,8 +24,9 @@ public:
     bool open(const QString& path);
     // Length in seconds as the container tells it (0 when unknown).
     double duration() const;
-    // Positions the next read at the frame (at 44,100 Hz); false on failure.
-    bool seekToFrame(qint64 frame);
+    // Makes the next read start at the frame (at 44,100 Hz) by decoding up to
+    // it; false for a frame already passed.
+    bool skipToFrame(qint64 frame);
     // Up to `frames` frames into out; 0 at the end, -1 on a decoding error.
     qint64 read(int16_t* out, qint64 frames);
 

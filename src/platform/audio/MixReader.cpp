@@ -31,7 +31,7 @@ bool MixReader::start(qint64 fromFrame, QString* error)
         source.decoder = std::make_unique<AudioFileDecoder>();
         const qint64 sourceStart = track.sourceStart.isNumeric() ? track.sourceStart.frames(kSampleRate) : 0;
         if (!source.decoder->open(track.path)
-            || !source.decoder->seekToFrame(sourceStart + std::max<qint64>(0, m_position - source.begin))) {
+            || !source.decoder->skipToFrame(sourceStart + std::max<qint64>(0, m_position - source.begin))) {
             if (error)
                 *error = QStringLiteral("cannot decode %1").arg(track.path);
             m_sources.clear();
