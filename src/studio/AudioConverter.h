@@ -58,7 +58,6 @@ public:
     double currentProgress() const;
     double fullProgress() const;
     quint32 outputFormat() const { return m_outputFormat; }
-    QUrl outputURL() const { return m_outputURL; }
 
     // The 58-byte header of an A-law ring-back tone holding dataBytes of samples.
     static QByteArray alawHeader(quint32 dataBytes);

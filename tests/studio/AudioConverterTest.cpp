@@ -201,6 +201,17 @@ TEST(AudioConverter, EmptySourceGivesTheHeaderOnly)
     ASSERT_TRUE(converter->startConvert());
     EXPECT_EQ(watcher.count(kFinish), 1);
     EXPECT_EQ(readAll(wav).toHex(), expectedAlawHeader(0).toHex());
+
+    // The other formats give a valid file without audio too (as ffmpeg does
+    // for AAC: an M4A file whose track has no samples).
+    const QString m4r = dir.filePath("ComperessedRing.m4r");
+    ASSERT_TRUE(fileConverter(raw, AudioConverter::kAudioFormatMPEG4AAC, m4r)->startConvert());
+    const auto info = studiotest::ffprobe(m4r);
+    EXPECT_TRUE(info.value("format_name").contains("mp4"));
+    EXPECT_EQ(info.value("major_brand"), "M4A ");
+    const QString copy = dir.filePath("Copy.wav");
+    ASSERT_TRUE(fileConverter(raw, AudioConverter::kAudioFormatLinearPCM, copy)->startConvert());
+    EXPECT_EQ(readAll(copy), readAll(raw));
 }
 
 struct FailureCase
