@@ -156,7 +156,7 @@ bool AudioConverter::convertWithURL()
             run.sampleRate = run.wave.sampleRate();
             run.channels = run.wave.channels();
             setProgress(0, double(QFileInfo(path).size()));
-            ok = !isCancelled() && convert(run);
+            ok = convert(run);
         }
     }
     return finish(ok);
