@@ -1,0 +1,3 @@
+#include "RingtonesFixture.h"
+
+TEST_F(RingtonesTest, Placeholder) {}
