@@ -185,8 +185,9 @@ TEST_F(RingtoneSetTest, RowValuesReadBackAsRecords)
     int recordID = 0;
     for (const auto& c : cases) {
         ++recordID;
-        if (!c.value.isNull())
+        if (!c.value.isNull()) {
             ASSERT_TRUE(dao.insertData_value_identifier(recordID, c.value, c.identifier));
+        }
         RingtoneSet* set = RingtoneSet::shared();
         const RingtoneRecordPtr record =
             c.identifier == -1 ? set->ringRecordWithRecoID(recordID) : set->msgRecordWithRecoID(recordID);
