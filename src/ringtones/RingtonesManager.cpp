@@ -29,7 +29,8 @@ QString RingtonesManager::newRingFileName_recordID(qint32 trkID, const QString& 
 {
     if (recordID.isEmpty())
         return QStringLiteral("%1%2.m4r").arg(kFilePrefix).arg(trkID);
-    return QStringLiteral("%1%2-%3.m4r").arg(kFilePrefix).arg(trkID).arg(recordID);
+    // The record id is outside text: the index key and the file keep one safe name.
+    return plat::Paths::safeName(QStringLiteral("%1%2-%3.m4r").arg(kFilePrefix).arg(trkID).arg(recordID));
 }
 
 QString RingtonesManager::newGUID()

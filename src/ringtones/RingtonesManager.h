@@ -39,7 +39,8 @@ public:
     static inline const QString kRingtoneFolder = QStringLiteral("/User/Media/iTunes_Control/Ringtones");
 
     // "chimLorup_<trkID>.m4r", or "chimLorup_<trkID>-<recordID>.m4r" for a
-    // non-empty record identifier.
+    // non-empty record identifier (separators and control characters in it
+    // made "_").
     static QString newRingFileName_recordID(qint32 trkID, const QString& recordID);
     static QString newGUID();
     static bool isRingtone(const QString& fileName);

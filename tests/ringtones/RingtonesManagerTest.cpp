@@ -44,6 +44,7 @@ TEST_F(RingtonesTest, FileNameFollowsTrackAndRecordIds)
         {7, QStringLiteral("20141201"), QStringLiteral("chimLorup_7-20141201.m4r")},
         {4294967297LL, QString(), QStringLiteral("chimLorup_1.m4r")},
         {2147483648LL, QString(), QStringLiteral("chimLorup_-2147483648.m4r")},
+        {3, QStringLiteral("../../x"), QStringLiteral("chimLorup_3-.._.._x.m4r")},
     };
     for (const auto& c : cases)
         EXPECT_EQ(RingtonesManager::newRingFileName_recordID(qint32(c.trkID), c.recordID), c.name) << c.trkID;
