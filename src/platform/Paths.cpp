@@ -78,4 +78,24 @@ bool Paths::isInside(const QString& path, const QString& folder)
     return p == f || p.startsWith(f.endsWith(u'/') ? f : f + u'/');
 }
 
+QString Paths::deviceFile(const QString& phonePath)
+{
+    return QDir::cleanPath(device() + u'/' + phonePath);
+}
+
+QString Paths::ringtoneFolder() { return deviceFile(QStringLiteral("/User/Media/iTunes_Control/Ringtones")); }
+QString Paths::ringtoneIndexFile() { return deviceFile(QStringLiteral("/User/Media/iTunes_Control/iTunes/Ringtones.plist")); }
+QString Paths::systemPreferencesFile()
+{
+    return deviceFile(QStringLiteral("/User/Library/Preferences/com.apple.springboard.plist"));
+}
+QString Paths::addressBookDatabase()
+{
+    return deviceFile(QStringLiteral("/var/mobile/Library/AddressBook/AddressBook.sqlitedb"));
+}
+QString Paths::callHistoryDatabase()
+{
+    return deviceFile(QStringLiteral("/var/wireless/Library/CallHistory/call_history.db"));
+}
+
 } // namespace plat

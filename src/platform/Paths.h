@@ -34,6 +34,15 @@ public:
     static QString safeChild(const QString& folder, const QString& name);
     // Whether path (after cleaning) lies inside folder (or is the folder).
     static bool isInside(const QString& path, const QString& folder);
+
+    // The phone's own files, below device(). deviceFile() maps an absolute
+    // path of the phone ("/Library/Ringtones") into the device root.
+    static QString deviceFile(const QString& phonePath);
+    static QString ringtoneFolder();          // /User/Media/iTunes_Control/Ringtones
+    static QString ringtoneIndexFile();       // /User/Media/iTunes_Control/iTunes/Ringtones.plist
+    static QString systemPreferencesFile();   // /User/Library/Preferences/com.apple.springboard.plist
+    static QString addressBookDatabase();     // /var/mobile/Library/AddressBook/AddressBook.sqlitedb
+    static QString callHistoryDatabase();     // /var/wireless/Library/CallHistory/call_history.db
 };
 
 } // namespace plat

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace plat {
+
+// Fills a fresh device root the way a phone comes: an address book of demo
+// contacts with Chinese names, a short call history, the system preferences
+// and the built-in tone files. What already exists is left alone, so it runs
+// at every start and only a fresh root gets anything.
+class DemoDevice
+{
+public:
+    // builtInTones: the phone paths of the built-in tone files (".m4r" become
+    // AAC ringtones, ".caf" PCM alert sounds), each a few seconds long.
+    // False when something could not be made.
+    static bool prepare(const QStringList& builtInTones);
+
+    // The demo contacts alone, into an empty address book at path.
+    static bool fillAddressBook(const QString& path);
+    // One tone file at path (".m4r" or ".caf"); tune picks the melody.
+    static bool writeTone(const QString& path, quint32 tune, double seconds);
+};
+
+} // namespace plat
