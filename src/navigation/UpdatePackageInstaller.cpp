@@ -199,6 +199,7 @@ void UpdatePackageInstaller::onUnpacked(bool ok)
     if (!ok) {
         // Not left on "正在安装...": the user is told and may try again.
         qWarning("update package could not be unpacked");
+        QFile::remove(packagePath());
         closeDownloadAlert();
         doShowUpdateAlert();
         // Last, so that it shows above the offer.
