@@ -11,6 +11,8 @@
 #include "Settings.h"
 #include "StateSavers.h"
 #include "Zip.h"
+#include "ui/Fonts.h"
+#include "ui/Label.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -208,7 +210,15 @@ void UpdatePackageInstaller::onUnpacked(bool ok)
     }
     if (_downloadAlert) {
         _downloadAlert->setProValue(1.0);
-        _downloadAlert->setTitle(QStringLiteral("新版本生效需关闭并重新启动客户端"));
+        const QString title = QStringLiteral("新版本生效需关闭并重新启动客户端");
+        _downloadAlert->setTitle(title);
+        // The dialog's one-line title is narrower than this text at its own size.
+        plat::Label* label = _downloadAlert->lbltitle;
+        for (int points = 17; points >= 12; --points) {
+            label->setFont(plat::Fonts::bold(points));
+            if (plat::Fonts::width(title, label->font()) <= label->frame().width())
+                break;
+        }
         _downloadAlert->setButtonTitle(kConfirmClose);
     }
 }

@@ -9,6 +9,7 @@
 #include "StateSavers.h"
 #include "UpdatePackageInstaller.h"
 #include "TestZip.h"
+#include "ui/Fonts.h"
 
 #include <QSemaphore>
 #include <sys/stat.h>
@@ -207,6 +208,7 @@ TEST_F(Update, ServerOfferedPackageInstallsAndTheProgramEndsAfterSaving)
     ASSERT_TRUE(dialog);
     EXPECT_EQ(textOf(dialog->lbltitle), QStringLiteral("新版本生效需关闭并重新启动客户端"));
     EXPECT_EQ(dialog->getProValue(), 1.0);
+    EXPECT_LE(plat::Fonts::width(dialog->lbltitle->text(), dialog->lbltitle->font()), dialog->lbltitle->frame().width());
     test::renderToPng(window.get(), QStringLiteral("update-installed"));
     EXPECT_EQ(test::readFile(UpdatePackageInstaller::packagePath()), package);
     const QString folder = UpdatePackageInstaller::updateFolder();
