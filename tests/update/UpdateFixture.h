@@ -170,8 +170,9 @@ protected:
         const QString folder = server->dataDir() + QStringLiteral("/uploads/");
         EXPECT_TRUE(test::writeFile(folder + name, package));
         QFile::remove(folder + name + QStringLiteral(".sig"));
-        if (!signature.isEmpty())
+        if (!signature.isEmpty()) {
             EXPECT_TRUE(test::writeFile(folder + name + QStringLiteral(".sig"), signature));
+        }
         return server->baseUrl() + QStringLiteral("/uploads/") + name;
     }
 
