@@ -170,6 +170,8 @@ void StartupChain::changePage()
 
 void StartupChain::onFaturesStartClick()
 {
+    if (!viewFeatures)
+        return; // a second tap before the guide went away
     leaveFullScreen();
     viewFeatures->deleteLater();
     viewFeatures = nullptr;
