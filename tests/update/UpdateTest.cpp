@@ -415,3 +415,10 @@ TEST_F(Update, DownloaderRefusesAnErrorPageAndSendsNothingOffline)
     EXPECT_FALSE(DownUtils::instance()->isDownloading());
     EXPECT_EQ(reports.started, 0);
 }
+
+TEST_F(Update, TheSandboxedBuildTakesNoPackage)
+{
+    UpdatePackageInstaller sandboxed;
+    sandboxed.doExcuteUpdateVersion_updateAddress(1, server->baseUrl() + QStringLiteral("/uploads/p.zip"));
+    EXPECT_TRUE(VJDialog::dialogStack().isEmpty());
+}
