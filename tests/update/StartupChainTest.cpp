@@ -144,8 +144,7 @@ TEST_F(Chain, TallScreenGuideUsesItsOwnPictures)
     plat::Window::setScreenHeight(568);
     plat::DeviceProfile::setValue(QStringLiteral("screenHeight"), 568);
     Global::resetForTesting();
-    if (Global::maxScreenHeight() != 568)
-        GTEST_SKIP() << "the screen height comes from the device profile";
+    ASSERT_EQ(Global::maxScreenHeight(), 568);
     chain->start();
     const QList<plat::ImageView*> pictures = chain->myScroll->contentView()->findChildren<plat::ImageView*>();
     ASSERT_EQ(pictures.size(), 5);
@@ -240,6 +239,8 @@ TEST_F(Chain, ADuePopUpShowsTheSplashAfterTheGuide)
     EXPECT_EQ(ended->count(), 0);
     plat::Clock::advance(1);
     EXPECT_EQ(ended->count(), 1);
+    // Once per launch.
+    EXPECT_FALSE(chain->showMarketing());
 }
 
 TEST_F(Chain, ExpiredCappedOrPicturelessPopUpsShowNoSplash)
