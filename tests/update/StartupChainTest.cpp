@@ -326,8 +326,9 @@ TEST_F(Chain, ATapOnTheSplashFollowsItsLink)
             EXPECT_EQ(ringLists[0]->trkName, c.ringListName);
         }
         ASSERT_EQ(studioAds.size(), c.studio ? 1 : 0);
-        if (c.studio)
+        if (c.studio) {
             EXPECT_EQ(studioAds[0], 7);
+        }
         EXPECT_EQ(Global::getCurrentSetupCategory(), c.linkType == 2 || c.linkType == 4 ? 3 : 1);
         chain.reset();
     }
