@@ -4,6 +4,7 @@
 #include "Catalogue.h"
 #include "Crypto.h"
 #include "ServerOptions.h"
+#include "UpdatePackage.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -400,8 +401,10 @@ QJsonObject CommandHandler::recordPointUpload(Call&)
 QJsonObject CommandHandler::checkIn(Call& c)
 {
     QJsonObject data{{QStringLiteral("isupdate"), m_options.updateForced ? 1 : 0}};
-    if (!m_options.updateAddress.isEmpty())
-        data.insert(QStringLiteral("updateaddress"), absolute(c.base, m_options.updateAddress));
+    const QString package = UpdatePackage::address(m_options, m_dataDir);
+    const QString offered = package.isEmpty() ? m_options.updateAddress : package;
+    if (!offered.isEmpty())
+        data.insert(QStringLiteral("updateaddress"), absolute(c.base, offered));
     return ok(data);
 }
 

@@ -88,6 +88,10 @@ bool ServerOptions::parse(const QStringList& args, QString* error)
             settingsFile = value;
         } else if (name == QLatin1String("update-address")) {
             updateAddress = value;
+        } else if (name == QLatin1String("update-package")) {
+            updatePackage = value;
+        } else if (name == QLatin1String("update-key")) {
+            updateKeyFile = value;
         } else if (!setFault(name, value)) {
             *error = QStringLiteral("unknown option or bad value: %1 %2").arg(arg, value);
             return false;
@@ -104,6 +108,8 @@ QString ServerOptions::usage()
         "  --data DIR               catalogue, generated audio, uploads and requests.log\n"
         "  --settings FILE          shared settings (appid, signkey)\n"
         "  --update-address URL     offered by check_in; --update-forced makes it forced\n"
+        "  --update-package ZIP     offer this package, signed, with its .sig beside it\n"
+        "  --update-key FILE        the package's Ed25519 signing key (base64 of the 32-byte seed)\n"
         "faults for served files (tests):\n"
         "  --throttle BPS           send at most BPS bytes per second\n"
         "  --drop-after N           close the connection after N body bytes\n"

@@ -14,6 +14,8 @@ struct ServerOptions
     bool testControl = false; // allow /_test/options to change the faults at run time
     QString updateAddress;    // offered by check_in
     bool updateForced = false;
+    QString updatePackage;    // a zip published and signed, offered by check_in instead of updateAddress
+    QString updateKeyFile;    // base64 of the Ed25519 private seed that signs it
 
     // Faults for served files (audio, uploads, pictures).
     qint64 throttle = 0;      // bytes per second; 0 unlimited
