@@ -184,7 +184,8 @@ QJsonObject CarrierDesk::toneJson(const QVariantMap& row, const QString& base) c
         {QStringLiteral("name"), row.value(QStringLiteral("name")).toString()},
         {QStringLiteral("artname"), row.value(QStringLiteral("singer")).toString()},
         {QStringLiteral("picpath"), base + QStringLiteral("/img/tone-%1.png").arg(ringid)},
-        {QStringLiteral("type"), 4},
+        // Ring type 3: a ring-back tone.
+        {QStringLiteral("type"), 3},
         {QStringLiteral("caller"), row.value(QStringLiteral("caller")).toString()},
         {QStringLiteral("diystate"), row.value(QStringLiteral("diystate")).toInt()},
         {QStringLiteral("isdiy"), row.value(QStringLiteral("isdiy")).toInt()},

@@ -38,8 +38,9 @@ void CRBTDelColorRing::CMDCallback_data_cmd(CMDHelper* request, const QVariant& 
 {
     if (request == m_cmd)
         m_cmd = nullptr;
-    // This worker's loop may end before a deferred delete would run.
-    delete request;
+    // This worker's loop may end before a deferred delete would run; data
+    // belongs to the request, so it goes last.
+    const std::unique_ptr<CMDHelper> answered(request);
     if (isCancelled())
         return;
     setState(StateFailed);
