@@ -499,7 +499,7 @@ void SPProcGeneral::doReplaceCrbtOnOneDiyPlaceOnly()
     ShellHooks::instance()->showNormAlert(
         QStringLiteral("提示"), message, {QStringLiteral("否"), QStringLiteral("是")}, kTagOnePlace,
         [trk, contacts, hasContacts, replaced](const QString& button, int) {
-            if (button != QLatin1String("是"))
+            if (button != QStringLiteral("是"))
                 return;
             CRBTManager::instance()->doReplace_replacedTrk_contacts(trk, replaced, contacts, hasContacts);
             ShellHooks::instance()->showLoading_noticeDetail_autoHidde(true, QStringLiteral("处理中..."), false);
