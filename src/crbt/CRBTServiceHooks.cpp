@@ -4,6 +4,8 @@
 #include "CRBTSetting.h"
 #include "SPProc.h"
 #include "SPProcGeneral.h"
+#include "StateSavers.h"
+#include "UploadList.h"
 #include "platform/MainThread.h"
 
 void CRBTServiceHooks::install()
@@ -11,6 +13,7 @@ void CRBTServiceHooks::install()
     static CRBTServiceHooks hooks;
     CrbtHooks::setInstance(&hooks);
     CarrierProcessorHook::setInstance(&hooks);
+    StateSavers::setSaver(StateSavers::Store::UploadList, [] { UploadList::instance()->saveTrackToDisk(); });
 }
 
 CrbtHooks::Operation CRBTServiceHooks::operationOf(const QVariantMap& userInfo)

@@ -8,7 +8,8 @@
 class CRBTServiceHooks : public CrbtHooks, public CarrierProcessorHook
 {
 public:
-    // Registers the hooks (once, at start; the delegate's launch calls it).
+    // Registers the hooks and the upload queue's saver (at start, before the
+    // user record is first set).
     static void install();
 
     Operation operationOf(const QVariantMap& userInfo) override;

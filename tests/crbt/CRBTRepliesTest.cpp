@@ -5,6 +5,7 @@
 #include "CRBTReplace.h"
 #include "CRBTSetting.h"
 #include "CRBTUpload.h"
+#include "LocalRecordManager.h"
 #include "UploadList.h"
 #include "UploadProgressHook.h"
 #include "UserCrbtSearch.h"
@@ -92,6 +93,30 @@ TEST_F(CRBTRepliesTest, RepliesOfTheWrongShapeAreSurvived)
     EXPECT_EQ(oddDelete->state(), CRBTOperation::StateSucceeded);
     EXPECT_EQ(oddDelete->res(), 1);
     EXPECT_EQ(oddDelete->resMsg(), QString(""));
+}
+
+TEST_F(CRBTRepliesTest, ADraftIsRemovedOnlyWhenTheCarrierTookTheSetting)
+{
+    struct Case
+    {
+        int res;
+        bool removed;
+    };
+    const Case cases[] = {{1005, false}, {0, false}, {1, true}, {1006, true}};
+    for (const Case& c : cases) {
+        auto draft = std::make_shared<TrackInfo>();
+        draft->trkRecordID = QStringLiteral("draft-%1").arg(c.res);
+        draft->trkID = 4000000001LL;
+        draft->isPersonalCRBT = true;
+        LocalRecordManager::doAddTrkDIY(draft);
+        ASSERT_TRUE(LocalRecordManager::getDIYTrkWithId(draft->trkRecordID));
+        replies[QStringLiteral("set_user_crbt")] = QStringLiteral(R"({"code":1,"data":{"res":%1}})").arg(c.res).toUtf8();
+        const auto set = manager->doSetCRBT(SetCrbtInfo::fromTrack_contacts(draft, {}, false));
+        EXPECT_EQ(set->crbtInfo()->ringid, QStringLiteral("4000000001"));
+        waitFinished(set);
+        EXPECT_EQ(set->resultCode(), c.res);
+        EXPECT_EQ(!LocalRecordManager::getDIYTrkWithId(draft->trkRecordID), c.removed) << c.res;
+    }
 }
 
 TEST_F(CRBTRepliesTest, NoReplyEndsTheSettingWithTheTimeOutText)
