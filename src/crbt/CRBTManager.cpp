@@ -163,7 +163,7 @@ bool CRBTManager::isDIYColorRingFull() const
 bool CRBTManager::isContactUserFull(const QList<ABContactPtr>& contacts) const
 {
     const int limit = SPProc::SP()->setnummax();
-    // A negative limit is the carrier giving none.
+    // A negative limit is the carrier giving none (without any information it is 0).
     if (limit < 0)
         return false;
     return CRBTContacts::phoneCountWithContacts(contacts) > limit;

@@ -10,17 +10,21 @@
 #include "UserInfo.h"
 #include "UserSPInfo.h"
 
+#include "platform/MainThread.h"
+
+#include <QCoreApplication>
 #include <QHash>
+#include <utility>
 #include <functional>
 
 namespace {
 
-using Maker = std::function<std::unique_ptr<SPProcGeneral>(const std::shared_ptr<UserSPInfo>&)>;
+using Maker = std::function<std::shared_ptr<SPProcGeneral>(const std::shared_ptr<UserSPInfo>&)>;
 
 template <class T>
 Maker maker()
 {
-    return [](const std::shared_ptr<UserSPInfo>& spinfo) { return std::make_unique<T>(spinfo); };
+    return [](const std::shared_ptr<UserSPInfo>& spinfo) { return std::make_shared<T>(spinfo); };
 }
 
 // Carrier code -> area -> processor; "-1" is the carrier's default.
@@ -34,21 +38,20 @@ const QHash<int, QHash<QString, Maker>>& carrierTables()
     return tables;
 }
 
-// Only one processor exists at a time; the old one is released once
-// nothing it runs needs it any more.
-std::unique_ptr<SPProcGeneral>& current()
+// One current processor. A replaced one stays alive while a wizard it
+// opened still holds its resume, and is released only after the call that
+// replaced it has returned (it may be running on it).
+std::shared_ptr<SPProcGeneral>& current()
 {
-    static std::unique_ptr<SPProcGeneral> processor;
+    static std::shared_ptr<SPProcGeneral> processor;
     return processor;
 }
 
-void replaceCurrent(std::unique_ptr<SPProcGeneral> next)
+void replaceCurrent(std::shared_ptr<SPProcGeneral> next)
 {
-    std::unique_ptr<SPProcGeneral> old = std::move(current());
-    current() = std::move(next);
-    // A wizard or prompt of the old processor may be the caller: it goes later.
-    if (old)
-        old.release()->deleteLater();
+    std::shared_ptr<SPProcGeneral> old = std::exchange(current(), std::move(next));
+    if (old && QCoreApplication::instance())
+        plat::MainThread::post(QCoreApplication::instance(), [old] {});
 }
 
 } // namespace
@@ -62,11 +65,11 @@ SPProcGeneral* SPProc::SP()
     return current().get();
 }
 
-std::unique_ptr<SPProcGeneral> SPProc::selectSPWithSPInfo(const std::shared_ptr<UserSPInfo>& spinfo)
+std::shared_ptr<SPProcGeneral> SPProc::selectSPWithSPInfo(const std::shared_ptr<UserSPInfo>& spinfo)
 {
     const auto table = carrierTables().constFind(spinfo->spcode());
     if (table == carrierTables().constEnd())
-        return std::make_unique<SPProcGeneral>(spinfo);
+        return std::make_shared<SPProcGeneral>(spinfo);
     QString area = spinfo->areacode();
     if (area.size() > 3)
         area = area.left(3);
@@ -74,7 +77,7 @@ std::unique_ptr<SPProcGeneral> SPProc::selectSPWithSPInfo(const std::shared_ptr<
     if (entry == table->constEnd())
         entry = table->constFind(QStringLiteral("-1"));
     if (entry == table->constEnd())
-        return std::make_unique<SPProcGeneral>(spinfo);
+        return std::make_shared<SPProcGeneral>(spinfo);
     return (*entry)(spinfo);
 }
 
@@ -82,18 +85,18 @@ SPProcGeneral* SPProc::changeSPWithSPInfo(const std::shared_ptr<UserSPInfo>& spi
 {
     const std::shared_ptr<UserInfo> user = Global::getUserInfo();
     const int istruemobile = user ? user->istruemobile() : 0;
-    std::unique_ptr<SPProcGeneral> next;
+    std::shared_ptr<SPProcGeneral> next;
     if (!spinfo) {
         if (istruemobile != 0)
-            next = std::make_unique<SPProcUnsupport>(spinfo);
+            next = std::make_shared<SPProcUnsupport>(spinfo);
         else
-            next = std::make_unique<SPProcUnknown>(spinfo);
+            next = std::make_shared<SPProcUnknown>(spinfo);
     } else if (istruemobile != 1) {
         const int edition = Global::currentTarget();
         if (edition >= 3 && edition <= 6)
-            next = std::make_unique<SPProcUnkonwnWL>(spinfo);
+            next = std::make_shared<SPProcUnkonwnWL>(spinfo);
         else
-            next = std::make_unique<SPProcUnknown>(spinfo);
+            next = std::make_shared<SPProcUnknown>(spinfo);
     } else {
         next = selectSPWithSPInfo(spinfo);
     }

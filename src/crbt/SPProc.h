@@ -18,5 +18,5 @@ public:
     // Drops the current processor (and any continuation it held) and makes a new one.
     static SPProcGeneral* changeSPWithSPInfo(const std::shared_ptr<UserSPInfo>& spinfo);
     // By carrier and area, for a verified number.
-    static std::unique_ptr<SPProcGeneral> selectSPWithSPInfo(const std::shared_ptr<UserSPInfo>& spinfo);
+    static std::shared_ptr<SPProcGeneral> selectSPWithSPInfo(const std::shared_ptr<UserSPInfo>& spinfo);
 };

@@ -38,7 +38,8 @@ SPProcGeneral::SPProcGeneral(const std::shared_ptr<UserSPInfo>& spinfo)
         m_crbtmax = spinfo->crbtmax() < 0 ? 50 : spinfo->crbtmax();
         m_onsetcrbtmax = spinfo->onsetcrbtmax() < 0 ? m_crbtmax : spinfo->onsetcrbtmax();
         m_diymax = spinfo->diymax() < 0 ? m_crbtmax : spinfo->diymax();
-        m_setnummax = spinfo->setnummax();
+        // A record that left it out reads 0: like a negative value, no limit was given.
+        m_setnummax = spinfo->setnummax() > 0 ? spinfo->setnummax() : -1;
     }
 }
 
@@ -135,12 +136,9 @@ bool SPProcGeneral::userAction()
 
 void SPProcGeneral::openWizard()
 {
-    const QPointer<SPProcGeneral> self(this);
-    IRootPage::_root()->popToPaymentHome_action_trk(plat::Action(this, [self] {
-                                                        if (self)
-                                                            self->runActionAfterSucc();
-                                                    }),
-                                                    nullptr);
+    // The wizard replaces the processor before it resumes: its resume keeps this one.
+    const std::shared_ptr<SPProcGeneral> self = shared_from_this();
+    IRootPage::_root()->popToPaymentHome_action_trk(plat::Action(this, [self] { self->runActionAfterSucc(); }), nullptr);
 }
 
 bool SPProcGeneral::checkOpenCRBT()

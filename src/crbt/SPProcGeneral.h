@@ -19,7 +19,7 @@ class UserSPInfo;
 // start the step that removes the obstacle (verification, wizard, prompts),
 // after which the caller's action runs once. It also performs the two
 // settings (as the default and for contacts) under the library's limits.
-class SPProcGeneral : public QObject
+class SPProcGeneral : public QObject, public std::enable_shared_from_this<SPProcGeneral>
 {
     Q_OBJECT
 

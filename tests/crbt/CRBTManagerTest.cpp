@@ -141,6 +141,7 @@ TEST_F(CRBTManagerTest, CapacityTestsFollowTheCarrierLimits)
         {"exact limits", spinfo(1, "0755", 3, 1, 2, 2), true, true, true, true},
         {"negative: 50, then crbtmax; no caller limit", spinfo(1, "0755", -1, -1, -1, -1), false, false, false, false},
         {"negative limits follow crbtmax", spinfo(1, "0755", 3, -1, 5, -1), true, false, false, false},
+        {"caller limit left out (read as 0)", spinfo(1, "0755", 10, 5, 0, 5), false, false, false, false},
         {"no carrier information: all full", nullptr, true, true, true, true},
     };
     for (const Case& c : cases) {
@@ -177,4 +178,40 @@ TEST_F(CRBTManagerTest, CallerListsKeepNamesAndNumbersAligned)
     EXPECT_TRUE(CRBTContacts::getAllPhoneNumberWithContacts({none}).isEmpty());
     EXPECT_EQ(CRBTContacts::getAllContactLastPhoneNumberWithContacts({a, none, b}),
               (QStringList{QStringLiteral("456"), QStringLiteral("78")}));
+}
+
+TEST_F(CRBTManagerTest, TheStandardAlerts)
+{
+    userWith(spinfo(1, QStringLiteral("0755"), 10, 5, 7, 5));
+    int answered = 0;
+    const CRBTManager::AlertAnswer answer = [&](const QString&, int) { ++answered; };
+    struct Case
+    {
+        std::function<void()> show;
+        QString message;
+        int tag;
+    };
+    const QList<Case> cases{
+        {[&] { manager->crbtMgrNotSupportAlert(); }, QStringLiteral("您所在的省份暂不支持该项业务，请联系当地运营商。"), 900104},
+        {[&] { manager->crbtAlreadySettingDefaultRingAlert(); }, QStringLiteral("该条铃声已设置为默认彩铃！"), 0},
+        {[&] { manager->crbtContactsIsFullAlert(); }, QStringLiteral("您所选的联系人号码数量已达上限7，请重新选择。"), 0},
+        {[&] { manager->crbtCannotSettingVerifyingContactColorRingAlert(); },
+         QStringLiteral("您上次设置的该联系人彩铃尚未生效，当前无法设置，请稍后再试！"), 0},
+        {[&] { manager->crbtCannotSettingVerifyingDefaultColorRingAlert(); },
+         QStringLiteral("您上次设置的默认彩铃尚未生效，当前无法设置，请稍后再试！"), 0},
+        {[&] { manager->crbtColorRingFullAlertWithDelegate_tag(answer, 77); },
+         QStringLiteral("彩铃库彩铃已满，继续设置将替换现有彩铃。"), 77},
+    };
+    for (const Case& c : cases) {
+        hooks.alerts.clear();
+        c.show();
+        ASSERT_EQ(hooks.alerts.size(), 1);
+        EXPECT_EQ(hooks.alerts[0].title, QStringLiteral("提示"));
+        EXPECT_EQ(hooks.alerts[0].message, c.message);
+        EXPECT_EQ(hooks.alerts[0].buttons, QStringList{QStringLiteral("知道了")});
+        EXPECT_EQ(hooks.alerts[0].tag, c.tag);
+        if (hooks.alerts[0].answer)
+            hooks.alerts[0].answer(QStringLiteral("知道了"), c.tag);
+    }
+    EXPECT_EQ(answered, 1);
 }

@@ -1,5 +1,13 @@
 #include "../server/ServerClient.h"
 
+#include "SPProc.h"
+#include "SPProcCT.h"
+#include "SPProcCUCCShangHai.h"
+#include "SPProcGeneral.h"
+#include "UserSPInfo.h"
+
+#include <typeinfo>
+
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
@@ -133,11 +141,13 @@ TEST_F(CarrierDeskTest, TheCarrierFollowsTheNumberAndEnforcesItsLimits)
         int spcode;
         const char* area;
         int crbtmax, setnummax, diymax, isonlinetodiy, isdiy;
+        int mode;
+        const std::type_info& processor;
     };
     const Case cases[] = {
-        {"13822345678", 1, "0200", 10, 20, 5, 1, 1},
-        {"13077345678", 2, "0571", 5, 10, 1, 0, 1},
-        {"13311345678", 3, "0215", -1, -1, -1, 0, 0},
+        {"13822345678", 1, "0200", 10, 20, 5, 1, 1, 1, typeid(SPProcGeneral)},
+        {"13077345678", 2, "0571", 5, 10, 1, 0, 1, 2, typeid(SPProcCT)},
+        {"13311345678", 3, "0215", -1, -1, -1, 0, 0, 3, typeid(SPProcCUCCShangHai)},
     };
     for (const Case& c : cases) {
         auto client = verified(QString::fromLatin1(c.mobile));
@@ -150,6 +160,12 @@ TEST_F(CarrierDeskTest, TheCarrierFollowsTheNumberAndEnforcesItsLimits)
         EXPECT_EQ(sp.value(QStringLiteral("diymax")).toInt(), c.diymax) << c.mobile;
         EXPECT_EQ(sp.value(QStringLiteral("isonlinetodiy")).toInt(), c.isonlinetodiy) << c.mobile;
         EXPECT_EQ(sp.value(QStringLiteral("isdiy")).toInt(), c.isdiy) << c.mobile;
+        // What the client makes of it.
+        auto info = std::make_shared<UserSPInfo>();
+        info->initByJson(sp.toVariantMap());
+        const std::shared_ptr<SPProcGeneral> processor = SPProc::selectSPWithSPInfo(info);
+        EXPECT_EQ(typeid(*processor), c.processor) << c.mobile;
+        EXPECT_EQ(processor->paymentType(), c.mode) << c.mobile;
     }
 
     // Carrier 2: five tones, ten callers, one DIY place.

@@ -64,12 +64,16 @@ TEST_F(SPProcTest, TheProcessorFollowsTheCarrierTheAreaAndTheVerifiedNumber)
         SPProcGeneral* sp = SPProc::SP();
         EXPECT_EQ(typeid(*sp), c.expected) << c.what;
     }
-    // A replaced processor is dropped with its continuation.
-    userWith(spinfo(1, QStringLiteral("0755"), 10, 5, 20, 5), 1, false);
+    // The wizard replaces the processor once the function is open, then resumes
+    // through the one that opened it.
+    const auto user = userWith(spinfo(1, QStringLiteral("0755"), 10, 5, 20, 5), 1, false);
     EXPECT_FALSE(SPProc::SP()->onSetDefault_target_action_context(nullptr, countingAction(), {}));
-    SPProc::changeSPWithSPInfo(Global::getUserInfo()->spinfo());
+    user->setIscrbt(true);
+    SPProc::changeSPWithSPInfo(user->spinfo());
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
     hub.wizardAction();
-    EXPECT_EQ(runs, 0);
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(SPProcTest, ServiceModesAndWhatEachGateLetsThrough)
