@@ -250,16 +250,19 @@ QJsonObject CarrierDesk::setTone(const QVariantMap& user, qint64 ringid, int idt
 
     QVariantMap row = m_db.row(QStringLiteral("SELECT * FROM user_crbt WHERE uid = ? AND ringid = ?"), {uid, ringid});
     if (row.isEmpty() && idtype != 2) {
-        // A catalogue tone: its copy in the user's library, made now.
-        const QVariantMap tone = m_db.row(QStringLiteral("SELECT * FROM tones WHERE id = ?"), {ringid});
+        // A catalogue tone or an activity work: its copy in the user's library, made now.
+        const QVariantMap tone = idtype == 3
+            ? m_db.row(QStringLiteral("SELECT name, phone AS singer, 30 AS seconds FROM works WHERE workid = ?"), {ringid})
+            : m_db.row(QStringLiteral("SELECT * FROM tones WHERE id = ?"), {ringid});
         if (tone.isEmpty())
             return failed(QStringLiteral("彩铃不存在"));
         if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ?"), {uid}) >= crbtmax)
             return carrierAnswer(kResLibraryFull, QStringLiteral("个人彩铃库已满"));
         const qint64 id = m_db.exec(
             QStringLiteral("INSERT INTO user_crbt (uid, ringid, name, singer, caller, callername, diystate, isdiy, sourcetype,"
-                           " sourceid, seconds, addtime) VALUES (?, ?, ?, ?, '', '', ?, 0, 2, ?, ?, ?)"),
+                           " sourceid, seconds, addtime) VALUES (?, ?, ?, ?, '', '', ?, 0, ?, ?, ?, ?)"),
             {uid, ringid, tone.value(QStringLiteral("name")), tone.value(QStringLiteral("singer")), kPendingSetting,
+             idtype == 3 ? 3 : 2,
              QString::number(ringid), tone.value(QStringLiteral("seconds")), QDateTime::currentSecsSinceEpoch()});
         if (id <= 0)
             return failed(QStringLiteral("设置失败，请稍后再试"));

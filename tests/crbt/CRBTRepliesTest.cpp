@@ -116,7 +116,19 @@ TEST_F(CRBTRepliesTest, ADraftIsRemovedOnlyWhenTheCarrierTookTheSetting)
         waitFinished(set);
         EXPECT_EQ(set->resultCode(), c.res);
         EXPECT_EQ(!LocalRecordManager::getDIYTrkWithId(draft->trkRecordID), c.removed) << c.res;
+
+        // What the base page reads of the event.
+        const CrbtHooks::Operation seen = CrbtHooks::instance()->operationOf(
+            {{CRBTManager::kCRBTKeyOperation, QVariant::fromValue(events.entries().last().operation)}});
+        EXPECT_TRUE(seen.valid);
+        EXPECT_EQ(seen.state, CRBTOperation::StateSucceeded);
+        EXPECT_EQ(seen.resultCode, c.res);
+        EXPECT_EQ(seen.idtype, 2);
+        EXPECT_EQ(seen.cmdPhase, 1);
+        EXPECT_FALSE(seen.isClearSetting);
+        EXPECT_EQ(seen.crbtInfo.value<SetCrbtInfoPtr>(), set->crbtInfo());
     }
+    EXPECT_FALSE(CrbtHooks::instance()->operationOf({}).valid);
 }
 
 TEST_F(CRBTRepliesTest, NoReplyEndsTheSettingWithTheTimeOutText)

@@ -131,6 +131,19 @@ TEST_F(CarrierDeskTest, ConcurrentUploadsAreAllStoredUnderIdsNeverGivenTwice)
     // Works of an activity likewise.
     const QList<qint64> works = registerAtOnce(client, url, QStringLiteral("2"), 30);
     EXPECT_EQ(QSet<qint64>(works.begin(), works.end()).size(), 30);
+    // A work can be set as a ring-back tone by its identifier.
+    const QJsonObject set = data(client.command(QStringLiteral("set_user_crbt"), {{QStringLiteral("caller"), QString()},
+                                                                                 {QStringLiteral("callername"), QString()},
+                                                                                 {QStringLiteral("ringid"), QString::number(works.first())},
+                                                                                 {QStringLiteral("idtype"), QStringLiteral("3")},
+                                                                                 {QStringLiteral("mode"), QStringLiteral("1")},
+                                                                                 {QStringLiteral("issyn"), QStringLiteral("1")}}));
+    EXPECT_EQ(set.value(QStringLiteral("res")).toInt(), 1);
+    bool listedWork = false;
+    for (const QJsonValue& tone : list(client))
+        listedWork = listedWork || (tone.toObject().value(QStringLiteral("objid")).toInteger() == works.first()
+                                    && tone.toObject().value(QStringLiteral("sourcetype")).toInt() == 3);
+    EXPECT_TRUE(listedWork);
 }
 
 TEST_F(CarrierDeskTest, TheCarrierFollowsTheNumberAndEnforcesItsLimits)
