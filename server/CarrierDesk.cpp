@@ -203,6 +203,7 @@ QJsonObject CarrierDesk::toneJson(const QVariantMap& row, const QString& base) c
 
 QJsonObject CarrierDesk::getCrbtList(const CommandQuery& q, const QString& base, const QVariantMap& user)
 {
+    const std::lock_guard lock(m_mutex);
     if (user.isEmpty())
         return notLoggedIn();
     const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
@@ -219,6 +220,7 @@ QJsonObject CarrierDesk::getCrbtList(const CommandQuery& q, const QString& base,
 
 QJsonObject CarrierDesk::setUserCrbt(const CommandQuery& q, const QVariantMap& user)
 {
+    const std::lock_guard lock(m_mutex);
     if (user.isEmpty())
         return notLoggedIn();
     return setTone(user, toLong(q.value(QStringLiteral("ringid"))), int(toLong(q.value(QStringLiteral("idtype")), 1)),
@@ -227,6 +229,7 @@ QJsonObject CarrierDesk::setUserCrbt(const CommandQuery& q, const QVariantMap& u
 
 QJsonObject CarrierDesk::settingUserCrbt(const CommandQuery& q, const QVariantMap& user)
 {
+    const std::lock_guard lock(m_mutex);
     if (user.isEmpty())
         return notLoggedIn();
     // The older form of the setting: a default flag in place of the callers.
@@ -310,6 +313,7 @@ QJsonObject CarrierDesk::setTone(const QVariantMap& user, qint64 ringid, int idt
 
 QJsonObject CarrierDesk::delCrbtSetting(const CommandQuery& q, const QVariantMap& user)
 {
+    const std::lock_guard lock(m_mutex);
     if (user.isEmpty())
         return notLoggedIn();
     const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
@@ -339,6 +343,7 @@ QJsonObject CarrierDesk::delCrbtSetting(const CommandQuery& q, const QVariantMap
 
 QJsonObject CarrierDesk::getUserCrbtState(const QVariantMap& user)
 {
+    const std::lock_guard lock(m_mutex);
     if (user.isEmpty())
         return notLoggedIn();
     const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
@@ -350,6 +355,7 @@ QJsonObject CarrierDesk::getUserCrbtState(const QVariantMap& user)
 
 QJsonObject CarrierDesk::getCrbtSpinfo(const QVariantMap& user)
 {
+    const std::lock_guard lock(m_mutex);
     const QString mobile = user.value(QStringLiteral("mobile")).toString();
     const bool verified = user.value(QStringLiteral("istruemobile")).toInt() == 1 && CommandHandler::isMobile(mobile);
     if (!verified)
@@ -385,6 +391,7 @@ QJsonObject CarrierDesk::getCrbtSpinfo(const QVariantMap& user)
 
 QJsonObject CarrierDesk::openCrbt(const CommandQuery& q, const QVariantMap& user)
 {
+    const std::lock_guard lock(m_mutex);
     if (user.isEmpty())
         return notLoggedIn();
     const int type = int(toLong(q.value(QStringLiteral("type"))));
@@ -435,6 +442,7 @@ QJsonObject CarrierDesk::getUploadurl(const CommandQuery& q, const QString& base
 
 QJsonObject CarrierDesk::uploadUserring(const CommandQuery& q, const QVariantMap& user)
 {
+    const std::lock_guard lock(m_mutex);
     if (user.isEmpty())
         return notLoggedIn();
     const QString url = q.value(QStringLiteral("url"));

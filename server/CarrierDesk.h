@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <mutex>
+
 class Catalogue;
 class CommandHandler;
 struct ServerOptions;
@@ -66,6 +68,8 @@ private:
     qint64 nextId();
     QJsonObject toneJson(const QVariantMap& row, const QString& base) const;
 
+    // One carrier request at a time, so a limit checked is the limit kept.
+    std::mutex m_mutex;
     Catalogue& m_db;
     const ServerOptions& m_options;
     CommandHandler& m_handler;
