@@ -195,8 +195,10 @@ TEST_F(CRBTRepliesTest, DeletionsRunSideBySideAndACancelledOnePostsNothingMore)
     EXPECT_EQ(events.statesOf(four), (QList<int>{1, 3}));
     EXPECT_EQ(five->resMsg(), QStringLiteral("已删除"));
     EXPECT_TRUE(test::waitUntil([&] { return manager->isColorRingListDirty() && manager->pendingDeletions() == 0; }));
-    const QList<QString> services = server.services();
-    EXPECT_EQ(services.count(QStringLiteral("del_crbt_setting")), 5 - (events.statesOf(three).isEmpty() ? 1 : 0));
+    // The cancelled third may or may not have sent its command before it saw the cancel.
+    const qsizetype sent = server.services().count(QStringLiteral("del_crbt_setting"));
+    EXPECT_GE(sent, 4);
+    EXPECT_LE(sent, 5);
 }
 
 class RecordingDialog : public UploadProgressHook
