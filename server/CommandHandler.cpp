@@ -1,6 +1,7 @@
 #include "CommandHandler.h"
 
 #include "AtomicFile.h"
+#include "CarrierDesk.h"
 #include "Catalogue.h"
 #include "Crypto.h"
 #include "ServerOptions.h"
@@ -23,19 +24,14 @@ constexpr int kMaxRecords = 500;     // a page never holds more rows than this
 constexpr int kMaxPicture = 2 << 20; // head pictures above 2 MB are refused
 constexpr int kCodeLifetime = 600;   // seconds a verification code stays valid
 
-QJsonObject reply(int code, const QString& msg, const QJsonObject& data = {})
-{
-    return QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("msg"), msg}, {QStringLiteral("data"), data}};
-}
-
 QJsonObject ok(const QJsonObject& data = {}, const QString& msg = QStringLiteral("成功"))
 {
-    return reply(CommandHandler::kOk, msg, data);
+    return CommandHandler::reply(CommandHandler::kOk, msg, data);
 }
 
 QJsonObject failed(const QString& msg, int code = CommandHandler::kFailed)
 {
-    return reply(code, msg);
+    return CommandHandler::reply(code, msg);
 }
 
 QJsonObject notLoggedIn()
@@ -70,43 +66,10 @@ QJsonObject listData(const QJsonArray& list, qint64 total)
     return QJsonObject{{QStringLiteral("list"), list}, {QStringLiteral("total_count"), total}};
 }
 
-bool isMobile(const QString& text)
-{
-    static const QRegularExpression kMobile(QStringLiteral("^1\\d{10}$"));
-    return kMobile.match(text).hasMatch();
-}
-
-// Carrier of a mainland mobile number by its prefix: 1 China Mobile, 2 and 3 the others.
-int carrierOf(const QString& mobile)
-{
-    static const QStringList kSecond{QStringLiteral("130"), QStringLiteral("131"), QStringLiteral("132"),
-                                     QStringLiteral("145"), QStringLiteral("155"), QStringLiteral("156"),
-                                     QStringLiteral("185"), QStringLiteral("186")};
-    static const QStringList kThird{QStringLiteral("133"), QStringLiteral("153"), QStringLiteral("180"),
-                                    QStringLiteral("181"), QStringLiteral("189")};
-    const QString prefix = mobile.left(3);
-    if (kSecond.contains(prefix))
-        return 2;
-    if (kThird.contains(prefix))
-        return 3;
-    return 1;
-}
-
 QString passwordHash(const QString& salt, const QString& password)
 {
     return QString::fromLatin1(
         QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha256).toHex());
-}
-
-QStringList callerList(const QString& text)
-{
-    QStringList out;
-    for (const QString& part : text.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        const QString number = part.trimmed();
-        if (!number.isEmpty() && !out.contains(number))
-            out << number;
-    }
-    return out;
 }
 
 QString likePattern(const QString& key)
@@ -120,21 +83,33 @@ QString likePattern(const QString& key)
 
 } // namespace
 
+QJsonObject CommandHandler::reply(int code, const QString& msg, const QJsonObject& data)
+{
+    return QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("msg"), msg}, {QStringLiteral("data"), data}};
+}
+
+bool CommandHandler::isMobile(const QString& text)
+{
+    static const QRegularExpression kMobile(QStringLiteral("^1\\d{10}$"));
+    return kMobile.match(text).hasMatch();
+}
+
 CommandHandler::CommandHandler(Catalogue& catalogue, const ServerOptions& options, const QString& dataDir,
                                const QString& signKey)
     : m_db(catalogue)
     , m_options(options)
     , m_dataDir(dataDir)
     , m_signKey(signKey)
+    , m_desk(std::make_unique<CarrierDesk>(catalogue, options, *this))
 {
     m_handlers = {
         {QStringLiteral("check_in"), &CommandHandler::checkIn},
         {QStringLiteral("get_partlist"), &CommandHandler::getPartlist},
         {QStringLiteral("get_toplist"), &CommandHandler::getToplist},
         {QStringLiteral("get_ringinfo"), &CommandHandler::getRinginfo},
-        {QStringLiteral("get_uploadurl"), &CommandHandler::getUploadurl},
-        {QStringLiteral("upload_userring"), &CommandHandler::uploadUserring},
-        {QStringLiteral("setting_user_crbt"), &CommandHandler::settingUserCrbt},
+        {QStringLiteral("get_uploadurl"), [](CommandHandler& h, Call& c) { return h.m_desk->getUploadurl(c.q, c.base, c.user); }},
+        {QStringLiteral("upload_userring"), [](CommandHandler& h, Call& c) { return h.m_desk->uploadUserring(c.q, c.user); }},
+        {QStringLiteral("setting_user_crbt"), [](CommandHandler& h, Call& c) { return h.m_desk->settingUserCrbt(c.q, c.user); }},
         {QStringLiteral("get_play"), &CommandHandler::getPlay},
         {QStringLiteral("get_listen"), &CommandHandler::getPlay},
         {QStringLiteral("get_recommend"), &CommandHandler::getRecommend},
@@ -145,12 +120,12 @@ CommandHandler::CommandHandler(Catalogue& catalogue, const ServerOptions& option
         {QStringLiteral("send_vcode"), &CommandHandler::sendVcode},
         {QStringLiteral("feedback"), &CommandHandler::feedback},
         {QStringLiteral("user_binding"), &CommandHandler::userBinding},
-        {QStringLiteral("get_user_crbt_state"), &CommandHandler::getUserCrbtState},
-        {QStringLiteral("open_crbt"), &CommandHandler::openCrbt},
-        {QStringLiteral("set_user_crbt"), &CommandHandler::setUserCrbt},
-        {QStringLiteral("get_crbt_list"), &CommandHandler::getCrbtList},
-        {QStringLiteral("del_crbt_setting"), &CommandHandler::delCrbtSetting},
-        {QStringLiteral("get_crbt_spinfo"), &CommandHandler::getCrbtSpinfo},
+        {QStringLiteral("get_user_crbt_state"), [](CommandHandler& h, Call& c) { return h.m_desk->getUserCrbtState(c.user); }},
+        {QStringLiteral("open_crbt"), [](CommandHandler& h, Call& c) { return h.m_desk->openCrbt(c.q, c.user); }},
+        {QStringLiteral("set_user_crbt"), [](CommandHandler& h, Call& c) { return h.m_desk->setUserCrbt(c.q, c.user); }},
+        {QStringLiteral("get_crbt_list"), [](CommandHandler& h, Call& c) { return h.m_desk->getCrbtList(c.q, c.base, c.user); }},
+        {QStringLiteral("del_crbt_setting"), [](CommandHandler& h, Call& c) { return h.m_desk->delCrbtSetting(c.q, c.user); }},
+        {QStringLiteral("get_crbt_spinfo"), [](CommandHandler& h, Call& c) { return h.m_desk->getCrbtSpinfo(c.user); }},
         {QStringLiteral("record_point_upload"), &CommandHandler::recordPointUpload},
         {QStringLiteral("get_fileurllist"), &CommandHandler::getFileurllist},
         {QStringLiteral("getphonebyimsi"), &CommandHandler::getphonebyimsi},
@@ -165,6 +140,8 @@ CommandHandler::CommandHandler(Catalogue& catalogue, const ServerOptions& option
     };
 }
 
+CommandHandler::~CommandHandler() = default;
+
 bool CommandHandler::knows(const QString& service) const
 {
     return m_handlers.contains(service);
@@ -176,7 +153,7 @@ QJsonObject CommandHandler::handle(const QString& service, const CommandQuery& q
     if (it == m_handlers.constEnd())
         return failed(QStringLiteral("未知命令"), kUnknownCommand);
     Call call{query, baseUrl, findUser(query)};
-    return (this->*it.value())(call);
+    return it.value()(*this, call);
 }
 
 QString CommandHandler::absolute(const QString& base, const QString& path) const
@@ -410,179 +387,6 @@ QJsonObject CommandHandler::checkIn(Call& c)
 
 // ---- carrier service ----------------------------------------------------
 
-QJsonObject CommandHandler::getUserCrbtState(Call& c)
-{
-    if (c.user.isEmpty())
-        return notLoggedIn();
-    return ok(QJsonObject{{QStringLiteral("iscrbt"), c.user.value(QStringLiteral("iscrbt")).toInt() != 0},
-                          {QStringLiteral("isdiy"), c.user.value(QStringLiteral("isdiy")).toInt() != 0}});
-}
-
-QJsonObject CommandHandler::getCrbtSpinfo(Call& c)
-{
-    const QString mobile = c.user.value(QStringLiteral("mobile")).toString();
-    const bool verified = c.user.value(QStringLiteral("istruemobile")).toInt() == 1 && isMobile(mobile);
-    if (!verified)
-        return ok(QJsonObject{{QStringLiteral("res"), 1003}});
-    const QJsonObject option{{QStringLiteral("type"), 1}, {QStringLiteral("url"), QString()},
-                             {QStringLiteral("value"), QStringLiteral("10086")}};
-    return ok(QJsonObject{
-        {QStringLiteral("res"), 1},
-        {QStringLiteral("spcode"), carrierOf(mobile)},
-        {QStringLiteral("areacode"), QStringLiteral("0755")},
-        {QStringLiteral("checkphonemode"), 1},
-        {QStringLiteral("isonline"), 1},
-        {QStringLiteral("isothercrbt"), 1},
-        {QStringLiteral("openCrbtOption"), option},
-        {QStringLiteral("crbtmax"), 10},
-        {QStringLiteral("onsetcrbtmax"), 5},
-        {QStringLiteral("setnummax"), 20},
-        {QStringLiteral("isdiy"), 1},
-        {QStringLiteral("openDiyOption"), option},
-        {QStringLiteral("diymax"), 5},
-        {QStringLiteral("isonlinetodiy"), 1},
-        {QStringLiteral("openCrbtMessage"), QStringLiteral("正在为您开通彩铃功能")},
-        {QStringLiteral("openCrbtMessage2"), QStringLiteral("开通后即可设置彩铃")},
-        {QStringLiteral("openDiyMessage"), QStringLiteral("正在为您开通DIY彩铃功能")},
-    });
-}
-
-QJsonObject CommandHandler::openCrbt(Call& c)
-{
-    if (c.user.isEmpty())
-        return notLoggedIn();
-    const int type = int(toLong(c.q.value(QStringLiteral("type"))));
-    QString phone = c.q.value(QStringLiteral("userphone")).trimmed();
-    if (phone.isEmpty())
-        phone = c.user.value(QStringLiteral("mobile")).toString();
-    if (!isMobile(phone))
-        return ok(QJsonObject{{QStringLiteral("res"), 1012}, {QStringLiteral("message"), QStringLiteral("手机号码有误")}});
-    const QString pwd = c.q.value(QStringLiteral("pwd")).trimmed();
-    if (pwd.isEmpty()) {
-        issueCode(phone);
-        return ok(QJsonObject{{QStringLiteral("res"), 1}, {QStringLiteral("message"), QStringLiteral("验证码已发送")}});
-    }
-    const int result = checkCode(phone, pwd);
-    if (result != 1)
-        return ok(QJsonObject{{QStringLiteral("res"), result},
-                              {QStringLiteral("message"), result == 1011 ? QStringLiteral("验证码已过期，请重新获取")
-                                                                         : QStringLiteral("验证码错误")}});
-    const qint64 uid = c.user.value(QStringLiteral("uid")).toLongLong();
-    if (type == 1)
-        m_db.exec(QStringLiteral("UPDATE users SET iscrbt = 1 WHERE uid = ?"), {uid});
-    else if (type == 2)
-        m_db.exec(QStringLiteral("UPDATE users SET isdiy = 1 WHERE uid = ?"), {uid});
-    return ok(QJsonObject{{QStringLiteral("res"), 1}, {QStringLiteral("message"), QStringLiteral("开通成功")}});
-}
-
-QJsonObject CommandHandler::crbtJson(const QVariantMap& row, const QString& base) const
-{
-    const qint64 ringid = row.value(QStringLiteral("ringid")).toLongLong();
-    const QString seconds = QString::number(row.value(QStringLiteral("seconds")).toLongLong());
-    return QJsonObject{
-        {QStringLiteral("objid"), ringid},
-        {QStringLiteral("name"), row.value(QStringLiteral("name")).toString()},
-        {QStringLiteral("artname"), row.value(QStringLiteral("singer")).toString()},
-        {QStringLiteral("picpath"), base + QStringLiteral("/img/tone-%1.png").arg(ringid)},
-        {QStringLiteral("type"), 4},
-        {QStringLiteral("caller"), row.value(QStringLiteral("caller")).toString()},
-        {QStringLiteral("diystate"), row.value(QStringLiteral("diystate")).toInt()},
-        {QStringLiteral("isdiy"), row.value(QStringLiteral("isdiy")).toInt()},
-        {QStringLiteral("sourcetype"), row.value(QStringLiteral("sourcetype")).toInt()},
-        {QStringLiteral("sourceid"), row.value(QStringLiteral("sourceid")).toString()},
-        {QStringLiteral("crbtprice"), 200},
-        {QStringLiteral("wavplaytime"), seconds},
-        {QStringLiteral("m4rplaytime"), seconds},
-        {QStringLiteral("mp3playtime"), seconds},
-        {QStringLiteral("addtime"), row.value(QStringLiteral("addtime")).toLongLong()},
-        {QStringLiteral("ringdownnum"), QStringLiteral("0")},
-        {QStringLiteral("ringtestnum"), QStringLiteral("0")},
-    };
-}
-
-QJsonObject CommandHandler::getCrbtList(Call& c)
-{
-    if (c.user.isEmpty())
-        return notLoggedIn();
-    const QString caller = c.q.value(QStringLiteral("caller")).trimmed();
-    QJsonArray list;
-    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT * FROM user_crbt WHERE uid = ? ORDER BY addtime DESC, id DESC"),
-                                            {c.user.value(QStringLiteral("uid"))})) {
-        if (!caller.isEmpty() && !callerList(row.value(QStringLiteral("caller")).toString()).contains(caller))
-            continue;
-        list.append(crbtJson(row, c.base));
-    }
-    return ok(listData(list, list.size()));
-}
-
-QJsonObject CommandHandler::setUserCrbt(Call& c)
-{
-    if (c.user.isEmpty())
-        return notLoggedIn();
-    const qint64 uid = c.user.value(QStringLiteral("uid")).toLongLong();
-    const qint64 ringid = toLong(c.q.value(QStringLiteral("ringid")));
-    const QStringList callers = callerList(c.q.value(QStringLiteral("caller")));
-    const QVariantMap existing = m_db.row(QStringLiteral("SELECT * FROM user_crbt WHERE uid = ? AND ringid = ?"), {uid, ringid});
-    if (existing.isEmpty()) {
-        const QVariantMap tone = m_db.row(QStringLiteral("SELECT * FROM tones WHERE id = ?"), {ringid});
-        if (tone.isEmpty())
-            return failed(QStringLiteral("彩铃不存在"));
-        m_db.exec(QStringLiteral("INSERT INTO user_crbt (uid, ringid, name, singer, caller, callername, diystate, seconds, addtime)"
-                                 " VALUES (?, ?, ?, ?, ?, ?, 2, ?, ?)"),
-                  {uid, ringid, tone.value(QStringLiteral("name")), tone.value(QStringLiteral("singer")), callers.join(QLatin1Char(',')),
-                   c.q.value(QStringLiteral("callername")), tone.value(QStringLiteral("seconds")),
-                   QDateTime::currentSecsSinceEpoch()});
-    } else {
-        QStringList merged = callerList(existing.value(QStringLiteral("caller")).toString());
-        for (const QString& number : callers) {
-            if (!merged.contains(number))
-                merged << number;
-        }
-        m_db.exec(QStringLiteral("UPDATE user_crbt SET caller = ?, callername = ? WHERE id = ?"),
-                  {merged.join(QLatin1Char(',')), c.q.value(QStringLiteral("callername")), existing.value(QStringLiteral("id"))});
-    }
-    return ok(QJsonObject{{QStringLiteral("res"), 1}, {QStringLiteral("resmsg"), QStringLiteral("设置成功")}});
-}
-
-QJsonObject CommandHandler::settingUserCrbt(Call& c)
-{
-    // The older form of the setting: a default flag in place of caller "0".
-    const bool isDefault = toLong(c.q.value(QStringLiteral("isdefault"))) == 1;
-    QByteArray raw;
-    for (const auto& [k, v] : c.q.pairs()) {
-        const QString value = isDefault && k == QLatin1String("caller") ? QStringLiteral("0") : v;
-        raw += QUrl::toPercentEncoding(k) + '=' + QUrl::toPercentEncoding(value) + '&';
-    }
-    const CommandQuery query = CommandQuery::parse(raw);
-    Call call{query, c.base, c.user};
-    return setUserCrbt(call);
-}
-
-QJsonObject CommandHandler::delCrbtSetting(Call& c)
-{
-    if (c.user.isEmpty())
-        return notLoggedIn();
-    const qint64 uid = c.user.value(QStringLiteral("uid")).toLongLong();
-    const qint64 ringid = toLong(c.q.value(QStringLiteral("ringid")));
-    const QString caller = c.q.value(QStringLiteral("caller")).trimmed();
-    const QVariantMap row = m_db.row(QStringLiteral("SELECT * FROM user_crbt WHERE uid = ? AND ringid = ?"), {uid, ringid});
-    if (row.isEmpty())
-        return failed(QStringLiteral("彩铃不存在"));
-    if (caller == QLatin1String("-2")) {
-        m_db.exec(QStringLiteral("DELETE FROM user_crbt WHERE id = ?"), {row.value(QStringLiteral("id"))});
-    } else {
-        QStringList callers = callerList(row.value(QStringLiteral("caller")).toString());
-        if (caller == QLatin1String("-1"))
-            callers.clear();
-        else
-            for (const QString& number : callerList(caller))
-                callers.removeAll(number);
-        m_db.exec(QStringLiteral("UPDATE user_crbt SET caller = ? WHERE id = ?"),
-                  {callers.join(QLatin1Char(',')), row.value(QStringLiteral("id"))});
-    }
-    return ok(QJsonObject{{QStringLiteral("res"), 1}, {QStringLiteral("resmsg"), QStringLiteral("操作成功")}});
-}
-
 // ---- uploads ------------------------------------------------------------
 
 QString CommandHandler::uploadPolicy(const QString& fileName) const
@@ -609,49 +413,6 @@ qint64 CommandHandler::recordUpload(const QString& storedName, const QString& or
 {
     return m_db.exec(QStringLiteral("INSERT INTO uploads (name, original, size, time) VALUES (?, ?, ?, ?)"),
                      {storedName, original, size, QDateTime::currentSecsSinceEpoch()});
-}
-
-QJsonObject CommandHandler::getUploadurl(Call& c)
-{
-    if (c.user.isEmpty())
-        return notLoggedIn();
-    const QString policy = uploadPolicy(c.q.value(QStringLiteral("filename")));
-    return ok(QJsonObject{{QStringLiteral("url"), c.base + QStringLiteral("/upload")},
-                          {QStringLiteral("policy"), policy},
-                          {QStringLiteral("signature"), uploadSignature(policy)}});
-}
-
-QJsonObject CommandHandler::uploadUserring(Call& c)
-{
-    if (c.user.isEmpty())
-        return notLoggedIn();
-    const QString url = c.q.value(QStringLiteral("url"));
-    const QStringList parts = url.split(QLatin1Char('|'));
-    for (const QString& part : parts) {
-        if (!part.contains(QLatin1String("/uploads/")))
-            return failed(QStringLiteral("文件地址无效"));
-    }
-    const qint64 uid = c.user.value(QStringLiteral("uid")).toLongLong();
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const QString title = c.q.value(QStringLiteral("title")).left(100);
-    const qint64 seconds = toLong(c.q.value(QStringLiteral("playtime")));
-    if (toLong(c.q.value(QStringLiteral("usetype"))) == 2) {
-        const qint64 actid = toLong(c.q.value(QStringLiteral("objid")));
-        if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM activities WHERE actid = ? AND status = 1"), {actid}) == 0)
-            return failed(QStringLiteral("活动不存在或已结束"));
-        const qint64 playid = 8000000 + m_db.count(QStringLiteral("SELECT COUNT(*) FROM works")) + 1;
-        const qint64 workid = m_db.exec(
-            QStringLiteral("INSERT INTO works (playid, name, phone, uid, setnum, actid, status, updatetime, url)"
-                           " VALUES (?, ?, ?, ?, 0, ?, 1, ?, ?)"),
-            {playid, title, c.user.value(QStringLiteral("mobile")), uid, actid, now, url});
-        return ok(QJsonObject{{QStringLiteral("userringid"), workid}});
-    }
-    const qint64 ringid = 9000000 + m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt")) + 1;
-    m_db.exec(QStringLiteral("INSERT INTO user_crbt (uid, ringid, name, singer, diystate, isdiy, sourcetype, sourceid, url,"
-                             " seconds, addtime) VALUES (?, ?, ?, ?, 1, 1, 1, ?, ?, ?, ?)"),
-              {uid, ringid, title, c.user.value(QStringLiteral("nickname")), c.q.value(QStringLiteral("backring")),
-               parts.first(), seconds, now});
-    return ok(QJsonObject{{QStringLiteral("userringid"), ringid}});
 }
 
 // ---- catalogue ----------------------------------------------------------

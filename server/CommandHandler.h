@@ -7,6 +7,10 @@
 #include <QJsonObject>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class CarrierDesk;
 class Catalogue;
 struct ServerOptions;
 
@@ -23,6 +27,7 @@ public:
     static constexpr int kUnknownCommand = -2;
 
     CommandHandler(Catalogue& catalogue, const ServerOptions& options, const QString& dataDir, const QString& signKey);
+    ~CommandHandler();
 
     bool knows(const QString& service) const;
     // baseUrl: "http://host:port", the prefix of every address in the reply.
@@ -35,6 +40,13 @@ public:
     // Records an uploaded file; its id.
     qint64 recordUpload(const QString& storedName, const QString& original, qint64 size);
 
+    // Sends a verification code to the number (the SMS outbox); the code.
+    QString issueCode(const QString& mobile);
+    int checkCode(const QString& mobile, const QString& code); // 1 ok, 1010 wrong, 1011 expired
+
+    static QJsonObject reply(int code, const QString& msg, const QJsonObject& data = {});
+    static bool isMobile(const QString& text);
+
 private:
     struct Call
     {
@@ -42,15 +54,12 @@ private:
         QString base;
         QVariantMap user; // empty when the request names no known user
     };
-    using Handler = QJsonObject (CommandHandler::*)(Call&);
+    using Handler = std::function<QJsonObject(CommandHandler&, Call&)>;
 
     QJsonObject checkIn(Call& c);
     QJsonObject getPartlist(Call& c);
     QJsonObject getToplist(Call& c);
     QJsonObject getRinginfo(Call& c);
-    QJsonObject getUploadurl(Call& c);
-    QJsonObject uploadUserring(Call& c);
-    QJsonObject settingUserCrbt(Call& c);
     QJsonObject getPlay(Call& c);
     QJsonObject getRecommend(Call& c);
     QJsonObject searchContent(Call& c);
@@ -60,12 +69,6 @@ private:
     QJsonObject sendVcode(Call& c);
     QJsonObject feedback(Call& c);
     QJsonObject userBinding(Call& c);
-    QJsonObject getUserCrbtState(Call& c);
-    QJsonObject openCrbt(Call& c);
-    QJsonObject setUserCrbt(Call& c);
-    QJsonObject getCrbtList(Call& c);
-    QJsonObject delCrbtSetting(Call& c);
-    QJsonObject getCrbtSpinfo(Call& c);
     QJsonObject recordPointUpload(Call& c);
     QJsonObject getFileurllist(Call& c);
     QJsonObject getphonebyimsi(Call& c);
@@ -82,15 +85,13 @@ private:
     QJsonObject userJson(const QVariantMap& user, const QString& base) const;
     QJsonObject toneJson(const QVariantMap& tone, const QString& base) const;
     QJsonObject columnJson(const QVariantMap& column, const QString& base) const;
-    QJsonObject crbtJson(const QVariantMap& row, const QString& base) const;
     QJsonArray fileUrls(qint64 ringid, int source, const QString& base);
-    QString issueCode(const QString& mobile);
-    int checkCode(const QString& mobile, const QString& code); // 1 ok, 1010 wrong, 1011 expired
     QString absolute(const QString& base, const QString& path) const;
 
     Catalogue& m_db;
     const ServerOptions& m_options;
     QString m_dataDir;
     QString m_signKey;
+    std::unique_ptr<CarrierDesk> m_desk;
     QHash<QString, Handler> m_handlers;
 };

@@ -27,6 +27,14 @@ bool ServerOptions::setFault(const QString& name, const QString& value)
         return toCount(value, &dropAfter) && dropAfter >= 0;
     if (name == QLatin1String("last-modified-shift"))
         return toCount(value, &lastModifiedShift);
+    if (name == QLatin1String("carrier-delay")) {
+        bool ok = false;
+        const double seconds = value.toDouble(&ok);
+        if (!ok || seconds < 0 || seconds > 86400)
+            return false;
+        carrierDelayMs = qint64(seconds * 1000);
+        return true;
+    }
     if (name == QLatin1String("only")) {
         only = value;
         return true;
@@ -117,6 +125,7 @@ QString ServerOptions::usage()
         "  --html-404               answer 404 with an HTML page\n"
         "  --last-modified-shift S  add S seconds to Last-Modified\n"
         "  --ignore-range           answer 200 with the whole file\n"
+        "  --carrier-delay S        the carrier settles settings, reviews and openings after S seconds (default 5)\n"
         "  --only TEXT              apply the faults only to paths containing TEXT\n"
         "  --test-control           allow GET /_test/options?name=value to change faults\n");
 }

@@ -26,6 +26,10 @@ struct ServerOptions
     bool ignoreRange = false;
     QString only;             // the faults apply only to paths containing this text
 
+    // How long the carrier takes to settle a setting, an upload's review or
+    // an opening request (milliseconds); changeable at run time.
+    qint64 carrierDelayMs = 5000;
+
     // Parses argv; false with a message in *error for an unknown or bad option.
     bool parse(const QStringList& args, QString* error);
     // Applies one fault by its option name without the dashes ("throttle", ...).

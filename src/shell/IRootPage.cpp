@@ -29,6 +29,21 @@ plat::ViewController* IRootPage::getMenuController()
 void IRootPage::gotoNotificationController_action_crbtInfo(const plat::Action&, const QVariant&) {}
 void IRootPage::gotoInstallDebHome() {}
 
+void IRootPage::popToPaymentHome_action_trk(const plat::Action&, const TrackInfoPtr&) {}
+
+void IRootPage::gotoCheckTel_action(const plat::Action&) {}
+
+void IRootPage::gotoReplaceCRBTViewWithTrk_contacts_replaceType(const TrackInfoPtr&,
+                                                                const QList<std::shared_ptr<ABContact>>&, int)
+{
+}
+
+void IRootPage::gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(const TrackInfoPtr&,
+                                                                            const QList<std::shared_ptr<ABContact>>&,
+                                                                            int)
+{
+}
+
 IRootPage* IRootPage::_root()
 {
     return currentHub;

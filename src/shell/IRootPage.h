@@ -1,6 +1,12 @@
 #pragma once
 
+#include "TrackInfo.h"
 #include "ui/Action.h"
+
+#include <QList>
+#include <memory>
+
+class ABContact;
 
 #include <QString>
 #include <QVariant>
@@ -31,6 +37,17 @@ public:
     // The notify-friends page; it calls action when the user leaves it.
     virtual void gotoNotificationController_action_crbtInfo(const plat::Action& action, const QVariant& crbtInfo);
     virtual void gotoInstallDebHome();
+    // The service-opening wizard; action runs once the function is open.
+    virtual void popToPaymentHome_action_trk(const plat::Action& action, const TrackInfoPtr& trk);
+    // The phone-verification page; it runs action once the number is verified.
+    virtual void gotoCheckTel_action(const plat::Action& action);
+    // The replace page and the set-after-delete page; replace type 0 all
+    // tones, 1 contact tones, 2 DIY tones.
+    virtual void gotoReplaceCRBTViewWithTrk_contacts_replaceType(const TrackInfoPtr& trk,
+                                                                 const QList<std::shared_ptr<ABContact>>& contacts,
+                                                                 int replaceType);
+    virtual void gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(
+        const TrackInfoPtr& trk, const QList<std::shared_ptr<ABContact>>& contacts, int replaceType);
 
     // Never null.
     static IRootPage* _root();

@@ -170,7 +170,7 @@ TEST_F(RingServerFiles, UploadsAreKeptByteForByteOnlyWithAValidSignature)
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), bytes);
 
-    // Registering the upload as a ring-back tone puts it in the user's list, under review.
+    // Registering the upload as a ring-back tone puts it in the user's list; the test carrier reviews at once.
     const QJsonObject ring = data(client.command(QStringLiteral("upload_userring"),
                                                  {{QStringLiteral("url"), fileUrl}, {QStringLiteral("backring"), QStringLiteral("77")},
                                                   {QStringLiteral("title"), QStringLiteral("my take")}, {QStringLiteral("usetype"), QStringLiteral("1")},
@@ -181,7 +181,7 @@ TEST_F(RingServerFiles, UploadsAreKeptByteForByteOnlyWithAValidSignature)
                                 .value(QStringLiteral("list")).toArray();
     ASSERT_EQ(list.size(), 1);
     EXPECT_EQ(list.first().toObject().value(QStringLiteral("objid")).toInteger(), ringid);
-    EXPECT_EQ(list.first().toObject().value(QStringLiteral("diystate")).toInt(), 1);
+    EXPECT_EQ(list.first().toObject().value(QStringLiteral("diystate")).toInt(), 2);
     // Its file addresses lead to the uploaded bytes.
     const QJsonArray urls = data(client.command(QStringLiteral("get_fileurllist"), {{QStringLiteral("ringid"), QString::number(ringid)},
                                                                                    {QStringLiteral("source"), QStringLiteral("2")}}))

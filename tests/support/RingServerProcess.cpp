@@ -52,7 +52,9 @@ bool RingServerProcess::start(const QStringList& extraArgs)
                      [this] { m_stderr += QString::fromUtf8(m_process->readAllStandardError()); });
     m_process->start(QStringLiteral(RINGSERVER_PATH),
                      QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataDir(),
-                                 QStringLiteral("--settings"), settingsFile()}
+                                 QStringLiteral("--settings"), settingsFile(),
+                                 // The carrier settles at once unless a test asks for a delay.
+                                 QStringLiteral("--carrier-delay"), QStringLiteral("0")}
                          + extraArgs);
     static const QRegularExpression kListening(QStringLiteral("listening on (\\d+)"));
     QRegularExpressionMatch match;

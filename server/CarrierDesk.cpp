@@ -1,0 +1,485 @@
+#include "CarrierDesk.h"
+
+#include "Catalogue.h"
+#include "CommandHandler.h"
+#include "ServerOptions.h"
+
+#include <QDateTime>
+#include <QJsonArray>
+#include <QRegularExpression>
+
+#include <climits>
+
+namespace {
+
+QJsonObject ok(const QJsonObject& data = {}, const QString& msg = QStringLiteral("成功"))
+{
+    return CommandHandler::reply(CommandHandler::kOk, msg, data);
+}
+
+QJsonObject failed(const QString& msg)
+{
+    return CommandHandler::reply(CommandHandler::kFailed, msg);
+}
+
+QJsonObject notLoggedIn()
+{
+    return CommandHandler::reply(CommandHandler::kNotLoggedIn, QStringLiteral("请先登录"));
+}
+
+QJsonObject carrierAnswer(int res, const QString& resmsg)
+{
+    return ok(QJsonObject{{QStringLiteral("res"), res}, {QStringLiteral("resmsg"), resmsg}});
+}
+
+qint64 toLong(const QString& text, qint64 fallback = 0)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? value : fallback;
+}
+
+QStringList callerList(const QString& text)
+{
+    QStringList out;
+    for (const QString& part : text.split(QRegularExpression(QStringLiteral("[,|]")), Qt::SkipEmptyParts)) {
+        const QString number = part.trimmed();
+        if (!number.isEmpty() && !out.contains(number))
+            out << number;
+    }
+    return out;
+}
+
+bool holdsNumbers(const QStringList& callers)
+{
+    for (const QString& number : callers) {
+        if (number != QLatin1String("0"))
+            return true;
+    }
+    return false;
+}
+
+qint64 nowMs()
+{
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
+// Names with a test marker do not pass the carrier's review.
+bool failsReview(const QString& title)
+{
+    return title.contains(QStringLiteral("测试")) || title.contains(QLatin1String("test"), Qt::CaseInsensitive);
+}
+
+constexpr int kPendingSetting = 3;
+constexpr int kPendingReview = 1;
+constexpr int kActive = 2;
+constexpr int kRefused = 4;
+
+} // namespace
+
+CarrierDesk::CarrierDesk(Catalogue& db, const ServerOptions& options, CommandHandler& handler)
+    : m_db(db)
+    , m_options(options)
+    , m_handler(handler)
+{
+    m_db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS carrier_ids (id INTEGER PRIMARY KEY AUTOINCREMENT, time INTEGER)"));
+    m_db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS carrier_pending (row_id INTEGER PRIMARY KEY, since INTEGER NOT NULL,"
+                             " outcome INTEGER NOT NULL)"));
+    m_db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS carrier_openings (uid INTEGER NOT NULL, type INTEGER NOT NULL,"
+                             " since INTEGER NOT NULL, PRIMARY KEY (uid, type))"));
+}
+
+int CarrierDesk::carrierOf(const QString& mobile)
+{
+    static const QStringList kSecond{QStringLiteral("130"), QStringLiteral("131"), QStringLiteral("132"),
+                                     QStringLiteral("145"), QStringLiteral("155"), QStringLiteral("156"),
+                                     QStringLiteral("185"), QStringLiteral("186")};
+    static const QStringList kThird{QStringLiteral("133"), QStringLiteral("153"), QStringLiteral("180"),
+                                    QStringLiteral("181"), QStringLiteral("189")};
+    const QString prefix = mobile.left(3);
+    if (kSecond.contains(prefix))
+        return 2;
+    if (kThird.contains(prefix))
+        return 3;
+    return 1;
+}
+
+QString CarrierDesk::areaOf(const QString& mobile)
+{
+    switch (mobile.mid(3, 1).toInt()) {
+    case 1: return QStringLiteral("0215"); // Shanghai
+    case 2: return QStringLiteral("0200"); // Guangzhou
+    case 7: return QStringLiteral("0571"); // Hangzhou
+    default: return QStringLiteral("0755");
+    }
+}
+
+// Negative values are the carrier's "no figure given".
+CarrierDesk::Limits CarrierDesk::limitsOf(int carrier)
+{
+    switch (carrier) {
+    case 2: return {5, 3, 10, 1};
+    case 3: return {-1, -1, -1, -1};
+    default: return {10, 5, 20, 5};
+    }
+}
+
+CarrierDesk::Limits CarrierDesk::limitsFor(const QVariantMap& user)
+{
+    const QString mobile = user.value(QStringLiteral("mobile")).toString();
+    // Without a verified number no carrier information was announced, so none is enforced.
+    if (user.value(QStringLiteral("istruemobile")).toInt() != 1 || !CommandHandler::isMobile(mobile))
+        return {INT_MAX, INT_MAX, -1, INT_MAX};
+    Limits limits = limitsOf(carrierOf(mobile));
+    if (limits.crbtmax < 0)
+        limits.crbtmax = 50;
+    if (limits.onsetcrbtmax < 0)
+        limits.onsetcrbtmax = limits.crbtmax;
+    if (limits.diymax < 0)
+        limits.diymax = limits.crbtmax;
+    return limits;
+}
+
+qint64 CarrierDesk::nextId()
+{
+    const qint64 id = m_db.exec(QStringLiteral("INSERT INTO carrier_ids (time) VALUES (?)"), {nowMs()});
+    return id > 0 ? id : -1;
+}
+
+bool CarrierDesk::makePending(qint64 rowId, int pendingState, int finalState)
+{
+    if (m_db.exec(QStringLiteral("UPDATE user_crbt SET diystate = ? WHERE id = ?"), {pendingState, rowId}) != 1)
+        return false;
+    return m_db.exec(QStringLiteral("INSERT OR REPLACE INTO carrier_pending (row_id, since, outcome) VALUES (?, ?, ?)"),
+                     {rowId, nowMs(), finalState})
+        > 0;
+}
+
+void CarrierDesk::settle(qint64 uid)
+{
+    const qint64 due = nowMs() - m_options.carrierDelayMs;
+    const QList<QVariantMap> done = m_db.rows(
+        QStringLiteral("SELECT p.row_id, p.outcome FROM carrier_pending p JOIN user_crbt u ON u.id = p.row_id"
+                       " WHERE u.uid = ? AND p.since <= ?"),
+        {uid, due});
+    for (const QVariantMap& row : done) {
+        const qint64 id = row.value(QStringLiteral("row_id")).toLongLong();
+        if (m_db.exec(QStringLiteral("UPDATE user_crbt SET diystate = ? WHERE id = ?"), {row.value(QStringLiteral("outcome")), id}) >= 0)
+            m_db.exec(QStringLiteral("DELETE FROM carrier_pending WHERE row_id = ?"), {id});
+    }
+    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT type FROM carrier_openings WHERE uid = ? AND since <= ?"), {uid, due})) {
+        const qint64 type = row.value(QStringLiteral("type")).toLongLong();
+        const QString column = type == 2 ? QStringLiteral("isdiy") : QStringLiteral("iscrbt");
+        if (m_db.exec(QStringLiteral("UPDATE users SET %1 = 1 WHERE uid = ?").arg(column), {uid}) >= 0)
+            m_db.exec(QStringLiteral("DELETE FROM carrier_openings WHERE uid = ? AND type = ?"), {uid, type});
+    }
+}
+
+QJsonObject CarrierDesk::toneJson(const QVariantMap& row, const QString& base) const
+{
+    const qint64 ringid = row.value(QStringLiteral("ringid")).toLongLong();
+    const QString seconds = QString::number(row.value(QStringLiteral("seconds")).toLongLong());
+    return QJsonObject{
+        {QStringLiteral("objid"), ringid},
+        {QStringLiteral("name"), row.value(QStringLiteral("name")).toString()},
+        {QStringLiteral("artname"), row.value(QStringLiteral("singer")).toString()},
+        {QStringLiteral("picpath"), base + QStringLiteral("/img/tone-%1.png").arg(ringid)},
+        // Ring type 3: a ring-back tone.
+        {QStringLiteral("type"), 3},
+        {QStringLiteral("caller"), row.value(QStringLiteral("caller")).toString()},
+        {QStringLiteral("diystate"), row.value(QStringLiteral("diystate")).toInt()},
+        {QStringLiteral("isdiy"), row.value(QStringLiteral("isdiy")).toInt()},
+        {QStringLiteral("sourcetype"), row.value(QStringLiteral("sourcetype")).toInt()},
+        {QStringLiteral("sourceid"), row.value(QStringLiteral("sourceid")).toString()},
+        {QStringLiteral("crbtprice"), 200},
+        {QStringLiteral("wavplaytime"), seconds},
+        {QStringLiteral("m4rplaytime"), seconds},
+        {QStringLiteral("mp3playtime"), seconds},
+        {QStringLiteral("addtime"), row.value(QStringLiteral("addtime")).toLongLong()},
+        {QStringLiteral("ringdownnum"), QStringLiteral("0")},
+        {QStringLiteral("ringtestnum"), QStringLiteral("0")},
+    };
+}
+
+QJsonObject CarrierDesk::getCrbtList(const CommandQuery& q, const QString& base, const QVariantMap& user)
+{
+    const std::lock_guard lock(m_mutex);
+    if (user.isEmpty())
+        return notLoggedIn();
+    const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
+    settle(uid);
+    const QString caller = q.value(QStringLiteral("caller")).trimmed();
+    QJsonArray list;
+    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT * FROM user_crbt WHERE uid = ? ORDER BY addtime DESC, id DESC"), {uid})) {
+        if (!caller.isEmpty() && !callerList(row.value(QStringLiteral("caller")).toString()).contains(caller))
+            continue;
+        list.append(toneJson(row, base));
+    }
+    return ok(QJsonObject{{QStringLiteral("list"), list}, {QStringLiteral("total_count"), list.size()}});
+}
+
+QJsonObject CarrierDesk::setUserCrbt(const CommandQuery& q, const QVariantMap& user)
+{
+    const std::lock_guard lock(m_mutex);
+    if (user.isEmpty())
+        return notLoggedIn();
+    return setTone(user, toLong(q.value(QStringLiteral("ringid"))), int(toLong(q.value(QStringLiteral("idtype")), 1)),
+                   callerList(q.value(QStringLiteral("caller"))), q.value(QStringLiteral("callername")));
+}
+
+QJsonObject CarrierDesk::settingUserCrbt(const CommandQuery& q, const QVariantMap& user)
+{
+    const std::lock_guard lock(m_mutex);
+    if (user.isEmpty())
+        return notLoggedIn();
+    // The older form of the setting: a default flag in place of the callers.
+    const bool isDefault = toLong(q.value(QStringLiteral("isdefault"))) == 1;
+    return setTone(user, toLong(q.value(QStringLiteral("ringid"))), 1,
+                   isDefault ? QStringList() : callerList(q.value(QStringLiteral("caller"))), QString());
+}
+
+QJsonObject CarrierDesk::setTone(const QVariantMap& user, qint64 ringid, int idtype, const QStringList& given,
+                                 const QString& callername)
+{
+    const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
+    settle(uid);
+    // No callers: the tone every caller hears.
+    const QStringList callers = given.isEmpty() ? QStringList{QStringLiteral("0")} : given;
+    const Limits limits = limitsFor(user);
+    const int crbtmax = limits.crbtmax;
+    const int onsetcrbtmax = limits.onsetcrbtmax;
+    if (limits.setnummax >= 0 && callers.size() - int(callers.contains(QStringLiteral("0"))) > limits.setnummax)
+        return carrierAnswer(kResTooManyCallers, QStringLiteral("联系人号码数量超过上限%1").arg(limits.setnummax));
+
+    QVariantMap row = m_db.row(QStringLiteral("SELECT * FROM user_crbt WHERE uid = ? AND ringid = ?"), {uid, ringid});
+    if (row.isEmpty() && idtype != 2) {
+        // A catalogue tone or an activity work: its copy in the user's library, made now.
+        const QVariantMap tone = idtype == 3
+            ? m_db.row(QStringLiteral("SELECT name, phone AS singer, 30 AS seconds FROM works WHERE workid = ?"), {ringid})
+            : m_db.row(QStringLiteral("SELECT * FROM tones WHERE id = ?"), {ringid});
+        if (tone.isEmpty())
+            return failed(QStringLiteral("彩铃不存在"));
+        if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ?"), {uid}) >= crbtmax)
+            return carrierAnswer(kResLibraryFull, QStringLiteral("个人彩铃库已满"));
+        const qint64 id = m_db.exec(
+            QStringLiteral("INSERT INTO user_crbt (uid, ringid, name, singer, caller, callername, diystate, isdiy, sourcetype,"
+                           " sourceid, seconds, addtime) VALUES (?, ?, ?, ?, '', '', ?, 0, ?, ?, ?, ?)"),
+            {uid, ringid, tone.value(QStringLiteral("name")), tone.value(QStringLiteral("singer")), kPendingSetting,
+             idtype == 3 ? 3 : 2,
+             QString::number(ringid), tone.value(QStringLiteral("seconds")), QDateTime::currentSecsSinceEpoch()});
+        if (id <= 0)
+            return failed(QStringLiteral("设置失败，请稍后再试"));
+        row = m_db.row(QStringLiteral("SELECT * FROM user_crbt WHERE id = ?"), {id});
+    }
+    if (row.isEmpty())
+        return failed(QStringLiteral("彩铃不存在"));
+    const int state = row.value(QStringLiteral("diystate")).toInt();
+    if (state == kRefused)
+        return carrierAnswer(0, QStringLiteral("该彩铃未通过审核，无法设置"));
+    if (state == kPendingReview)
+        return carrierAnswer(0, QStringLiteral("该彩铃正在审核中，请稍后再试"));
+
+    const qint64 rowId = row.value(QStringLiteral("id")).toLongLong();
+    QStringList merged = callerList(row.value(QStringLiteral("caller")).toString());
+    if (holdsNumbers(callers) && !holdsNumbers(merged)
+        && m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ? AND id <> ? AND caller <> '' AND caller <> '0'"),
+                      {uid, rowId})
+            >= onsetcrbtmax)
+        return carrierAnswer(kResContactLibraryFull, QStringLiteral("个人铃音库联系人彩铃已满"));
+
+    // A caller hears one tone: the others give up these callers.
+    for (const QVariantMap& other : m_db.rows(QStringLiteral("SELECT id, caller FROM user_crbt WHERE uid = ? AND id <> ?"), {uid, rowId})) {
+        QStringList theirs = callerList(other.value(QStringLiteral("caller")).toString());
+        const int before = theirs.size();
+        for (const QString& number : callers)
+            theirs.removeAll(number);
+        if (theirs.size() != before
+            && m_db.exec(QStringLiteral("UPDATE user_crbt SET caller = ? WHERE id = ?"),
+                         {theirs.join(QLatin1Char(',')), other.value(QStringLiteral("id"))})
+                < 0)
+            return failed(QStringLiteral("设置失败，请稍后再试"));
+    }
+    for (const QString& number : callers) {
+        if (!merged.contains(number))
+            merged << number;
+    }
+    if (m_db.exec(QStringLiteral("UPDATE user_crbt SET caller = ?, callername = ? WHERE id = ?"),
+                  {merged.join(QLatin1Char(',')), callername, rowId})
+            != 1
+        || !makePending(rowId, kPendingSetting, kActive))
+        return failed(QStringLiteral("设置失败，请稍后再试"));
+    return carrierAnswer(kResOk, QStringLiteral("设置成功"));
+}
+
+QJsonObject CarrierDesk::delCrbtSetting(const CommandQuery& q, const QVariantMap& user)
+{
+    const std::lock_guard lock(m_mutex);
+    if (user.isEmpty())
+        return notLoggedIn();
+    const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
+    settle(uid);
+    const qint64 ringid = toLong(q.value(QStringLiteral("ringid")));
+    const QString caller = q.value(QStringLiteral("caller")).trimmed();
+    const QVariantMap row = m_db.row(QStringLiteral("SELECT * FROM user_crbt WHERE uid = ? AND ringid = ?"), {uid, ringid});
+    if (row.isEmpty())
+        return failed(QStringLiteral("彩铃不存在"));
+    const qint64 rowId = row.value(QStringLiteral("id")).toLongLong();
+    if (caller == QLatin1String("-2")) {
+        if (m_db.exec(QStringLiteral("DELETE FROM user_crbt WHERE id = ?"), {rowId}) != 1)
+            return failed(QStringLiteral("删除失败，请稍后再试"));
+        m_db.exec(QStringLiteral("DELETE FROM carrier_pending WHERE row_id = ?"), {rowId});
+        return carrierAnswer(kResOk, QStringLiteral("删除成功"));
+    }
+    QStringList callers = callerList(row.value(QStringLiteral("caller")).toString());
+    if (caller == QLatin1String("-1"))
+        callers.clear();
+    else
+        for (const QString& number : callerList(caller))
+            callers.removeAll(number);
+    if (m_db.exec(QStringLiteral("UPDATE user_crbt SET caller = ? WHERE id = ?"), {callers.join(QLatin1Char(',')), rowId}) != 1)
+        return failed(QStringLiteral("操作失败，请稍后再试"));
+    return carrierAnswer(kResOk, QStringLiteral("操作成功"));
+}
+
+QJsonObject CarrierDesk::getUserCrbtState(const QVariantMap& user)
+{
+    const std::lock_guard lock(m_mutex);
+    if (user.isEmpty())
+        return notLoggedIn();
+    const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
+    settle(uid);
+    const QVariantMap now = m_db.row(QStringLiteral("SELECT iscrbt, isdiy FROM users WHERE uid = ?"), {uid});
+    return ok(QJsonObject{{QStringLiteral("iscrbt"), now.value(QStringLiteral("iscrbt")).toInt() != 0},
+                          {QStringLiteral("isdiy"), now.value(QStringLiteral("isdiy")).toInt() != 0}});
+}
+
+QJsonObject CarrierDesk::getCrbtSpinfo(const QVariantMap& user)
+{
+    const std::lock_guard lock(m_mutex);
+    const QString mobile = user.value(QStringLiteral("mobile")).toString();
+    const bool verified = user.value(QStringLiteral("istruemobile")).toInt() == 1 && CommandHandler::isMobile(mobile);
+    if (!verified)
+        return ok(QJsonObject{{QStringLiteral("res"), 1003}});
+    settle(user.value(QStringLiteral("uid")).toLongLong());
+    const int carrier = carrierOf(mobile);
+    const Limits limits = limitsOf(carrier);
+    const QJsonObject crbtOption{{QStringLiteral("type"), 1}, {QStringLiteral("url"), QString()},
+                                 {QStringLiteral("value"), QStringLiteral("10086")}};
+    const QJsonObject diyOption{{QStringLiteral("type"), carrier == 1 ? 1 : 10}, {QStringLiteral("url"), QString()},
+                                {QStringLiteral("value"), QStringLiteral("10086")}};
+    // Carrier 1 puts DIY first, carrier 2 offers DIY beside the catalogue, carrier 3 only the catalogue.
+    return ok(QJsonObject{
+        {QStringLiteral("res"), 1},
+        {QStringLiteral("spcode"), carrier},
+        {QStringLiteral("areacode"), areaOf(mobile)},
+        {QStringLiteral("checkphonemode"), 1},
+        {QStringLiteral("isonline"), 1},
+        {QStringLiteral("isothercrbt"), 1},
+        {QStringLiteral("openCrbtOption"), crbtOption},
+        {QStringLiteral("crbtmax"), limits.crbtmax},
+        {QStringLiteral("onsetcrbtmax"), limits.onsetcrbtmax},
+        {QStringLiteral("setnummax"), limits.setnummax},
+        {QStringLiteral("isdiy"), carrier == 3 ? 0 : 1},
+        {QStringLiteral("openDiyOption"), diyOption},
+        {QStringLiteral("diymax"), limits.diymax},
+        {QStringLiteral("isonlinetodiy"), carrier == 1 ? 1 : 0},
+        {QStringLiteral("openCrbtMessage"), QStringLiteral("正在为您开通彩铃功能")},
+        {QStringLiteral("openCrbtMessage2"), QStringLiteral("开通后即可设置彩铃")},
+        {QStringLiteral("openDiyMessage"), QStringLiteral("正在为您开通DIY彩铃功能")},
+    });
+}
+
+QJsonObject CarrierDesk::openCrbt(const CommandQuery& q, const QVariantMap& user)
+{
+    const std::lock_guard lock(m_mutex);
+    if (user.isEmpty())
+        return notLoggedIn();
+    const int type = int(toLong(q.value(QStringLiteral("type"))));
+    const QString own = user.value(QStringLiteral("mobile")).toString();
+    QString phone = q.value(QStringLiteral("userphone")).trimmed();
+    if (phone.isEmpty())
+        phone = own;
+    if (!CommandHandler::isMobile(phone))
+        return ok(QJsonObject{{QStringLiteral("res"), 1012}, {QStringLiteral("message"), QStringLiteral("手机号码有误")}});
+    if (CommandHandler::isMobile(own) && carrierOf(phone) != carrierOf(own))
+        return ok(QJsonObject{{QStringLiteral("res"), kResOtherCarrier},
+                              {QStringLiteral("message"), QStringLiteral("您输入的手机号码与该运营商不匹配")}});
+    const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
+    const QString pwd = q.value(QStringLiteral("pwd")).trimmed();
+    if (pwd == QLatin1String("-1")) {
+        m_handler.issueCode(phone);
+        return ok(QJsonObject{{QStringLiteral("res"), 1}, {QStringLiteral("message"), QStringLiteral("验证码已发送")}});
+    }
+    if (pwd.isEmpty()) {
+        // A request without a code: the carrier confirms by SMS and opens the function later.
+        if (m_db.exec(QStringLiteral("INSERT OR REPLACE INTO carrier_openings (uid, type, since) VALUES (?, ?, ?)"),
+                      {uid, type == 2 ? 2 : 1, nowMs()})
+            <= 0)
+            return failed(QStringLiteral("开通请求发送失败，请稍后再试"));
+        return ok(QJsonObject{{QStringLiteral("res"), kResOpenRequested},
+                              {QStringLiteral("message"), QStringLiteral("处理成功，请等待确认短信")}});
+    }
+    const int result = m_handler.checkCode(phone, pwd);
+    if (result != 1)
+        return ok(QJsonObject{{QStringLiteral("res"), result},
+                              {QStringLiteral("message"), result == 1011 ? QStringLiteral("验证码已过期，请重新获取")
+                                                                         : QStringLiteral("验证码错误")}});
+    const QString column = type == 2 ? QStringLiteral("isdiy") : QStringLiteral("iscrbt");
+    if (m_db.exec(QStringLiteral("UPDATE users SET %1 = 1 WHERE uid = ?").arg(column), {uid}) != 1)
+        return failed(QStringLiteral("开通失败，请稍后再试"));
+    return ok(QJsonObject{{QStringLiteral("res"), 1}, {QStringLiteral("message"), QStringLiteral("开通成功")}});
+}
+
+QJsonObject CarrierDesk::getUploadurl(const CommandQuery& q, const QString& base, const QVariantMap& user)
+{
+    if (user.isEmpty())
+        return notLoggedIn();
+    const QString policy = m_handler.uploadPolicy(q.value(QStringLiteral("filename")));
+    return ok(QJsonObject{{QStringLiteral("url"), base + QStringLiteral("/upload")},
+                          {QStringLiteral("policy"), policy},
+                          {QStringLiteral("signature"), m_handler.uploadSignature(policy)}});
+}
+
+QJsonObject CarrierDesk::uploadUserring(const CommandQuery& q, const QVariantMap& user)
+{
+    const std::lock_guard lock(m_mutex);
+    if (user.isEmpty())
+        return notLoggedIn();
+    const QString url = q.value(QStringLiteral("url"));
+    const QStringList parts = url.split(QLatin1Char('|'));
+    for (const QString& part : parts) {
+        if (!part.contains(QLatin1String("/uploads/")))
+            return failed(QStringLiteral("文件地址无效"));
+    }
+    const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
+    settle(uid);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const QString title = q.value(QStringLiteral("title")).left(100);
+    const qint64 seconds = toLong(q.value(QStringLiteral("playtime")));
+    const qint64 seq = nextId();
+    if (seq < 0)
+        return failed(QStringLiteral("上传失败，请稍后再试"));
+    if (toLong(q.value(QStringLiteral("usetype"))) == 2) {
+        const qint64 actid = toLong(q.value(QStringLiteral("objid")));
+        if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM activities WHERE actid = ? AND status = 1"), {actid}) == 0)
+            return failed(QStringLiteral("活动不存在或已结束"));
+        const qint64 workid = m_db.exec(
+            QStringLiteral("INSERT INTO works (playid, name, phone, uid, setnum, actid, status, updatetime, url)"
+                           " VALUES (?, ?, ?, ?, 0, ?, 1, ?, ?)"),
+            {8000000 + seq, title, user.value(QStringLiteral("mobile")), uid, actid, now, url});
+        if (workid <= 0)
+            return failed(QStringLiteral("上传失败，请稍后再试"));
+        return ok(QJsonObject{{QStringLiteral("userringid"), workid}});
+    }
+    if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ? AND isdiy = 1"), {uid}) >= limitsFor(user).diymax)
+        return failed(QStringLiteral("DIY彩铃库已满"));
+    const qint64 ringid = kUploadIdBase + seq;
+    const qint64 rowId = m_db.exec(
+        QStringLiteral("INSERT INTO user_crbt (uid, ringid, name, singer, diystate, isdiy, sourcetype, sourceid, url,"
+                       " seconds, addtime) VALUES (?, ?, ?, ?, ?, 1, 1, ?, ?, ?, ?)"),
+        {uid, ringid, title, user.value(QStringLiteral("nickname")), kPendingReview, q.value(QStringLiteral("backring")),
+         parts.first(), seconds, now});
+    if (rowId <= 0 || !makePending(rowId, kPendingReview, failsReview(title) ? kRefused : kActive))
+        return failed(QStringLiteral("上传失败，请稍后再试"));
+    return ok(QJsonObject{{QStringLiteral("userringid"), ringid}});
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "CommandQuery.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QVariantMap>
+
+#include <mutex>
+
+class Catalogue;
+class CommandHandler;
+struct ServerOptions;
+
+// The user's carrier: the ring-back tone library with its states and limits,
+// the opening of the ring-back tone and DIY functions, and the uploads that
+// become personal tones or activity works. A setting, an upload's review and
+// an opening request are pending until the carrier delay has passed; they
+// settle when the user's library or state is next read.
+class CarrierDesk
+{
+public:
+    // Carrier-side result codes in "data"."res".
+    static constexpr int kResOk = 1;
+    static constexpr int kResLibraryFull = 1004;
+    static constexpr int kResContactLibraryFull = 1008;
+    static constexpr int kResTooManyCallers = 1009;
+    static constexpr int kResOtherCarrier = 2007;
+    static constexpr int kResOpenRequested = 2005;
+    // Uploaded tones are numbered from here, beyond 32 bits.
+    static constexpr qint64 kUploadIdBase = 4000000000LL;
+
+    CarrierDesk(Catalogue& db, const ServerOptions& options, CommandHandler& handler);
+
+    // user: the requesting user's row, empty when none.
+    QJsonObject getCrbtList(const CommandQuery& q, const QString& base, const QVariantMap& user);
+    QJsonObject setUserCrbt(const CommandQuery& q, const QVariantMap& user);
+    QJsonObject settingUserCrbt(const CommandQuery& q, const QVariantMap& user);
+    QJsonObject delCrbtSetting(const CommandQuery& q, const QVariantMap& user);
+    QJsonObject getUserCrbtState(const QVariantMap& user);
+    QJsonObject getCrbtSpinfo(const QVariantMap& user);
+    QJsonObject openCrbt(const CommandQuery& q, const QVariantMap& user);
+    QJsonObject getUploadurl(const CommandQuery& q, const QString& base, const QVariantMap& user);
+    QJsonObject uploadUserring(const CommandQuery& q, const QVariantMap& user);
+
+    // The carrier of a mainland mobile number by its prefix (1, 2 or 3) and
+    // its area code by the fourth digit.
+    static int carrierOf(const QString& mobile);
+    static QString areaOf(const QString& mobile);
+
+private:
+    struct Limits
+    {
+        int crbtmax, onsetcrbtmax, setnummax, diymax;
+    };
+    // As announced (negative: none given).
+    static Limits limitsOf(int carrier);
+    // As enforced for the user, the carrier's defaults in place of missing figures.
+    static Limits limitsFor(const QVariantMap& user);
+
+    QJsonObject setTone(const QVariantMap& user, qint64 ringid, int idtype, const QStringList& callers,
+                        const QString& callername);
+    // Settles what the carrier has finished for the user.
+    void settle(qint64 uid);
+    // Marks a user_crbt row pending until the delay has passed; false when not stored.
+    bool makePending(qint64 rowId, int pendingState, int finalState);
+    // A never reused number; -1 when it could not be stored.
+    qint64 nextId();
+    QJsonObject toneJson(const QVariantMap& row, const QString& base) const;
+
+    // One carrier request at a time, so a limit checked is the limit kept.
+    std::mutex m_mutex;
+    Catalogue& m_db;
+    const ServerOptions& m_options;
+    CommandHandler& m_handler;
+};

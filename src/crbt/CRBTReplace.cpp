@@ -1,0 +1,103 @@
+#include "CRBTReplace.h"
+
+#include "CMDHelper.h"
+#include "CMDs.h"
+#include "CRBTManager.h"
+#include "LocalRecordManager.h"
+#include "RecordValue.h"
+#include "SPProc.h"
+#include "SPProcGeneral.h"
+
+CRBTReplace::CRBTReplace(const TrackInfoPtr& replaceTrk, const TrackInfoPtr& replacedTrk)
+    : CRBTSetting(CRBTManager::kOperSetting)
+    , m_replaceTrk(replaceTrk)
+    , m_replacedTrk(replacedTrk)
+{
+}
+
+CRBTReplace::~CRBTReplace()
+{
+    if (m_delCmd)
+        m_delCmd->cancelConnect();
+}
+
+void CRBTReplace::setContacts(const QList<ABContactPtr>& contacts, bool hasContacts)
+{
+    m_contacts = contacts;
+    m_hasContacts = hasContacts;
+}
+
+void CRBTReplace::main()
+{
+    m_cmdPhase = 0;
+    m_delCmd = CMDs::CMD_del_crbt_setting_ringid_caller_issyn(
+        this, QString::number(m_replacedTrk->trkID), m_isDelTrk ? QStringLiteral("-2") : QStringLiteral("-1"), 1);
+}
+
+void CRBTReplace::cancel()
+{
+    if (!markCancelled())
+        return;
+    cancelCommands();
+    if (m_delCmd)
+        m_delCmd->cancelConnect();
+}
+
+QString CRBTReplace::draftToRemove() const
+{
+    if (m_replaceTrk && m_replaceTrk->isPersonalCRBT)
+        return m_replaceTrk->trkRecordID;
+    return QString();
+}
+
+void CRBTReplace::CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd)
+{
+    const CRBTOperationPtr self = shared_from_this();
+    if (request == m_delCmd) {
+        m_delCmd = nullptr;
+        request->deleteLater();
+        if (!isCancelled() && cmd == QLatin1String("del_crbt_setting"))
+            onDeleteReply(data);
+        return;
+    }
+    CRBTSetting::CMDCallback_data_cmd(request, data, cmd);
+}
+
+void CRBTReplace::onDeleteReply(const QVariant& data)
+{
+    setState(StateFailed);
+    setResultMsg(msgOfCmdData(data));
+    setResultCode(0);
+    const std::optional<QVariantMap> inner = dataOfCmdData(data);
+    if (!inner) {
+        notify();
+        return;
+    }
+    setResultMsg(RecordValue::toText(inner->value(QStringLiteral("resmsg"))).value_or(QString()));
+    if (codeOfCmdData(data) != 1) {
+        notify();
+        return;
+    }
+    setResultCode(RecordValue::toInt32(inner->value(QStringLiteral("res"))).value_or(0));
+    if (resultCode() != 1) {
+        notify();
+        return;
+    }
+    CRBTManager* manager = CRBTManager::instance();
+    manager->markListDirty();
+    if (m_replaceTrk) {
+        m_crbtInfo = SetCrbtInfo::fromTrack_contacts(m_replaceTrk, m_contacts, m_hasContacts);
+        for (const ABContactPtr& contact : std::as_const(m_contacts))
+            LocalRecordManager::doAddTemplateWithContact(contact);
+        sendSetting();
+        return;
+    }
+    setResultCode(1);
+    setState(StateSucceeded);
+    if (SPProc::SP()->diymax() == 1) {
+        manager->removeColorRing(m_replacedTrk);
+        notify();
+        return;
+    }
+    sendListFetch();
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "CRBTOperation.h"
+#include "TrackInfo.h"
+
+#include <QPointer>
+
+class CMDHelper;
+
+// Uploads one of the user's DIY tones: asks for an upload address, posts the
+// file (two files for an activity work), then registers the stored file,
+// which gives the tone its identifier at the server. Runs on the main thread.
+class CRBTUpload : public CRBTOperation
+{
+    Q_OBJECT
+
+public:
+    static constexpr int kDialogTag = 1;
+    // The delay of the success event after the registration's reply (ms).
+    static constexpr int kSuccessEventDelayMs = 300;
+
+    explicit CRBTUpload(const TrackInfoPtr& track);
+    ~CRBTUpload() override;
+
+    TrackInfoPtr trk() const { return m_trk; }
+    bool displayAlert() const { return m_displayAlert; }
+    void setDisplayAlert(bool on) { m_displayAlert = on; }
+    bool hasMultiUploadItem() const { return m_hasMultiUploadItem; }
+    int curExcuteType() const { return m_curExcuteType; }
+    QString urlAfterUploadWithM4r() const { return m_urlAfterUploadWithM4r; }
+    QString urlAfterUploadWithMp3() const { return m_urlAfterUploadWithMp3; }
+
+    void main() override;
+    void cancel() override;
+    void CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd) override;
+    void CMDCallback_upload_sendBytes_totalBytes(const QString& cmd, qint64 bytesSent, qint64 bytesTotal) override;
+    // The dialog's "取消".
+    void Callback_onCancelUpload_clickedButtonWithTitle_tag(const QString& title, int tag);
+
+private:
+    void doGetUploadUrl();
+    void onAddressReply(const QVariant& data);
+    void onTransferReply(const QVariant& data);
+    void onRegistrationReply(const QVariant& data);
+    void sendRegistration(const QString& url);
+    void fail(const QString& msg);
+    void closeDialog();
+    void dropCommands();
+
+    TrackInfoPtr m_trk;
+    bool m_displayAlert = true;
+    bool m_dialogShown = false;
+    bool m_hasMultiUploadItem = false;
+    int m_curExcuteType = 0;
+    QString m_urlAfterUploadWithM4r;
+    QString m_urlAfterUploadWithMp3;
+    QPointer<CMDHelper> m_addressCmd;
+    QPointer<CMDHelper> m_transferCmd;
+    QPointer<CMDHelper> m_registerCmd;
+};

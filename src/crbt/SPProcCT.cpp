@@ -1,0 +1,6 @@
+#include "SPProcCT.h"
+
+SPProcCT::SPProcCT(const std::shared_ptr<UserSPInfo>& spinfo)
+    : SPProcGeneral(spinfo)
+{
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "SPProcGeneral.h"
+
+// A carrier whose processor behaves as the general one.
+class SPProcCT : public SPProcGeneral
+{
+    Q_OBJECT
+
+public:
+    explicit SPProcCT(const std::shared_ptr<UserSPInfo>& spinfo);
+};

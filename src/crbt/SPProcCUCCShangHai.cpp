@@ -1,0 +1,6 @@
+#include "SPProcCUCCShangHai.h"
+
+SPProcCUCCShangHai::SPProcCUCCShangHai(const std::shared_ptr<UserSPInfo>& spinfo)
+    : SPProcGeneral(spinfo)
+{
+}

@@ -1,0 +1,14 @@
+#include "SPProcUnkonwnWL.h"
+
+#include "IRootPage.h"
+
+SPProcUnkonwnWL::SPProcUnkonwnWL(const std::shared_ptr<UserSPInfo>& spinfo)
+    : SPProcUnknown(spinfo)
+{
+}
+
+void SPProcUnkonwnWL::stopForVerification()
+{
+    if (hasTarget())
+        IRootPage::_root()->popToPaymentHome_action_trk(storedAction(), nullptr);
+}

@@ -1,0 +1,13 @@
+#include "SPProcUnsupport.h"
+
+#include "CRBTManager.h"
+
+SPProcUnsupport::SPProcUnsupport(const std::shared_ptr<UserSPInfo>& spinfo)
+    : SPProcUnknown(spinfo)
+{
+}
+
+void SPProcUnsupport::stopForVerification()
+{
+    CRBTManager::instance()->crbtMgrNotSupportAlert();
+}

@@ -1,0 +1,451 @@
+#include "CrbtFixture.h"
+
+#include "CRBTDelColorRing.h"
+#include "CRBTGetColorRingList.h"
+#include "CRBTReplace.h"
+#include "CRBTSetting.h"
+#include "CRBTUpload.h"
+#include "LocalRecordManager.h"
+#include "UploadList.h"
+#include "UploadProgressHook.h"
+#include "UserCrbtSearch.h"
+#include "platform/PropertyList.h"
+
+// The operations against a scripted server: replies of every shape, the
+// upload's progress and timing, the delete queue and the state poll.
+class CRBTRepliesTest : public CrbtFixture
+{
+protected:
+    void SetUp() override
+    {
+        CrbtFixture::SetUp();
+        userWith(nullptr, 0);
+        server.setHandler([this](const StubServer::Request& request) {
+            const QString key = request.target.startsWith("/upload") ? QStringLiteral("do_upload") : request.service();
+            if (hang.contains(key))
+                return StubServer::Response{200, {}, true};
+            return StubServer::Response{200, replies.value(key, QByteArrayLiteral(R"({"code":1,"data":{}})"))};
+        });
+    }
+
+    template <class Op>
+    void waitFinished(const std::shared_ptr<Op>& op)
+    {
+        ASSERT_TRUE(test::waitUntil([&] { return events.finished(op); }, 30000)) << server.services().join(' ').toStdString();
+    }
+
+    QHash<QString, QByteArray> replies;
+    QSet<QString> hang;
+    EventLog events;
+    CRBTManager* manager = CRBTManager::instance();
+};
+
+TEST_F(CRBTRepliesTest, RepliesOfTheWrongShapeAreSurvived)
+{
+    struct Case
+    {
+        const char* what;
+        QByteArray body;
+        int state;   // of the list fetch
+        int listed;  // tones taken
+    };
+    const Case cases[] = {
+        {"good", R"({"code":1,"data":{"list":[{"objid":1,"type":3,"caller":"0","diystate":2}]}})", 3, 1},
+        {"not JSON", "<html>", 5, 0},
+        {"a list at the top", R"([1,2])", 5, 0},
+        {"data a list", R"({"code":1,"data":[{"objid":1}]})", 5, 0},
+        {"data null", R"({"code":1,"data":null})", 5, 0},
+        {"list an object", R"({"code":1,"data":{"list":{"objid":1}}})", 3, 0},
+        {"code a text", R"({"code":"1","msg":5,"data":{"list":[]}})", 3, 0},
+        {"code an object", R"({"code":{"a":1},"msg":null})", 5, 0},
+        {"elements of every kind", R"({"code":1,"data":{"list":[7,"x",null,[1],{"objid":"5000000001","type":"3","caller":["0"]},{"objid":2}]}})", 3, 2},
+    };
+    for (const Case& c : cases) {
+        replies[QStringLiteral("get_crbt_list")] = c.body;
+        const auto fetch = manager->doGetColorRingList(1);
+        waitFinished(fetch);
+        EXPECT_EQ(fetch->state(), c.state) << c.what;
+        EXPECT_EQ(fetch->ringList().size(), c.listed) << c.what;
+    }
+    // A failed fetch keeps the list; the 64-bit identifier survived as text.
+    ASSERT_EQ(manager->colorRingList().size(), 2);
+    EXPECT_EQ(ids(manager->colorRingList()), (QList<qint64>{5000000001LL, 2}));
+
+    // A setting: a null "data" fails; a "res" of the wrong kind reads as 0.
+    const QByteArray setReplies[] = {R"({"code":1,"data":null})", R"({"code":1,"data":{"res":[1],"resmsg":{"x":1}}})",
+                                     R"({"code":0,"msg":"拒绝","data":{"resmsg":"运营商拒绝"}})"};
+    for (const QByteArray& body : setReplies) {
+        replies[QStringLiteral("set_user_crbt")] = body;
+        const auto set = manager->doSetCRBT(SetCrbtInfo::fromTrack_contacts(tone(9, 2, QString()), {}, false));
+        waitFinished(set);
+        EXPECT_EQ(set->resultCode(), 0) << body.constData();
+    }
+    EXPECT_EQ(events.entries().last().operation->resultMsg(), QStringLiteral("运营商拒绝"));
+
+    // A deletion: "data" a list, "resmsg" a number.
+    replies[QStringLiteral("del_crbt_setting")] = R"({"code":1,"data":[{"res":1}]})";
+    const auto badDelete = manager->doDelColorRing(tone(9, 2, QString()));
+    waitFinished(badDelete);
+    EXPECT_EQ(badDelete->state(), CRBTOperation::StateFailed);
+    replies[QStringLiteral("del_crbt_setting")] = R"({"code":1,"data":{"res":"1","resmsg":12}})";
+    const auto oddDelete = manager->doDelColorRing(tone(9, 2, QString()));
+    waitFinished(oddDelete);
+    EXPECT_EQ(oddDelete->state(), CRBTOperation::StateSucceeded);
+    EXPECT_EQ(oddDelete->res(), 1);
+    EXPECT_EQ(oddDelete->resMsg(), QString(""));
+}
+
+TEST_F(CRBTRepliesTest, ADraftIsRemovedOnlyWhenTheCarrierTookTheSetting)
+{
+    struct Case
+    {
+        int res;
+        bool removed;
+    };
+    const Case cases[] = {{1005, false}, {0, false}, {1, true}, {1006, true}};
+    for (const Case& c : cases) {
+        auto draft = std::make_shared<TrackInfo>();
+        draft->trkRecordID = QStringLiteral("draft-%1").arg(c.res);
+        draft->trkID = 4000000001LL;
+        draft->isPersonalCRBT = true;
+        LocalRecordManager::doAddTrkDIY(draft);
+        ASSERT_TRUE(LocalRecordManager::getDIYTrkWithId(draft->trkRecordID));
+        replies[QStringLiteral("set_user_crbt")] = QStringLiteral(R"({"code":1,"data":{"res":%1}})").arg(c.res).toUtf8();
+        const auto set = manager->doSetCRBT(SetCrbtInfo::fromTrack_contacts(draft, {}, false));
+        EXPECT_EQ(set->crbtInfo()->ringid, QStringLiteral("4000000001"));
+        waitFinished(set);
+        EXPECT_EQ(set->resultCode(), c.res);
+        EXPECT_EQ(!LocalRecordManager::getDIYTrkWithId(draft->trkRecordID), c.removed) << c.res;
+
+        // What the base page reads of the event.
+        const CrbtHooks::Operation seen = CrbtHooks::instance()->operationOf(
+            {{CRBTManager::kCRBTKeyOperation, QVariant::fromValue(events.entries().last().operation)}});
+        EXPECT_TRUE(seen.valid);
+        EXPECT_EQ(seen.state, CRBTOperation::StateSucceeded);
+        EXPECT_EQ(seen.resultCode, c.res);
+        EXPECT_EQ(seen.idtype, 2);
+        EXPECT_EQ(seen.cmdPhase, 1);
+        EXPECT_FALSE(seen.isClearSetting);
+        EXPECT_EQ(seen.crbtInfo.value<SetCrbtInfoPtr>(), set->crbtInfo());
+    }
+    EXPECT_FALSE(CrbtHooks::instance()->operationOf({}).valid);
+}
+
+TEST_F(CRBTRepliesTest, NoReplyEndsTheSettingWithTheTimeOutText)
+{
+    replies[QStringLiteral("set_user_crbt")] = "";
+    server.setHandler([](const StubServer::Request&) { return StubServer::Response{500, "oops"}; });
+    const auto set = manager->doSetCRBT(SetCrbtInfo::fromTrack_contacts(tone(9, 2, QString()), {}, false));
+    waitFinished(set);
+    EXPECT_EQ(set->state(), CRBTOperation::StateFailed);
+    EXPECT_EQ(set->resultMsg(), QStringLiteral("请求超时，请重试"));
+    // Point "220" went out before the setting.
+    EXPECT_TRUE(server.services().contains(QStringLiteral("record_point_upload")));
+}
+
+TEST_F(CRBTRepliesTest, ANewSettingCancelsTheRunningOneSilently)
+{
+    hang << QStringLiteral("set_user_crbt");
+    const auto first = manager->doSetCRBT(SetCrbtInfo::fromTrack_contacts(tone(1, 2, QString()), {}, false));
+    ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
+    hang.clear();
+    const auto second = manager->doReplaceSetting_replacedTrk_contacts(nullptr, tone(2, 2, QString()), {}, false);
+    EXPECT_EQ(first->state(), CRBTOperation::StateCancelled);
+    EXPECT_EQ(manager->registeredOperation(CRBTManager::kOperSetting), second);
+    waitFinished(second);
+    EXPECT_TRUE(second->isClearSetting());
+    EXPECT_EQ(second->cmdPhase(), 0);
+    server.answerHeld({200, R"({"code":1,"data":{"res":1}})"});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(events.statesOf(first), QList<int>{1});
+    EXPECT_FALSE(manager->registeredOperation(CRBTManager::kOperSetting));
+}
+
+TEST_F(CRBTRepliesTest, DeletionsRunSideBySideAndACancelledOnePostsNothingMore)
+{
+    hang << QStringLiteral("del_crbt_setting");
+    const auto one = manager->doDelColorRing(tone(1, 2, QString()));
+    const auto two = manager->doDelColorRingContacts(tone(2, 2, QString()));
+    // Both wait for their replies at once.
+    ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 2; }));
+    EXPECT_EQ(events.statesOf(one), QList<int>{1});
+    EXPECT_EQ(events.statesOf(two), QList<int>{1});
+    EXPECT_FALSE(events.entries().first().onMainThread);
+    // A third is cancelled by name before it starts or while it waits.
+    const auto three = manager->doDelColorRing(tone(3, 2, QString()));
+    manager->cancelWithName(CRBTManager::kOperDelColorRing);
+    const int seen = events.entries().size();
+    EXPECT_TRUE(test::waitUntil([&] { return manager->pendingDeletions() == 0; }));
+    server.answerHeld({200, R"({"code":1,"data":{"res":1}})"});
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(events.entries().size(), seen);
+    for (const auto& op : {one, two, three})
+        EXPECT_EQ(op->state(), CRBTOperation::StateCancelled);
+    EXPECT_LE(events.statesOf(three).size(), 1);
+    EXPECT_FALSE(manager->registeredOperation(CRBTManager::kOperDelColorRing));
+
+    // Two that are answered both end, each on its worker.
+    hang.clear();
+    replies[QStringLiteral("del_crbt_setting")] = R"({"code":1,"data":{"res":1,"resmsg":"已删除"}})";
+    const auto four = manager->doDelColorRing(tone(4, 2, QString()));
+    const auto five = manager->doDelColorRing(tone(5, 2, QString()));
+    waitFinished(four);
+    waitFinished(five);
+    EXPECT_EQ(events.statesOf(four), (QList<int>{1, 3}));
+    EXPECT_EQ(five->resMsg(), QStringLiteral("已删除"));
+    EXPECT_TRUE(test::waitUntil([&] { return manager->isColorRingListDirty() && manager->pendingDeletions() == 0; }));
+    // The cancelled third may or may not have sent its command before it saw the cancel.
+    const qsizetype sent = server.services().count(QStringLiteral("del_crbt_setting"));
+    EXPECT_GE(sent, 4);
+    EXPECT_LE(sent, 5);
+}
+
+class RecordingDialog : public UploadProgressHook
+{
+public:
+    void show(const QString& title, int tag, std::function<void()> cancel) override
+    {
+        shown << title;
+        this->tag = tag;
+        this->cancel = std::move(cancel);
+    }
+    void setProgress(double value) override { values << value; }
+    void close() override { ++closed; }
+
+    QStringList shown;
+    int tag = 0;
+    std::function<void()> cancel;
+    QList<double> values;
+    int closed = 0;
+};
+
+class CRBTUploadTest : public CRBTRepliesTest
+{
+protected:
+    void SetUp() override
+    {
+        CRBTRepliesTest::SetUp();
+        UploadProgressHook::setInstance(&dialog);
+        const QByteArray address = QByteArrayLiteral(R"({"code":1,"data":{"url":"http://127.0.0.1:)")
+                                   + QByteArray::number(server.port())
+                                   + QByteArrayLiteral(R"(/upload","policy":"p","signature":"s"}})");
+        replies[QStringLiteral("get_uploadurl")] = address;
+        replies[QStringLiteral("do_upload")] = R"({"code":200,"url":"http://files/a"})";
+        replies[QStringLiteral("upload_userring")] = R"({"code":1,"msg":"上传成功","data":{"userringid":6000000000}})";
+    }
+    void TearDown() override
+    {
+        UploadProgressHook::setInstance(nullptr);
+        CRBTRepliesTest::TearDown();
+    }
+
+    TrackInfoPtr work(bool activity)
+    {
+        auto t = std::make_shared<TrackInfo>();
+        t->trkID = 77;
+        t->trkName = QStringLiteral("作品");
+        t->isActivity = activity;
+        t->partid = 5000000003LL;
+        t->m4rplaytime = QStringLiteral("30.600000");
+        t->trkSize = 4096.7f;
+        t->targetFilePath = home.path() + QStringLiteral("/take.m4r");
+        t->targetMp3FilePath = home.path() + QStringLiteral("/take.mp3");
+        writeFile(t->targetFilePath, "m4r");
+        writeFile(t->targetMp3FilePath, "mp3");
+        return t;
+    }
+
+    RecordingDialog dialog;
+};
+
+TEST_F(CRBTUploadTest, AnActivityWorkSendsTwoFilesInHalvesAndEndsAfterTheDelay)
+{
+    plat::Clock::setManual(true);
+    const TrackInfoPtr trk = work(true);
+    hang << QStringLiteral("do_upload");
+    const auto upload = manager->doUpload(trk);
+    EXPECT_EQ(dialog.shown, QStringList{QStringLiteral("正在上传DIY铃声")});
+    ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
+    EXPECT_EQ(trk->uploadState, 1);
+    upload->CMDCallback_upload_sendBytes_totalBytes(QStringLiteral("do_upload"), 50, 100);
+    EXPECT_FLOAT_EQ(trk->uploadProgress, 0.25f);
+    upload->CMDCallback_upload_sendBytes_totalBytes(QStringLiteral("do_upload"), 100, 100);
+    EXPECT_FLOAT_EQ(trk->uploadProgress, 0.5f);
+    server.answerHeld({200, R"({"code":200,"url":"http://files/first.m4r"})"});
+    ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
+    EXPECT_EQ(upload->curExcuteType(), 2);
+    upload->CMDCallback_upload_sendBytes_totalBytes(QStringLiteral("do_upload"), 50, 100);
+    EXPECT_FLOAT_EQ(trk->uploadProgress, 0.75f);
+    upload->CMDCallback_upload_sendBytes_totalBytes(QStringLiteral("do_upload"), 100, 100);
+    EXPECT_FLOAT_EQ(trk->uploadProgress, 0.95f);
+    server.answerHeld({200, R"({"code":200,"url":"http://files/second.mp3"})"});
+
+    ASSERT_TRUE(test::waitUntil([&] { return server.services().contains(QStringLiteral("upload_userring")) && dialog.closed == 1; }));
+    const QMap<QString, QString> sent = server.requests().last().params();
+    EXPECT_EQ(sent.value(QStringLiteral("url")), QStringLiteral("http://files/first.m4r|http://files/second.mp3"));
+    EXPECT_EQ(sent.value(QStringLiteral("usetype")), QStringLiteral("2"));
+    EXPECT_EQ(sent.value(QStringLiteral("objid")), QStringLiteral("5000000003"));
+    EXPECT_EQ(sent.value(QStringLiteral("playtime")), QStringLiteral("30"));
+    EXPECT_EQ(sent.value(QStringLiteral("filesize")), QStringLiteral("4096"));
+    EXPECT_EQ(dialog.values.last(), 1.0);
+    EXPECT_EQ(trk->trkID, 6000000000LL);
+    EXPECT_TRUE(trk->isPersonalCRBT);
+
+    // State 1, then a progress step for each progress call; the end waits 0.3 s.
+    const QList<int> before = events.statesOf(upload);
+    EXPECT_EQ(before.first(), 1);
+    EXPECT_GE(before.count(2), 4);
+    EXPECT_EQ(before.count(2), before.size() - 1);
+    plat::Clock::advance(299);
+    EXPECT_EQ(events.statesOf(upload), before);
+    plat::Clock::advance(1);
+    EXPECT_EQ(events.statesOf(upload).last(), 3);
+    EXPECT_EQ(upload->resultMsg(), QStringLiteral("上传成功"));
+    EXPECT_FALSE(manager->registeredOperation(CRBTManager::kOperUpload));
+}
+
+TEST_F(CRBTUploadTest, APersonalToneSendsOneFileWithoutAnActivity)
+{
+    const TrackInfoPtr trk = work(false);
+    const auto upload = manager->doUpload(trk);
+    waitFinished(upload);
+    const QMap<QString, QString> sent = server.requests().last().params();
+    EXPECT_EQ(sent.value(QStringLiteral("usetype")), QStringLiteral("1"));
+    EXPECT_FALSE(sent.contains(QStringLiteral("objid")));
+    EXPECT_EQ(sent.value(QStringLiteral("url")), QStringLiteral("http://files/a"));
+    EXPECT_EQ(sent.value(QStringLiteral("backring")), QStringLiteral("77"));
+}
+
+TEST_F(CRBTUploadTest, FailuresAndTheCancelLeaveTheToneAsTheUserExpects)
+{
+    struct Case
+    {
+        const char* step;
+        QByteArray body;
+        QString message;
+    };
+    const Case cases[] = {
+        {"get_uploadurl", R"({"code":0,"msg":"无权上传"})", QStringLiteral("无权上传")},
+        {"do_upload", R"({"code":500})", QStringLiteral("上传失败")},
+        {"do_upload", R"({"code":200,"url":[1]})", QStringLiteral("上传失败")},
+        {"upload_userring", R"({"code":0,"msg":"DIY彩铃库已满"})", QStringLiteral("DIY彩铃库已满")},
+    };
+    for (const Case& c : cases) {
+        const QByteArray kept = replies.value(QString::fromLatin1(c.step));
+        replies[QString::fromLatin1(c.step)] = c.body;
+        const TrackInfoPtr trk = work(false);
+        const auto upload = manager->doUpload(trk);
+        waitFinished(upload);
+        EXPECT_EQ(upload->state(), CRBTOperation::StateFailed) << c.step;
+        EXPECT_EQ(upload->resultMsg(), c.message) << c.step;
+        EXPECT_EQ(trk->uploadState, 3) << c.step;
+        EXPECT_EQ(trk->trkID, 77) << c.step;
+        replies[QString::fromLatin1(c.step)] = kept;
+    }
+
+    // The dialog's button: not failed, state 4 posted once.
+    hang << QStringLiteral("do_upload");
+    const TrackInfoPtr trk = work(false);
+    const auto upload = manager->doUpload(trk);
+    ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
+    dialog.cancel();
+    EXPECT_EQ(trk->uploadState, 0);
+    EXPECT_EQ(trk->uploadProgress, 0.0f);
+    EXPECT_EQ(events.statesOf(upload).first(), 1);
+    EXPECT_EQ(events.statesOf(upload).last(), 4);
+    EXPECT_EQ(events.statesOf(upload).count(4), 1);
+    EXPECT_FALSE(manager->registeredOperation(CRBTManager::kOperUpload));
+    // A second upload cancels the first, which says so.
+    const auto first = manager->doUpload(work(false));
+    const auto second = manager->doUpload(work(false));
+    EXPECT_EQ(events.statesOf(first), (QList<int>{1, 4}));
+    EXPECT_EQ(manager->registeredOperation(CRBTManager::kOperUpload), second);
+}
+
+TEST_F(CRBTRepliesTest, TheUploadQueueIsReadBackAfterARestart)
+{
+    QList<TrackInfoPtr> queued;
+    for (int i = 0; i < 3; ++i) {
+        auto t = tone(5000000000LL + i, 2, QString());
+        t->uploadState = i;
+        t->uploadProgress = 0.5f;
+        t->targetFilePath = home.path() + QStringLiteral("/t%1.m4r").arg(i);
+        queued << t;
+    }
+    UploadList::instance()->setList(queued);
+    ASSERT_TRUE(UploadList::instance()->saveTrackToDisk());
+    EXPECT_TRUE(UploadList::filePath().endsWith(QStringLiteral("VornKepSetup_Caches/Local/ul.plist")));
+    const QVariant file = plat::PropertyList::readFile(UploadList::filePath());
+    EXPECT_EQ(file.toMap().value(QStringLiteral("list")).toList().size(), 3);
+
+    UploadList::instance()->setList({});
+    UploadList::instance()->loadTrackByDisk();
+    const QList<TrackInfoPtr> loaded = UploadList::instance()->list();
+    ASSERT_EQ(loaded.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(loaded[i]->trkID, 5000000000LL + i);
+        EXPECT_EQ(loaded[i]->uploadState, 2);
+        EXPECT_EQ(loaded[i]->uploadProgress, 0.0f);
+        EXPECT_EQ(loaded[i]->targetFilePath, queued[i]->targetFilePath);
+    }
+
+    // An unreadable file is kept aside and gives an empty queue.
+    writeFile(UploadList::filePath(), "not a plist");
+    UploadList::instance()->loadTrackByDisk();
+    EXPECT_TRUE(UploadList::instance()->list().isEmpty());
+    EXPECT_TRUE(QFile::exists(UploadList::filePath() + QStringLiteral(".bad")));
+    QFile::remove(UploadList::filePath());
+    UploadList::instance()->loadTrackByDisk();
+    EXPECT_TRUE(UploadList::instance()->list().isEmpty());
+}
+
+class StateReceiver : public UserCrbtSearchDelegate
+{
+public:
+    void Callback_SearchCrbtStateFinished_isDiy(bool isCrbt, bool isDiy) override { answers << qMakePair(isCrbt, isDiy); }
+    QList<QPair<bool, bool>> answers;
+};
+
+TEST_F(CRBTRepliesTest, TheStatePollReportsOnlySuccessfulAnswers)
+{
+    StateReceiver receiver;
+    UserCrbtSearch* search = UserCrbtSearch::instance();
+    search->setDelegate(&receiver);
+    struct Case
+    {
+        QByteArray body;
+        QList<QPair<bool, bool>> expected;
+    };
+    const Case cases[] = {
+        {R"({"code":1,"data":{"iscrbt":true,"isdiy":false}})", {{true, false}}},
+        {R"({"code":1})", {{false, false}}},
+        {R"({"code":1,"data":{"iscrbt":"1","isdiy":[true]}})", {{true, false}}},
+        {R"({"code":0,"data":{"iscrbt":true}})", {}},
+    };
+    for (const Case& c : cases) {
+        receiver.answers.clear();
+        replies[QStringLiteral("get_user_crbt_state")] = c.body;
+        search->doGetCrbtState();
+        ASSERT_TRUE(test::waitUntil([&] { return !search->isSearching(); }));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(receiver.answers, c.expected) << c.body.constData();
+    }
+
+    // Two in a row: the first is cancelled, one answer.
+    receiver.answers.clear();
+    replies[QStringLiteral("get_user_crbt_state")] = R"({"code":1,"data":{"iscrbt":true,"isdiy":true}})";
+    search->doGetCrbtState();
+    search->doGetCrbtState();
+    ASSERT_TRUE(test::waitUntil([&] { return !search->isSearching(); }));
+    EXPECT_EQ(receiver.answers.size(), 1);
+    // Cancelled, or without a delegate: nothing.
+    search->doGetCrbtState();
+    search->doCancelSearch();
+    search->setDelegate(nullptr);
+    search->doGetCrbtState();
+    ASSERT_TRUE(test::waitUntil([&] { return !search->isSearching(); }));
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(receiver.answers.size(), 1);
+}
