@@ -115,6 +115,7 @@ int RingServer::bind(QString* error)
         *error = QStringLiteral("cannot create the data folder %1").arg(data);
         return -1;
     }
+    plat::AtomicFile::removeLeftovers(data);
     m_catalogue = std::make_unique<Catalogue>(data + QStringLiteral("/catalogue.sqlite"));
     if (!m_catalogue->isOpen()) {
         *error = QStringLiteral("cannot open the catalogue: %1").arg(m_catalogue->lastError());
