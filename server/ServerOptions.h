@@ -14,6 +14,10 @@ struct ServerOptions
     bool testControl = false; // allow /_test/options to change the faults at run time
     QString updateAddress;    // offered by check_in
     bool updateForced = false;
+    // Unsigned (greeting) uploads: bytes one uid may store, and bytes the
+    // uploads folder may hold before they are refused.
+    qint64 uploadQuota = 32ll << 20;
+    qint64 uploadTotal = 1ll << 30;
 
     // Faults for served files (audio, uploads, pictures).
     qint64 throttle = 0;      // bytes per second; 0 unlimited
