@@ -1,3 +1,4 @@
+#include "KeyedArchive.h"
 #include "PropertyList.h"
 #include "Settings.h"
 #include "TempHome.h"
@@ -145,4 +146,40 @@ TEST(HostilePlist, StoresKeepAHostileFileAside)
     ASSERT_TRUE(bad.open(QIODevice::ReadOnly));
     EXPECT_EQ(bad.readAll(), hostile);
     EXPECT_TRUE(plat::UserDefaults::boolValue(QStringLiteral("after")));
+}
+
+namespace {
+
+// An archive of arrays: refs(i) are the object numbers array i holds.
+QVariantMap archiveOfArrays(int count, const std::function<QList<int>(int)>& refs)
+{
+    QVariantList objects{QStringLiteral("$null")};
+    for (int i = 1; i <= count; ++i) {
+        QVariantList uids;
+        for (int r : refs(i))
+            uids << QVariantMap{{QStringLiteral("CF$UID"), r}};
+        objects << QVariantMap{{QStringLiteral("NS.objects"), uids}};
+    }
+    return {{QStringLiteral("$archiver"), QStringLiteral("NSKeyedArchiver")},
+            {QStringLiteral("$top"), QVariantMap{{QStringLiteral("root"), QVariantMap{{QStringLiteral("CF$UID"), 1}}}}},
+            {QStringLiteral("$objects"), objects}};
+}
+
+} // namespace
+
+TEST(HostilePlist, ArchivesDecodeSharedObjectsOnceAndRefuseCyclesAndHugeTrees)
+{
+    // 2^60 leaves from 60 objects: refused, and quickly, not expanded.
+    EXPECT_FALSE(plat::KeyedArchive::unarchive(archiveOfArrays(61, [](int i) {
+                     return i <= 60 ? QList<int>{i + 1, i + 1} : QList<int>{};
+                 })).isValid());
+    EXPECT_FALSE(plat::KeyedArchive::unarchive(archiveOfArrays(2, [](int i) { return QList<int>{3 - i}; })).isValid());
+    EXPECT_FALSE(plat::KeyedArchive::unarchive(archiveOfArrays(400, [](int i) {
+                     return i < 400 ? QList<int>{i + 1} : QList<int>{};
+                 })).isValid());
+
+    const QVariant shared = plat::KeyedArchive::unarchive(archiveOfArrays(3, [](int i) {
+        return i == 1 ? QList<int>{2, 2} : i == 2 ? QList<int>{3} : QList<int>{};
+    }));
+    EXPECT_EQ(shared.toList(), (QVariantList{QVariantList{QVariantList{}}, QVariantList{QVariantList{}}}));
 }
