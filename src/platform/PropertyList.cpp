@@ -7,6 +7,7 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace plat {
@@ -32,52 +33,53 @@ quint64 readBigEndian(const char* p, int size)
 
 // The XML form: no raw NUL (not XML at all) and no element nesting deeper than
 // the bound. Comments, CDATA and declarations are skipped as the parser does.
+// One pass over the bytes: large stores are read at every start.
 bool xmlAcceptable(const QByteArray& bytes)
 {
-    if (bytes.contains('\0'))
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    if (std::memchr(p, 0, size_t(bytes.size())))
         return false;
-    const qsizetype n = bytes.size();
-    int depth = 0;
-    qsizetype i = 0;
-    auto skipTo = [&](const char* end, qsizetype from) {
-        const qsizetype at = bytes.indexOf(end, from);
-        return at < 0 ? qsizetype(-1) : at + qsizetype(qstrlen(end));
+    auto after = [&](const char* from, const char* marker) -> const char* {
+        const size_t n = std::strlen(marker);
+        const void* at = memmem(from, size_t(end - from), marker, n);
+        return at ? static_cast<const char*>(at) + n : nullptr;
     };
-    while ((i = bytes.indexOf('<', i)) >= 0) {
-        const QByteArrayView rest = QByteArrayView(bytes).sliced(i);
-        if (rest.startsWith("<!--"))
-            i = skipTo("-->", i + 4);
-        else if (rest.startsWith("<![CDATA["))
-            i = skipTo("]]>", i + 9);
-        else if (rest.startsWith("<?"))
-            i = skipTo("?>", i + 2);
-        else if (rest.startsWith("<!"))
-            i = skipTo(">", i + 2);
-        else {
-            // A tag: find its end outside quoted attribute values.
-            const bool closing = rest.startsWith("</");
-            char quote = 0;
-            qsizetype j = i + 1;
-            for (; j < n; ++j) {
-                const char c = bytes.at(j);
-                if (quote) {
-                    if (c == quote)
-                        quote = 0;
-                } else if (c == '"' || c == '\'') {
-                    quote = c;
-                } else if (c == '>') {
-                    break;
+    auto startsWith = [&](const char* at, const char* marker) {
+        const size_t n = std::strlen(marker);
+        return size_t(end - at) >= n && std::memcmp(at, marker, n) == 0;
+    };
+    int depth = 0;
+    while ((p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p))))) {
+        if (startsWith(p, "<!--")) {
+            p = after(p + 4, "-->");
+        } else if (startsWith(p, "<![CDATA[")) {
+            p = after(p + 9, "]]>");
+        } else if (startsWith(p, "<?")) {
+            p = after(p + 2, "?>");
+        } else if (startsWith(p, "<!")) {
+            p = after(p + 2, ">");
+        } else {
+            // A tag: its end lies outside quoted attribute values.
+            const bool closing = startsWith(p, "</");
+            const char* q = p + 1;
+            while (q < end && *q != '>') {
+                if (*q == '"' || *q == '\'') {
+                    q = static_cast<const char*>(std::memchr(q + 1, *q, size_t(end - q - 1)));
+                    if (!q)
+                        return false;
                 }
+                ++q;
             }
-            if (j >= n)
+            if (q >= end)
                 return false;
             if (closing)
                 --depth;
-            else if (bytes.at(j - 1) != '/' && ++depth > kMaxDepth)
+            else if (q[-1] != '/' && ++depth > kMaxDepth)
                 return false;
-            i = j + 1;
+            p = q + 1;
         }
-        if (i < 0)
+        if (!p)
             return false;
     }
     return true;
@@ -328,9 +330,10 @@ QVariant toVariant(plist_t node)
                 break;
             // Keys are NUL-free here (checked before parsing); an unreadable
             // value leaves its key out.
-            const QVariant item = toVariant(value);
+            QVariant item = toVariant(value);
+            // Our own files hold their keys in order: appending is then constant time.
             if (item.isValid())
-                map.insert(QString::fromUtf8(key), item);
+                map.insert(map.cend(), QString::fromUtf8(key), std::move(item));
             free(key);
         }
         free(it);

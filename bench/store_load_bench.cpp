@@ -1,0 +1,109 @@
+// Loading large stores: a 20,000-record download list (both stores that keep
+// one) and 300,000 user-defaults keys, against libplist's own command-line
+// tool reading the same file. Each load must stay under half a second.
+
+#include "DownList.h"
+#include "LocalRecordManager.h"
+#include "TrackInfo.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <functional>
+
+namespace {
+
+constexpr int kRecords = 20000;
+constexpr int kDefaultsKeys = 300000;
+constexpr double kLimitSeconds = 0.5;
+
+QVariantMap downloadList()
+{
+    QVariantList list;
+    list.reserve(kRecords);
+    for (int i = 0; i < kRecords; ++i) {
+        TrackInfo track;
+        track.trkID = 100000 + i;
+        track.trkName = QStringLiteral("铃声 %1").arg(i);
+        track.artName = QStringLiteral("歌手 %1").arg(i % 97);
+        track.trkPicAddress = QStringLiteral("http://127.0.0.1/img/tone-%1.png").arg(i);
+        track.downloadStatus = TrackInfo::DownFinished;
+        list << track.toRingJson();
+    }
+    return {{QStringLiteral("list"), list}, {QStringLiteral("currentIndex"), QStringLiteral("0")}};
+}
+
+double seconds(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    timer.start();
+    work();
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// plistutil converting the file to the other form: a parse of the same bytes.
+double plistutilSeconds(const QString& path)
+{
+    QProcess tool;
+    QElapsedTimer timer;
+    timer.start();
+    tool.start(QStringLiteral("plistutil"), {QStringLiteral("-i"), path, QStringLiteral("-o"), QStringLiteral("/dev/null")});
+    tool.waitForFinished(300000);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+bool report(const char* what, double project, double reference)
+{
+    const bool ok = project < kLimitSeconds;
+    std::printf("%-44s project %8.2f ms   plistutil %8.2f ms   ratio %.2f   %s\n", what, project * 1e3, reference * 1e3,
+                reference > 0 ? project / reference : 0.0, ok ? "ok" : "OVER 500 ms");
+    std::fflush(stdout);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    plat::Paths::setHome(home.path());
+    plat::UserDefaults::reload();
+    bool ok = true;
+
+    const QVariantMap downloads = downloadList();
+    const QString downPath = DownList::filePath();
+    const QString localPath = LocalRecordManager::getIFile() + u'/' + LocalRecordManager::kDownFile;
+    if (!plat::PropertyList::writeFile(downPath, downloads) || !plat::PropertyList::writeFile(localPath, downloads)) {
+        std::fprintf(stderr, "cannot write the stores\n");
+        return 1;
+    }
+    const double parse = seconds([&] { plat::PropertyList::readFile(downPath); });
+    std::printf("%-44s %8.2f ms\n", "of which reading the property list", parse * 1e3);
+    const double downList = seconds([] { DownList::instance()->loadByDisk(); });
+    ok = report("download list, 20,000 records", downList, plistutilSeconds(downPath)) && ok;
+    const double local = seconds([] { LocalRecordManager::loadDownByDisk(); });
+    ok = report("local record store, 20,000 records", local, plistutilSeconds(localPath)) && ok;
+    if (DownList::instance()->getCurrentList().size() != kRecords || LocalRecordManager::getDownList().size() != kRecords) {
+        std::fprintf(stderr, "the stores did not load every record\n");
+        return 1;
+    }
+
+    QVariantMap keys;
+    for (int i = 0; i < kDefaultsKeys; ++i)
+        keys.insert(QStringLiteral("key.%1").arg(i), i % 3 ? QVariant(i) : QVariant(QStringLiteral("value %1").arg(i)));
+    if (!plat::PropertyList::writeFile(plat::UserDefaults::filePath(), keys, plat::PropertyList::Format::Binary)) {
+        std::fprintf(stderr, "cannot write the defaults\n");
+        return 1;
+    }
+    plat::UserDefaults::reload();
+    const double defaults = seconds([] { plat::UserDefaults::value(QStringLiteral("key.1")); });
+    report("user defaults, 300,000 keys", defaults, plistutilSeconds(plat::UserDefaults::filePath()));
+    return ok ? 0 : 1;
+}
