@@ -20,6 +20,7 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <httplib.h>
 
@@ -143,7 +144,8 @@ int RingServer::bind(QString* error)
         return -1;
     }
     m_commands = std::make_unique<CommandHandler>(*m_catalogue, m_options, data, m_signKey);
-    m_generation = std::make_unique<GenerationQueue>(kGenerationThreads);
+    // Generation is processor-bound: half the cores, so requests keep the rest.
+    m_generation = std::make_unique<GenerationQueue>(std::max(2, QThread::idealThreadCount() / 2));
     m_audio = std::make_unique<AudioStore>(data + QStringLiteral("/audio"), *m_generation);
     m_pictures = std::make_unique<PictureStore>(data + QStringLiteral("/img"), *m_generation,
                                                 [this](const QString& kind, qint64 number) { return pictureInUse(kind, number); });

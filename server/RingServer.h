@@ -38,7 +38,6 @@ public:
     // Sized so that 200 concurrent clients plus a hundred slow senders are
     // all served; generation has threads of its own.
     static constexpr int kRequestThreads = 384;
-    static constexpr int kGenerationThreads = 2;
     static constexpr int kListenBacklog = 1024;
 
     RingServer(const ServerOptions& options, const QVariantMap& settings);
