@@ -267,6 +267,10 @@ bool RingServer::pictureInUse(const QString& kind, qint64 number) const
 bool RingServer::takeUploadQuota(const QString& uid, qint64 bytes, QString* why)
 {
     std::lock_guard lock(m_uploadMutex);
+    if (uid.isNull()) {
+        m_uploadedBytes += bytes;
+        return true;
+    }
     qint64& mine = m_uploadedByUid[uid];
     if (mine + bytes > m_options.uploadQuota) {
         *why = QStringLiteral("quota of uid %1").arg(uid);
@@ -279,6 +283,14 @@ bool RingServer::takeUploadQuota(const QString& uid, qint64 bytes, QString* why)
     mine += bytes;
     m_uploadedBytes += bytes;
     return true;
+}
+
+void RingServer::returnUploadQuota(const QString& uid, qint64 bytes)
+{
+    std::lock_guard lock(m_uploadMutex);
+    m_uploadedBytes -= bytes;
+    if (!uid.isNull())
+        m_uploadedByUid[uid] -= bytes;
 }
 
 bool RingServer::run()
@@ -499,16 +511,21 @@ void RingServer::handleUpload(const httplib::Request& req, httplib::Response& re
             return;
         }
     }
+    // Unsigned (greeting) uploads: what one uid, and all of them, may store
+    // is bounded; signed ones only count towards the total.
+    QString uid;
     if (greeting) {
-        // Unsigned: what one uid, and all of them, may store is bounded.
         static const QRegularExpression kUid(QStringLiteral("^\\d{1,12}$"));
-        const QString uid = qs(req.get_param_value("uid"));
-        QString why;
-        if (!takeUploadQuota(kUid.match(uid).hasMatch() ? uid : QStringLiteral("0"), qint64(file.content.size()), &why)) {
-            m_log->write(method, qs(req.path), args, QStringLiteral("refused: %1").arg(why));
-            sendJson(res, QJsonObject{{QStringLiteral("code"), 413}, {QStringLiteral("msg"), QStringLiteral("上传空间已满")}});
-            return;
-        }
+        uid = qs(req.get_param_value("uid"));
+        if (!kUid.match(uid).hasMatch())
+            uid = QStringLiteral("0");
+    }
+    const qint64 bytes = qint64(file.content.size());
+    QString why;
+    if (!takeUploadQuota(uid, bytes, &why)) {
+        m_log->write(method, qs(req.path), args, QStringLiteral("refused: %1").arg(why));
+        sendJson(res, QJsonObject{{QStringLiteral("code"), 413}, {QStringLiteral("msg"), QStringLiteral("上传空间已满")}});
+        return;
     }
     QString safe = plat::Paths::safeName(original, 80);
     if (safe.isEmpty())
@@ -520,6 +537,7 @@ void RingServer::handleUpload(const httplib::Request& req, httplib::Response& re
                                .arg(safe);
     const QString path = m_options.dataDir + QStringLiteral("/uploads/") + stored;
     if (!plat::AtomicFile::write(path, QByteArray::fromStdString(file.content))) {
+        returnUploadQuota(uid, bytes);
         m_log->write(method, qs(req.path), args, QStringLiteral("status=500"));
         sendJson(res, QJsonObject{{QStringLiteral("code"), 500}, {QStringLiteral("msg"), QStringLiteral("保存失败")}});
         return;

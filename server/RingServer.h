@@ -55,7 +55,9 @@ private:
     void get(const std::string& pattern, Handler handler);
     bool redispatchIgnoringRange(const httplib::Request& req, httplib::Response& res);
     bool pictureInUse(const QString& kind, qint64 number) const;
+    // uid null: a signed upload, which only counts towards the total.
     bool takeUploadQuota(const QString& uid, qint64 bytes, QString* why);
+    void returnUploadQuota(const QString& uid, qint64 bytes);
 
     void handleCommand(const httplib::Request& req, httplib::Response& res);
     void handleAudio(const httplib::Request& req, httplib::Response& res, const QStringList& captures);
