@@ -1,3 +1,4 @@
+#include "AtomicFile.h"
 #include "DeviceProfile.h"
 #include "PageBase.h"
 #include "Paths.h"
@@ -23,6 +24,8 @@ int main(int argc, char** argv)
 
     if (parser.isSet(QStringLiteral("home")))
         plat::Paths::setHome(parser.value(QStringLiteral("home")));
+    // Before anything writes: a save killed midway leaves its temporary file.
+    plat::AtomicFile::removeLeftovers(plat::Paths::home());
     if (parser.isSet(QStringLiteral("profile")))
         plat::DeviceProfile::setFile(parser.value(QStringLiteral("profile")));
     if (parser.isSet(QStringLiteral("server"))) {

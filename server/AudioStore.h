@@ -1,19 +1,18 @@
 #pragma once
 
-#include <QHash>
 #include <QString>
 
-#include <memory>
-#include <mutex>
+class GenerationQueue;
 
-// The demo tones' audio, made on first request by our synthesiser and
-// encoded to MP3 (preview) and AAC ".m4a" (download), cached in the data folder.
+// The demo tones' audio, made once on first request by our synthesiser on the
+// generation threads and encoded to MP3 (preview) and AAC ".m4a" (download),
+// cached in the data folder.
 class AudioStore
 {
 public:
     static constexpr int kSampleRate = 22050;
 
-    explicit AudioStore(const QString& folder);
+    AudioStore(const QString& folder, GenerationQueue& generation);
 
     // Path of tone id's file with extension "mp3" or "m4a", generating it when
     // missing; empty with *error on failure.
@@ -23,6 +22,5 @@ public:
 
 private:
     QString m_folder;
-    std::mutex m_mutex;
-    QHash<QString, std::shared_ptr<std::mutex>> m_fileLocks;
+    GenerationQueue& m_generation;
 };

@@ -19,6 +19,22 @@ bool RequestLog::isSecret(const QString& key)
     return kSecrets.contains(key, Qt::CaseInsensitive);
 }
 
+QString RequestLog::escaped(const QString& field)
+{
+    QString out;
+    out.reserve(field.size());
+    for (const QChar c : field) {
+        const char16_t u = c.unicode();
+        if (u == u'\\')
+            out += QStringLiteral("\\\\");
+        else if (u < 0x20 || u == 0x7f || u == 0x85 || u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\u%1").arg(int(u), 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
 void RequestLog::write(const QString& method, const QString& target, const Arguments& arguments,
                        const QString& result)
 {
@@ -28,9 +44,11 @@ void RequestLog::write(const QString& method, const QString& target, const Argum
         parts << QString::fromLatin1(QUrl::toPercentEncoding(key)) + QLatin1Char('=')
                 + QString::fromLatin1(QUrl::toPercentEncoding(shown, "*"));
     }
-    const QString line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + QLatin1Char('\t') + method
-        + QLatin1Char('\t') + target + QLatin1Char('\t') + parts.join(QLatin1Char('&')) + QLatin1Char('\t') + result
-        + QLatin1Char('\n');
+    // Fields come from the request: a line break or tab in one must not make
+    // a line or field of its own.
+    const QString line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + QLatin1Char('\t') + escaped(method)
+        + QLatin1Char('\t') + escaped(target) + QLatin1Char('\t') + parts.join(QLatin1Char('&')) + QLatin1Char('\t')
+        + escaped(result) + QLatin1Char('\n');
     std::lock_guard lock(m_mutex);
     m_file.write(line.toUtf8());
     m_file.flush();

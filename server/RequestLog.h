@@ -21,6 +21,9 @@ public:
     void write(const QString& method, const QString& target, const Arguments& arguments, const QString& result);
 
     static bool isSecret(const QString& key);
+    // Control characters (and the backslash) as \uXXXX escapes ("\\" for a
+    // backslash), so every request stays one line of five fields.
+    static QString escaped(const QString& field);
 
 private:
     std::mutex m_mutex;

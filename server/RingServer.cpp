@@ -4,6 +4,7 @@
 #include "Catalogue.h"
 #include "CommandHandler.h"
 #include "CommandQuery.h"
+#include "GenerationQueue.h"
 #include "PictureStore.h"
 #include "RequestLog.h"
 
@@ -19,12 +20,16 @@
 #include <QLocale>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QThread>
 
 #include <httplib.h>
 
 #include <algorithm>
 #include <chrono>
+#include <limits>
 #include <thread>
+
+#include <sys/socket.h>
 
 namespace {
 
@@ -62,25 +67,42 @@ QString httpDate(const QDateTime& time)
     return QLocale::c().toString(time.toUTC(), QStringLiteral("ddd, dd MMM yyyy hh:mm:ss 'GMT'"));
 }
 
-// "bytes=a-b", "bytes=a-" or "bytes=-n" against a file of size bytes; false when
-// the header is not a single satisfiable range.
-bool parseRange(const QString& header, qint64 size, qint64* first, qint64* last)
+enum class RangeAnswer { Whole, Part, Unsatisfiable };
+
+// A Range header against a file of size bytes, as RFC 9110 has it: another
+// unit, several ranges or a header that does not parse are ignored (the whole
+// file); positions past what a number holds are clamped; one satisfiable
+// "bytes" range is a part.
+RangeAnswer parseRange(const QString& header, qint64 size, qint64* first, qint64* last)
 {
-    static const QRegularExpression kRange(QStringLiteral("^bytes=(\\d*)-(\\d*)$"));
-    const QRegularExpressionMatch m = kRange.match(header.trimmed());
-    if (!m.hasMatch() || size <= 0 || (m.captured(1).isEmpty() && m.captured(2).isEmpty()))
-        return false;
-    if (m.captured(1).isEmpty()) {
-        const qint64 suffix = m.captured(2).toLongLong();
-        if (suffix <= 0)
-            return false;
+    static const QRegularExpression kRange(QStringLiteral("^\\s*bytes\\s*=\\s*(\\d*)\\s*-\\s*(\\d*)\\s*$"),
+                                           QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = kRange.match(header);
+    const QString from = m.captured(1);
+    const QString to = m.captured(2);
+    if (!m.hasMatch() || (from.isEmpty() && to.isEmpty()))
+        return RangeAnswer::Whole;
+    auto number = [](const QString& digits) {
+        bool ok = false;
+        const qint64 v = digits.toLongLong(&ok);
+        return ok ? v : std::numeric_limits<qint64>::max();
+    };
+    if (from.isEmpty()) {
+        const qint64 suffix = number(to);
+        if (suffix == 0 || size <= 0)
+            return RangeAnswer::Unsatisfiable;
         *first = std::max<qint64>(0, size - suffix);
         *last = size - 1;
-        return true;
+        return RangeAnswer::Part;
     }
-    *first = m.captured(1).toLongLong();
-    *last = m.captured(2).isEmpty() ? size - 1 : std::min(m.captured(2).toLongLong(), size - 1);
-    return *first < size && *first <= *last;
+    *first = number(from);
+    const qint64 end = to.isEmpty() ? std::numeric_limits<qint64>::max() : number(to);
+    if (end < *first)
+        return RangeAnswer::Whole; // an invalid range-spec
+    if (*first >= size)
+        return RangeAnswer::Unsatisfiable;
+    *last = std::min(end, size - 1);
+    return RangeAnswer::Part;
 }
 
 RequestLog::Arguments noArguments()
@@ -115,31 +137,67 @@ int RingServer::bind(QString* error)
         *error = QStringLiteral("cannot create the data folder %1").arg(data);
         return -1;
     }
+    plat::AtomicFile::removeLeftovers(data);
     m_catalogue = std::make_unique<Catalogue>(data + QStringLiteral("/catalogue.sqlite"));
     if (!m_catalogue->isOpen()) {
         *error = QStringLiteral("cannot open the catalogue: %1").arg(m_catalogue->lastError());
         return -1;
     }
     m_commands = std::make_unique<CommandHandler>(*m_catalogue, m_options, data, m_signKey);
-    m_audio = std::make_unique<AudioStore>(data + QStringLiteral("/audio"));
-    m_pictures = std::make_unique<PictureStore>(data + QStringLiteral("/img"));
+    // Generation is processor-bound: half the cores, so requests keep the rest.
+    m_generation = std::make_unique<GenerationQueue>(std::max(2, QThread::idealThreadCount() / 2));
+    m_audio = std::make_unique<AudioStore>(data + QStringLiteral("/audio"), *m_generation);
+    m_pictures = std::make_unique<PictureStore>(data + QStringLiteral("/img"), *m_generation,
+                                                [this](const QString& kind, qint64 number) { return pictureInUse(kind, number); });
     m_log = std::make_unique<RequestLog>(data + QStringLiteral("/requests.log"));
-    QDir().mkpath(data + QStringLiteral("/uploads"));
+    const QString uploads = data + QStringLiteral("/uploads");
+    QDir().mkpath(uploads);
+    for (const QFileInfo& stored : QDir(uploads).entryInfoList(QDir::Files))
+        m_uploadedBytes += stored.size();
 
     m_http = std::make_unique<httplib::Server>();
-    m_http->new_task_queue = [] { return new httplib::ThreadPool(32); };
+    m_http->new_task_queue = [] { return new httplib::ThreadPool(kRequestThreads); };
     m_http->set_payload_max_length(kMaxPayload);
+    // A slow or idle peer holds a request thread only this long.
+    m_http->set_read_timeout(5, 0);
+    m_http->set_write_timeout(10, 0);
+    m_http->set_keep_alive_timeout(2);
+    m_http->set_keep_alive_max_count(100);
+    m_http->set_socket_options([this](int sock) {
+        httplib::default_socket_options(sock);
+        m_listenSocket = sock;
+    });
+    // The library caps URL-encoded bodies at 8 KB before routing, well below
+    // a form POST carrying a picture; the command handler reads the raw body
+    // itself, so the body is taken as plain bytes up to the payload limit.
+    m_http->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
+        auto& headers = const_cast<httplib::Request&>(req).headers;
+        for (auto it = headers.begin(); it != headers.end(); ++it) {
+            if (QByteArray::fromStdString(it->first).compare("Content-Type", Qt::CaseInsensitive) == 0 &&
+                QByteArray::fromStdString(it->second).trimmed().toLower().startsWith("application/x-www-form-urlencoded")) {
+                it->second = "application/octet-stream";
+            }
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
+    });
+    // The library answers 416 itself, before any handler, to a Range it cannot
+    // parse; such a header is ignored instead and the request served.
+    m_http->set_error_handler(httplib::Server::HandlerWithResponse(
+        [this](const httplib::Request& req, httplib::Response& res) {
+            return redispatchIgnoringRange(req, res) ? httplib::Server::HandlerResponse::Handled
+                                                     : httplib::Server::HandlerResponse::Unhandled;
+        }));
     const std::string command = kCommandPath;
-    m_http->Get(command, [this](const auto& req, auto& res) { handleCommand(req, res); });
+    get(command, [this](const auto& req, auto& res, const auto&) { handleCommand(req, res); });
     m_http->Post(command, [this](const auto& req, auto& res) { handleCommand(req, res); });
-    m_http->Get(R"(/audio/(\d{1,12})\.(mp3|m4a))", [this](const auto& req, auto& res) { handleAudio(req, res); });
-    m_http->Get(R"(/uploads/([A-Za-z0-9._-]{1,160}))",
-                [this](const auto& req, auto& res) { handleStoredFile(req, res, QStringLiteral("uploads")); });
-    m_http->Get(R"(/heads/([A-Za-z0-9._-]{1,60}))",
-                [this](const auto& req, auto& res) { handleStoredFile(req, res, QStringLiteral("heads")); });
-    m_http->Get(R"(/img/([a-z]+-\d{1,9}\.png))", [this](const auto& req, auto& res) { handlePicture(req, res); });
-    m_http->Get(R"(/stat/(\d{1,12}))", [this](const auto& req, auto& res) { handleStat(req, res); });
-    m_http->Get(R"(/web/([A-Za-z0-9_-]{1,40})\.html)", [this](const auto& req, auto& res) { handleWebPage(req, res); });
+    get(R"(/audio/(\d{1,12})\.(mp3|m4a))", [this](const auto& req, auto& res, const auto& m) { handleAudio(req, res, m); });
+    get(R"(/uploads/([A-Za-z0-9._-]{1,160}))",
+        [this](const auto& req, auto& res, const auto& m) { handleStoredFile(req, res, m.value(1), QStringLiteral("uploads")); });
+    get(R"(/heads/([A-Za-z0-9._-]{1,60}))",
+        [this](const auto& req, auto& res, const auto& m) { handleStoredFile(req, res, m.value(1), QStringLiteral("heads")); });
+    get(R"(/img/([a-z]+-\d{1,9}\.png))", [this](const auto& req, auto& res, const auto& m) { handlePicture(req, res, m.value(1)); });
+    get(R"(/stat/(\d{1,12}))", [this](const auto& req, auto& res, const auto&) { handleStat(req, res); });
+    get(R"(/web/([A-Za-z0-9_-]{1,40})\.html)", [this](const auto& req, auto& res, const auto& m) { handleWebPage(req, res, m.value(1)); });
     m_http->Post("/upload", [this](const auto& req, auto& res) { handleUpload(req, res, false); });
     m_http->Post("/weixinclient/fileupload.htm", [this](const auto& req, auto& res) { handleUpload(req, res, true); });
     if (m_options.testControl)
@@ -153,7 +211,86 @@ int RingServer::bind(QString* error)
         *error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(m_options.port);
         return -1;
     }
+    // The library listens with a backlog of 5; listening again raises it.
+    if (m_listenSocket < 0 || ::listen(m_listenSocket, kListenBacklog) != 0) {
+        *error = QStringLiteral("cannot raise the listen backlog");
+        return -1;
+    }
     return m_port;
+}
+
+void RingServer::get(const std::string& pattern, Handler handler)
+{
+    m_http->Get(pattern, [handler](const httplib::Request& req, httplib::Response& res) {
+        QStringList captures;
+        for (size_t i = 0; i < req.matches.size(); ++i)
+            captures << qs(req.matches[i].str());
+        handler(req, res, captures);
+    });
+    m_getRoutes.emplace_back(QRegularExpression(QStringLiteral("^(?:%1)$").arg(qs(pattern))), std::move(handler));
+}
+
+bool RingServer::redispatchIgnoringRange(const httplib::Request& req, httplib::Response& res)
+{
+    // Only the library's own 416: ours carries a Content-Range.
+    if (res.status != 416 || res.has_header("Content-Range") || !req.has_header("Range") ||
+        (req.method != "GET" && req.method != "HEAD"))
+        return false;
+    auto& request = const_cast<httplib::Request&>(req);
+    request.ranges.clear();
+    const QString path = qs(req.path);
+    for (const auto& [pattern, handler] : m_getRoutes) {
+        const QRegularExpressionMatch match = pattern.match(path);
+        if (match.hasMatch()) {
+            res = httplib::Response();
+            handler(req, res, match.capturedTexts());
+            return true;
+        }
+    }
+    return false;
+}
+
+bool RingServer::pictureInUse(const QString& kind, qint64 number) const
+{
+    static const QHash<QString, QString> kQueries{
+        {QStringLiteral("tone"), QStringLiteral("SELECT 1 FROM tones WHERE id = ?")},
+        {QStringLiteral("column"), QStringLiteral("SELECT 1 FROM columns WHERE id = ?")},
+        {QStringLiteral("rec"), QStringLiteral("SELECT 1 FROM recommends WHERE id = ?")},
+        {QStringLiteral("act"), QStringLiteral("SELECT 1 FROM activities WHERE actid = ?")},
+        {QStringLiteral("ad"), QStringLiteral("SELECT 1 FROM ads WHERE adid = ?")},
+        {QStringLiteral("popup"), QStringLiteral("SELECT 1 FROM ads WHERE adid = ?")},
+    };
+    const QString query = kQueries.value(kind);
+    return !query.isEmpty() && !m_catalogue->row(query, {number}).isEmpty();
+}
+
+bool RingServer::takeUploadQuota(const QString& uid, qint64 bytes, QString* why)
+{
+    std::lock_guard lock(m_uploadMutex);
+    if (uid.isNull()) {
+        m_uploadedBytes += bytes;
+        return true;
+    }
+    qint64& mine = m_uploadedByUid[uid];
+    if (mine + bytes > m_options.uploadQuota) {
+        *why = QStringLiteral("quota of uid %1").arg(uid);
+        return false;
+    }
+    if (m_uploadedBytes + bytes > m_options.uploadTotal) {
+        *why = QStringLiteral("uploads full");
+        return false;
+    }
+    mine += bytes;
+    m_uploadedBytes += bytes;
+    return true;
+}
+
+void RingServer::returnUploadQuota(const QString& uid, qint64 bytes)
+{
+    std::lock_guard lock(m_uploadMutex);
+    m_uploadedBytes -= bytes;
+    if (!uid.isNull())
+        m_uploadedByUid[uid] -= bytes;
 }
 
 bool RingServer::run()
@@ -216,10 +353,10 @@ void RingServer::notFound(const httplib::Request& req, httplib::Response& res)
     res.set_content(kNotFoundPage, "text/html; charset=utf-8");
 }
 
-void RingServer::handleAudio(const httplib::Request& req, httplib::Response& res)
+void RingServer::handleAudio(const httplib::Request& req, httplib::Response& res, const QStringList& captures)
 {
-    const qint64 id = qs(req.matches[1]).toLongLong();
-    const QString ext = qs(req.matches[2]);
+    const qint64 id = captures.value(1).toLongLong();
+    const QString ext = captures.value(2);
     const QVariantMap tone = m_catalogue->row(QStringLiteral("SELECT seconds FROM tones WHERE id = ?"), {id});
     if (tone.isEmpty())
         return notFound(req, res);
@@ -234,18 +371,19 @@ void RingServer::handleAudio(const httplib::Request& req, httplib::Response& res
     serveFile(req, res, path);
 }
 
-void RingServer::handleStoredFile(const httplib::Request& req, httplib::Response& res, const QString& folder)
+void RingServer::handleStoredFile(const httplib::Request& req, httplib::Response& res, const QString& name,
+                                  const QString& folder)
 {
     const QString root = m_options.dataDir + QLatin1Char('/') + folder;
-    const QString path = plat::Paths::safeChild(root, qs(req.matches[1]));
+    const QString path = plat::Paths::safeChild(root, name);
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return notFound(req, res);
     serveFile(req, res, path);
 }
 
-void RingServer::handlePicture(const httplib::Request& req, httplib::Response& res)
+void RingServer::handlePicture(const httplib::Request& req, httplib::Response& res, const QString& name)
 {
-    const QString path = m_pictures->file(qs(req.matches[1]));
+    const QString path = m_pictures->file(name);
     if (path.isEmpty())
         return notFound(req, res);
     serveFile(req, res, path);
@@ -258,10 +396,10 @@ void RingServer::handleStat(const httplib::Request& req, httplib::Response& res)
     res.set_content(std::string(32 * 1024, ' '), "application/octet-stream");
 }
 
-void RingServer::handleWebPage(const httplib::Request& req, httplib::Response& res)
+void RingServer::handleWebPage(const httplib::Request& req, httplib::Response& res, const QString& title)
 {
     m_log->write(qs(req.method), qs(req.path), noArguments(), QStringLiteral("status=200"));
-    const QString name = qs(req.matches[1]).toHtmlEscaped();
+    const QString name = title.toHtmlEscaped();
     const QString page = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>%1</title></head>"
                                         "<body><h3>铃声客户端</h3><p>%1</p></body></html>").arg(name);
     res.status = 200;
@@ -289,14 +427,21 @@ void RingServer::serveFile(const httplib::Request& req, httplib::Response& res, 
     qint64 last = size - 1;
     bool partial = false;
     if (!rangeHeader.isEmpty() && !(faulty && f.ignoreRange)) {
-        if (!parseRange(rangeHeader, size, &first, &last)) {
+        switch (parseRange(rangeHeader, size, &first, &last)) {
+        case RangeAnswer::Unsatisfiable:
             m_log->write(method, qs(req.path), args, QStringLiteral("status=416"));
             res.status = 416;
             res.set_header("Content-Range", utf8(QStringLiteral("bytes */%1").arg(size)));
             res.set_content("", "text/plain");
             return;
+        case RangeAnswer::Part:
+            partial = true;
+            break;
+        case RangeAnswer::Whole:
+            first = 0;
+            last = size - 1;
+            break;
         }
-        partial = true;
     }
     const qint64 length = size > 0 ? last - first + 1 : 0;
     res.status = partial ? 206 : 200;
@@ -366,6 +511,22 @@ void RingServer::handleUpload(const httplib::Request& req, httplib::Response& re
             return;
         }
     }
+    // Unsigned (greeting) uploads: what one uid, and all of them, may store
+    // is bounded; signed ones only count towards the total.
+    QString uid;
+    if (greeting) {
+        static const QRegularExpression kUid(QStringLiteral("^\\d{1,12}$"));
+        uid = qs(req.get_param_value("uid"));
+        if (!kUid.match(uid).hasMatch())
+            uid = QStringLiteral("0");
+    }
+    const qint64 bytes = qint64(file.content.size());
+    QString why;
+    if (!takeUploadQuota(uid, bytes, &why)) {
+        m_log->write(method, qs(req.path), args, QStringLiteral("refused: %1").arg(why));
+        sendJson(res, QJsonObject{{QStringLiteral("code"), 413}, {QStringLiteral("msg"), QStringLiteral("上传空间已满")}});
+        return;
+    }
     QString safe = plat::Paths::safeName(original, 80);
     if (safe.isEmpty())
         safe = QStringLiteral("upload.bin");
@@ -376,6 +537,7 @@ void RingServer::handleUpload(const httplib::Request& req, httplib::Response& re
                                .arg(safe);
     const QString path = m_options.dataDir + QStringLiteral("/uploads/") + stored;
     if (!plat::AtomicFile::write(path, QByteArray::fromStdString(file.content))) {
+        returnUploadQuota(uid, bytes);
         m_log->write(method, qs(req.path), args, QStringLiteral("status=500"));
         sendJson(res, QJsonObject{{QStringLiteral("code"), 500}, {QStringLiteral("msg"), QStringLiteral("保存失败")}});
         return;

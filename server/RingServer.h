@@ -6,8 +6,14 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <QHash>
+#include <QRegularExpression>
+#include <QStringList>
+
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace httplib {
 class Server;
@@ -18,6 +24,7 @@ struct Response;
 class AudioStore;
 class Catalogue;
 class CommandHandler;
+class GenerationQueue;
 class PictureStore;
 class RequestLog;
 
@@ -28,6 +35,10 @@ class RingServer
 public:
     static constexpr const char* kCommandPath = "/chimlorclientv2/phone.htm";
     static constexpr int kBadSignature = -1;
+    // Sized so that 200 concurrent clients plus a hundred slow senders are
+    // all served; generation has threads of its own.
+    static constexpr int kRequestThreads = 384;
+    static constexpr int kListenBacklog = 1024;
 
     RingServer(const ServerOptions& options, const QVariantMap& settings);
     ~RingServer();
@@ -38,12 +49,22 @@ public:
     bool run();
 
 private:
+    // A GET handler gets the route's captures (0: the whole path).
+    using Handler = std::function<void(const httplib::Request&, httplib::Response&, const QStringList& captures)>;
+
+    void get(const std::string& pattern, Handler handler);
+    bool redispatchIgnoringRange(const httplib::Request& req, httplib::Response& res);
+    bool pictureInUse(const QString& kind, qint64 number) const;
+    // uid null: a signed upload, which only counts towards the total.
+    bool takeUploadQuota(const QString& uid, qint64 bytes, QString* why);
+    void returnUploadQuota(const QString& uid, qint64 bytes);
+
     void handleCommand(const httplib::Request& req, httplib::Response& res);
-    void handleAudio(const httplib::Request& req, httplib::Response& res);
-    void handleStoredFile(const httplib::Request& req, httplib::Response& res, const QString& folder);
-    void handlePicture(const httplib::Request& req, httplib::Response& res);
+    void handleAudio(const httplib::Request& req, httplib::Response& res, const QStringList& captures);
+    void handleStoredFile(const httplib::Request& req, httplib::Response& res, const QString& name, const QString& folder);
+    void handlePicture(const httplib::Request& req, httplib::Response& res, const QString& name);
     void handleStat(const httplib::Request& req, httplib::Response& res);
-    void handleWebPage(const httplib::Request& req, httplib::Response& res);
+    void handleWebPage(const httplib::Request& req, httplib::Response& res, const QString& title);
     void handleUpload(const httplib::Request& req, httplib::Response& res, bool greeting);
     void handleTestOptions(const httplib::Request& req, httplib::Response& res);
 
@@ -58,7 +79,13 @@ private:
     QString m_appId;
     QString m_signKey;
     int m_port = -1;
+    int m_listenSocket = -1;
     std::unique_ptr<httplib::Server> m_http;
+    std::vector<std::pair<QRegularExpression, Handler>> m_getRoutes;
+    std::mutex m_uploadMutex;
+    QHash<QString, qint64> m_uploadedByUid; // unsigned uploads since start
+    qint64 m_uploadedBytes = 0;             // everything in the uploads folder
+    std::unique_ptr<GenerationQueue> m_generation;
     std::unique_ptr<Catalogue> m_catalogue;
     std::unique_ptr<CommandHandler> m_commands;
     std::unique_ptr<AudioStore> m_audio;

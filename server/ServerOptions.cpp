@@ -100,6 +100,14 @@ bool ServerOptions::parse(const QStringList& args, QString* error)
             updatePackage = value;
         } else if (name == QLatin1String("update-key")) {
             updateKeyFile = value;
+        } else if (name == QLatin1String("upload-quota") || name == QLatin1String("upload-total")) {
+            bool ok = false;
+            const qint64 bytes = value.toLongLong(&ok);
+            if (!ok || bytes < 0) {
+                *error = QStringLiteral("bad byte count: %1 %2").arg(arg, value);
+                return false;
+            }
+            (name == QLatin1String("upload-quota") ? uploadQuota : uploadTotal) = bytes;
         } else if (!setFault(name, value)) {
             *error = QStringLiteral("unknown option or bad value: %1 %2").arg(arg, value);
             return false;
@@ -118,6 +126,8 @@ QString ServerOptions::usage()
         "  --update-address URL     offered by check_in; --update-forced makes it forced\n"
         "  --update-package ZIP     offer this package, signed, with its .sig beside it\n"
         "  --update-key FILE        the package's Ed25519 signing key (base64 of the 32-byte seed)\n"
+        "  --upload-quota BYTES     unsigned uploads one uid may store (default 32 MB)\n"
+        "  --upload-total BYTES     bytes the uploads folder may hold for unsigned uploads (default 1 GB)\n"
         "faults for served files (tests):\n"
         "  --throttle BPS           send at most BPS bytes per second\n"
         "  --drop-after N           close the connection after N body bytes\n"

@@ -16,6 +16,10 @@ struct ServerOptions
     bool updateForced = false;
     QString updatePackage;    // a zip published and signed, offered by check_in instead of updateAddress
     QString updateKeyFile;    // base64 of the Ed25519 private seed that signs it
+    // Unsigned (greeting) uploads: bytes one uid may store, and bytes the
+    // uploads folder may hold before they are refused.
+    qint64 uploadQuota = 32ll << 20;
+    qint64 uploadTotal = 1ll << 30;
 
     // Faults for served files (audio, uploads, pictures).
     qint64 throttle = 0;      // bytes per second; 0 unlimited

@@ -14,6 +14,9 @@ public:
     static bool write(const QString& path, const QByteArray& bytes);
     // Moves an unreadable file aside as "<name>.bad" so nothing is lost.
     static bool keepAside(const QString& path);
+    // Removes the temporary files a killed process left under root; call it
+    // at start, before anything writes. Returns how many were removed.
+    static int removeLeftovers(const QString& root);
 };
 
 } // namespace plat

@@ -3,6 +3,7 @@
 #include "PropertyList.h"
 
 #include <QHash>
+#include <QSet>
 
 namespace plat {
 
@@ -87,33 +88,86 @@ private:
     }
 };
 
-QVariant decode(const QVariantList& objects, const QVariant& ref, int depth)
+// Objects are decoded once each: an archive may refer to one object from
+// many places, and a few bytes of references must not stand for a tree larger
+// than the bound. A cycle or a too large tree makes the archive unreadable.
+class Decoder
 {
-    const auto index = uidOf(ref);
-    if (!index || *index <= 0 || *index >= objects.size() || depth > 256)
+public:
+    explicit Decoder(const QVariantList& objects) : m_objects(objects) {}
+
+    QVariant decodeRoot(const QVariant& ref)
+    {
+        const QVariant root = decode(ref, 0);
+        return m_broken ? QVariant() : root;
+    }
+
+private:
+    static constexpr int kMaxDepth = 256;
+    static constexpr qint64 kMaxNodes = 4'000'000;
+
+    struct Done {
+        QVariant value;
+        qint64 nodes = 1;
+    };
+
+    QVariant decode(const QVariant& ref, int depth)
+    {
+        const auto index = uidOf(ref);
+        if (!index || *index <= 0 || *index >= m_objects.size())
+            return {};
+        if (depth > kMaxDepth || m_open.contains(*index)) {
+            m_broken = true;
+            return {};
+        }
+        if (auto it = m_done.constFind(*index); it != m_done.constEnd()) {
+            m_nodes += it->nodes;
+            return it->value;
+        }
+        const qint64 before = m_nodes;
+        m_open.insert(*index);
+        const QVariant value = build(m_objects.at(qsizetype(*index)), depth);
+        m_open.remove(*index);
+        ++m_nodes;
+        if (m_nodes > kMaxNodes)
+            m_broken = true;
+        m_done.insert(*index, {value, m_nodes - before});
+        return value;
+    }
+
+    QVariant build(const QVariant& object, int depth)
+    {
+        if (object.typeId() != QMetaType::QVariantMap)
+            return object;
+        const QVariantMap map = object.toMap();
+        if (map.contains(QStringLiteral("NS.string")))
+            return map.value(QStringLiteral("NS.string"));
+        if (map.contains(QStringLiteral("NS.keys"))) {
+            QVariantMap out;
+            const QVariantList keys = map.value(QStringLiteral("NS.keys")).toList();
+            const QVariantList values = map.value(QStringLiteral("NS.objects")).toList();
+            for (int i = 0; i < keys.size() && i < values.size() && !m_broken; ++i)
+                out.insert(decode(keys[i], depth + 1).toString(), decode(values[i], depth + 1));
+            return out;
+        }
+        if (map.contains(QStringLiteral("NS.objects"))) {
+            QVariantList out;
+            for (const QVariant& element : map.value(QStringLiteral("NS.objects")).toList()) {
+                if (m_broken)
+                    break;
+                out << decode(element, depth + 1);
+            }
+            return out;
+        }
         return {};
-    const QVariant object = objects.at(int(*index));
-    if (object.typeId() != QMetaType::QVariantMap)
-        return object;
-    const QVariantMap map = object.toMap();
-    if (map.contains(QStringLiteral("NS.string")))
-        return map.value(QStringLiteral("NS.string"));
-    if (map.contains(QStringLiteral("NS.keys"))) {
-        QVariantMap out;
-        const QVariantList keys = map.value(QStringLiteral("NS.keys")).toList();
-        const QVariantList values = map.value(QStringLiteral("NS.objects")).toList();
-        for (int i = 0; i < keys.size() && i < values.size(); ++i)
-            out.insert(decode(objects, keys[i], depth + 1).toString(), decode(objects, values[i], depth + 1));
-        return out;
     }
-    if (map.contains(QStringLiteral("NS.objects"))) {
-        QVariantList out;
-        for (const QVariant& element : map.value(QStringLiteral("NS.objects")).toList())
-            out << decode(objects, element, depth + 1);
-        return out;
-    }
-    return {};
-}
+
+    const QVariantList& m_objects;
+    QHash<qint64, Done> m_done;
+    QSet<qint64> m_open;
+    qint64 m_nodes = 0;
+    bool m_broken = false;
+};
 
 } // namespace
 
@@ -132,7 +186,7 @@ QVariant KeyedArchive::unarchive(const QVariantMap& archive)
     if (archive.value(QStringLiteral("$archiver")).toString() != QStringLiteral("NSKeyedArchiver"))
         return {};
     const QVariantList objects = archive.value(QStringLiteral("$objects")).toList();
-    return decode(objects, archive.value(QStringLiteral("$top")).toMap().value(QStringLiteral("root")), 0);
+    return Decoder(objects).decodeRoot(archive.value(QStringLiteral("$top")).toMap().value(QStringLiteral("root")));
 }
 
 bool KeyedArchive::writeFile(const QString& path, const QVariant& root)

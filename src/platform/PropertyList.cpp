@@ -7,6 +7,8 @@
 #include <plist/plist.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 
 namespace plat {
 
@@ -14,6 +16,265 @@ namespace {
 
 // Plist dates count seconds from 2001-01-01 UTC.
 constexpr qint64 kAppleEpochOffset = 978307200;
+
+// Bounds on what a file may make libplist and the conversion below do: both
+// recurse per level, and binary objects may be shared, so a small file can
+// stand for a huge tree.
+constexpr int kMaxDepth = 512;
+constexpr qint64 kMaxNodes = 4'000'000;
+
+quint64 readBigEndian(const char* p, int size)
+{
+    quint64 v = 0;
+    for (int i = 0; i < size; ++i)
+        v = (v << 8) | quint8(p[i]);
+    return v;
+}
+
+// The XML form: no raw NUL (not XML at all) and no element nesting deeper than
+// the bound. Comments, CDATA and declarations are skipped as the parser does.
+// One pass over the bytes: large stores are read at every start.
+bool xmlAcceptable(const QByteArray& bytes)
+{
+    const char* p = bytes.constData();
+    const char* const end = p + bytes.size();
+    if (std::memchr(p, 0, size_t(bytes.size())))
+        return false;
+    auto after = [&](const char* from, const char* marker) -> const char* {
+        const size_t n = std::strlen(marker);
+        const void* at = memmem(from, size_t(end - from), marker, n);
+        return at ? static_cast<const char*>(at) + n : nullptr;
+    };
+    auto startsWith = [&](const char* at, const char* marker) {
+        const size_t n = std::strlen(marker);
+        return size_t(end - at) >= n && std::memcmp(at, marker, n) == 0;
+    };
+    int depth = 0;
+    while ((p = static_cast<const char*>(std::memchr(p, '<', size_t(end - p))))) {
+        if (startsWith(p, "<!--")) {
+            p = after(p + 4, "-->");
+        } else if (startsWith(p, "<![CDATA[")) {
+            p = after(p + 9, "]]>");
+        } else if (startsWith(p, "<?")) {
+            p = after(p + 2, "?>");
+        } else if (startsWith(p, "<!")) {
+            p = after(p + 2, ">");
+        } else {
+            // A tag: its end lies outside quoted attribute values.
+            const bool closing = startsWith(p, "</");
+            const char* q = p + 1;
+            while (q < end && *q != '>') {
+                if (*q == '"' || *q == '\'') {
+                    q = static_cast<const char*>(std::memchr(q + 1, *q, size_t(end - q - 1)));
+                    if (!q)
+                        return false;
+                }
+                ++q;
+            }
+            if (q >= end)
+                return false;
+            if (closing)
+                --depth;
+            else if (q[-1] != '/' && ++depth > kMaxDepth)
+                return false;
+            p = q + 1;
+        }
+        if (!p)
+            return false;
+    }
+    return true;
+}
+
+// The binary form: every object reachable from the top within the bounds, no
+// cycle, and no string or key holding a NUL (libplist cuts some such strings
+// short and aborts on others). Linear in the objects and references of the file.
+class BinaryScan
+{
+public:
+    explicit BinaryScan(const QByteArray& bytes) : m_bytes(bytes) {}
+
+    bool acceptable()
+    {
+        const qsizetype n = m_bytes.size();
+        if (n < 8 + 32)
+            return false;
+        const char* t = m_bytes.constData() + n - 32;
+        m_offsetSize = quint8(t[6]);
+        m_refSize = quint8(t[7]);
+        const quint64 count = readBigEndian(t + 8, 8);
+        const quint64 top = readBigEndian(t + 16, 8);
+        const quint64 table = readBigEndian(t + 24, 8);
+        if (m_offsetSize < 1 || m_offsetSize > 8 || m_refSize < 1 || m_refSize > 8)
+            return false;
+        const quint64 end = quint64(n - 32);
+        if (count == 0 || count > end || top >= count || table > end || (end - table) / m_offsetSize < count)
+            return false;
+        m_offsets.resize(qsizetype(count));
+        for (quint64 k = 0; k < count; ++k) {
+            m_offsets[qsizetype(k)] = readBigEndian(m_bytes.constData() + table + k * m_offsetSize, m_offsetSize);
+            if (m_offsets[qsizetype(k)] < 8 || m_offsets[qsizetype(k)] >= table)
+                return false;
+        }
+        return walk(top);
+    }
+
+private:
+    struct Container {
+        quint64 refs = 0;  // offset of the first reference
+        quint64 count = 0; // references in all (keys and values for a dictionary)
+    };
+
+    // The length field of an object; false when it runs off the data.
+    bool length(quint64 at, quint64& value, quint64& after) const
+    {
+        const quint8 marker = quint8(m_bytes.at(qsizetype(at)));
+        value = marker & 0x0f;
+        after = at + 1;
+        if (value != 0x0f)
+            return true;
+        if (after >= quint64(m_bytes.size()))
+            return false;
+        const quint8 intMarker = quint8(m_bytes.at(qsizetype(after)));
+        if ((intMarker & 0xf0) != 0x10 || (intMarker & 0x0f) > 3)
+            return false;
+        const int size = 1 << (intMarker & 0x0f);
+        if (after + 1 + size > quint64(m_bytes.size()))
+            return false;
+        value = readBigEndian(m_bytes.constData() + after + 1, size);
+        after += 1 + size;
+        return true;
+    }
+
+    // Containers report their references; other objects none.
+    bool container(quint64 index, Container& c) const
+    {
+        const quint64 at = m_offsets.at(qsizetype(index));
+        const quint8 kind = quint8(m_bytes.at(qsizetype(at))) >> 4;
+        c = {};
+        if (kind != 0xA && kind != 0xC && kind != 0xD)
+            return true;
+        quint64 n = 0;
+        if (!length(at, n, c.refs))
+            return false;
+        const quint64 perEntry = kind == 0xD ? 2 : 1;
+        const quint64 room = (quint64(m_bytes.size()) - c.refs) / m_refSize;
+        if (n > room / perEntry)
+            return false;
+        c.count = n * perEntry;
+        return true;
+    }
+
+    quint64 ref(const Container& c, quint64 k) const
+    {
+        return readBigEndian(m_bytes.constData() + c.refs + k * m_refSize, m_refSize);
+    }
+
+    bool stringHasNul(quint64 index) const
+    {
+        const quint64 at = m_offsets.at(qsizetype(index));
+        const quint8 kind = quint8(m_bytes.at(qsizetype(at))) >> 4;
+        if (kind != 0x5 && kind != 0x6)
+            return false;
+        quint64 n = 0, start = 0;
+        if (!length(at, n, start))
+            return true;
+        const quint64 unit = kind == 0x6 ? 2 : 1;
+        if (n > (quint64(m_bytes.size()) - start) / unit)
+            return true;
+        for (quint64 k = 0; k < n; ++k) {
+            const char* p = m_bytes.constData() + start + k * unit;
+            if (unit == 1 ? p[0] == 0 : (p[0] == 0 && p[1] == 0))
+                return true;
+        }
+        return false;
+    }
+
+    // Depth-first from the top with an explicit stack; each object is
+    // examined once and remembers the size of the tree it stands for.
+    bool walk(quint64 top)
+    {
+        enum : quint8 { Unseen, Open, Done };
+        QList<quint8> state(m_offsets.size(), Unseen);
+        QList<qint64> nodes(m_offsets.size(), 0);
+        struct Frame {
+            quint64 index;
+            Container c;
+            quint64 next;
+        };
+        QList<Frame> stack;
+        auto enter = [&](quint64 index) {
+            Frame f{index, {}, 0};
+            if (!container(index, f.c))
+                return false;
+            state[qsizetype(index)] = Open;
+            nodes[qsizetype(index)] = 1;
+            stack.append(f);
+            return stack.size() <= kMaxDepth;
+        };
+        if (stringHasNul(top) || !enter(top))
+            return false;
+        while (!stack.isEmpty()) {
+            Frame& f = stack.last();
+            if (f.next == f.c.count) {
+                state[qsizetype(f.index)] = Done;
+                const qint64 size = nodes.at(qsizetype(f.index));
+                stack.removeLast();
+                if (!stack.isEmpty()) {
+                    qint64& parent = nodes[qsizetype(stack.last().index)];
+                    parent = std::min(kMaxNodes + 1, parent + size);
+                    if (parent > kMaxNodes)
+                        return false;
+                }
+                continue;
+            }
+            const quint64 k = f.next++;
+            const quint64 child = ref(f.c, k);
+            if (child >= quint64(m_offsets.size()))
+                return false;
+            if (stringHasNul(child))
+                return false;
+            switch (state.at(qsizetype(child))) {
+            case Open:
+                return false; // a cycle
+            case Done: {
+                qint64& mine = nodes[qsizetype(f.index)];
+                mine = std::min(kMaxNodes + 1, mine + nodes.at(qsizetype(child)));
+                if (mine > kMaxNodes)
+                    return false;
+                break;
+            }
+            default:
+                if (!enter(child))
+                    return false;
+            }
+        }
+        return true;
+    }
+
+    const QByteArray& m_bytes;
+    int m_offsetSize = 0;
+    int m_refSize = 0;
+    QList<quint64> m_offsets;
+};
+
+bool acceptable(const QByteArray& bytes)
+{
+    if (bytes.startsWith("bplist"))
+        return BinaryScan(bytes).acceptable();
+    return xmlAcceptable(bytes);
+}
+
+// Strings are read by their stored length; one holding a NUL is no text the
+// program can use, so the element is unreadable.
+QVariant text(const char* s, uint64_t len)
+{
+    if (!s || len > uint64_t(std::numeric_limits<qsizetype>::max()))
+        return {};
+    const QByteArrayView bytes(s, qsizetype(len));
+    if (bytes.contains('\0'))
+        return {};
+    return QString::fromUtf8(bytes);
+}
 
 QVariant toVariant(plist_t node)
 {
@@ -34,26 +295,14 @@ QVariant toVariant(plist_t node)
         return d;
     }
     case PLIST_STRING: {
-        char* s = nullptr;
-        plist_get_string_val(node, &s);
-        QString text = QString::fromUtf8(s);
-        free(s);
-        return text;
-    }
-    case PLIST_KEY: {
-        char* s = nullptr;
-        plist_get_key_val(node, &s);
-        QString text = QString::fromUtf8(s);
-        free(s);
-        return text;
+        uint64_t len = 0;
+        const char* s = plist_get_string_ptr(node, &len);
+        return text(s, len);
     }
     case PLIST_DATA: {
-        char* d = nullptr;
         uint64_t len = 0;
-        plist_get_data_val(node, &d, &len);
-        QByteArray bytes(d, qsizetype(len));
-        free(d);
-        return bytes;
+        const char* d = plist_get_data_ptr(node, &len);
+        return d ? QByteArray(d, qsizetype(len)) : QByteArray();
     }
     case PLIST_DATE: {
         int32_t sec = 0, usec = 0;
@@ -63,6 +312,8 @@ QVariant toVariant(plist_t node)
     case PLIST_ARRAY: {
         QVariantList list;
         const uint32_t n = plist_array_get_size(node);
+        list.reserve(n);
+        // An unreadable element keeps its place: archives refer to objects by index.
         for (uint32_t i = 0; i < n; ++i)
             list.append(toVariant(plist_array_get_item(node, i)));
         return list;
@@ -77,7 +328,12 @@ QVariant toVariant(plist_t node)
             plist_dict_next_item(node, it, &key, &value);
             if (!key)
                 break;
-            map.insert(QString::fromUtf8(key), toVariant(value));
+            // Keys are NUL-free here (checked before parsing); an unreadable
+            // value leaves its key out.
+            QVariant item = toVariant(value);
+            // Our own files hold their keys in order: appending is then constant time.
+            if (item.isValid())
+                map.insert(map.cend(), QString::fromUtf8(key), std::move(item));
             free(key);
         }
         free(it);
@@ -149,7 +405,7 @@ plist_t toNode(const QVariant& value)
 
 QVariant PropertyList::fromData(const QByteArray& bytes)
 {
-    if (bytes.isEmpty())
+    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max() || !acceptable(bytes))
         return {};
     plist_t root = nullptr;
     plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);

@@ -318,7 +318,8 @@ void DownList::loadByDisk()
     QDir().mkpath(Global::getLocalFolder());
     const QString path = filePath();
     const QVariant stored = plat::PropertyList::readFile(path);
-    if (stored.typeId() != QMetaType::QVariantMap) {
+    const QVariant list = stored.toMap().value(QStringLiteral("list"));
+    if (stored.typeId() != QMetaType::QVariantMap || (list.isValid() && list.typeId() != QMetaType::QVariantList)) {
         // Keep what could not be read instead of overwriting it later.
         if (QFileInfo::exists(path))
             plat::AtomicFile::keepAside(path);
@@ -327,6 +328,6 @@ void DownList::loadByDisk()
     }
     const QVariantMap file = stored.toMap();
     m_currentIndex = file.value(QStringLiteral("currentIndex")).toString().toInt();
-    m_list = TrackInfo::getListRingJson(file.value(QStringLiteral("list")), TrackInfo::Source::Store);
+    m_list = TrackInfo::getListRingJson(list, TrackInfo::Source::Store);
     DownUtil::removeTrackCache(m_list);
 }

@@ -29,12 +29,14 @@ int positionOf(const QList<TrackInfoPtr>& list, const TrackInfoPtr& track)
     return track->trkID > 0 ? PlayList::indexOf_trkID(list, track->trkID) : int(list.indexOf(track));
 }
 
-// The stored dictionary; a file that cannot be read is kept aside so that
-// nothing written later replaces it.
+// The stored dictionary; a file that cannot be read, or whose "list" is no
+// list, is kept aside so that nothing written later replaces it.
 QVariantMap readStore(const QString& path, bool* readable)
 {
     const QVariant stored = plat::PropertyList::readFile(path);
-    *readable = stored.typeId() == QMetaType::QVariantMap;
+    const QVariant list = stored.toMap().value(kListKey);
+    *readable = stored.typeId() == QMetaType::QVariantMap &&
+                (!list.isValid() || list.typeId() == QMetaType::QVariantList);
     if (!*readable && QFileInfo::exists(path)) {
         qWarning() << "PlayList: unreadable" << path << "kept aside";
         plat::AtomicFile::keepAside(path);

@@ -1,0 +1,126 @@
+// Loading large stores: a 20,000-record download list (both stores that keep
+// one) and 300,000 user-defaults keys, against libplist's own command-line
+// tool reading the same file. Each list must load in under half a second of
+// processor time (the wall time is shown too; the machine may be shared).
+
+#include "DownList.h"
+#include "LocalRecordManager.h"
+#include "TrackInfo.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+
+namespace {
+
+constexpr int kRecords = 20000;
+constexpr int kDefaultsKeys = 300000;
+constexpr double kLimitSeconds = 0.5;
+
+QVariantMap downloadList()
+{
+    QVariantList list;
+    list.reserve(kRecords);
+    for (int i = 0; i < kRecords; ++i) {
+        TrackInfo track;
+        track.trkID = 100000 + i;
+        track.trkName = QStringLiteral("铃声 %1").arg(i);
+        track.artName = QStringLiteral("歌手 %1").arg(i % 97);
+        track.trkPicAddress = QStringLiteral("http://127.0.0.1/img/tone-%1.png").arg(i);
+        track.downloadStatus = TrackInfo::DownFinished;
+        track.addtime = 1367397000 + i;
+        track.saveTime = 1386000000 + i;
+        list << track.toRingJson();
+    }
+    return {{QStringLiteral("list"), list}, {QStringLiteral("currentIndex"), QStringLiteral("0")}};
+}
+
+struct Timing {
+    double wall = 0;
+    double cpu = 0; // of this thread: what the load costs, whatever else runs on the machine
+};
+
+double threadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+Timing seconds(const std::function<void()>& work)
+{
+    QElapsedTimer timer;
+    const double cpu = threadCpuSeconds();
+    timer.start();
+    work();
+    return {timer.nsecsElapsed() / 1e9, threadCpuSeconds() - cpu};
+}
+
+// plistutil converting the file to the other form: a parse of the same bytes.
+double plistutilSeconds(const QString& path)
+{
+    QProcess tool;
+    QElapsedTimer timer;
+    timer.start();
+    tool.start(QStringLiteral("plistutil"), {QStringLiteral("-i"), path, QStringLiteral("-o"), QStringLiteral("/dev/null")});
+    tool.waitForFinished(300000);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+bool report(const char* what, Timing project, double reference)
+{
+    const bool ok = project.cpu < kLimitSeconds;
+    std::printf("%-36s project %7.1f ms (cpu %7.1f ms)   plistutil %7.1f ms   ratio %.2f   %s\n", what, project.wall * 1e3,
+                project.cpu * 1e3, reference * 1e3, reference > 0 ? project.wall / reference : 0.0, ok ? "ok" : "OVER 500 ms");
+    std::fflush(stdout);
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QTemporaryDir home;
+    plat::Paths::setHome(home.path());
+    plat::UserDefaults::reload();
+    bool ok = true;
+
+    const QVariantMap downloads = downloadList();
+    const QString downPath = DownList::filePath();
+    const QString localPath = LocalRecordManager::getIFile() + u'/' + LocalRecordManager::kDownFile;
+    if (!plat::PropertyList::writeFile(downPath, downloads) || !plat::PropertyList::writeFile(localPath, downloads)) {
+        std::fprintf(stderr, "cannot write the stores\n");
+        return 1;
+    }
+    const Timing parse = seconds([&] { plat::PropertyList::readFile(downPath); });
+    std::printf("%-36s         %7.1f ms (cpu %7.1f ms)\n", "reading the property list alone", parse.wall * 1e3, parse.cpu * 1e3);
+    const Timing downList = seconds([] { DownList::instance()->loadByDisk(); });
+    ok = report("download list, 20,000 records", downList, plistutilSeconds(downPath)) && ok;
+    const Timing local = seconds([] { LocalRecordManager::loadDownByDisk(); });
+    ok = report("local record store, 20,000 records", local, plistutilSeconds(localPath)) && ok;
+    if (DownList::instance()->getCurrentList().size() != kRecords || LocalRecordManager::getDownList().size() != kRecords) {
+        std::fprintf(stderr, "the stores did not load every record\n");
+        return 1;
+    }
+
+    QVariantMap keys;
+    for (int i = 0; i < kDefaultsKeys; ++i)
+        keys.insert(QStringLiteral("key.%1").arg(i), i % 3 ? QVariant(i) : QVariant(QStringLiteral("value %1").arg(i)));
+    if (!plat::PropertyList::writeFile(plat::UserDefaults::filePath(), keys, plat::PropertyList::Format::Binary)) {
+        std::fprintf(stderr, "cannot write the defaults\n");
+        return 1;
+    }
+    plat::UserDefaults::reload();
+    const Timing defaults = seconds([] { plat::UserDefaults::value(QStringLiteral("key.1")); });
+    report("user defaults, 300,000 keys", defaults, plistutilSeconds(plat::UserDefaults::filePath()));
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,11 @@
+// Lyrics files as the server sends them.
+#include "LyricUtil.h"
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    LyricUtil::lyricParase(QString::fromUtf8(reinterpret_cast<const char*>(data), qsizetype(size)));
+    return 0;
+}
