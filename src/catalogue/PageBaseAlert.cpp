@@ -478,17 +478,19 @@ void PageBaseAlert::OnPlayFinished(const TrackInfoPtr&)
 
 // ---- The list ----
 
-void PageBaseAlert::makeTable(QWidget* parent, const QRectF& frame, qreal offsetCorrection)
+void PageBaseAlert::makeTable(QWidget* parent, const QRectF& frame, qreal offsetCorrection, bool withHeader)
 {
     baseTableView = new TableView(parent, frame);
     baseTableView->setRowHeight(kRowHeight);
     baseTableView->setDataSource(this);
     baseTableView->setDelegate(this);
-    auto* header = new TugRefreshTableHeaderView(baseTableView->contentView(),
-                                                 QRectF(0, -frame.height(), frame.width(), frame.height()));
-    header->setDelegate(this);
-    header->setOffsetYModify(offsetCorrection);
-    _refTableH = header;
+    if (withHeader) {
+        auto* header = new TugRefreshTableHeaderView(baseTableView->contentView(),
+                                                     QRectF(0, -frame.height(), frame.width(), frame.height()));
+        header->setDelegate(this);
+        header->setOffsetYModify(offsetCorrection);
+        _refTableH = header;
+    }
     _footOffsetModify = offsetCorrection;
     TableView* table = baseTableView;
     connect(table, &ScrollView::didScroll, this, [this, table] {

@@ -128,7 +128,7 @@ protected:
     virtual void bindTrackCell(plat::TableViewCell* cell, const TrackInfoPtr& track, int row);
     // Makes the list with its pull-down header (offsetCorrection: the header's
     // vertical correction) and forwards the list's scrolling to header and footer.
-    void makeTable(QWidget* parent, const QRectF& frame, qreal offsetCorrection = 0);
+    void makeTable(QWidget* parent, const QRectF& frame, qreal offsetCorrection = 0, bool withHeader = true);
     // Appends a page of a ring-list reply to _listData: the first page
     // replaces the rows (closing the menu); rows above type 4 are dropped and
     // rows of type 2-4 (or all rows, with retypeAll) take the setup category

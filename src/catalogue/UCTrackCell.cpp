@@ -522,15 +522,7 @@ void UCTrackCell::showWholeTitle()
     if (width < kNameWidth + 1)
         return;
     scrollViewTrackName->setContentSize(QSizeF(width, 16));
-    scheduleTick();
-}
-
-void UCTrackCell::scheduleTick()
-{
-    myTimer = MainThread::callLater(this, kTickMs, [this] {
-        scheduleTick();
-        startMove();
-    });
+    myTimer = MainThread::callEvery(this, kTickMs, [this] { startMove(); });
 }
 
 void UCTrackCell::startMove()
