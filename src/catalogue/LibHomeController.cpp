@@ -341,8 +341,8 @@ void LibHomeController::scrollListToTop()
 void LibHomeController::CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd)
 {
     const bool fromCache = request && request->isGetCache();
-    if (request)
-        request->deleteLater();
+    // Released on the way out: cmd and data belong to it.
+    const std::unique_ptr<CMDHelper> done(request);
     if (cmd == QLatin1String("get_partlist")) {
         if (replyIsOk(data)) {
             _listLibData.clear();

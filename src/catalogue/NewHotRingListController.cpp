@@ -42,8 +42,8 @@ void NewHotRingListController::doLoadDataWith_objType_target_action(const QStrin
 
 void NewHotRingListController::CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd)
 {
-    if (request)
-        request->deleteLater();
+    // Released on the way out: cmd and data belong to it.
+    const std::unique_ptr<CMDHelper> done(request);
     if (cmd != QLatin1String("get_toplist"))
         return;
     baseTableView->setUserInteractionEnabled(true);

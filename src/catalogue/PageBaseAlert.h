@@ -25,6 +25,9 @@ class UCTrackCell;
 // on, and the lookup of a track's visible cell. It is also the list's data
 // source: rows of _listData (TrackInfoPtr values, the menu row included),
 // the menu row built here, the others by the cell factory.
+//
+// Pages delete a request inside its answer (not later): a request answered
+// at once from the reply cache then leaves no pointer to it behind.
 class PageBaseAlert : public PageBase,
                       public ZETCellMenuDelegate,
                       public DownListDelegate,

@@ -152,12 +152,10 @@ void RingListController::showNoData()
 
 void RingListController::CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd)
 {
-    if (request)
-        request->deleteLater();
+    // Released on the way out: cmd and data belong to it.
+    const std::unique_ptr<CMDHelper> done(request);
     if (cmd != QLatin1String("get_toplist"))
         return;
-    if (request == _cmdRing)
-        _cmdRing.clear();
     const bool firstPage = _curPageIndex == 0;
     if (takeRingPage(data)) {
         baseTableView->reloadData();

@@ -239,8 +239,8 @@ void SearchHomeController::sendSearch(int start)
 
 void SearchHomeController::CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd)
 {
-    if (request)
-        request->deleteLater();
+    // Released on the way out: cmd and data belong to it.
+    const std::unique_ptr<CMDHelper> done(request);
     if (cmd == QLatin1String("get_recommend")) {
         if (replyIsOk(data)) {
             _hotTags = RecommendInfo::getListAppJson(replyData(data).value(QStringLiteral("list")));

@@ -70,11 +70,12 @@ void UCTrackCell::awakeFromNib()
 
     scrollViewTrackName = new ScrollView(viewTrack, QRectF(50, 5, kNameWidth, 16));
     scrollViewTrackName->setBounces(false);
+    // Only the scroller moves the name: a drag on it scrolls the list.
+    scrollViewTrackName->setScrollEnabled(false);
     scrollViewTrackName->setContentSize(QSizeF(kNameWidth, 16));
     labelTrackName = new Label(scrollViewTrackName->contentView(), QRectF(0, 0, kNameWidth, 16));
     labelTrackName->setFont(Fonts::system(14));
     labelTrackName->setTextColor(QColor(40, 40, 40));
-    connect(scrollViewTrackName, &ScrollView::didScroll, this, [this] { holdNameAtStart(); });
 
     lblArtname = smallLabel(viewTrack, QRectF(50, 22, 120, 13), 11);
     lblDesc = smallLabel(viewTrack, QRectF(175, 22, 90, 13), 11);
@@ -305,8 +306,8 @@ void UCTrackCell::Cache_GetImage_img_itemKey_arrIndex(ImageUtil* loader, const Q
 
 void UCTrackCell::CMDCallback_data_cmd(CMDHelper* request, const QVariant&, const QString&)
 {
-    if (request)
-        request->deleteLater();
+    // Released on the way out: cmd and data belong to it.
+    const std::unique_ptr<CMDHelper> done(request);
 }
 
 // ---- Player state ----
@@ -556,10 +557,4 @@ void UCTrackCell::stopScroll()
     scrollViewTrackName->setContentSize(QSizeF(kNameWidth, 16));
     scrollViewTrackName->setContentOffset(QPointF(0, 0), true);
     labelTrackName->setFrame(QRectF(0, 0, kNameWidth, 16));
-}
-
-void UCTrackCell::holdNameAtStart()
-{
-    if (count == 0 && !myTimer.isPending() && scrollViewTrackName->contentOffset() != QPointF(0, 0))
-        scrollViewTrackName->setContentOffset(QPointF(0, 0), false);
 }

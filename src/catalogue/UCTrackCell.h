@@ -113,7 +113,6 @@ private:
     bool isPlayerTrack() const;
     bool isPlayerRecord() const;
     void showState(bool mine);
-    void holdNameAtStart();
 
     bool _menuArrowRemoved = false;
 };

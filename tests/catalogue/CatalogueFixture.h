@@ -25,6 +25,7 @@
 #include "ui/Window.h"
 
 #include <QTest>
+#include <QUrl>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -95,13 +96,15 @@ protected:
                                                                    : plat::Reachability::Status::NotReachable);
     }
 
-    // Lines of the server's request log for a command.
+    // The decoded arguments of every request the server took for a command.
     static QStringList requestsFor(const QString& cmd)
     {
         QStringList out;
-        for (const QString& line : server->requestLog())
-            if (line.contains(QStringLiteral("cmd=") + cmd) || line.contains(cmd))
-                out << line;
+        for (const QString& line : server->requestLog()) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() > 3 && fields.at(2) == cmd)
+                out << QUrl::fromPercentEncoding(fields.at(3).toUtf8());
+        }
         return out;
     }
 
@@ -122,6 +125,23 @@ protected:
         table->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Middle, false);
         const QPointF inTable = r.center() - table->contentOffset();
         test::tapAt(table, QPointF(150, inTable.y()));
+    }
+
+    // The request's arguments hold every one of these "key=value" pairs.
+    static bool hasArgs(const QString& request, const QStringList& pairs)
+    {
+        const QStringList args = request.split(QLatin1Char('&'));
+        for (const QString& p : pairs)
+            if (!args.contains(p))
+                return false;
+        return true;
+    }
+
+    // The screen lock of a loading page is off.
+    static bool unlocked()
+    {
+        plat::View* lock = PageBase::lockOverlay();
+        return !lock || !lock->isVisible();
     }
 
     static QString toastText()
