@@ -333,28 +333,28 @@ void PageBaseAlert::delayCallPausePlay()
 void PageBaseAlert::CallbackOnClickWithButtonTitle_title(ZETCellMenu*, const QString& title)
 {
     SetAsActions* actions = SetAsActions::instance();
-    if (title == QLatin1String("发送到邮箱")) {
+    if (title == QStringLiteral("发送到邮箱")) {
         actions->onSelSendEmail(this);
-    } else if (title == QLatin1String("设为电话铃声") || title == QLatin1String("设为短信铃声")
+    } else if (title == QStringLiteral("设为电话铃声") || title == QStringLiteral("设为短信铃声")
                || title == QStringLiteral("设为默认%1").arg(kCl)) {
         Global::trackPageview(QStringLiteral("为我"));
         actions->onSelDefault(this);
-    } else if (title == QLatin1String("联系人铃声") || title == QStringLiteral("联系人%1").arg(kCl)
-               || title == QLatin1String("联系人短信铃声")) {
+    } else if (title == QStringLiteral("联系人铃声") || title == QStringLiteral("联系人%1").arg(kCl)
+               || title == QStringLiteral("联系人短信铃声")) {
         Global::trackPageview(QStringLiteral("为TA人"));
         actions->onSelContact(this);
-    } else if (title == QLatin1String("DIY铃声制作") || title == QStringLiteral("DIY%1制作").arg(kCl)) {
+    } else if (title == QStringLiteral("DIY铃声制作") || title == QStringLiteral("DIY%1制作").arg(kCl)) {
         Global::trackPageview(QStringLiteral("DIY铃声制作"));
         actions->onSelDIY(this);
-    } else if (title == QLatin1String("取消")) {
+    } else if (title == QStringLiteral("取消")) {
         forgetActionAfterDownload();
         DownList::instance()->clearAllDownTrks();
         if (_zetCellMenu)
             _zetCellMenu->showMenuAnimated(true);
         doSetDisableCell(false);
-    } else if (title == QLatin1String("确认更换")) {
+    } else if (title == QStringLiteral("确认更换")) {
         actions->onSelDefault(this);
-    } else if (title == QLatin1String("上传至活动区")) {
+    } else if (title == QStringLiteral("上传至活动区")) {
         onSelUploadWork();
     }
 }

@@ -125,6 +125,7 @@ protected:
         table->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Middle, false);
         const QPointF inTable = r.center() - table->contentOffset();
         test::tapAt(table, QPointF(150, inTable.y()));
+        QCoreApplication::processEvents();
     }
 
     // The request's arguments hold every one of these "key=value" pairs.
