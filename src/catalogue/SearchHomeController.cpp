@@ -160,6 +160,7 @@ void SearchHomeController::CallBackOnLoadFinished(double height)
     const qreal least = bodyHeight();
     const qreal h = height <= least ? least + 1 : height;
     _controlBg->setFrame(QRectF(0, 0, 320, h));
+    _controlBg->lower(); // behind the tags
     scrollHotTag->setContentSize(QSizeF(320, h));
 }
 
