@@ -138,7 +138,8 @@ void LibHomeController::buildViews()
     btnSearchClear->setImage(QStringLiteral("search_clear.png"));
     btnSearchClear->setHidden(true);
     btnSearchCancel = new Button(viewSearchBar, QRectF(320, 9, 54, 32));
-    btnSearchCancel->setBackgroundImage(QStringLiteral("btn_bg_1.png"));
+    btnSearchCancel->setBackgroundImage(QStringLiteral("cellmenu_btn.png"));
+    btnSearchCancel->setBackgroundCaps(8, 8);
     btnSearchCancel->setTitle(QStringLiteral("取消"));
     btnSearchCancel->setTitleColor(Qt::white);
     btnSearchCancel->setFont(Fonts::system(14));

@@ -72,7 +72,8 @@ void SearchHomeController::viewDidLoad()
         btnSearchClear = new Button(bar, QRectF(222, 13, 24, 24));
         btnSearchClear->setImage(QStringLiteral("search_clear.png"));
         btnSearchCancel = new Button(bar, QRectF(258, 9, 54, 32));
-        btnSearchCancel->setBackgroundImage(QStringLiteral("btn_bg_1.png"));
+        btnSearchCancel->setBackgroundImage(QStringLiteral("cellmenu_btn.png"));
+        btnSearchCancel->setBackgroundCaps(8, 8);
         btnSearchCancel->setTitle(QStringLiteral("取消"));
         btnSearchCancel->setTitleColor(Qt::white);
     }

@@ -85,9 +85,9 @@ void UCTrackCell::awakeFromNib()
     imgListen = picture(viewTrack, QRectF(92, 37, 10, 10), QStringLiteral("list_icon_listen.png"));
     lblListen = smallLabel(viewTrack, QRectF(104, 36, 40, 12));
     imgStarBg = picture(viewTrack, QRectF(175, 37, 55, 10), QStringLiteral("list_star_bg.png"));
+    // The filled stars at full width inside a mask that clips them from the right.
     imgStarMask = new ImageView(viewTrack, imgStarBg->frame());
-    imgStarMask->setImageNamed(QStringLiteral("list_star_fill.png"));
-    imgStarMask->setContentMode(ImageView::ContentMode::Center);
+    picture(imgStarMask, QRectF(QPointF(0, 0), imgStarBg->frame().size()), QStringLiteral("list_star_fill.png"));
     imgDown = picture(viewTrack, QRectF(272, 6, 28, 14), QStringLiteral("list_icon_downed.png"));
     imgMenu = picture(viewTrack, QRectF(292, 20, 20, 12), QStringLiteral("list_menu_arrow.png"));
     imgMenu->setHidden(true);

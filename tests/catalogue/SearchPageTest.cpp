@@ -64,6 +64,7 @@ TEST_F(SearchPage, TheFieldOpensTheTagsAndATagSearchesForIt)
         EXPECT_TRUE(t->trkName.contains(text) || t->artName.contains(text)) << t->trkName.toStdString();
         EXPECT_EQ(t->ringType, 1);
     }
+    QCoreApplication::processEvents(); // the toast's hiding is posted
     test::renderToPng(window.get(), QStringLiteral("search-results"));
 
     // Cancel closes the search.
