@@ -332,20 +332,19 @@ void PageBaseAlert::delayCallPausePlay()
 
 void PageBaseAlert::CallbackOnClickWithButtonTitle_title(ZETCellMenu*, const QString& title)
 {
-    SetAsActions* actions = SetAsActions::instance();
     if (title == QStringLiteral("发送到邮箱")) {
-        actions->onSelSendEmail(this);
+        onSelSendEmail();
     } else if (title == QStringLiteral("设为电话铃声") || title == QStringLiteral("设为短信铃声")
                || title == QStringLiteral("设为默认%1").arg(kCl)) {
         Global::trackPageview(QStringLiteral("为我"));
-        actions->onSelDefault(this);
+        onSelDefault();
     } else if (title == QStringLiteral("联系人铃声") || title == QStringLiteral("联系人%1").arg(kCl)
                || title == QStringLiteral("联系人短信铃声")) {
         Global::trackPageview(QStringLiteral("为TA人"));
-        actions->onSelContact(this);
+        onSelContact();
     } else if (title == QStringLiteral("DIY铃声制作") || title == QStringLiteral("DIY%1制作").arg(kCl)) {
         Global::trackPageview(QStringLiteral("DIY铃声制作"));
-        actions->onSelDIY(this);
+        onSelDIY();
     } else if (title == QStringLiteral("取消")) {
         forgetActionAfterDownload();
         DownList::instance()->clearAllDownTrks();
@@ -353,10 +352,30 @@ void PageBaseAlert::CallbackOnClickWithButtonTitle_title(ZETCellMenu*, const QSt
             _zetCellMenu->showMenuAnimated(true);
         doSetDisableCell(false);
     } else if (title == QStringLiteral("确认更换")) {
-        actions->onSelDefault(this);
+        onSelDefault();
     } else if (title == QStringLiteral("上传至活动区")) {
         onSelUploadWork();
     }
+}
+
+void PageBaseAlert::onSelDefault()
+{
+    SetAsActions::instance()->onSelDefault(this);
+}
+
+void PageBaseAlert::onSelContact()
+{
+    SetAsActions::instance()->onSelContact(this);
+}
+
+void PageBaseAlert::onSelDIY()
+{
+    SetAsActions::instance()->onSelDIY(this);
+}
+
+void PageBaseAlert::onSelSendEmail()
+{
+    SetAsActions::instance()->onSelSendEmail(this);
 }
 
 void PageBaseAlert::CallbackCellMenuOnAnimationDidStart()

@@ -62,6 +62,11 @@ public:
     UCTrackCell* getCellByTrackID(qint32 trackId) const;
     void restartSpringBoard();
     virtual void onSelUploadWork() {}
+    // The set-as actions for _curSelTrk (through SetAsActions).
+    void onSelDefault();
+    void onSelContact();
+    void onSelDIY();
+    void onSelSendEmail();
 
     // Download-then-act for the set-as actions: true when the selected track
     // is on disk (go on); otherwise the download starts, the menu shows its
