@@ -389,8 +389,6 @@ void LibHomeController::CMDCallback_data_cmd(CMDHelper* request, const QVariant&
     if (takeRingPage(data)) {
         if (!fromCache)
             _dicReloadData.insert(trackListKey(topType), QStringLiteral("1"));
-        // The page counted; the page index is now one further.
-        _curPageIndex -= 1;
         baseTableView->reloadData();
         if (!firstPage) {
             reSetRefreshFoot();
@@ -400,7 +398,6 @@ void LibHomeController::CMDCallback_data_cmd(CMDHelper* request, const QVariant&
             _hasHiddenMenumImage = true;
             scrollListToTop();
         }
-        _curPageIndex += 1;
         resetRefreshFootView(_haveMoreData);
     } else if (firstPage) {
         reSetRefreshHeader();

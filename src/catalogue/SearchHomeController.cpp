@@ -261,18 +261,17 @@ void SearchHomeController::CMDCallback_data_cmd(CMDHelper* request, const QVaria
     }
     if (cmd != QLatin1String("search_content"))
         return;
-    const int oldPage = _curPageIndex;
+    const bool firstPage = _curPageIndex == 0;
     if (replyIsOk(data)) {
+        if (firstPage)
+            PlayUtil::stop();
         takeRingPage(data, true);
         lblNoData->setHidden(_totalCount != 0);
         lblNoData->raise();
-        Q_UNUSED(oldPage)
         resetRefreshFootView(_haveMoreData);
         baseTableView->reloadData();
         reSetRefreshFoot();
         Global::trackEvent_action_label(QStringLiteral("铃声搜索成功"), QString(), QStringLiteral("用户输入"));
-        if (oldPage == 0)
-            PlayUtil::stop();
         hiddeLoad_anyway();
     } else {
         reSetRefreshFoot();
