@@ -44,6 +44,7 @@ TEST_F(SearchPage, TheFieldOpensTheTagsAndATagSearchesForIt)
     EXPECT_EQ(tags().size(), 16);
     EXPECT_TRUE(search->lblNoData->isHidden());
     EXPECT_GT(search->scrollHotTag->contentSize().height(), search->scrollHotTag->frame().height());
+    QCoreApplication::processEvents(); // the toast's hiding is posted
     test::renderToPng(window.get(), QStringLiteral("search-tags"));
 
     plat::Button* tag = nullptr;
