@@ -13,6 +13,7 @@ struct ColumnSeed
     int objtype; // 1 call ringtone, 2 SMS tone, 3 ring-back tone
     const char* name;
     const char* synopsis;
+    int parent = 0; // the column it is a sub-column of
 };
 
 const ColumnSeed kColumns[] = {
@@ -22,7 +23,19 @@ const ColumnSeed kColumns[] = {
     {2, "可爱音效", "俏皮可爱的小音效"},  {2, "简约提示", "简单干净的提示音"},
     {3, "热门彩铃", "大家都在用的彩铃"},  {3, "个性彩铃", "与众不同的彩铃"},
     {3, "节日祝福", "节日送上的祝福"},    {3, "背景音乐", "录音时用的背景音乐"},
+    {1, "华语流行", "华语新歌", 1},        {1, "欧美流行", "欧美热曲", 1},
+    {3, "网络热歌", "网上最火的彩铃", 10},
 };
+
+// Tones per setup category; each gets more than three pages of 20.
+constexpr int kTonesPerCategory = 120;
+// Tones share their audio: one tune per (category, tune number).
+constexpr int kTunesPerCategory = 8;
+
+const char* const kVersions[] = {"", "(钢琴版)", "(DJ版)"};
+
+const char* const kHotTags[] = {"夏日", "林小雨", "星空", "轻音乐", "DJ", "心动", "周一鸣", "晨光",
+                                "经典", "彩铃", "月光恋曲", "可爱", "张晓月", "海边", "青春旋律", "祝福"};
 
 const char* const kFirst[] = {"夏日", "星空", "微风", "晨光", "月光", "海边", "雨后", "心动", "远方", "花开",
                               "午后", "青春", "雪夜", "晴天", "故乡"};
@@ -159,10 +172,10 @@ void Catalogue::createSchema()
 {
     static const char* const kSchema[] = {
         "CREATE TABLE IF NOT EXISTS columns (id INTEGER PRIMARY KEY, objtype INTEGER NOT NULL, name TEXT NOT NULL,"
-        " synopsis TEXT, sort INTEGER)",
+        " synopsis TEXT, sort INTEGER, parent_id INTEGER NOT NULL DEFAULT 0)",
         "CREATE TABLE IF NOT EXISTS tones (id INTEGER PRIMARY KEY, column_id INTEGER NOT NULL, objtype INTEGER NOT NULL,"
         " name TEXT NOT NULL, singer TEXT, synopsis TEXT, seconds INTEGER NOT NULL, addtime INTEGER, downloads INTEGER,"
-        " listens INTEGER, hot INTEGER, isnew INTEGER, rank INTEGER)",
+        " listens INTEGER, hot INTEGER, isnew INTEGER, rank INTEGER, tune INTEGER NOT NULL DEFAULT 0)",
         "CREATE TABLE IF NOT EXISTS users (uid INTEGER PRIMARY KEY, token TEXT, usercode TEXT, username TEXT,"
         " password_hash TEXT, salt TEXT, nickname TEXT, mobile TEXT, email TEXT, picpath TEXT,"
         " istruemobile INTEGER DEFAULT 0, iscrbt INTEGER DEFAULT 0, isdiy INTEGER DEFAULT 0,"
@@ -199,23 +212,37 @@ void Catalogue::fillDemoData()
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     int sort = 0;
     for (const ColumnSeed& c : kColumns)
-        exec(QStringLiteral("INSERT INTO columns (objtype, name, synopsis, sort) VALUES (?, ?, ?, ?)"),
-             {c.objtype, text(c.name), text(c.synopsis), ++sort});
+        exec(QStringLiteral("INSERT INTO columns (objtype, name, synopsis, sort, parent_id) VALUES (?, ?, ?, ?, ?)"),
+             {c.objtype, text(c.name), text(c.synopsis), ++sort, c.parent});
 
-    const int columns = int(std::size(kColumns));
-    for (int i = 0; i < 60; ++i) {
-        const int column = i % columns + 1;
-        const int objtype = kColumns[column - 1].objtype;
-        const QString name = text(kFirst[i % std::size(kFirst)]) + text(kSecond[(i * 7 + i / 15) % std::size(kSecond)]);
-        const QString singer = text(kSingers[(i * 3) % std::size(kSingers)]);
-        // SMS tones are short; the others 20-40 s.
-        const int seconds = objtype == 2 ? 6 + i % 5 : 20 + (i * 7) % 21;
-        exec(QStringLiteral("INSERT INTO tones (id, column_id, objtype, name, singer, synopsis, seconds, addtime,"
-                            " downloads, listens, hot, isnew, rank) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-             {1000 + i, column, objtype, name, singer, QStringLiteral("%1演唱的《%2》").arg(singer, name), seconds,
-              now - qint64(i) * 86400, (i * 37) % 500 + 20, (i * 53) % 900 + 50, i % 5 + 1, i < 10 ? 1 : 0,
-              (i * 11) % 60});
+    for (int objtype = 1; objtype <= 3; ++objtype) {
+        QList<int> columns;
+        for (int c = 0; c < int(std::size(kColumns)); ++c)
+            if (kColumns[c].objtype == objtype)
+                columns << c + 1;
+        for (int k = 0; k < kTonesPerCategory; ++k) {
+            const int i = (objtype - 1) * kTonesPerCategory + k;
+            // Half of a category's tones fill its first column, so that a
+            // column also has several pages.
+            const int column = k % 2 == 0 ? columns.first() : columns.at(1 + (k / 2) % (columns.size() - 1));
+            const QString name = text(kFirst[k % std::size(kFirst)])
+                + text(kSecond[(k * 7 + k / 15) % std::size(kSecond)]) + text(kVersions[k / 40 % std::size(kVersions)]);
+            const QString singer = text(kSingers[(i * 3 + k / 10) % std::size(kSingers)]);
+            const int tune = (objtype - 1) * kTunesPerCategory + k % kTunesPerCategory + 1;
+            // SMS tones are short; the others 20-40 s. A tune has one length.
+            const int seconds = objtype == 2 ? 6 + tune % 5 : 20 + (tune * 7) % 21;
+            exec(QStringLiteral("INSERT INTO tones (id, column_id, objtype, name, singer, synopsis, seconds, addtime,"
+                                " downloads, listens, hot, isnew, rank, tune)"
+                                " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                 {1000 + i, column, objtype, name, singer, QStringLiteral("%1演唱的《%2》").arg(singer, name), seconds,
+                  now - qint64(k) * 3600 - objtype, (i * 37) % 500 + 20, (i * 53) % 900 + 50, (i * 13) % 60,
+                  k < 10 ? 1 : 0, (i * 11) % 360, tune});
+        }
     }
+
+    for (const char* tag : kHotTags)
+        exec(QStringLiteral("INSERT INTO recommends (position, type, name, text, url, urltype) VALUES (2, 0, ?, '', '', 0)"),
+             {text(tag)});
 
     const struct { int position; int type; const char* name; const char* text; QString url; } kRecommends[] = {
         {4, 2, "流行金曲", "最新最热的来电铃声", QStringLiteral("1"), },

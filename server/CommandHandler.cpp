@@ -3,6 +3,7 @@
 #include "AtomicFile.h"
 #include "CarrierDesk.h"
 #include "Catalogue.h"
+#include "CatalogueDesk.h"
 #include "Crypto.h"
 #include "ServerOptions.h"
 #include "UpdatePackage.h"
@@ -44,11 +45,6 @@ qint64 toLong(const QString& text, qint64 fallback = 0)
     bool ok = false;
     const qint64 value = text.trimmed().toLongLong(&ok);
     return ok ? value : fallback;
-}
-
-QString sizeText(qint64 bytes)
-{
-    return QString::number(bytes / 1048576.0, 'f', 2) + QLatin1Char('M');
 }
 
 // start/records of a paged list; records -1 (or none) means all, capped.
@@ -419,141 +415,32 @@ qint64 CommandHandler::recordUpload(const QString& storedName, const QString& or
 
 QJsonObject CommandHandler::toneJson(const QVariantMap& tone, const QString& base) const
 {
-    const qint64 id = tone.value(QStringLiteral("id")).toLongLong();
-    const qint64 seconds = tone.value(QStringLiteral("seconds")).toLongLong();
-    const int objtype = tone.value(QStringLiteral("objtype")).toInt();
-    return QJsonObject{
-        {QStringLiteral("objid"), id},
-        {QStringLiteral("name"), tone.value(QStringLiteral("name")).toString()},
-        {QStringLiteral("artname"), tone.value(QStringLiteral("singer")).toString()},
-        {QStringLiteral("synopsis"), tone.value(QStringLiteral("synopsis")).toString()},
-        {QStringLiteral("picpath"), base + QStringLiteral("/img/tone-%1.png").arg(id)},
-        {QStringLiteral("type"), objtype + 1},
-        {QStringLiteral("partid"), tone.value(QStringLiteral("column_id")).toLongLong()},
-        {QStringLiteral("isnew"), tone.value(QStringLiteral("isnew")).toInt()},
-        {QStringLiteral("ispay"), 0},
-        {QStringLiteral("purview"), 0},
-        {QStringLiteral("sptype"), 0},
-        {QStringLiteral("goodid"), 0},
-        {QStringLiteral("hot"), tone.value(QStringLiteral("hot")).toInt()},
-        {QStringLiteral("crbtprice"), objtype == 3 ? 200 : 0},
-        {QStringLiteral("addtime"), tone.value(QStringLiteral("addtime")).toLongLong()},
-        {QStringLiteral("ringdownnum"), QString::number(tone.value(QStringLiteral("downloads")).toLongLong())},
-        {QStringLiteral("ringtestnum"), QString::number(tone.value(QStringLiteral("listens")).toLongLong())},
-        // 64 kbit/s files: 8,000 bytes a second.
-        {QStringLiteral("ringm4rsize"), sizeText(seconds * 8000)},
-        {QStringLiteral("ringmp3size"), sizeText(seconds * 8000)},
-        {QStringLiteral("m4rplaytime"), QString::number(seconds)},
-        {QStringLiteral("mp3playtime"), QString::number(seconds)},
-        {QStringLiteral("ringsource"), QStringLiteral("demo")},
-    };
+    return CatalogueDesk::toneJson(tone, base);
 }
 
 QJsonObject CommandHandler::columnJson(const QVariantMap& column, const QString& base) const
 {
-    const qint64 id = column.value(QStringLiteral("id")).toLongLong();
-    return QJsonObject{
-        {QStringLiteral("objid"), id},
-        {QStringLiteral("partid"), id},
-        {QStringLiteral("name"), column.value(QStringLiteral("name")).toString()},
-        {QStringLiteral("synopsis"), column.value(QStringLiteral("synopsis")).toString()},
-        {QStringLiteral("picpath"), base + QStringLiteral("/img/column-%1.png").arg(id)},
-        {QStringLiteral("type"), 1},
-        {QStringLiteral("isnew"), 0},
-        {QStringLiteral("ispay"), 0},
-        {QStringLiteral("purview"), 0},
-    };
+    return CatalogueDesk::columnJson(column, base);
 }
 
 QJsonObject CommandHandler::getPartlist(Call& c)
 {
-    const auto [start, records] = paging(c.q);
-    const int type = int(toLong(c.q.value(QStringLiteral("type"))));
-    const qint64 superiorid = toLong(c.q.value(QStringLiteral("superiorid")), -1);
-    const int childobjtype = int(toLong(c.q.value(QStringLiteral("childobjtype")), -1));
-    const int objtype = childobjtype >= 2 && childobjtype <= 4 ? childobjtype - 1 : -1;
-    QJsonArray list;
-    qint64 total = 0;
-    if (type == 1) {
-        // The columns of a setup category.
-        const QString where = QStringLiteral(" FROM columns WHERE (? = -1 OR objtype = ?)");
-        total = m_db.count(QStringLiteral("SELECT COUNT(*)") + where, {objtype, objtype});
-        for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT *") + where + QStringLiteral(" ORDER BY sort LIMIT ? OFFSET ?"),
-                                                {objtype, objtype, records, start}))
-            list.append(columnJson(row, c.base));
-    } else {
-        // The tones of a column (or of a whole category).
-        const QString where = superiorid > 0 ? QStringLiteral(" FROM tones WHERE column_id = ?")
-                                             : QStringLiteral(" FROM tones WHERE (? = -1 OR objtype = ?)");
-        const QVariantList binds = superiorid > 0 ? QVariantList{superiorid} : QVariantList{objtype, objtype};
-        total = m_db.count(QStringLiteral("SELECT COUNT(*)") + where, binds);
-        for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT *") + where + QStringLiteral(" ORDER BY rank, id LIMIT ? OFFSET ?"),
-                                                binds + QVariantList{records, start}))
-            list.append(toneJson(row, c.base));
-    }
-    return ok(listData(list, total));
+    return ok(CatalogueDesk(m_db).getPartlist(c.q, c.base));
 }
 
 QJsonObject CommandHandler::getToplist(Call& c)
 {
-    const auto [start, records] = paging(c.q);
-    const QString toptype = c.q.value(QStringLiteral("toptype"));
-    const qint64 objtype = toLong(c.q.value(QStringLiteral("objtype")), -1);
-    const qint64 superiorid = toLong(c.q.value(QStringLiteral("superiorid")), -1);
-    const QString where = superiorid > 0 ? QStringLiteral(" FROM tones WHERE column_id = ?")
-                                         : QStringLiteral(" FROM tones WHERE (? = -1 OR objtype = ?)");
-    const QVariantList binds = superiorid > 0 ? QVariantList{superiorid} : QVariantList{objtype, objtype};
-    QString order = QStringLiteral(" ORDER BY rank, id");
-    if (toptype == QLatin1String("1"))
-        order = QStringLiteral(" ORDER BY addtime DESC, id DESC");
-    else if (toptype == QLatin1String("2"))
-        order = QStringLiteral(" ORDER BY downloads DESC, id");
-    QJsonArray list;
-    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT *") + where + order + QStringLiteral(" LIMIT ? OFFSET ?"),
-                                            binds + QVariantList{records, start}))
-        list.append(toneJson(row, c.base));
-    return ok(listData(list, m_db.count(QStringLiteral("SELECT COUNT(*)") + where, binds)));
+    return ok(CatalogueDesk(m_db).getToplist(c.q, c.base));
 }
 
 QJsonObject CommandHandler::searchContent(Call& c)
 {
-    const auto [start, records] = paging(c.q);
-    const QString key = c.q.value(QStringLiteral("key")).trimmed().left(50);
-    if (key.isEmpty())
-        return ok(listData({}, 0));
-    const QString restype = c.q.value(QStringLiteral("restype"));
-    const int objtype = restype == QLatin1String("21") ? 1 : restype == QLatin1String("22") ? 2 : restype == QLatin1String("23") ? 3 : -1;
-    const QString where = QStringLiteral(" FROM tones WHERE (? = -1 OR objtype = ?) AND (name LIKE ? ESCAPE '\\'"
-                                         " OR singer LIKE ? ESCAPE '\\')");
-    const QVariantList binds{objtype, objtype, likePattern(key), likePattern(key)};
-    QJsonArray list;
-    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT *") + where + QStringLiteral(" ORDER BY rank, id LIMIT ? OFFSET ?"),
-                                            binds + QVariantList{records, start}))
-        list.append(toneJson(row, c.base));
-    return ok(listData(list, m_db.count(QStringLiteral("SELECT COUNT(*)") + where, binds)));
+    return ok(CatalogueDesk(m_db).searchContent(c.q, c.base));
 }
 
 QJsonObject CommandHandler::getRecommend(Call& c)
 {
-    QJsonArray list;
-    const QStringList positions = c.q.value(QStringLiteral("position")).split(QLatin1Char(','), Qt::SkipEmptyParts);
-    for (const QString& position : positions.mid(0, 10)) {
-        for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT * FROM recommends WHERE position = ? ORDER BY id"),
-                                                {toLong(position, -1)})) {
-            const qint64 id = row.value(QStringLiteral("id")).toLongLong();
-            list.append(QJsonObject{
-                {QStringLiteral("objid"), id},
-                {QStringLiteral("name"), row.value(QStringLiteral("name")).toString()},
-                {QStringLiteral("text"), row.value(QStringLiteral("text")).toString()},
-                {QStringLiteral("picpath"), c.base + QStringLiteral("/img/rec-%1.png").arg(id)},
-                {QStringLiteral("url"), absolute(c.base, row.value(QStringLiteral("url")).toString())},
-                {QStringLiteral("urltype"), row.value(QStringLiteral("urltype")).toInt()},
-                {QStringLiteral("position"), row.value(QStringLiteral("position")).toInt()},
-                {QStringLiteral("type"), row.value(QStringLiteral("type")).toInt()},
-            });
-        }
-    }
-    return ok(listData(list, list.size()));
+    return ok(CatalogueDesk(m_db).getRecommend(c.q, c.base));
 }
 
 QJsonObject CommandHandler::getRinginfo(Call& c)

@@ -62,7 +62,9 @@ TEST_F(RingServerCommands, SignedCommandsSucceedAndListsPage)
     const QJsonArray rows0 = p0.value(QStringLiteral("list")).toArray();
     const QJsonArray rows1 = p1.value(QStringLiteral("list")).toArray();
     ASSERT_EQ(rows0.size(), 20);
-    EXPECT_EQ(rows0.size() + rows1.size(), total);
+    ASSERT_EQ(rows1.size(), 20);
+    // A category holds more than three pages.
+    EXPECT_GT(total, 60);
     EXPECT_NE(rows0.first().toObject().value(QStringLiteral("objid")), rows1.first().toObject().value(QStringLiteral("objid")));
     const QJsonObject tone = rows0.first().toObject();
     EXPECT_EQ(tone.value(QStringLiteral("type")).toInt(), 2);

@@ -1,0 +1,137 @@
+// Scrolls a 1,000-row ring list of track cells from top to bottom, frame by
+// frame, offscreen, against a plain QListView of the same texts in the same
+// run, and prints the ratio (project / reference).
+
+#include "Global.h"
+#include "Paths.h"
+#include "UCTrackCell.h"
+#include "ui/Animation.h"
+#include "ui/TableView.h"
+#include "ui/Window.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QListView>
+#include <QScrollBar>
+#include <QStringListModel>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int kRows = 1000;
+constexpr int kRowHeight = 50;
+constexpr int kStep = 10; // points scrolled per frame
+constexpr int kRuns = 5;
+
+class Rows : public QObject, public plat::TableViewDataSource, public plat::TableViewDelegate
+{
+public:
+    explicit Rows(const QList<TrackInfoPtr>& tracks) : m_tracks(tracks) {}
+    int tableView_numberOfRowsInSection(plat::TableView*, int) override { return int(m_tracks.size()); }
+    plat::TableViewCell* tableView_cellForRowAtIndexPath(plat::TableView* table, const plat::IndexPath& path) override
+    {
+        auto* cell = static_cast<UCTrackCell*>(table->dequeueReusableCell(UCTrackCell::kReuseIdentifier));
+        if (!cell)
+            cell = new UCTrackCell;
+        cell->bindData_idx(m_tracks.at(path.row), path.row);
+        return cell;
+    }
+    qreal tableView_heightForRowAtIndexPath(plat::TableView*, const plat::IndexPath&) override { return kRowHeight; }
+
+private:
+    QList<TrackInfoPtr> m_tracks;
+};
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QTemporaryDir home;
+    plat::Paths::setHome(home.path());
+    Global::setSetupCategory(1);
+    plat::Animation::setInstant(true);
+
+    QList<TrackInfoPtr> tracks;
+    QStringList texts;
+    for (int i = 0; i < kRows; ++i) {
+        auto t = std::make_shared<TrackInfo>();
+        t->trkID = 1000 + i;
+        t->type = 2;
+        t->trkName = QStringLiteral("铃声%1 夏日旋律").arg(i);
+        t->artName = QStringLiteral("林小雨");
+        t->ringm4rsize = QString::number(150 + i % 200);
+        t->ringdownnum = QString::number(i * 7 % 500);
+        t->ringtestnum = QString::number(i * 13 % 900);
+        t->hot = i % 60;
+        tracks << t;
+        texts << t->trkName + QLatin1Char('\n') + t->artName + QStringLiteral("  大小 ") + t->ringm4rsize + QLatin1Char('K');
+    }
+
+    plat::Window::setScreenHeight(480);
+    plat::Window window;
+    Rows rows(tracks);
+    auto* table = new plat::TableView(nullptr, QRectF(0, 20, 320, 460));
+    table->setDataSource(&rows);
+    table->setDelegate(&rows);
+    window.addView(table, plat::Window::Level::Page);
+    window.show();
+    table->reloadData();
+
+    QListView list;
+    list.setUniformItemSizes(true);
+    list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QStringListModel model(texts);
+    list.setModel(&model);
+    list.setGridSize(QSize(320, kRowHeight));
+    list.resize(320, 460);
+    list.show();
+
+    auto scrollTable = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        const qreal end = table->maximumOffset().y();
+        for (qreal y = 0; y <= end; y += kStep) {
+            table->setContentOffset(QPointF(0, y));
+            table->grab();
+        }
+        table->setContentOffset(QPointF(0, 0));
+        return clock.nsecsElapsed() / 1e9;
+    };
+    auto scrollList = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        QScrollBar* bar = list.verticalScrollBar();
+        for (int y = 0; y <= bar->maximum(); y += kStep) {
+            bar->setValue(y);
+            list.grab();
+        }
+        bar->setValue(0);
+        return clock.nsecsElapsed() / 1e9;
+    };
+
+    // One pass each to warm caches (fonts, pictures), then alternate.
+    scrollTable();
+    scrollList();
+    QList<double> project;
+    QList<double> reference;
+    for (int i = 0; i < kRuns; ++i) {
+        project << scrollTable();
+        reference << scrollList();
+    }
+    const double p = median(project);
+    const double r = median(reference);
+    const int frames = int(table->maximumOffset().y() / kStep) + 1;
+    std::printf("%-44s project %8.2f ms   QListView %8.2f ms   ratio %.2f   (%d frames)\n",
+                "scroll 1,000-row ring list", p * 1e3, r * 1e3, p / r, frames);
+    return 0;
+}

@@ -1,0 +1,88 @@
+#include "UCMusicCell.h"
+
+#include "ImageUtil.h"
+#include "PageBase.h"
+#include "ui/Animation.h"
+#include "ui/Fonts.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+
+using namespace plat;
+
+UCMusicCell::UCMusicCell(QWidget* parent) : PageCell(kReuseIdentifier, parent)
+{
+    setFrame(QRectF(0, 0, 320, 50));
+    View* c = contentView();
+    imageViewChannel = new ImageView(c, QRectF(6, 5, 40, 40));
+    imageViewChannel->setImageNamed(QStringLiteral("default_pic_b.png"));
+    labelChannel = new Label(c, QRectF(56, 7, 230, 18));
+    labelChannel->setFont(Fonts::system(15));
+    labelChannel->setTextColor(QColor(40, 40, 40));
+    lblDesc = new Label(c, QRectF(56, 27, 230, 15));
+    lblDesc->setFont(Fonts::system(11));
+    lblDesc->setTextColor(QColor(120, 120, 120));
+    auto* arrow = new ImageView(c, QRectF(296, 18, 14, 14));
+    arrow->setImageNamed(QStringLiteral("list_arrow_right.png"));
+    imgLine = new ImageView(c, QRectF(0, 49, 320, 1));
+    imgLine->setBackgroundColor(QColor(220, 222, 224));
+    viewMask = new View(this, QRectF(0, 0, 320, 50));
+    viewMask->setHidden(true);
+    viewMask->setBackgroundColor(QColor(0, 0, 0, 38));
+    viewMask->setUserInteractionEnabled(false);
+}
+
+void UCMusicCell::registerMaker()
+{
+    PageBase::registerCellMaker(kReuseIdentifier, [](PageBase*) { return new UCMusicCell; });
+}
+
+void UCMusicCell::bindData_idx(const TrackInfoPtr& track, qint32 idx)
+{
+    PageCell::bindData_idx(track, idx);
+    if (!track)
+        return;
+    labelChannel->setText(track->trkName);
+    lblDesc->setText(track->synopsis.isNull() ? QString() : track->synopsis);
+    if (!track->IMG.isNull())
+        imageViewChannel->setImage(QPixmap::fromImage(track->IMG));
+    else
+        imageViewChannel->setImageNamed(QStringLiteral("default_pic_b.png"));
+    if (!track->trkPicAddress.isEmpty()) {
+        if (_imgUtil)
+            _imgUtil->cancelConnection();
+        _imgUtil = ImageUtil::init(this);
+        _imgUtil->GetImage_itemKey_arrIndex(track->trkPicAddress, track->trkID, idx);
+    }
+    imgLine->setFrame(QRectF(0, 49, 320, 1));
+}
+
+void UCMusicCell::Cache_GetImage_img_itemKey_arrIndex(ImageUtil* loader, const QImage& img, qint64 itemKey, int)
+{
+    if (loader)
+        loader->cancelConnection();
+    if (loader == _imgUtil)
+        _imgUtil.clear();
+    if (img.isNull() || !_trk || itemKey != _trk->trkID)
+        return;
+    _trk->IMG = img;
+    imageViewChannel->setImage(QPixmap::fromImage(img));
+}
+
+void UCMusicCell::doShowMaskView()
+{
+    viewMask->setFrame(QRectF(0, 0, 320, 50));
+    viewMask->setAlpha(0);
+    viewMask->setHidden(false);
+    viewMask->raise();
+    Animation::alpha(viewMask, 1.0, 0.3);
+}
+
+void UCMusicCell::doHiddenMaskView()
+{
+    if (viewMask->isHidden())
+        return;
+    Animation::alpha(viewMask, 0.0, 0.3, Animation::Curve::EaseInOut, [mask = QPointer<View>(viewMask)](bool) {
+        if (mask && mask->alpha() == 0.0)
+            mask->setHidden(true);
+    });
+}

@@ -1,0 +1,162 @@
+#pragma once
+
+#include "Clock.h"
+#include "DeviceProfile.h"
+#include "DownList.h"
+#include "Global.h"
+#include "LocalRecordManager.h"
+#include "PageBase.h"
+#include "PlayUtil.h"
+#include "PushBaseController.h"
+#include "RenderToPng.h"
+#include "RingServerProcess.h"
+#include "SetAsActions.h"
+#include "TempHome.h"
+#include "TestSupport.h"
+#include "UiTouch.h"
+#include "VJDialog.h"
+#include "platform/Reachability.h"
+#include "platform/Settings.h"
+#include "setUtil.h"
+#include "ui/Animation.h"
+#include "ui/Images.h"
+#include "ui/Label.h"
+#include "ui/TableView.h"
+#include "ui/Window.h"
+
+#include <QTest>
+#include <QUrl>
+#include <gtest/gtest.h>
+#include <memory>
+
+// The catalogue pages in a 320 x 480 window with the page stack below the
+// status bar, talking to one ringserver for the whole program, in a fresh
+// data home, with instant animations.
+class CatalogueFixture : public ::testing::Test
+{
+public:
+    static void SetUpTestSuite()
+    {
+        server = new test::RingServerProcess;
+        ASSERT_TRUE(server->start()) << server->errorOutput().toStdString();
+    }
+    static void TearDownTestSuite()
+    {
+        delete server;
+        server = nullptr;
+    }
+
+protected:
+    void SetUp() override
+    {
+        home = std::make_unique<test::TempHome>();
+        plat::Settings::setOverride(QStringLiteral("host"), server->host());
+        plat::Settings::setOverride(QStringLiteral("port"), QString::number(server->port()));
+        plat::Settings::setOverride(QStringLiteral("appid"), server->appId());
+        plat::Settings::setOverride(QStringLiteral("signkey"), server->signKey());
+        setOnline(true);
+        network.checkNetWork();
+        network.setTarget_onActon(&networkTarget, [] {});
+        DownList::instance()->resetForTesting();
+        PlayUtil::resetForTesting();
+        PlayUtil::installHooks();
+        Global::setSetupCategory(1);
+        plat::Images::setStrict(true);
+        plat::Animation::setInstant(true);
+        plat::Window::setScreenHeight(480);
+        window = std::make_unique<plat::Window>();
+        stack = new PushBaseController(window.get());
+        window->addView(stack->view(), plat::Window::Level::Page);
+        stack->view()->setOrigin(QPointF(0, 20));
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    }
+
+    void TearDown() override
+    {
+        plat::Clock::setManual(false);
+        SetAsActions::setInstance(nullptr);
+        PlayUtil::resetForTesting();
+        DownList::instance()->resetForTesting();
+        PageBase::forceHiddeLoad();
+        PageBase::unlockView();
+        for (VJDialog* d : VJDialog::dialogStack())
+            d->dismissAnimated(false);
+        QCoreApplication::processEvents();
+        delete stack;
+        window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        plat::Animation::setInstant(false);
+        home.reset();
+    }
+
+    static void setOnline(bool online)
+    {
+        plat::Reachability::instance()->setStatusForTesting(online ? plat::Reachability::Status::ReachableViaWiFi
+                                                                   : plat::Reachability::Status::NotReachable);
+    }
+
+    // The decoded arguments of every request the server took for a command.
+    static QStringList requestsFor(const QString& cmd)
+    {
+        QStringList out;
+        for (const QString& line : server->requestLog()) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() > 3 && fields.at(2) == cmd)
+                out << QUrl::fromPercentEncoding(fields.at(3).toUtf8());
+        }
+        return out;
+    }
+
+    // Spins until the condition holds, moving a manual clock along as it goes.
+    static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
+    {
+        return test::waitUntil([&] {
+            if (plat::Clock::isManual())
+                plat::Clock::advance(20);
+            return condition();
+        }, timeoutMs);
+    }
+
+    // Taps the row of a table as a finger would.
+    static void tapRow(plat::TableView* table, int row)
+    {
+        const QRectF r = table->rectForRowAtIndexPath({0, row});
+        table->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Middle, false);
+        const QPointF inTable = r.center() - table->contentOffset();
+        test::tapAt(table, QPointF(150, inTable.y()));
+        QCoreApplication::processEvents();
+    }
+
+    // The request's arguments hold every one of these "key=value" pairs.
+    static bool hasArgs(const QString& request, const QStringList& pairs)
+    {
+        const QStringList args = request.split(QLatin1Char('&'));
+        for (const QString& p : pairs)
+            if (!args.contains(p))
+                return false;
+        return true;
+    }
+
+    // The screen lock of a loading page is off.
+    static bool unlocked()
+    {
+        plat::View* lock = PageBase::lockOverlay();
+        return !lock || !lock->isVisible();
+    }
+
+    static QString toastText()
+    {
+        QCoreApplication::processEvents();
+        plat::Label* label = PageBase::loadingLabel();
+        plat::View* toast = PageBase::loadingToast();
+        return label && toast && toast->isVisible() ? label->text() : QString();
+    }
+
+    static inline test::RingServerProcess* server = nullptr;
+    std::unique_ptr<test::TempHome> home;
+    setUtil network;
+    QObject networkTarget;
+    std::unique_ptr<plat::Window> window;
+    PushBaseController* stack = nullptr;
+};
