@@ -69,6 +69,7 @@ void Outside::requestHomeScreenRestart()
 void Outside::setApplicationIconBadgeNumber(int number)
 {
     badgeNumber = number;
+    record(QStringLiteral("iconBadge"), {{QStringLiteral("number"), number}});
 }
 
 int Outside::applicationIconBadgeNumber()
