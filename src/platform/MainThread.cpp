@@ -1,26 +1,29 @@
 #include "MainThread.h"
 
+#include "TimedCall.h"
+
 #include <QCoreApplication>
 #include <QThread>
 
 namespace plat {
 
-namespace {
-constexpr const char* kDelayedCallTag = "plat_delayed_call";
-} // namespace
+DelayedCall::DelayedCall(TimedCall* call)
+    : m_call(call)
+{
+}
 
 void DelayedCall::cancel()
 {
-    if (m_timer) {
-        m_timer->stop();
-        m_timer->deleteLater();
-        m_timer.clear();
+    if (m_call) {
+        m_call->stop();
+        m_call->deleteLater();
+        m_call.clear();
     }
 }
 
 bool DelayedCall::isPending() const
 {
-    return m_timer && m_timer->isActive();
+    return m_call && m_call->isActive();
 }
 
 bool MainThread::isMainThread()
@@ -60,26 +63,28 @@ DelayedCall MainThread::callLater(QObject* receiver, int ms, std::function<void(
 {
     if (!receiver)
         return {};
-    auto* timer = new QTimer(receiver);
-    timer->setSingleShot(true);
-    timer->setProperty(kDelayedCallTag, true);
-    QObject::connect(timer, &QTimer::timeout, receiver, [timer, fn = std::move(fn)] {
-        timer->deleteLater();
-        fn();
-    });
-    timer->start(qMax(0, ms));
-    return DelayedCall(timer);
+    auto* call = new TimedCall(receiver, ms, false, std::move(fn));
+    call->start();
+    return DelayedCall(call);
+}
+
+DelayedCall MainThread::callEvery(QObject* receiver, int ms, std::function<void()> fn)
+{
+    if (!receiver)
+        return {};
+    auto* call = new TimedCall(receiver, ms, true, std::move(fn));
+    call->start();
+    return DelayedCall(call);
 }
 
 void MainThread::cancelAll(QObject* receiver)
 {
     if (!receiver)
         return;
-    for (QTimer* timer : receiver->findChildren<QTimer*>(Qt::FindDirectChildrenOnly))
-        if (timer->property(kDelayedCallTag).toBool()) {
-            timer->stop();
-            timer->deleteLater();
-        }
+    for (TimedCall* call : receiver->findChildren<TimedCall*>(Qt::FindDirectChildrenOnly)) {
+        call->stop();
+        call->deleteLater();
+    }
 }
 
 } // namespace plat

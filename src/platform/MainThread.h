@@ -2,23 +2,25 @@
 
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 #include <functional>
 
 namespace plat {
 
-// A delayed call that dies with its receiver. Copies share the call.
+class TimedCall;
+
+// A delayed or repeating call that dies with its receiver. Copies share the
+// call. It runs on the program's clock (Clock).
 class DelayedCall
 {
 public:
     DelayedCall() = default;
-    explicit DelayedCall(QTimer* timer) : m_timer(timer) {}
-    // Stops the call when it has not run yet; harmless otherwise.
+    explicit DelayedCall(TimedCall* call);
+    // Stops the call when it has not run yet (or stops repeating); harmless otherwise.
     void cancel();
     bool isPending() const;
 
 private:
-    QPointer<QTimer> m_timer;
+    QPointer<TimedCall> m_call;
 };
 
 class MainThread
@@ -32,7 +34,9 @@ public:
     // Runs fn on the receiver's thread after ms milliseconds, unless cancelled
     // or the receiver is destroyed first. Call from the receiver's thread.
     static DelayedCall callLater(QObject* receiver, int ms, std::function<void()> fn);
-    // Cancels every pending delayed call of the receiver.
+    // Runs fn every ms milliseconds until cancelled or the receiver is gone.
+    static DelayedCall callEvery(QObject* receiver, int ms, std::function<void()> fn);
+    // Cancels every pending delayed or repeating call of the receiver.
     static void cancelAll(QObject* receiver);
 };
 
