@@ -102,12 +102,12 @@ void MainViewController::buildViews()
     lblTopTitle->setTextColor(Qt::white);
     lblTopTitle->setAlignment(Qt::AlignCenter);
     auto barButton = [this](const QString& title) {
-        auto* b = new Button(viewTop, QRectF(262, 10, 52, 30));
-        b->setBackgroundImage(QStringLiteral("btn_bg_1.png"));
-        b->setBackgroundImage(QStringLiteral("btn_bg_1_cl.png"), Button::Highlighted);
-        b->setBackgroundCaps(10, 10);
+        auto* b = new Button(viewTop, QRectF(264, 11, 48, 28));
+        b->setBackgroundColor(QColor(255, 255, 255, 38));
+        b->setCornerRadius(6);
         b->setTitle(title);
         b->setTitleColor(Qt::white);
+        b->setTitleColor(QColor(0x2a, 0x9d, 0xf4), Button::Highlighted);
         b->setFont(plat::Fonts::bold(13));
         return b;
     };

@@ -388,6 +388,12 @@ bool QzMenuController::eventFilter(QObject* watched, QEvent* event)
     auto* mouse = static_cast<QMouseEvent*>(event);
     const QPointF p = view()->mapFromGlobal(mouse->globalPosition());
     const quint64 t = mouse->timestamp();
+    // An event a child ignored comes again for its parent: it is seen once.
+    if (event == lastEvent_ && type == lastType_ && t == lastTime_)
+        return false;
+    lastEvent_ = event;
+    lastType_ = type;
+    lastTime_ = t;
 
     if (type == QEvent::MouseButtonPress) {
         if (mouse->button() != Qt::LeftButton)

@@ -3,7 +3,7 @@
 #include "QzMenuControllerDelegate.h"
 #include "ui/ViewController.h"
 
-#include <QElapsedTimer>
+#include <QEvent>
 #include <QPointF>
 #include <QPointer>
 
@@ -113,4 +113,7 @@ private:
     QPointF velocity_;
     QPointer<QWidget> pressed_;
     bool pressInRoot_ = false;
+    const QEvent* lastEvent_ = nullptr;
+    QEvent::Type lastType_ = QEvent::None;
+    quint64 lastTime_ = 0;
 };

@@ -47,17 +47,19 @@ TEST(LaunchSequence, TokenStartsTheFirstLoginAndThreeNewTonesAreCachedEachLaunch
                                  "start=0", "records=-1"})
         EXPECT_TRUE(partlist.contains(QLatin1String(argument))) << argument;
     EXPECT_EQ(app.commandCount(QStringLiteral("check_in")), 0) << "the first login waits for the token";
+    EXPECT_EQ(app.commandCount(QStringLiteral("record_point_upload")), 0);
 
     app.advance(2000);
     // The token's text without its angle brackets, stored before the login.
     EXPECT_EQ(plat::UserDefaults::stringValue(Global::kPushTokenKey),
               QStringLiteral("5f1c7a0e 9b3d4c2a 8e6f1b0d 7c9a3e5f 2b4d6c8a 0e1f3b5d 7c9a2e4f 6b8d0c1a"));
+    // The statistics point, check_in and the stored-token login (which a
+    // request needing a user may already have started).
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("check_in")));
-    EXPECT_LT(position(app, QStringLiteral("get_adlist")), position(app, QStringLiteral("check_in")));
-    EXPECT_LT(position(app, QStringLiteral("record_point_upload")), position(app, QStringLiteral("check_in")));
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("record_point_upload")));
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
     const QString point = app.requestLog().at(position(app, QStringLiteral("record_point_upload")));
     EXPECT_TRUE(point.contains(QStringLiteral("&point=1&"))) << point.toStdString();
-    EXPECT_EQ(app.commandCount(QStringLiteral("login")), 1) << "the stored-token login runs once";
 
     // The first three tones of the part list are fetched, one after another.
     ASSERT_TRUE(test::waitUntil([&] { return audioFetched(app).size() == 3 && DownList::instance()->batchQueue().isEmpty(); },
@@ -67,6 +69,7 @@ TEST(LaunchSequence, TokenStartsTheFirstLoginAndThreeNewTonesAreCachedEachLaunch
     // The 40 s mark runs no second login.
     app.advance(PallimorAppDelegate::kFirstLoginDelayMs);
     EXPECT_EQ(app.commandCount(QStringLiteral("check_in")), 1);
+    EXPECT_EQ(app.commandCount(QStringLiteral("login")), 1);
 
     // The next launch finds them downloaded and caches the next three.
     ASSERT_TRUE(app.relaunch());

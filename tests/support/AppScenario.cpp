@@ -46,6 +46,8 @@ bool AppScenario::launch(const QVariantMap& launchOptions)
             return false;
         m_serverStarted = true;
     }
+    // A fresh process: nothing cached from before, only the files.
+    TempHome::resetCaches();
     plat::Settings::setOverride(QStringLiteral("host"), m_server.host());
     plat::Settings::setOverride(QStringLiteral("port"), QString::number(m_server.port()));
     plat::Settings::setOverride(QStringLiteral("appid"), m_server.appId());
@@ -68,13 +70,13 @@ bool AppScenario::relaunch(const QVariantMap& launchOptions)
 {
     plat::AppLifecycle::instance()->terminate();
     shutDown();
-    TempHome::resetCaches();
     return launch(launchOptions);
 }
 
 void AppScenario::shutDown()
 {
     m_delegate.reset();
+    QCoreApplication::processEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
@@ -153,17 +155,20 @@ void AppScenario::tapAt(QWidget* view, const QPointF& local)
 
 void AppScenario::drag(QWidget* view, const QPointF& from, const QPointF& to, int ms, int steps)
 {
-    // Events go to the widget under the finger, as the window would route
-    // them, with time stamps that make the drag last `ms`.
+    // The press goes to the widget under the finger and the rest of the
+    // touch to the same widget (the window's implicit grab), with time
+    // stamps that make the drag last `ms`.
+    // Points are fixed in the window when the finger goes down: the view
+    // may move under it.
     QWidget* top = view->window();
+    const QPointF offset = QPointF(view->mapTo(top, QPoint(0, 0)));
+    QWidget* target = top->childAt((from + offset).toPoint());
+    if (!target)
+        target = top;
     auto send = [&](QEvent::Type type, const QPointF& local, Qt::MouseButton button, Qt::MouseButtons buttons) {
-        const QPoint inTop = view->mapTo(top, local.toPoint());
-        QWidget* target = top->childAt(inTop);
-        if (!target)
-            target = top;
-        const QPointF targetLocal = target->mapFrom(top, inTop);
-        const QPointF global = top->mapToGlobal(QPointF(inTop));
-        QMouseEvent event(type, targetLocal, QPointF(inTop), global, button, buttons, Qt::NoModifier,
+        const QPointF inTop = local + offset;
+        const QPointF targetLocal = target->mapFrom(top, inTop.toPoint());
+        QMouseEvent event(type, targetLocal, inTop, top->mapToGlobal(inTop), button, buttons, Qt::NoModifier,
                           QPointingDevice::primaryPointingDevice());
         event.setTimestamp(m_eventTime);
         QApplication::sendEvent(target, &event);

@@ -42,8 +42,9 @@ public:
     // Before launch: a device-profile value for this run (push behaviour,
     // screen height ...).
     void setProfileValue(const QString& key, const QVariant& value);
-    // Starts the server (once) and the program with the launch options; the
-    // window is shown. False when the server or the window did not come up.
+    // Starts the server (once) and the program with the launch options, as a
+    // fresh process would (caches forgotten, files kept); the window is shown.
+    // False when the server or the window did not come up.
     bool launch(const QVariantMap& launchOptions = {});
     // Ends the program as a quit would (terminate), then starts it again on
     // the same data home, as a fresh process would find it.
