@@ -510,6 +510,7 @@ QVariantMap MainViewController::schemaParameters(const QString& url)
 void MainViewController::openSchemaURL()
 {
     using plat::UserDefaults;
+    schemaTrack_.reset();
     const QString url = UserDefaults::stringValue(Global::kUrlKey);
     if (url.isEmpty())
         return;
