@@ -21,6 +21,8 @@ RootViewController::RootViewController(QObject* parent) : PushBaseController(par
 
 RootViewController::~RootViewController()
 {
+    if (_innerViewController && !isExists(_innerViewController))
+        delete _innerViewController.data();
     if (loadedHub == this) {
         loadedHub = nullptr;
         IRootPage::set_root(nullptr);
@@ -106,10 +108,17 @@ ViewController* RootViewController::pushKept(const QString& className, bool layo
 
 ViewController* RootViewController::popToKept(const QString& className)
 {
-    // A page never made is made first, as pushing does.
+    // A page never made, or not stacked, is made and pushed: going back to
+    // it must not drop the pages below.
     ViewController* page = keptPage(className);
-    if (page)
+    if (!page)
+        return nullptr;
+    if (isExists(page)) {
         doPopToViewController_animated(page, true);
+    } else {
+        layOut(page);
+        doPushViewController_animated(page, true);
+    }
     return page;
 }
 
@@ -118,7 +127,7 @@ ViewController* RootViewController::pushOrPopToKept(const QString& className)
     ViewController* page = keptPage(className);
     if (!page)
         return nullptr;
-    if (findController(className) >= 0) {
+    if (isExists(page)) {
         doPopToViewController_animated(page, true);
         return nullptr;
     }
@@ -241,10 +250,7 @@ void RootViewController::gotoReplaceCRBTViewWithTrk_contacts_replaceType(const T
     const QString page = QStringLiteral("CRBTReplaceController");
     if (!keptPage(page))
         return;
-    if (findController(page) >= 0)
-        popToKept(page);
-    else
-        pushKept(page);
+    popToKept(page);
     bindLater(page + QStringLiteral("::doLoadDataWithReplaceTrk_contacts_replaceType"));
 }
 
@@ -254,10 +260,7 @@ void RootViewController::gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replace
     const QString page = QStringLiteral("CRBTSettingAfterDeletedController");
     if (!keptPage(page))
         return;
-    if (findController(page) >= 0)
-        popToKept(page);
-    else
-        pushKept(page);
+    popToKept(page);
     bindLater(page + QStringLiteral("::doLoadDataWithReplaceTrk_contacts_replaceType"));
 }
 
@@ -269,8 +272,8 @@ void RootViewController::popToLibHome()
 void RootViewController::popToActivityDetail()
 {
     // Only to a page that exists.
-    if (ViewController* page = kept_.value(QStringLiteral("ActivityDetailController")))
-        doPopToViewController_animated(page, true);
+    if (kept_.value(QStringLiteral("ActivityDetailController")))
+        popToKept(QStringLiteral("ActivityDetailController"));
 }
 
 void RootViewController::popToRingList()
@@ -398,15 +401,16 @@ void RootViewController::gotoZoZoraCenterController()
 
 void RootViewController::openInnerBrowser(const QString&)
 {
-    // A fresh host for every address; the previous one is released.
-    if (ViewController* old = kept_.take(QStringLiteral("ZetWebViewController")))
-        if (!isExists(old))
-            old->deleteLater();
-    if (ViewController* page = keptPage(QStringLiteral("ZetWebViewController"))) {
-        layOut(page);
-        doPushViewController_animated(page, true);
-        bindLater(QStringLiteral("ZetWebViewController::initWithURL"));
-    }
+    // A fresh host for every address. The stack owns a host without a parent
+    // and deletes it once it leaves; one that is not stacked goes now.
+    if (_innerViewController && !isExists(_innerViewController))
+        delete _innerViewController.data();
+    _innerViewController = PageRegistry::make(QStringLiteral("ZetWebViewController"), nullptr);
+    if (!_innerViewController)
+        return;
+    layOut(_innerViewController);
+    doPushViewController_animated(_innerViewController, true);
+    bindLater(QStringLiteral("ZetWebViewController::initWithURL"));
 }
 
 void RootViewController::popToDiy()
@@ -417,7 +421,7 @@ void RootViewController::popToDiy()
 void RootViewController::popToAccountHome()
 {
     if (_accountHome)
-        doPopToViewController_animated(_accountHome, true);
+        popToKept(QStringLiteral("AccountHomeController"));
     else
         PageRegistry::notAvailable(QStringLiteral("AccountHomeController"));
 }

@@ -71,6 +71,7 @@ public:
     void gotoNotificationController_action_crbtInfo(const plat::Action& action, const QVariant& crbtInfo) override;
     void gotoZoZoraCenterController();
     void openInnerBrowser(const QString& address) override;
+    plat::ViewController* innerViewController() const { return _innerViewController; }
     void popToDiy();
     void popToAccountHome();
     void gotoActivityExplain(const QVariant& activity);
@@ -126,5 +127,6 @@ private:
     MainViewController* _mainHome = nullptr;
     QzMenuController* _menuController = nullptr;
     QPointer<plat::ViewController> _accountHome;
+    QPointer<plat::ViewController> _innerViewController;
     QHash<QString, QPointer<plat::ViewController>> kept_;
 };
