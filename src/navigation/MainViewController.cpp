@@ -486,8 +486,9 @@ void MainViewController::onBtnDivContentClick(int adlinktype, const QString& adl
         break;
     case 4:
         Global::setSetupCategory(3);
+        // The advertisement record comes with the advertisement service.
         if (root)
-            root->gotoDIYController(adlink);
+            root->gotoDIYController(QVariant());
         break;
     default:
         break;

@@ -2,6 +2,7 @@
 #include "Global.h"
 #include "MainViewController.h"
 #include "PagePlaceholder.h"
+#include "Outside.h"
 #include "PageBase.h"
 #include "PageRegistry.h"
 #include "QzMenuController.h"
@@ -219,4 +220,35 @@ TEST(HomePagePicture, LooksFinishedOnBothScreens)
         app.tap(app.home()->btnMenu());
         test::renderToPng(app.window(), QStringLiteral("home-menu-%1").arg(height));
     }
+}
+
+TEST_F(HomePage, AdvertisementLinksByKind)
+{
+    struct Case
+    {
+        QString link;
+        qint64 partid;
+        QString name;
+    };
+    for (const Case& c : {Case{"12|新歌速递", 12, "新歌速递"}, Case{"7|a|b", 7, "a|b"}, Case{"no bar", 0, {}}}) {
+        const TrackInfoPtr track = MainViewController::trackFromAdLink(c.link);
+        EXPECT_EQ(track->partid, c.partid) << c.link.toStdString();
+        EXPECT_EQ(track->trkName, c.name) << c.link.toStdString();
+    }
+    // Kind 1 opens the address outside, only for the allowed schemes.
+    const auto opened = [] {
+        int count = 0;
+        for (const QVariant& record : plat::Outside::records())
+            count += record.toMap().value(QStringLiteral("kind")).toString() == QStringLiteral("openUrl");
+        return count;
+    };
+    home->onBtnDivContentClick(1, QStringLiteral("https://example.com/promo"));
+    EXPECT_EQ(opened(), 1);
+    home->onBtnDivContentClick(1, QStringLiteral("file:///etc/passwd"));
+    EXPECT_EQ(opened(), 1);
+    // Kind 2 opens the ring list in the ring-back tone category.
+    Global::setSetupCategory(1);
+    home->onBtnDivContentClick(2, QStringLiteral("12|x"));
+    EXPECT_EQ(Global::getCurrentSetupCategory(), 3);
+    EXPECT_TRUE(PageRegistry::notAvailableSoFar().contains(QStringLiteral("RingListController")));
 }
