@@ -300,6 +300,12 @@ void MainViewController::showStudioInBody()
     showInBody(_ringDiy, diyPlaceholder_, kTitleDiy, libraryFrame());
 }
 
+bool MainViewController::studioEmbedded() const
+{
+    QWidget* studio = _ringDiy ? static_cast<QWidget*>(_ringDiy->view()) : diyPlaceholder_.data();
+    return studio && studio->parentWidget() == viewBody;
+}
+
 void MainViewController::onMenuClick()
 {
     stopDIY();
@@ -458,6 +464,9 @@ void MainViewController::viewDidAppear(bool animated)
     else
         Global::trackPageview(QStringLiteral("设置铃声"));
     refreshMessageCount();
+    // The one studio, pushed meanwhile, returns to the DIY tab.
+    if (btnDIY->isSelected() && !studioEmbedded())
+        showStudioInBody();
 }
 
 TrackInfoPtr MainViewController::trackFromAdLink(const QString& adlink)

@@ -106,6 +106,7 @@ private:
     void showInBody(plat::ViewController* page, QPointer<QWidget>& placeholder, const QString& title,
                     const QRectF& frame);
     void showStudioInBody();
+    bool studioEmbedded() const;
     QRectF libraryFrame() const;
     qreal adaptive() const;
 

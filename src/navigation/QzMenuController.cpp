@@ -48,18 +48,26 @@ void QzMenuController::viewDidLoad()
     watchTouches(true);
 }
 
-void QzMenuController::viewDidAppear(bool)
+// Old systems leave the notices of the page in front to the container; newer
+// ones pass them on to the contained page themselves.
+void QzMenuController::viewDidAppear(bool animated)
 {
-    if (Global::getSystemVersionFirstNumber() <= 4)
+    if (Global::getSystemVersionFirstNumber() <= 4) {
         if (auto* home = homeOf(_root))
             home->showViewWithStatus(true);
+    } else if (_root) {
+        _root->viewDidAppear(animated);
+    }
 }
 
-void QzMenuController::viewDidDisappear(bool)
+void QzMenuController::viewDidDisappear(bool animated)
 {
-    if (Global::getSystemVersionFirstNumber() <= 4)
+    if (Global::getSystemVersionFirstNumber() <= 4) {
         if (auto* home = homeOf(_root))
             home->showViewWithStatus(false);
+    } else if (_root) {
+        _root->viewDidDisappear(animated);
+    }
 }
 
 View* QzMenuController::rootView() const

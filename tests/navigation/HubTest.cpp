@@ -6,6 +6,7 @@
 #include "QzMenuController.h"
 #include "RootViewController.h"
 #include "TestSupport.h"
+#include "ui/Button.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -206,6 +207,33 @@ TEST_F(Hub, InstallHelpOpensOnlyOnAJailbrokenDevice)
         ASSERT_TRUE(settled());
         EXPECT_EQ(depth(), jailbroken ? 2 : 1);
     }
+}
+
+TEST(OneStudio, PushedItLeavesTheDiyTabAndComesBackToIt)
+{
+    PageRegistry::reset();
+    PageRegistry::add(QStringLiteral("PageRingDIY"), [](QObject* parent) { return new fake::Page(parent); });
+    AppScenario app;
+    app.setProfileValue(QStringLiteral("pushBehaviour"), QStringLiteral("silent"));
+    ASSERT_TRUE(app.launch());
+    RootViewController* hub = app.hub();
+    MainViewController* home = app.home();
+    plat::ViewController* studio = hub->getRingDiyController();
+    ASSERT_TRUE(studio);
+
+    app.tap(home->btnDIY);
+    EXPECT_EQ(home->bodyContent(), studio->view());
+
+    hub->gotoDIYByCustomDiy();
+    ASSERT_TRUE(test::waitUntil([&] { return !hub->isTransitionRunning(); }));
+    EXPECT_EQ(hub->currentController(), studio);
+    EXPECT_EQ(studio->view()->parentWidget(), hub->view()) << "one view, now on the stack";
+
+    hub->doPopViewControllerAnimated(true);
+    ASSERT_TRUE(test::waitUntil([&] { return !hub->isTransitionRunning(); }));
+    EXPECT_EQ(home->bodyContent(), studio->view()) << "back in the DIY tab";
+
+    PageRegistry::reset();
 }
 
 #include "HubTest.moc"

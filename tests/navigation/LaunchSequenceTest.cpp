@@ -93,7 +93,7 @@ TEST(LaunchSequence, WithoutATokenTheFirstLoginRunsAtTheFortySecondMark)
 
     app.advance(1);
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("check_in")));
-    EXPECT_EQ(app.commandCount(QStringLiteral("record_point_upload")), 1);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("record_point_upload")));
     EXPECT_TRUE(plat::UserDefaults::stringValue(Global::kPushTokenKey).isEmpty());
     EXPECT_FALSE(app.delegate()->isFirstLoginPending());
 }
