@@ -92,8 +92,9 @@ TEST_F(HomePage, FootTabsShowTheirPages)
         for (plat::Button* tab : {home->btnChimLorup, home->btnDIY, home->btnActivity, home->btnUserManager})
             EXPECT_EQ(tab->isSelected(), tab == c.tab) << c.page.toStdString();
         EXPECT_EQ(home->segmentedControl()->isVisible(), c.segment);
-        if (!c.segment)
+        if (!c.segment) {
             EXPECT_EQ(home->lblTopTitle->text(), c.title);
+        }
         EXPECT_EQ(home->viewBody->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1)
             << "one page in the body at a time";
     }
@@ -120,8 +121,9 @@ TEST_F(HomePage, UnreadBadgeShowsTheCount)
                           Case{125, true, "N"}}) {
         Global::setMessageUnreadCount(c.count);
         EXPECT_EQ(home->lblSmall->isVisible(), c.shown) << c.count;
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(home->lblSmall->text(), c.text) << c.count;
+        }
     }
     // Without the settings button (the friends' edit mode) the badge hides.
     home->doShowDoneBtn();

@@ -31,6 +31,8 @@ namespace test {
 //   EXPECT_TRUE(app.waitForTopPage("PageRingDIY"));
 //
 // Animations are instant; a test that wants them switches them back on.
+// Pages of other subsystems are wired in with PageRegistry::add before the
+// launch (the home page takes its embedded pages when it loads).
 class AppScenario
 {
 public:
