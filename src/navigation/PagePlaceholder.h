@@ -8,7 +8,8 @@ class PagePlaceholder : public plat::View
 {
     Q_OBJECT
 public:
-    PagePlaceholder(QWidget* parent, const QRectF& frame, const QString& title);
+    // The notice is centred in the first visibleWidth points (0: all of them).
+    PagePlaceholder(QWidget* parent, const QRectF& frame, const QString& title, qreal visibleWidth = 0);
     QString title() const { return title_; }
 
     static inline const QString kNotice = QStringLiteral("该功能即将开放，敬请期待");

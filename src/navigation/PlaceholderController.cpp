@@ -3,8 +3,8 @@
 #include "PagePlaceholder.h"
 #include "ui/Window.h"
 
-PlaceholderController::PlaceholderController(const QString& title, QObject* parent)
-    : plat::ViewController(parent), title_(title)
+PlaceholderController::PlaceholderController(const QString& title, qreal visibleWidth, QObject* parent)
+    : plat::ViewController(parent), title_(title), visibleWidth_(visibleWidth)
 {
 }
 
@@ -13,5 +13,5 @@ void PlaceholderController::loadView()
     setView(new PagePlaceholder(nullptr,
                                 QRectF(0, 0, plat::Window::screenWidth,
                                        plat::Window::screenHeight() - plat::Window::statusBarHeight),
-                                title_));
+                                title_, visibleWidth_));
 }

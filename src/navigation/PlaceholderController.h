@@ -8,9 +8,10 @@ class PlaceholderController : public plat::ViewController
 {
     Q_OBJECT
 public:
-    PlaceholderController(const QString& title, QObject* parent = nullptr);
+    PlaceholderController(const QString& title, qreal visibleWidth, QObject* parent = nullptr);
     void loadView() override;
 
 private:
     QString title_;
+    qreal visibleWidth_;
 };

@@ -58,7 +58,7 @@ void RootViewController::viewDidLoad()
     // The menu needs a left page to slide to; until the account home is wired
     // in, a placeholder of it stands there.
     _menuController->setLeftViewController(_accountHome ? _accountHome.data()
-                                                        : new PlaceholderController(QStringLiteral("我的"), this));
+                                                        : new PlaceholderController(QStringLiteral("我的"), QzMenuController::openX, this));
     doPushViewController_animated(_menuController, false);
     if (Global::getSystemVersionFirstNumber() < 5)
         _mainHome->viewDidAppear(false);
