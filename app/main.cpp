@@ -1,26 +1,62 @@
 #include "AtomicFile.h"
+#include "Bundle.h"
 #include "DeviceProfile.h"
+#include "OpenUrlChannel.h"
 #include "PageBase.h"
+#include "PallimorAppDelegate.h"
 #include "Paths.h"
 #include "PlayUtil.h"
 #include "Settings.h"
-#include "ui/Window.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <cstdio>
+
+namespace {
+
+void describe(QCommandLineParser& parser)
+{
+    parser.setApplicationDescription(QStringLiteral("Ringtone client"));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addOption({QStringLiteral("home"), QStringLiteral("Data folder holding the sandbox and device roots."),
+                      QStringLiteral("DIR")});
+    parser.addOption({QStringLiteral("server"), QStringLiteral("Server address host:port."), QStringLiteral("HOST:PORT")});
+    parser.addOption({QStringLiteral("profile"), QStringLiteral("Device profile property list."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("open-url"),
+                      QStringLiteral("Opens the URL as another application would: in the program already running on "
+                                     "this data folder, else in a new one."),
+                      QStringLiteral("URL")});
+    parser.addOption({QStringLiteral("source-app"), QStringLiteral("Identifier of the application opening the URL."),
+                      QStringLiteral("ID")});
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("ringclient"));
+    QCoreApplication::setApplicationName(QStringLiteral("ringclient"));
+    QCoreApplication::setApplicationVersion(plat::Bundle::infoValue(QStringLiteral("CFBundleVersion")).toString());
 
+    // Help and version answer before anything needs a display.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
     QCommandLineParser parser;
-    parser.setApplicationDescription(QStringLiteral("Ringtone client"));
-    parser.addHelpOption();
-    parser.addOption({QStringLiteral("home"), QStringLiteral("Data folder holding the sandbox and device roots."), QStringLiteral("DIR")});
-    parser.addOption({QStringLiteral("server"), QStringLiteral("Server address host:port."), QStringLiteral("HOST:PORT")});
-    parser.addOption({QStringLiteral("profile"), QStringLiteral("Device profile property list."), QStringLiteral("FILE")});
-    parser.process(app);
+    describe(parser);
+    if (!parser.parse(arguments)) {
+        std::fprintf(stderr, "%s\n", qPrintable(parser.errorText()));
+        return 2;
+    }
+    if (parser.isSet(QStringLiteral("help"))) {
+        std::printf("%s", qPrintable(parser.helpText()));
+        return 0;
+    }
+    if (parser.isSet(QStringLiteral("version"))) {
+        std::printf("%s %s\n", qPrintable(QCoreApplication::applicationName()),
+                    qPrintable(QCoreApplication::applicationVersion()));
+        return 0;
+    }
 
     if (parser.isSet(QStringLiteral("home")))
         plat::Paths::setHome(parser.value(QStringLiteral("home")));
@@ -35,18 +71,30 @@ int main(int argc, char** argv)
         bool portOk = false;
         const int port = colon > 0 ? server.mid(colon + 1).toInt(&portOk) : 0;
         if (!portOk || port <= 0 || port > 65535) {
-            qCritical("--server expects HOST:PORT");
+            std::fprintf(stderr, "--server expects HOST:PORT\n");
             return 2;
         }
         plat::Settings::setOverride(QStringLiteral("host"), server.left(colon));
         plat::Settings::setOverride(QStringLiteral("port"), QString::number(port));
     }
+    const QString openUrl = parser.value(QStringLiteral("open-url"));
+    const QString sourceApp = parser.value(QStringLiteral("source-app"));
+    if (!openUrl.isEmpty()) {
+        // A program already running on this data folder takes the URL.
+        QCoreApplication probe(argc, argv);
+        if (plat::OpenUrlChannel::sendToRunning(openUrl, sourceApp))
+            return 0;
+    }
 
+    QApplication app(argc, argv);
     PageBase::installShellHooks();
     PlayUtil::installHooks();
 
-    plat::Window root;
-    root.setWindowTitle(QStringLiteral("ringclient"));
-    root.makeKeyAndVisible();
+    PallimorAppDelegate delegate;
+    delegate.connectPlatform();
+    plat::OpenUrlChannel::instance()->listen();
+    delegate.application_didFinishLaunchingWithOptions({});
+    if (!openUrl.isEmpty())
+        delegate.application_openURL_sourceApplication_annotation(openUrl, sourceApp);
     return app.exec();
 }

@@ -11,7 +11,6 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QThread>
-#include <QTimer>
 #include <QUrl>
 #include <atomic>
 
@@ -123,20 +122,11 @@ void onMainThread(std::function<void()> call)
 
 } // namespace
 
-CMDHelper::CMDHelper(QObject* parent) : QObject(parent)
-{
-    m_idleTimer = new QTimer;
-    m_idleTimer->setSingleShot(true);
-    connect(m_idleTimer, &QTimer::timeout, this, &CMDHelper::onIdleTimeout);
-}
+CMDHelper::CMDHelper(QObject* parent) : QObject(parent) {}
 
 CMDHelper::~CMDHelper()
 {
     teardown();
-    // Deferred: the timer or the reply may be the very sender whose signal
-    // led the receiver to delete this request.
-    m_idleTimer->disconnect(this);
-    m_idleTimer->deleteLater();
 }
 
 // ----- starting
@@ -411,7 +401,7 @@ void CMDHelper::onFinished()
 
 void CMDHelper::fail()
 {
-    m_idleTimer->stop();
+    m_idle.cancel();
     if (!getCache()) {
         m_myBuf.clear();
         m_myData = QVariant();
@@ -421,7 +411,7 @@ void CMDHelper::fail()
 
 void CMDHelper::complete()
 {
-    m_idleTimer->stop();
+    m_idle.cancel();
     m_myData = QJsonDocument::fromJson(m_myBuf).toVariant();
     if (isCodeOne(m_myData) && !m_cacheFileName2.isEmpty()) {
         QDir().mkpath(cacheFolder());
@@ -494,7 +484,7 @@ void CMDHelper::cancelConnect()
 void CMDHelper::teardown()
 {
     m_cancelled = true;
-    m_idleTimer->stop();
+    m_idle.cancel();
     dropConnection();
     if (m_method != Method::None) {
         m_method = Method::None;
@@ -508,13 +498,14 @@ void CMDHelper::teardown()
 
 void CMDHelper::dropConnection()
 {
-    m_idleTimer->stop();
+    m_idle.cancel();
     plat::Network::drop(m_con, this);
 }
 
 void CMDHelper::armIdleTimer()
 {
-    m_idleTimer->start(s_idleTimeoutMs.load());
+    m_idle.cancel();
+    m_idle = plat::MainThread::callLater(this, s_idleTimeoutMs.load(), [this] { onIdleTimeout(); });
 }
 
 void CMDHelper::showToast()

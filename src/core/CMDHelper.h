@@ -9,10 +9,10 @@
 #include <QVariantMap>
 
 #include "CMDDelegate.h"
+#include "MainThread.h"
 
 class QNetworkReply;
 class QNetworkRequest;
-class QTimer;
 
 // One request to the server: signs it, answers from the reply cache or sends
 // it, parks it until a login when it needs a user, and gives its receiver
@@ -121,7 +121,7 @@ private:
     qint32 m_objID = 0;
     QString m_baseData;
 
-    QTimer* m_idleTimer = nullptr;
+    plat::DelayedCall m_idle;
     bool m_toastShown = false;
     bool m_answered = false;
     bool m_cancelled = false;

@@ -1,5 +1,6 @@
 #include "Global.h"
 
+#include "Clock.h"
 #include "AtomicFile.h"
 #include "Analytics.h"
 #include "Bundle.h"
@@ -635,17 +636,17 @@ bool Global::canSetMessageRingtone() { return true; }
 
 QString Global::getCurrentTimeSince1970()
 {
-    return QString::number(QDateTime::currentMSecsSinceEpoch());
+    return QString::number(plat::Clock::nowMs());
 }
 
 QString Global::getCurrentTime()
 {
-    return getTimeStrWithDate_format(QDateTime::currentDateTime(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return getTimeStrWithDate_format(plat::Clock::now(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 }
 
 QString Global::getCurrentTimeStr()
 {
-    return getTimeStrWithDate_format(QDateTime::currentDateTime(), QStringLiteral("yyyyMMddHHmmss"));
+    return getTimeStrWithDate_format(plat::Clock::now(), QStringLiteral("yyyyMMddHHmmss"));
 }
 
 QString Global::getTimeWithSecs(double secondsSince1970)

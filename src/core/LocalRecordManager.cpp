@@ -1,5 +1,6 @@
 #include "LocalRecordManager.h"
 
+#include "Clock.h"
 #include "DownUtilHook.h"
 #include "Global.h"
 #include "ImageUtil.h"
@@ -110,7 +111,7 @@ QVariantMap listFile(const QList<TrackInfoPtr>& tracks)
 
 void stampDates(TrackInfo& track)
 {
-    const QDateTime now = QDateTime::currentDateTime();
+    const QDateTime now = plat::Clock::now();
     track.saveTime = std::min<qint64>(now.toSecsSinceEpoch(), std::numeric_limits<qint32>::max());
     track.trkSaveTime = now.toString(QStringLiteral("yyyy-MM-dd"));
 }

@@ -1,5 +1,6 @@
 #include "TrackFileUrl.h"
 
+#include "Clock.h"
 #include "RecordValue.h"
 
 #include <QDateTime>
@@ -7,7 +8,7 @@
 
 double TrackFileUrl::now()
 {
-    return double(QDateTime::currentMSecsSinceEpoch()) / 1000.0;
+    return double(plat::Clock::nowMs()) / 1000.0;
 }
 
 TrackFileUrl& TrackFileUrl::initJson(const QVariantMap& dict, double nowSecs)

@@ -1,6 +1,8 @@
 #include "Analytics.h"
 
+#include "Clock.h"
 #include "JsonLines.h"
+#include "MainThread.h"
 #include "Paths.h"
 #include "Settings.h"
 
@@ -8,7 +10,6 @@
 #include <QDateTime>
 #include <QMutex>
 #include <QRegularExpression>
-#include <QTimer>
 
 namespace plat {
 
@@ -54,12 +55,12 @@ void Analytics::startTrackerWithAccountID_dispatchPeriod(const QString& account,
     QMutexLocker lock(&mutex);
     m_account = account;
     m_period = period;
-    if (!m_timer) {
-        m_timer = new QTimer(this);
-        connect(m_timer, &QTimer::timeout, this, [this] { flush(); });
-    }
-    if (period > 0)
-        QMetaObject::invokeMethod(m_timer, [timer = m_timer, period] { timer->start(period * 1000); });
+    // The dispatch runs on the program's clock, from the tracker's own thread.
+    QMetaObject::invokeMethod(this, [this, period] {
+        m_dispatch.cancel();
+        if (period > 0)
+            m_dispatch = MainThread::callEvery(this, period * 1000, [this] { flush(); });
+    });
 }
 
 void Analytics::add(QVariantMap hit)
@@ -69,7 +70,7 @@ void Analytics::add(QVariantMap hit)
             it.value() = scrub(it.value().toString());
     QMutexLocker lock(&mutex);
     hit.insert(QStringLiteral("account"), m_account);
-    hit.insert(QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    hit.insert(QStringLiteral("time"), Clock::now().toUTC().toString(Qt::ISODateWithMs));
     pending += JsonLines::line(hit);
     const bool now = m_period <= 0;
     lock.unlock();

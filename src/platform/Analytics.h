@@ -1,10 +1,10 @@
 #pragma once
 
+#include "MainThread.h"
+
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
-
-class QTimer;
 
 namespace plat {
 
@@ -34,7 +34,7 @@ private:
     Analytics();
     void add(QVariantMap hit);
 
-    QTimer* m_timer = nullptr;
+    DelayedCall m_dispatch;
     QString m_account;
     int m_period = 0;
 };

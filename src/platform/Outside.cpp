@@ -1,5 +1,6 @@
 #include "Outside.h"
 
+#include "Clock.h"
 #include "JsonLines.h"
 #include "Paths.h"
 
@@ -26,7 +27,7 @@ void Outside::record(const QString& kind, const QVariantMap& details)
 {
     QVariantMap entry = details;
     entry.insert(QStringLiteral("kind"), kind);
-    entry.insert(QStringLiteral("time"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    entry.insert(QStringLiteral("time"), Clock::now().toUTC().toString(Qt::ISODateWithMs));
     QMutexLocker lock(&mutex);
     JsonLines::append(recordFile(), JsonLines::line(entry));
 }
@@ -69,6 +70,7 @@ void Outside::requestHomeScreenRestart()
 void Outside::setApplicationIconBadgeNumber(int number)
 {
     badgeNumber = number;
+    record(QStringLiteral("iconBadge"), {{QStringLiteral("number"), number}});
 }
 
 int Outside::applicationIconBadgeNumber()

@@ -1,11 +1,11 @@
 #include "Reachability.h"
 
 #include "DeviceProfile.h"
+#include "MainThread.h"
 #include "NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QNetworkInformation>
-#include <QTimer>
 
 namespace plat {
 
@@ -59,7 +59,7 @@ void Reachability::startNotifier()
             connect(QNetworkInformation::instance(), &QNetworkInformation::transportMediumChanged, this, update);
         }
     }
-    QTimer::singleShot(0, this, [this] {
+    MainThread::callLater(this, 0, [this] {
         if (!m_testing)
             report(readStatus());
     });

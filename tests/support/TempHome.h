@@ -16,9 +16,10 @@ public:
     TempHome& operator=(const TempHome&) = delete;
 
     QString path() const { return m_dir.path(); }
+    // Forgets every cached store, keeping the files (a fresh process).
+    static void resetCaches();
 
 private:
-    static void resetCaches();
     QTemporaryDir m_dir;
 };
 

@@ -1,0 +1,360 @@
+#include "PallimorAppDelegate.h"
+
+#include "AppLifecycle.h"
+#include "Analytics.h"
+#include "Bundle.h"
+#include "CMDHelper.h"
+#include "CMDs.h"
+#include "DownList.h"
+#include "Faultwatch.h"
+#include "Global.h"
+#include "LocalRecordManager.h"
+#include "MainViewController.h"
+#include "OpenUrlChannel.h"
+#include "PageBase.h"
+#include "Outside.h"
+#include "PageRegistry.h"
+#include "PushService.h"
+#include "RootViewController.h"
+#include "Settings.h"
+#include "StateSavers.h"
+#include "TrackInfo.h"
+#include "UserDefaults.h"
+#include "UserInfo.h"
+#include "UserManager.h"
+#include "WeChat.h"
+#include "setUtil.h"
+#include "ui/Window.h"
+
+#include <QDir>
+#include <QUrl>
+
+namespace {
+
+bool firstLoginBack = false;
+int updateForced = 0;
+QString newVersion;
+
+QVariantMap mapOf(const QVariant& value)
+{
+    return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
+}
+
+} // namespace
+
+PallimorAppDelegate::PallimorAppDelegate(QObject* parent) : QObject(parent) {}
+
+PallimorAppDelegate::~PallimorAppDelegate()
+{
+    if (_cmdGetPartlist)
+        _cmdGetPartlist->cancelConnect();
+    delete viewController_.data();
+}
+
+bool PallimorAppDelegate::loginBack()
+{
+    return firstLoginBack;
+}
+
+void PallimorAppDelegate::connectPlatform()
+{
+    auto* life = plat::AppLifecycle::instance();
+    life->watchApplication();
+    connect(life, &plat::AppLifecycle::willResignActive, this, &PallimorAppDelegate::applicationWillResignActive);
+    connect(life, &plat::AppLifecycle::didEnterBackground, this, &PallimorAppDelegate::applicationDidEnterBackground);
+    connect(life, &plat::AppLifecycle::willEnterForeground, this,
+            &PallimorAppDelegate::applicationWillEnterForeground);
+    connect(life, &plat::AppLifecycle::didBecomeActive, this, &PallimorAppDelegate::applicationDidBecomeActive);
+    connect(life, &plat::AppLifecycle::willTerminate, this, &PallimorAppDelegate::applicationWillTerminate);
+
+    auto* push = plat::PushService::instance();
+    connect(push, &plat::PushService::didRegisterWithDeviceToken, this,
+            &PallimorAppDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken);
+    connect(push, &plat::PushService::didFailToRegister, this,
+            &PallimorAppDelegate::application_didFailToRegisterForRemoteNotificationsWithError);
+    connect(push, &plat::PushService::didReceiveRemoteNotification, this,
+            &PallimorAppDelegate::application_didReceiveRemoteNotification);
+
+    connect(plat::OpenUrlChannel::instance(), &plat::OpenUrlChannel::urlOpened, this,
+            &PallimorAppDelegate::application_openURL_sourceApplication_annotation);
+}
+
+bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVariantMap& launchOptions)
+{
+    // 1, 2: the status bar is the window's; analytics, crash handlers later.
+    analytics();
+    plat::MainThread::callLater(this, kFaultwatchDelayMs, [this] { installFaultwatch(); });
+
+    // 3: the address book comes with the contacts service.
+    PageRegistry::notAvailable(QStringLiteral("address book"));
+
+    // 4
+    if (Global::hasChangePath())
+        QDir().mkpath(Global::getPathWithLibrary(QStringLiteral("VornKepSetup_Caches")));
+
+    // 5
+    LocalRecordManager::doLoadAll();
+    PageRegistry::notAvailable(QStringLiteral("MsgList::loadByDisk"));
+    DownList::instance()->loadByDisk();
+    Global::loadByDisk();
+    PageRegistry::notAvailable(QStringLiteral("UploadList::loadTrackByDisk"));
+
+    // 6
+    plat::MainThread::callLater(this, kNetworkTargetDelayMs, [this] { delaySetActionOnNetworkChanged(); });
+
+    // 7, 8
+    plat::PushService::instance()->registerForRemoteNotificationTypes(7);
+    plat::Outside::setApplicationIconBadgeNumber(1);
+
+    // 9
+    if (launchOptions.contains(kLaunchRemoteNotificationKey))
+        application_didReceiveRemoteNotification(mapOf(launchOptions.value(kLaunchRemoteNotificationKey)));
+    else if (launchOptions.contains(kLaunchLocalNotificationKey))
+        application_didReceiveLocalNotification(mapOf(launchOptions.value(kLaunchLocalNotificationKey)));
+
+    // 10: the first server traffic waits for the push token, at most 40 s.
+    loginCall_ = plat::MainThread::callLater(this, kFirstLoginDelayMs, [this] { doLogin(); });
+
+    // 11: the advertisement lists (stored by the advertisement service once wired in).
+    const QSize screen = Global::currentDeviceScreen();
+    CMDs::CMD_get_adlist_width_height_isCache(this, screen.width(), screen.height(), true);
+
+    // 12
+    plat::Outside::setApplicationIconBadgeNumber(0);
+
+    // 13
+    window_ = std::make_unique<plat::Window>();
+    window_->setWindowTitle(Global::displayName());
+    viewController_ = new RootViewController();
+    window_->addView(viewController_->view(), plat::Window::Level::Page);
+    viewController_->view()->setOrigin(QPointF(0, plat::Window::statusBarHeight));
+    window_->makeKeyAndVisible();
+
+    // 14
+    plat::WeChat::registerApp(plat::Settings::value(QStringLiteral("wxappid")));
+
+    // 15
+    if (setUtil::getAutoCacheSong()) {
+        if (_cmdGetPartlist)
+            _cmdGetPartlist->cancelConnect();
+        _cmdGetPartlist =
+            CMDs::CMD_get_partlist_superiorid_level_type_childobjtype_sptype_purview_start_records_isCache_hasCache(
+                this, QStringLiteral("-1"), -1, 4, 4, -1, -1, 0, -1, true, true);
+    }
+    applicationDidBecomeActive();
+    return true;
+}
+
+void PallimorAppDelegate::analytics()
+{
+    auto* tracker = plat::Analytics::instance();
+    tracker->startTrackerWithAccountID_dispatchPeriod(plat::Settings::value(QStringLiteral("gaaccount")), 10);
+    const QString carrier = QString::fromLatin1(QUrl::toPercentEncoding(Global::curCarrierName()));
+    tracker->setReferrer(QStringLiteral("utm_campaign=%1&utm_source=%2&utm_medium=%3")
+                             .arg(carrier, Global::getAppId(),
+                                  plat::Bundle::infoValue(QStringLiteral("CFBundleVersion")).toString()));
+}
+
+void PallimorAppDelegate::installFaultwatch()
+{
+    InstallFaultwatch();
+}
+
+void PallimorAppDelegate::delaySetActionOnNetworkChanged()
+{
+    if (_setUtil)
+        _setUtil->setTarget_onActon(this, [this] { onNetworkChanged(); });
+}
+
+void PallimorAppDelegate::onNetworkChanged()
+{
+    if (!firstLoginBack && setUtil::canConnectNet())
+        doLogin();
+    const auto user = Global::getUserInfo();
+    if (Global::isLogined() && (!user || user->istruemobile() != 1))
+        PageRegistry::notAvailable(QStringLiteral("RootViewController::doBindPhoneWithImsi"));
+}
+
+void PallimorAppDelegate::doLogin()
+{
+    loginCall_.cancel();
+    const QString token = plat::UserDefaults::stringValue(Global::kPushTokenKey);
+    CMDs::CMD_record_point_upload_point(nullptr, QStringLiteral("1"));
+    CMDs::CMD_check_in_token(this, token);
+    if (Global::isLogined())
+        PageRegistry::notAvailable(QStringLiteral("MsgList::getMsgListCallBack_action"));
+    else
+        UserManager::instance()->doLogin(this);
+}
+
+void PallimorAppDelegate::CallbackAfterLoginFinished()
+{
+    PageRegistry::notAvailable(QStringLiteral("MsgList::updateMessage_action"));
+    firstLoginBack = true;
+    if (viewController_)
+        viewController_->onUserLoaddingFinished();
+    const auto user = Global::getUserInfo();
+    if (user && user->iscrbt())
+        PageRegistry::notAvailable(QStringLiteral("CRBTManager::doGetColorRingList"));
+    if (!user || user->istruemobile() != 1)
+        PageRegistry::notAvailable(QStringLiteral("RootViewController::doBindPhoneWithImsi"));
+}
+
+void PallimorAppDelegate::CallbackAfterUserIconLoadFinished()
+{
+    if (viewController_)
+        viewController_->onUserLoaddingFinished();
+}
+
+void PallimorAppDelegate::onCallBackGetMsgList()
+{
+    Global::setMessageUnreadCount(Global::getMessageUnreadCount());
+    if (viewController_)
+        viewController_->messageChange();
+}
+
+void PallimorAppDelegate::CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd)
+{
+    const QVariantMap reply = mapOf(data);
+    const int code = reply.value(QStringLiteral("code")).toInt();
+    const QVariantMap body = mapOf(reply.value(QStringLiteral("data")));
+    if (cmd == QStringLiteral("check_in")) {
+        if (code == 1) {
+            Global::saveCheckinSuccessed();
+            newVersion = body.value(QStringLiteral("updateaddress")).toString();
+            updateForced = body.value(QStringLiteral("isupdate")).toInt();
+            PageRegistry::notAvailable(QStringLiteral("RootViewController::doExcuteUpdateVersion_updateAddress"));
+        }
+    } else if (cmd == QStringLiteral("get_information")) {
+        if (code == 1) {
+            QVariantMap texts;
+            for (const QVariant& entry : body.value(QStringLiteral("list")).toList()) {
+                const QVariantMap item = mapOf(entry);
+                if (item.contains(QStringLiteral("code")))
+                    texts.insert(item.value(QStringLiteral("code")).toString(), item.value(QStringLiteral("content")));
+            }
+            if (const auto user = Global::getUserInfo(); user && !texts.isEmpty())
+                user->setDicAllDescription(texts);
+        }
+    } else if (cmd == QStringLiteral("get_partlist")) {
+        // The first three tracks not yet downloaded, in list order.
+        QList<TrackInfoPtr> queue;
+        for (const TrackInfoPtr& track : TrackInfo::getListRingJson(body.value(QStringLiteral("list")))) {
+            if (queue.size() == 3)
+                break;
+            if (!DownList::instance()->isDownload(track))
+                queue.append(track);
+        }
+        if (!queue.isEmpty())
+            DownList::instance()->doDownItems(queue);
+    }
+    if (request)
+        request->deleteLater();
+}
+
+void PallimorAppDelegate::closeHomeEdits()
+{
+    if (viewController_ && viewController_->mainHome())
+        viewController_->mainHome()->didEditItems();
+}
+
+void PallimorAppDelegate::applicationWillResignActive()
+{
+    closeHomeEdits();
+    Global::saveToDisk();
+    DownList::instance()->saveToDisk();
+    StateSavers::save(StateSavers::Store::MsgList);
+    Global::saveCheckDate(QString());
+    LocalRecordManager::doSaveAll();
+    StateSavers::save(StateSavers::Store::UploadList);
+    plat::Outside::setApplicationIconBadgeNumber(0);
+}
+
+void PallimorAppDelegate::applicationDidEnterBackground()
+{
+    closeHomeEdits();
+    LocalRecordManager::doSaveAll();
+    Global::saveToDisk();
+    DownList::instance()->saveToDisk();
+    StateSavers::save(StateSavers::Store::MsgList);
+    Global::saveCheckDate(QString());
+    StateSavers::save(StateSavers::Store::UploadList);
+    plat::Outside::setApplicationIconBadgeNumber(0);
+}
+
+void PallimorAppDelegate::applicationWillEnterForeground()
+{
+    plat::Outside::setApplicationIconBadgeNumber(0);
+    applicationDidBecomeActive();
+}
+
+void PallimorAppDelegate::applicationDidBecomeActive()
+{
+    delete _setUtil.data();
+    _setUtil = new setUtil(this);
+    _setUtil->checkNetWork();
+}
+
+void PallimorAppDelegate::applicationWillTerminate()
+{
+    Global::saveCheckDate(QString());
+}
+
+void PallimorAppDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token)
+{
+    QString text = plat::PushService::description(token);
+    text = text.mid(1, text.size() - 2);
+    plat::UserDefaults::setValue(Global::kPushTokenKey, text);
+    plat::UserDefaults::synchronize();
+    doLogin();
+}
+
+void PallimorAppDelegate::application_didFailToRegisterForRemoteNotificationsWithError(const QString&)
+{
+    doLogin();
+}
+
+void PallimorAppDelegate::application_didReceiveRemoteNotification(const QVariantMap& notification)
+{
+    const int badge = mapOf(notification.value(QStringLiteral("aps"))).value(QStringLiteral("badge")).toInt();
+    Global::setMsgCount(badge);
+    plat::Outside::setApplicationIconBadgeNumber(badge);
+}
+
+void PallimorAppDelegate::application_didReceiveLocalNotification(const QVariantMap& notification)
+{
+    if (!notification.isEmpty())
+        plat::Outside::setApplicationIconBadgeNumber(0);
+}
+
+bool PallimorAppDelegate::application_handleOpenURL(const QString& url)
+{
+    return plat::WeChat::handleOpenURL(url);
+}
+
+bool PallimorAppDelegate::application_openURL_sourceApplication_annotation(const QString& url,
+                                                                          const QString& sourceApp)
+{
+    if (!url.startsWith(kGtdiyScheme))
+        return application_handleOpenURL(url);
+    plat::UserDefaults::setValue(Global::kUrlKey, url);
+    plat::UserDefaults::setValue(Global::kSourceAppIdKey, sourceApp);
+    plat::UserDefaults::synchronize();
+    if (Global::hasShowNewFeatures())
+        PageRegistry::notAvailable(QStringLiteral("RootViewController::removeFeaturesView"));
+    if (viewController_ && viewController_->getMainController())
+        viewController_->getMainController()->openSchemaURL();
+    return true;
+}
+
+void PallimorAppDelegate::addressBookChanged()
+{
+    if (viewController_)
+        viewController_->addressChangeUpdate();
+}
+
+void PallimorAppDelegate::showAlert_error(int code, const QString& text)
+{
+    PageBase::showNormAlert_message_btnTitle(QStringLiteral("标题"), QStringLiteral("%1ERROR:%2").arg(code).arg(text),
+                                             QStringLiteral("OK"));
+}

@@ -1,0 +1,94 @@
+#include "OpenUrlChannel.h"
+
+#include "Paths.h"
+
+#include <QCryptographicHash>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocalServer>
+#include <QLocalSocket>
+
+namespace plat {
+
+namespace {
+
+constexpr int kTimeoutMs = 3000;
+constexpr qint64 kMaxMessage = 64 * 1024;
+
+} // namespace
+
+OpenUrlChannel* OpenUrlChannel::instance()
+{
+    static OpenUrlChannel* channel = new OpenUrlChannel();
+    return channel;
+}
+
+QString OpenUrlChannel::serverName()
+{
+    const QByteArray hash = QCryptographicHash::hash(Paths::home().toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("ringclient-") + QString::fromLatin1(hash.left(16));
+}
+
+bool OpenUrlChannel::listen()
+{
+    if (m_server)
+        return true;
+    // A name left behind by a crashed instance answers no one: take it over.
+    QLocalSocket probe;
+    probe.connectToServer(serverName());
+    if (probe.waitForConnected(200))
+        return false;
+    QLocalServer::removeServer(serverName());
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(serverName())) {
+        delete m_server;
+        m_server = nullptr;
+        return false;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+                if (socket->bytesAvailable() > kMaxMessage) {
+                    socket->abort();
+                    return;
+                }
+                if (!socket->canReadLine())
+                    return;
+                const QJsonObject message = QJsonDocument::fromJson(socket->readLine()).object();
+                const QString url = message.value(QStringLiteral("url")).toString();
+                socket->write(url.isEmpty() ? "no\n" : "ok\n");
+                socket->flush();
+                socket->disconnectFromServer();
+                if (!url.isEmpty())
+                    emit urlOpened(url, message.value(QStringLiteral("sourceApp")).toString());
+            });
+        }
+    });
+    return true;
+}
+
+void OpenUrlChannel::close()
+{
+    delete m_server;
+    m_server = nullptr;
+}
+
+bool OpenUrlChannel::sendToRunning(const QString& url, const QString& sourceApp)
+{
+    QLocalSocket socket;
+    socket.connectToServer(serverName());
+    if (!socket.waitForConnected(kTimeoutMs))
+        return false;
+    const QJsonObject message{{QStringLiteral("url"), url}, {QStringLiteral("sourceApp"), sourceApp}};
+    socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
+    if (!socket.waitForBytesWritten(kTimeoutMs))
+        return false;
+    while (!socket.canReadLine())
+        if (!socket.waitForReadyRead(kTimeoutMs))
+            return false;
+    return socket.readLine().trimmed() == "ok";
+}
+
+} // namespace plat

@@ -1,0 +1,256 @@
+#include "AppScenario.h"
+#include "Global.h"
+#include "MainViewController.h"
+#include "PagePlaceholder.h"
+#include "Outside.h"
+#include "PageBase.h"
+#include "PageRegistry.h"
+#include "QzMenuController.h"
+#include "RenderToPng.h"
+#include "RootViewController.h"
+#include "TestSupport.h"
+#include "XRSegmentControl.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/Window.h"
+
+#include <gtest/gtest.h>
+
+using test::AppScenario;
+
+namespace {
+
+class HomePage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app.setProfileValue(QStringLiteral("pushBehaviour"), QStringLiteral("silent"));
+        ASSERT_TRUE(app.launch());
+        home = app.home();
+        ASSERT_NE(home, nullptr);
+        menu = app.hub()->getMenuController();
+    }
+
+    QString placeholderTitle() const
+    {
+        auto* placeholder = qobject_cast<PagePlaceholder*>(home->bodyContent());
+        return placeholder ? placeholder->title() : QString();
+    }
+
+    qreal homeX() const { return home->view()->frame().x(); }
+    bool leftOpen() const { return menu->menuFlag() & QzMenuController::ShowingLeft; }
+
+    AppScenario app;
+    MainViewController* home = nullptr;
+    QzMenuController* menu = nullptr;
+};
+
+} // namespace
+
+TEST_F(HomePage, SegmentsPickTheSetupCategoryAndReloadTheLibrary)
+{
+    struct Case
+    {
+        int segment;
+        int category;
+    };
+    EXPECT_EQ(Global::getCurrentSetupCategory(), 3) << "the ring-back tone at start";
+    for (const Case& c : {Case{1, 1}, Case{2, 2}, Case{0, 3}}) {
+        const int reloads = int(PageRegistry::notAvailableSoFar().count(QStringLiteral("LibHomeController::doLoadData")));
+        Global::setEditRingtoneState(true);
+        app.tapAt(home->segmentedControl(), QPointF(24 + 48 * c.segment, 14));
+        EXPECT_EQ(home->getIndexOfSegment(), c.segment);
+        EXPECT_EQ(home->currentSegmentIndex, c.segment);
+        EXPECT_EQ(Global::getCurrentSetupCategory(), c.category);
+        EXPECT_FALSE(Global::isEditRingtoneState());
+        // The library is asked to load again (reported until it is wired in).
+        EXPECT_EQ(PageRegistry::notAvailableSoFar().count(QStringLiteral("LibHomeController::doLoadData")), reloads + 1);
+    }
+}
+
+TEST_F(HomePage, FootTabsShowTheirPages)
+{
+    struct Case
+    {
+        plat::Button* tab;
+        QString page;
+        QString title;
+        bool segment;
+    };
+    EXPECT_EQ(placeholderTitle(), QStringLiteral("铃声库")) << "the library tab shows at start";
+    const QList<Case> cases{
+        {home->btnDIY, QStringLiteral("DIY"), QStringLiteral("DIY"), false},
+        {home->btnActivity, QStringLiteral("活动"), QStringLiteral("活动"), false},
+        {home->btnUserManager, QStringLiteral("好友设置"), QStringLiteral("好友设置"), false},
+        {home->btnChimLorup, QStringLiteral("铃声库"), QString(), true},
+    };
+    for (const Case& c : cases) {
+        app.tap(c.tab);
+        EXPECT_EQ(placeholderTitle(), c.page);
+        EXPECT_EQ(home->bottomBtnTag(), c.tab->tag());
+        for (plat::Button* tab : {home->btnChimLorup, home->btnDIY, home->btnActivity, home->btnUserManager})
+            EXPECT_EQ(tab->isSelected(), tab == c.tab) << c.page.toStdString();
+        EXPECT_EQ(home->segmentedControl()->isVisible(), c.segment);
+        if (!c.segment) {
+            EXPECT_EQ(home->lblTopTitle->text(), c.title);
+        }
+        EXPECT_EQ(home->viewBody->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 1)
+            << "one page in the body at a time";
+    }
+    EXPECT_EQ(Global::getCurrentSetupCategory(), 3);
+
+    // A second tap on the selected DIY tab changes nothing.
+    app.tap(home->btnDIY);
+    QWidget* studio = home->bodyContent();
+    Global::setSetupCategory(1);
+    app.tap(home->btnDIY);
+    EXPECT_EQ(home->bodyContent(), studio);
+    EXPECT_EQ(Global::getCurrentSetupCategory(), 1);
+}
+
+TEST_F(HomePage, UnreadBadgeShowsTheCount)
+{
+    struct Case
+    {
+        int count;
+        bool shown;
+        QString text;
+    };
+    for (const Case& c : {Case{0, false, {}}, Case{1, true, "1"}, Case{9, true, "9"}, Case{10, true, "N"},
+                          Case{125, true, "N"}}) {
+        Global::setMessageUnreadCount(c.count);
+        EXPECT_EQ(home->lblSmall->isVisible(), c.shown) << c.count;
+        if (c.shown) {
+            EXPECT_EQ(home->lblSmall->text(), c.text) << c.count;
+        }
+    }
+    // Without the settings button (the friends' edit mode) the badge hides.
+    home->doShowDoneBtn();
+    EXPECT_FALSE(home->lblSmall->isVisible());
+}
+
+TEST_F(HomePage, SideMenuOpensByDragAndButtonAndClosesByTap)
+{
+    // A slow drag to x 200 opens the left menu: the rest of the way in
+    // (260 - 200) / 260 of 0.3 s, without a bounce.
+    app.drag(home->view(), QPointF(20, 200), QPointF(220, 200), 1000);
+    EXPECT_TRUE(leftOpen());
+    EXPECT_EQ(homeX(), 260);
+    EXPECT_NEAR(menu->lastSettleDuration(), (260.0 - 200.0) / 260.0 * 0.3, 0.002);
+    EXPECT_FALSE(menu->lastSettleBounced());
+    EXPECT_TRUE(home->viewMask->isVisible());
+    ASSERT_TRUE(menu->leftViewController());
+    EXPECT_EQ(menu->leftViewController()->view()->parentWidget(), menu->view());
+
+    // A tap on the 60 points still visible closes it.
+    app.tapAt(home->view(), QPointF(30, 200));
+    EXPECT_FALSE(leftOpen());
+    EXPECT_EQ(homeX(), 0);
+    EXPECT_FALSE(home->viewMask->isVisible());
+    EXPECT_EQ(menu->leftViewController()->view()->parentWidget(), nullptr);
+
+    // The menu button opens it; tapping the strip where the button now sits closes it.
+    app.tap(home->btnMenu());
+    EXPECT_TRUE(leftOpen());
+    EXPECT_EQ(homeX(), 260);
+    app.tap(home->btnMenu());
+    EXPECT_FALSE(leftOpen());
+    EXPECT_EQ(homeX(), 0);
+
+    // Opening twice leaves one menu view in the container.
+    menu->showLeftController(false);
+    menu->showLeftController(false);
+    EXPECT_EQ(menu->view()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 2);
+    menu->showRootController(false);
+}
+
+TEST_F(HomePage, DragsThatMustNotMoveTheHomePage)
+{
+    struct Case
+    {
+        const char* what;
+        QPointF from, to;
+        int ms;
+    };
+    for (const Case& c : {Case{"a drag starting faster than 600 points per second", {20, 200}, {220, 200}, 100},
+                          Case{"a leftward drag with no right menu", {220, 200}, {20, 200}, 1000},
+                          Case{"a vertical drag", {100, 100}, {110, 300}, 1000}}) {
+        app.drag(home->view(), c.from, c.to, c.ms);
+        EXPECT_FALSE(leftOpen()) << c.what;
+        EXPECT_EQ(homeX(), 0) << c.what;
+    }
+    // With the recognisers off no drag acts.
+    menu->setMenuEnable(false);
+    app.drag(home->view(), QPointF(20, 200), QPointF(220, 200), 1000);
+    EXPECT_EQ(homeX(), 0);
+    menu->setMenuEnable(true);
+}
+
+TEST_F(HomePage, ReleaseSpeedAndDirectionDecideTheSlide)
+{
+    // A flick of 1300 points per second opens with a bounce in 260 / 1300 + 0.3 s.
+    menu->pan(QzMenuController::PanState::Began, {}, QPointF(100, 0));
+    menu->pan(QzMenuController::PanState::Changed, QPointF(40, 0), QPointF(1300, 0));
+    menu->pan(QzMenuController::PanState::Ended, QPointF(40, 0), QPointF(1300, 0));
+    EXPECT_TRUE(menu->lastSettleBounced());
+    EXPECT_NEAR(menu->lastSettleDuration(), 260.0 / 1300.0 + 0.3, 1e-9);
+    ASSERT_TRUE(test::waitUntil([&] { return leftOpen() && homeX() == 260; }));
+
+    // A drag that turns back before the release closes it again.
+    menu->pan(QzMenuController::PanState::Began, {}, QPointF(100, 0));
+    menu->pan(QzMenuController::PanState::Changed, QPointF(-30, 0), QPointF(100, 0));
+    menu->pan(QzMenuController::PanState::Changed, QPointF(-60, 0), QPointF(-100, 0));
+    menu->pan(QzMenuController::PanState::Ended, QPointF(-60, 0), QPointF(-100, 0));
+    ASSERT_TRUE(test::waitUntil([&] { return !leftOpen() && homeX() == 0; }));
+}
+
+TEST(HomePagePicture, LooksFinishedOnBothScreens)
+{
+    for (int height : {480, 568}) {
+        AppScenario app;
+        app.setProfileValue(QStringLiteral("pushBehaviour"), QStringLiteral("silent"));
+        app.setProfileValue(QStringLiteral("screenHeight"), height);
+        ASSERT_TRUE(app.launch());
+        ASSERT_TRUE(app.waitForCommand(QStringLiteral("get_partlist")));
+        ASSERT_TRUE(test::waitUntil([] { return PageBase::loadingCount() == 0; }));
+        Global::setMessageUnreadCount(3);
+        EXPECT_EQ(app.window()->height(), height);
+        // The foot bar sits at the bottom of the window.
+        EXPECT_EQ(app.home()->viewFoot->mapTo(app.window(), QPoint(0, 50)).y(), height);
+        test::renderToPng(app.window(), QStringLiteral("home-%1").arg(height));
+        app.tap(app.home()->btnMenu());
+        test::renderToPng(app.window(), QStringLiteral("home-menu-%1").arg(height));
+    }
+}
+
+TEST_F(HomePage, AdvertisementLinksByKind)
+{
+    struct Case
+    {
+        QString link;
+        qint64 partid;
+        QString name;
+    };
+    for (const Case& c : {Case{"12|新歌速递", 12, "新歌速递"}, Case{"7|a|b", 7, "a|b"}, Case{"no bar", 0, {}}}) {
+        const TrackInfoPtr track = MainViewController::trackFromAdLink(c.link);
+        EXPECT_EQ(track->partid, c.partid) << c.link.toStdString();
+        EXPECT_EQ(track->trkName, c.name) << c.link.toStdString();
+    }
+    // Kind 1 opens the address outside, only for the allowed schemes.
+    const auto opened = [] {
+        int count = 0;
+        for (const QVariant& record : plat::Outside::records())
+            count += record.toMap().value(QStringLiteral("kind")).toString() == QStringLiteral("openUrl");
+        return count;
+    };
+    home->onBtnDivContentClick(1, QStringLiteral("https://example.com/promo"));
+    EXPECT_EQ(opened(), 1);
+    home->onBtnDivContentClick(1, QStringLiteral("file:///etc/passwd"));
+    EXPECT_EQ(opened(), 1);
+    // Kind 2 opens the ring list in the ring-back tone category.
+    Global::setSetupCategory(1);
+    home->onBtnDivContentClick(2, QStringLiteral("12|x"));
+    EXPECT_EQ(Global::getCurrentSetupCategory(), 3);
+    EXPECT_TRUE(PageRegistry::notAvailableSoFar().contains(QStringLiteral("RingListController")));
+}

@@ -1,0 +1,239 @@
+#include "AppScenario.h"
+#include "DeviceProfile.h"
+#include "MainViewController.h"
+#include "PageBase.h"
+#include "PageRegistry.h"
+#include "QzMenuController.h"
+#include "RootViewController.h"
+#include "TestSupport.h"
+#include "ui/Button.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using test::AppScenario;
+
+namespace fake {
+
+// A page of another subsystem, as its maker would give it.
+class Page : public PageBase
+{
+    Q_OBJECT
+public:
+    using PageBase::PageBase;
+};
+
+class OtherPage : public PageBase
+{
+    Q_OBJECT
+public:
+    using PageBase::PageBase;
+};
+
+} // namespace fake
+
+namespace {
+
+class Hub : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        PageRegistry::reset();
+        app.setProfileValue(QStringLiteral("pushBehaviour"), QStringLiteral("silent"));
+        ASSERT_TRUE(app.launch());
+        hub = app.hub();
+    }
+    void TearDown() override { PageRegistry::reset(); }
+
+    static void wire(const QString& className)
+    {
+        PageRegistry::add(className, [](QObject* parent) { return new fake::Page(parent); });
+    }
+    bool settled() { return test::waitUntil([&] { return !hub->isTransitionRunning(); }); }
+    int depth() const { return int(hub->allControllers().size()); }
+
+    AppScenario app;
+    RootViewController* hub = nullptr;
+};
+
+struct Opener
+{
+    QString page;
+    std::function<void(RootViewController*)> open;
+};
+
+QList<Opener> openers()
+{
+    using R = RootViewController;
+    return {
+        {"PageRingDIY", [](R* h) { h->gotoDIYByCustomDiy(); }},
+        {"PageRingDIY", [](R* h) { h->gotoRecordView(std::make_shared<TrackInfo>()); }},
+        {"ContactHomeController", [](R* h) { h->gotoContactViewOnAddFriend(); }},
+        {"LibHomeController", [](R* h) { h->gotoLibHomeView(); }},
+        {"RingListController", [](R* h) { h->gotoRingListController_trk(std::make_shared<TrackInfo>()); }},
+        {"LocalLibHomeController", [](R* h) { h->gotoLocalHomeViewOnDown(); }},
+        {"ColorRingMainMgrController", [](R* h) { h->gotoColorRingMgrView(); }},
+        {"CRBTReplaceController",
+         [](R* h) { h->gotoReplaceCRBTViewWithTrk_contacts_replaceType(std::make_shared<TrackInfo>(), {}, 0); }},
+        {"FriendDetailController", [](R* h) { h->gotoFriendDetailWithTid(-1); }},
+        {"WeiboShareController", [](R* h) { h->gotoWeiboShared_action_supController_content({}, "hi"); }},
+        {"UserCenterController", [](R* h) { h->gotoUserCenter_action({}); }},
+        {"CheckTelController", [](R* h) { h->gotoCheckTel_action({}); }},
+        {"BindViewController", [](R* h) { h->gotoBindController_action({}); }},
+        {"ActivityDetailController", [](R* h) { h->gotoActivityDetail({}); }},
+        {"ActivityCaseListController", [](R* h) { h->gotoActivityCaseList(); }},
+        {"ActivityExplainController", [](R* h) { h->gotoActivityExplain({}); }},
+        {"PaymentController", [](R* h) { h->popToPaymentHome_action_trk({}, nullptr); }},
+        {"NotificationViewController", [](R* h) { h->gotoNotificationController_action_crbtInfo({}, {}); }},
+    };
+}
+
+} // namespace
+
+TEST_F(Hub, EveryOpenerBringsItsPageOnTopOfTheMenu)
+{
+    ASSERT_EQ(hub->allControllers().value(0), hub->getMenuController()) << "the side menu is the bottom entry";
+    for (const Opener& o : openers()) {
+        wire(o.page);
+        o.open(hub);
+        ASSERT_TRUE(settled());
+        plat::ViewController* page = hub->keptPage(o.page);
+        ASSERT_TRUE(page) << o.page.toStdString();
+        EXPECT_EQ(hub->currentController(), page) << o.page.toStdString();
+        EXPECT_EQ(depth(), 2) << o.page.toStdString();
+        hub->doPopToRootViewControllerAnimated(false);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(hub->keptPage(o.page), page) << "kept for the next opening";
+    }
+}
+
+TEST_F(Hub, PagesNotWiredInAreReportedAndNothingOpens)
+{
+    for (const Opener& o : openers()) {
+        o.open(hub);
+        EXPECT_EQ(depth(), 1) << o.page.toStdString();
+        EXPECT_TRUE(PageRegistry::notAvailableSoFar().contains(o.page)) << o.page.toStdString();
+    }
+    hub->popToDiy();
+    hub->popToLibHome();
+    hub->openInnerBrowser(QStringLiteral("http://127.0.0.1/x"));
+    EXPECT_EQ(depth(), 1);
+    EXPECT_EQ(hub->currentController(), hub->getMenuController());
+}
+
+TEST_F(Hub, OpeningTheTopPageAgainPushesNothing)
+{
+    wire(QStringLiteral("UserCenterController"));
+    hub->gotoUserCenter_action({});
+    ASSERT_TRUE(settled());
+    hub->gotoUserCenter_action({});
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(depth(), 2);
+    // Each opening sends the statistics point "30".
+    EXPECT_TRUE(test::waitUntil([&] {
+        int points = 0;
+        for (const QString& line : app.requestLog())
+            points += line.contains(QStringLiteral("\trecord_point_upload\t")) && line.contains(QStringLiteral("point=30"));
+        return points == 2;
+    }));
+}
+
+TEST_F(Hub, PoppingToAPageNeverMadeMakesIt)
+{
+    wire(QStringLiteral("PageRingDIY"));
+    wire(QStringLiteral("RingListController"));
+    hub->popToDiy();
+    ASSERT_TRUE(settled());
+    plat::ViewController* studio = hub->getRingDiyController();
+    EXPECT_EQ(hub->currentController(), studio);
+    EXPECT_EQ(depth(), 2);
+
+    // The ring-back tone manager already stacked is popped back to, not pushed again.
+    wire(QStringLiteral("ColorRingMainMgrController"));
+    hub->gotoColorRingMgrView();
+    ASSERT_TRUE(settled());
+    hub->gotoRingListController_trk(std::make_shared<TrackInfo>());
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(depth(), 4);
+    hub->gotoColorRingMgrView();
+    ASSERT_TRUE(settled());
+    EXPECT_EQ(depth(), 3);
+    EXPECT_EQ(hub->currentController(), hub->keptPage(QStringLiteral("ColorRingMainMgrController")));
+}
+
+TEST_F(Hub, StackQueries)
+{
+    wire(QStringLiteral("UserCenterController"));
+    PageRegistry::add(QStringLiteral("CheckTelController"),
+                      [](QObject* parent) { return new fake::OtherPage(parent); });
+    hub->gotoUserCenter_action({});
+    hub->gotoCheckTel_action({});
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(hub->isLastController(QStringLiteral("fake::OtherPage")));
+    EXPECT_FALSE(hub->isLastController(QStringLiteral("fake::Page")));
+    EXPECT_TRUE(hub->isControllerExist(QStringLiteral("fake::Page")));
+    EXPECT_EQ(hub->controllerPostion(QStringLiteral("fake::Page")), 1);
+    EXPECT_EQ(hub->controllerPostion(QStringLiteral("MainViewController")), -1);
+    EXPECT_FALSE(hub->popToControllerBefore(QStringLiteral("QzMenuController"))) << "the bottom page";
+    EXPECT_FALSE(hub->popToControllerBefore(QStringLiteral("NoSuchPage")));
+    EXPECT_TRUE(hub->popToControllerBefore(QStringLiteral("fake::OtherPage")));
+    ASSERT_TRUE(settled());
+    EXPECT_TRUE(hub->isLastController(QStringLiteral("fake::Page")));
+}
+
+TEST_F(Hub, EveryAddressGetsAFreshWebPage)
+{
+    wire(QStringLiteral("ZetWebViewController"));
+    hub->openInnerBrowser(QStringLiteral("http://127.0.0.1/a"));
+    ASSERT_TRUE(settled());
+    QPointer<plat::ViewController> first = hub->innerViewController();
+    hub->openInnerBrowser(QStringLiteral("http://127.0.0.1/b"));
+    ASSERT_TRUE(settled());
+    EXPECT_NE(hub->innerViewController(), first.data());
+    EXPECT_EQ(depth(), 3) << "the first one stays stacked";
+    hub->doPopToRootViewControllerAnimated(false);
+    ASSERT_TRUE(settled());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull()) << "released once off the stack";
+}
+
+TEST_F(Hub, InstallHelpOpensOnlyOnAJailbrokenDevice)
+{
+    wire(QStringLiteral("InstallDebController"));
+    for (bool jailbroken : {false, true}) {
+        plat::DeviceProfile::setValue(QStringLiteral("jailbroken"), jailbroken);
+        hub->gotoInstallDebHome();
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(depth(), jailbroken ? 2 : 1);
+    }
+}
+
+TEST(OneStudio, PushedItLeavesTheDiyTabAndComesBackToIt)
+{
+    PageRegistry::reset();
+    PageRegistry::add(QStringLiteral("PageRingDIY"), [](QObject* parent) { return new fake::Page(parent); });
+    AppScenario app;
+    app.setProfileValue(QStringLiteral("pushBehaviour"), QStringLiteral("silent"));
+    ASSERT_TRUE(app.launch());
+    RootViewController* hub = app.hub();
+    MainViewController* home = app.home();
+    plat::ViewController* studio = hub->getRingDiyController();
+    ASSERT_TRUE(studio);
+
+    app.tap(home->btnDIY);
+    EXPECT_EQ(home->bodyContent(), studio->view());
+
+    hub->gotoDIYByCustomDiy();
+    ASSERT_TRUE(test::waitUntil([&] { return !hub->isTransitionRunning(); }));
+    EXPECT_EQ(hub->currentController(), studio);
+    EXPECT_EQ(studio->view()->parentWidget(), hub->view()) << "one view, now on the stack";
+
+    hub->doPopViewControllerAnimated(true);
+    ASSERT_TRUE(test::waitUntil([&] { return !hub->isTransitionRunning(); }));
+    EXPECT_EQ(home->bodyContent(), studio->view()) << "back in the DIY tab";
+
+    PageRegistry::reset();
+}
+
+#include "HubTest.moc"

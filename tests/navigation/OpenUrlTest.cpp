@@ -1,0 +1,149 @@
+#include "AppScenario.h"
+#include "Global.h"
+#include "MainViewController.h"
+#include "OpenUrlChannel.h"
+#include "Outside.h"
+#include "PagePlaceholder.h"
+#include "PallimorAppDelegate.h"
+#include "TestSupport.h"
+#include "UserDefaults.h"
+#include "ui/Button.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using plat::UserDefaults;
+using test::AppScenario;
+
+namespace {
+
+class OpenUrl : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app.setProfileValue(QStringLiteral("pushBehaviour"), QStringLiteral("silent"));
+        ASSERT_TRUE(app.launch());
+        home = app.home();
+    }
+
+    bool open(const QString& url, const QString& source = QStringLiteral("com.example.caller"))
+    {
+        return app.delegate()->application_openURL_sourceApplication_annotation(url, source);
+    }
+
+    bool studioInBody() const
+    {
+        auto* placeholder = qobject_cast<PagePlaceholder*>(home->bodyContent());
+        return placeholder && placeholder->title() == MainViewController::kTitleDiy && home->btnDIY->isSelected();
+    }
+
+    QVariantMap lastOutside(const QString& kind) const
+    {
+        const QVariantList records = plat::Outside::records();
+        for (auto it = records.crbegin(); it != records.crend(); ++it)
+            if (it->toMap().value(QStringLiteral("kind")).toString() == kind)
+                return it->toMap();
+        return {};
+    }
+
+    AppScenario app;
+    MainViewController* home = nullptr;
+};
+
+} // namespace
+
+TEST_F(OpenUrl, DiyUrlWithANameOpensTheStudioWithThatTrack)
+{
+    EXPECT_TRUE(open(QStringLiteral("gtdiy://open?action=diy&name=%E6%88%91%E7%9A%84%E6%AD%8C&code=12"
+                                    "&backurl=caller%3A%2F%2Fback%3Fid%3D7"),
+                     QStringLiteral("com.example.caller")));
+    EXPECT_EQ(UserDefaults::stringValue(Global::kSourceAppIdKey), QStringLiteral("com.example.caller"));
+    EXPECT_EQ(UserDefaults::stringValue(Global::kBackUrlKey), QStringLiteral("caller://back?id=7"));
+    EXPECT_FALSE(UserDefaults::contains(Global::kUrlKey)) << "the stored URL is taken once parsed";
+    ASSERT_TRUE(home->schemaTrack());
+    EXPECT_EQ(home->schemaTrack()->trkName, QStringLiteral("我的歌"));
+    EXPECT_EQ(home->schemaTrack()->trkID, 12);
+}
+
+TEST_F(OpenUrl, NamesFromTheUrlAreMadeSafe)
+{
+    struct Case
+    {
+        QString name;
+        QString track; // empty: refused, free recording instead
+    };
+    const QList<Case> cases{
+        {QStringLiteral("a%2Fb"), QStringLiteral("a_b")},
+        {QStringLiteral("..%2F..%2Fetc%2Fpasswd"), QStringLiteral(".._.._etc_passwd")},
+        {QStringLiteral("back%5Cslash"), QStringLiteral("back_slash")},
+        {QStringLiteral("nul%00byte"), QStringLiteral("nul_byte")},
+        {QStringLiteral(".."), QString()},
+        {QStringLiteral("%2E"), QString()},
+    };
+    for (const Case& c : cases) {
+        open(QStringLiteral("gtdiy://open?action=diy&code=3&name=") + c.name);
+        if (c.track.isEmpty()) {
+            EXPECT_FALSE(home->schemaTrack()) << c.name.toStdString();
+            EXPECT_TRUE(studioInBody()) << c.name.toStdString();
+        } else {
+            ASSERT_TRUE(home->schemaTrack()) << c.name.toStdString();
+            EXPECT_EQ(home->schemaTrack()->trkName, c.track);
+        }
+    }
+}
+
+TEST_F(OpenUrl, QueryRulesOfTheEntry)
+{
+    // Without a name the studio opens in the body; the tab bookkeeping stays.
+    open(QStringLiteral("gtdiy://open?action=diy"));
+    EXPECT_TRUE(studioInBody());
+    EXPECT_EQ(home->bottomBtnTag(), 0);
+    EXPECT_EQ(Global::getCurrentSetupCategory(), 3);
+    EXPECT_FALSE(UserDefaults::contains(Global::kBackUrlKey)) << "an absent backurl removes the key";
+
+    // The last of a repeated key wins; another action only stores backurl.
+    app.tap(home->btnActivity);
+    open(QStringLiteral("gtdiy://open?action=diy&action=share&backurl=x%3A%2F%2Fy"));
+    EXPECT_FALSE(home->btnDIY->isSelected());
+    EXPECT_EQ(UserDefaults::stringValue(Global::kBackUrlKey), QStringLiteral("x://y"));
+    open(QStringLiteral("gtdiy://open?action=share&action=diy"));
+    EXPECT_TRUE(studioInBody());
+
+    EXPECT_EQ(MainViewController::schemaParameters(QStringLiteral("gtdiy://a?b?c=1&d=2&e&f=3=4")),
+              (QVariantMap{{"c", "1"}, {"d", "2"}, {"f", "3"}}));
+}
+
+TEST_F(OpenUrl, OtherSchemesGoToWeChat)
+{
+    EXPECT_TRUE(lastOutside(QStringLiteral("wechatRegister")).value(QStringLiteral("appId")).toString()
+                == QStringLiteral("wx0a1b2c3d4e5f6a7b"));
+    EXPECT_TRUE(open(QStringLiteral("wx0a1b2c3d4e5f6a7b://oauth?code=SECRET1")));
+    QVariantMap handled = lastOutside(QStringLiteral("wechatHandleOpenURL"));
+    EXPECT_TRUE(handled.value(QStringLiteral("handled")).toBool());
+    EXPECT_FALSE(handled.value(QStringLiteral("url")).toString().contains(QStringLiteral("SECRET1")));
+
+    EXPECT_FALSE(open(QStringLiteral("https://example.com/x")));
+    EXPECT_FALSE(lastOutside(QStringLiteral("wechatHandleOpenURL")).value(QStringLiteral("handled")).toBool());
+    EXPECT_FALSE(UserDefaults::contains(Global::kUrlKey));
+    EXPECT_FALSE(UserDefaults::contains(Global::kSourceAppIdKey));
+}
+
+TEST_F(OpenUrl, ASecondProgramHandsItsUrlToTheRunningOne)
+{
+    auto* channel = plat::OpenUrlChannel::instance();
+    ASSERT_TRUE(channel->listen());
+    QObject::connect(channel, &plat::OpenUrlChannel::urlOpened, app.delegate(),
+                     &PallimorAppDelegate::application_openURL_sourceApplication_annotation, Qt::UniqueConnection);
+    QProcess second;
+    second.start(AppScenario::programPath(),
+                 {QStringLiteral("--home"), app.homePath(), QStringLiteral("--open-url"),
+                  QStringLiteral("gtdiy://open?action=diy&name=from%20outside&code=5"), QStringLiteral("--source-app"),
+                  QStringLiteral("com.example.other")});
+    ASSERT_TRUE(test::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));
+    EXPECT_EQ(second.exitCode(), 0) << second.readAllStandardError().toStdString();
+    ASSERT_TRUE(home->schemaTrack());
+    EXPECT_EQ(home->schemaTrack()->trkName, QStringLiteral("from outside"));
+    EXPECT_EQ(UserDefaults::stringValue(Global::kSourceAppIdKey), QStringLiteral("com.example.other"));
+    channel->close();
+}

@@ -1,0 +1,196 @@
+#include "AppScenario.h"
+
+#include "AppLifecycle.h"
+#include "Clock.h"
+#include "DeviceProfile.h"
+#include "MainViewController.h"
+#include "PageBase.h"
+#include "PallimorAppDelegate.h"
+#include "PlayUtil.h"
+#include "RootViewController.h"
+#include "Settings.h"
+#include "TestSupport.h"
+#include "ui/Animation.h"
+#include "ui/Images.h"
+#include "ui/Window.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPointingDevice>
+#include <QTest>
+
+namespace test {
+
+AppScenario::AppScenario()
+{
+    plat::Images::setStrict(true);
+    plat::Animation::setInstant(true);
+}
+
+AppScenario::~AppScenario()
+{
+    shutDown();
+    plat::Clock::setManual(false);
+    plat::Animation::setInstant(false);
+}
+
+void AppScenario::setProfileValue(const QString& key, const QVariant& value)
+{
+    m_profile.insert(key, value);
+}
+
+bool AppScenario::launch(const QVariantMap& launchOptions)
+{
+    if (!m_serverStarted) {
+        if (!m_server.start())
+            return false;
+        m_serverStarted = true;
+    }
+    // A fresh process: nothing cached from before, only the files.
+    TempHome::resetCaches();
+    plat::Settings::setOverride(QStringLiteral("host"), m_server.host());
+    plat::Settings::setOverride(QStringLiteral("port"), QString::number(m_server.port()));
+    plat::Settings::setOverride(QStringLiteral("appid"), m_server.appId());
+    plat::Settings::setOverride(QStringLiteral("signkey"), m_server.signKey());
+    for (auto it = m_profile.cbegin(); it != m_profile.cend(); ++it)
+        plat::DeviceProfile::setValue(it.key(), it.value());
+    plat::Window::setScreenHeight(plat::DeviceProfile::screenHeight());
+    if (!plat::Clock::isManual())
+        plat::Clock::setManual(true);
+
+    PageBase::installShellHooks();
+    PlayUtil::installHooks();
+    m_delegate = std::make_unique<PallimorAppDelegate>();
+    m_delegate->connectPlatform();
+    m_delegate->application_didFinishLaunchingWithOptions(launchOptions);
+    return QTest::qWaitForWindowExposed(m_delegate->window());
+}
+
+bool AppScenario::relaunch(const QVariantMap& launchOptions)
+{
+    plat::AppLifecycle::instance()->terminate();
+    shutDown();
+    return launch(launchOptions);
+}
+
+void AppScenario::shutDown()
+{
+    m_delegate.reset();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+RootViewController* AppScenario::hub() const
+{
+    return m_delegate ? m_delegate->viewController() : nullptr;
+}
+
+MainViewController* AppScenario::home() const
+{
+    return hub() ? hub()->getMainController() : nullptr;
+}
+
+plat::Window* AppScenario::window() const
+{
+    return m_delegate ? m_delegate->window() : nullptr;
+}
+
+void AppScenario::advance(qint64 ms)
+{
+    plat::Clock::advance(ms);
+    QCoreApplication::processEvents();
+}
+
+QStringList AppScenario::requestLog() const
+{
+    return m_server.requestLog();
+}
+
+QStringList AppScenario::commands() const
+{
+    QStringList names;
+    for (const QString& line : requestLog()) {
+        const QStringList columns = line.split(u'\t');
+        if (columns.size() > 2)
+            names.append(columns.at(2));
+    }
+    return names;
+}
+
+int AppScenario::commandCount(const QString& command) const
+{
+    return int(commands().count(command));
+}
+
+bool AppScenario::waitForCommand(const QString& command, int count, int timeoutMs)
+{
+    return waitUntil([&] { return commandCount(command) >= count; }, timeoutMs);
+}
+
+plat::ViewController* AppScenario::topPage() const
+{
+    return hub() ? hub()->currentController() : nullptr;
+}
+
+bool AppScenario::waitForTopPage(const QString& className, int timeoutMs)
+{
+    return waitUntil(
+        [&] {
+            plat::ViewController* top = topPage();
+            return top && QLatin1String(top->metaObject()->className()) == className
+                   && !hub()->isTransitionRunning();
+        },
+        timeoutMs);
+}
+
+void AppScenario::tap(QWidget* view)
+{
+    tapAt(view, QPointF(view->width() / 2.0, view->height() / 2.0));
+}
+
+void AppScenario::tapAt(QWidget* view, const QPointF& local)
+{
+    drag(view, local, local, 60, 1);
+}
+
+void AppScenario::drag(QWidget* view, const QPointF& from, const QPointF& to, int ms, int steps)
+{
+    // The press goes to the widget under the finger and the rest of the
+    // touch to the same widget (the window's implicit grab), with time
+    // stamps that make the drag last `ms`.
+    // Points are fixed in the window when the finger goes down: the view
+    // may move under it.
+    QWidget* top = view->window();
+    const QPointF offset = QPointF(view->mapTo(top, QPoint(0, 0)));
+    QWidget* target = top->childAt((from + offset).toPoint());
+    if (!target)
+        target = top;
+    auto send = [&](QEvent::Type type, const QPointF& local, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        const QPointF inTop = local + offset;
+        const QPointF targetLocal = target->mapFrom(top, inTop.toPoint());
+        QMouseEvent event(type, targetLocal, inTop, top->mapToGlobal(inTop), button, buttons, Qt::NoModifier,
+                          QPointingDevice::primaryPointingDevice());
+        event.setTimestamp(m_eventTime);
+        QApplication::sendEvent(target, &event);
+    };
+    m_eventTime += 1000;
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
+    for (int i = 1; i <= steps; ++i) {
+        m_eventTime += quint64(ms / qMax(1, steps));
+        if (from != to)
+            send(QEvent::MouseMove, from + (to - from) * (double(i) / steps), Qt::NoButton, Qt::LeftButton);
+    }
+    send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
+    QCoreApplication::processEvents();
+}
+
+QString AppScenario::programPath()
+{
+#ifdef RINGCLIENT_PATH
+    return QStringLiteral(RINGCLIENT_PATH);
+#else
+    return QString();
+#endif
+}
+
+} // namespace test

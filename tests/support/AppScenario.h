@@ -1,0 +1,97 @@
+#pragma once
+
+#include "RingServerProcess.h"
+#include "TempHome.h"
+
+#include <QPointF>
+#include <QStringList>
+#include <QVariantMap>
+#include <memory>
+
+class MainViewController;
+class PallimorAppDelegate;
+class RootViewController;
+class QWidget;
+namespace plat {
+class ViewController;
+class Window;
+} // namespace plat
+
+namespace test {
+
+// The whole program in this process, offscreen, on a fresh data home and
+// against ringserver on a free port, on the program clock in manual time.
+//
+//   AppScenario app;
+//   app.setProfileValue("pushBehaviour", "silent");   // before launch
+//   ASSERT_TRUE(app.launch());
+//   ASSERT_TRUE(app.waitForCommand("get_adlist"));
+//   app.advance(40000);                                 // the first login falls due
+//   app.tap(app.home()->btnDIY);
+//   EXPECT_TRUE(app.waitForTopPage("PageRingDIY"));
+//
+// Animations are instant; a test that wants them switches them back on.
+// Pages of other subsystems are wired in with PageRegistry::add before the
+// launch (the home page takes its embedded pages when it loads).
+class AppScenario
+{
+public:
+    AppScenario();
+    ~AppScenario();
+    AppScenario(const AppScenario&) = delete;
+    AppScenario& operator=(const AppScenario&) = delete;
+
+    // Before launch: a device-profile value for this run (push behaviour,
+    // screen height ...).
+    void setProfileValue(const QString& key, const QVariant& value);
+    // Starts the server (once) and the program with the launch options, as a
+    // fresh process would (caches forgotten, files kept); the window is shown.
+    // False when the server or the window did not come up.
+    bool launch(const QVariantMap& launchOptions = {});
+    // Ends the program as a quit would (terminate), then starts it again on
+    // the same data home, as a fresh process would find it.
+    bool relaunch(const QVariantMap& launchOptions = {});
+    // Ends the program without the terminate entry (a crash or a kill).
+    void shutDown();
+
+    PallimorAppDelegate* delegate() const { return m_delegate.get(); }
+    RootViewController* hub() const;
+    MainViewController* home() const;
+    plat::Window* window() const;
+    RingServerProcess& server() { return m_server; }
+    QString homePath() const { return m_home.path(); }
+
+    // Moves the program clock forward, running what falls due, then lets
+    // queued events run.
+    void advance(qint64 ms);
+
+    // The server's request log, and the command (or path) of each line, in order.
+    QStringList requestLog() const;
+    QStringList commands() const;
+    int commandCount(const QString& command) const;
+    // Spins the event loop until the command was logged `count` times.
+    bool waitForCommand(const QString& command, int count = 1, int timeoutMs = 20000);
+    // Spins until the page on top of the stack is of that class.
+    bool waitForTopPage(const QString& className, int timeoutMs = 10000);
+    plat::ViewController* topPage() const;
+
+    // Touches as a finger gives them, through the window.
+    void tap(QWidget* view);
+    void tapAt(QWidget* view, const QPointF& local);
+    // A drag from `from` to `to` (view coordinates) lasting `ms` milliseconds
+    // in `steps` moves, with event time stamps spaced to match.
+    void drag(QWidget* view, const QPointF& from, const QPointF& to, int ms, int steps = 10);
+
+    // The built ringclient program (for runs as a separate process).
+    static QString programPath();
+
+private:
+    TempHome m_home;
+    RingServerProcess m_server;
+    QVariantMap m_profile;
+    std::unique_ptr<PallimorAppDelegate> m_delegate;
+    bool m_serverStarted = false;
+    quint64 m_eventTime = 0;
+};
+
+} // namespace test
