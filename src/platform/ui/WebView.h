@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ui/View.h"
+
+#include <QString>
+#include <QUrl>
+
+class QWebEngineView;
+
+namespace plat {
+
+// A web page in a view, on Qt WebEngine. It loads HTML text (without a base
+// address) or an address and reports the end of each load once: finished or
+// failed. A newer load supersedes an older one, which then reports nothing.
+//
+//   auto* web = new plat::WebView(parent, QRectF(0, 0, 320, 400));
+//   QObject::connect(web, &plat::WebView::finished, page, [] { ... });
+//   web->loadHtml(QStringLiteral("<p>规则</p>"));
+//
+// The engine's sandbox cannot run as root; it is turned off only then.
+class WebView : public View
+{
+    Q_OBJECT
+public:
+    WebView(QWidget* parent, const QRectF& frame);
+    ~WebView() override;
+
+    void loadHtml(const QString& html);
+    void loadUrl(const QUrl& url);
+    void stop();
+    bool isLoading() const { return loading_; }
+    // The address of the last load (empty for HTML text).
+    QUrl url() const { return url_; }
+    // The page's visible text, asked from the engine; callback gets it later.
+    void pageText(const std::function<void(const QString&)>& callback) const;
+
+signals:
+    void finished();
+    void failed();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    static void prepareEngine();
+    void startLoad();
+
+    QWebEngineView* engine_ = nullptr;
+    QUrl url_;
+    bool loading_ = false;
+};
+
+} // namespace plat
