@@ -260,15 +260,24 @@ void Catalogue::fillDemoData()
              {r.position, r.type, text(r.name), text(r.text), r.url, 0});
 
     exec(QStringLiteral("INSERT INTO activities (actid, name, status, type, url, btype, contype, content) VALUES"
-                        " (1, ?, 1, 1, NULL, 0, 1, ?), (2, ?, 2, 1, NULL, 0, 1, ?), (3, ?, 1, 2, '/web/activity.html', 0, 2, '/web/activity.html')"),
+                        " (1, ?, 1, 1, NULL, 0, 1, ?), (2, ?, 2, 1, NULL, 0, 1, ?), (3, ?, 1, 2, '/web/activity.html', 0, 2, '/web/activity.html'),"
+                        " (4, ?, 1, 3, '3|1', 0, 5, '3|1'), (5, ?, 3, 1, NULL, 0, 3, '/web/spring.html'),"
+                        " (6, ?, 1, 2, '/web/guide.html', 1, 4, '/web/guide.html')"),
          {QStringLiteral("我的铃声我做主"), QStringLiteral("<html><body><h3>活动规则</h3><p>录制你的原创铃声，上传参赛。</p></body></html>"),
           QStringLiteral("新年祝福彩铃大赛"), QStringLiteral("<html><body><h3>活动已结束</h3><p>感谢参与。</p></body></html>"),
-          QStringLiteral("铃声达人招募")});
+          QStringLiteral("铃声达人招募"), QStringLiteral("彩铃专区签到"), QStringLiteral("春季铃声征集"),
+          QStringLiteral("铃声下载指南")});
     for (int i = 0; i < 6; ++i)
         exec(QStringLiteral("INSERT INTO works (playid, name, phone, uid, setnum, actid, status, updatetime, url)"
                             " VALUES (?, ?, ?, 0, ?, ?, 2, ?, NULL)"),
              {1000 + i * 5, QStringLiteral("参赛作品%1").arg(i + 1), QStringLiteral("1380013%1").arg(1000 + i), i * 3 + 1,
               i < 4 ? 1 : 2, now - i * 3600});
+    // Activity 1 has 45 works in all: three pages of 20.
+    for (int i = 6; i < 47; ++i)
+        exec(QStringLiteral("INSERT INTO works (playid, name, phone, uid, setnum, actid, status, updatetime, url)"
+                            " VALUES (?, ?, ?, 0, ?, 1, 2, ?, NULL)"),
+             {1000 + (i % 6) * 5, QStringLiteral("参赛作品%1").arg(i + 1), QStringLiteral("1390013%1").arg(1000 + i),
+              (i * 7) % 40, now - i * 3600});
 
     exec(QStringLiteral("INSERT INTO messages (objid, title, content, time, address, type, btype) VALUES"
                         " (1, ?, ?, ?, '1', 1, 0), (2, ?, ?, ?, '/web/notice.html', 3, 0)"),

@@ -1,5 +1,6 @@
 #include "CommandHandler.h"
 
+#include "ActivityDesk.h"
 #include "AtomicFile.h"
 #include "CarrierDesk.h"
 #include "Catalogue.h"
@@ -126,10 +127,10 @@ CommandHandler::CommandHandler(Catalogue& catalogue, const ServerOptions& option
         {QStringLiteral("get_fileurllist"), &CommandHandler::getFileurllist},
         {QStringLiteral("getphonebyimsi"), &CommandHandler::getphonebyimsi},
         {QStringLiteral("get_adlist"), &CommandHandler::getAdlist},
-        {QStringLiteral("act_getlist"), &CommandHandler::actGetlist},
-        {QStringLiteral("act_getworkslist"), &CommandHandler::actGetworkslist},
-        {QStringLiteral("act_info"), &CommandHandler::actInfo},
-        {QStringLiteral("act_delwork"), &CommandHandler::actDelwork},
+        {QStringLiteral("act_getlist"), [](CommandHandler& h, Call& c) { return ActivityDesk(h.m_db).actGetlist(c.q, c.base); }},
+        {QStringLiteral("act_getworkslist"), [](CommandHandler& h, Call& c) { return ActivityDesk(h.m_db).actGetworkslist(c.q); }},
+        {QStringLiteral("act_info"), [](CommandHandler& h, Call& c) { return ActivityDesk(h.m_db).actInfo(c.q, c.base); }},
+        {QStringLiteral("act_delwork"), [](CommandHandler& h, Call& c) { return ActivityDesk(h.m_db).actDelwork(c.q, c.user); }},
         {QStringLiteral("get_information"), &CommandHandler::getInformation},
         {QStringLiteral("set_user_spread"), &CommandHandler::setUserSpread},
         {QStringLiteral("A.S.3"), &CommandHandler::getLyric},
@@ -568,105 +569,4 @@ QJsonObject CommandHandler::getAdlist(Call& c)
         });
     }
     return ok(QJsonObject{{QStringLiteral("list"), list}, {QStringLiteral("eday_max"), 2}});
-}
-
-// ---- activities ---------------------------------------------------------
-
-QJsonObject CommandHandler::actGetlist(Call& c)
-{
-    QJsonArray list;
-    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT * FROM activities ORDER BY status, actid"))) {
-        const qint64 actid = row.value(QStringLiteral("actid")).toLongLong();
-        const QVariant url = row.value(QStringLiteral("url"));
-        list.append(QJsonObject{
-            {QStringLiteral("actid"), actid},
-            {QStringLiteral("name"), row.value(QStringLiteral("name")).toString()},
-            {QStringLiteral("logopath"), c.base + QStringLiteral("/img/act-%1.png").arg(actid)},
-            {QStringLiteral("status"), row.value(QStringLiteral("status")).toInt()},
-            {QStringLiteral("type"), row.value(QStringLiteral("type")).toInt()},
-            {QStringLiteral("url"), url.isNull() ? QJsonValue() : QJsonValue(absolute(c.base, url.toString()))},
-            {QStringLiteral("btype"), row.value(QStringLiteral("btype")).toInt()},
-        });
-    }
-    return ok(listData(list, list.size()));
-}
-
-QJsonObject CommandHandler::actGetworkslist(Call& c)
-{
-    const auto [start, records] = paging(c.q);
-    QStringList conditions;
-    QVariantList binds;
-    const QString actid = c.q.value(QStringLiteral("search_actid"));
-    if (!actid.isEmpty()) {
-        conditions << QStringLiteral("w.actid = ?");
-        binds << toLong(actid);
-    }
-    const QString actname = c.q.value(QStringLiteral("search_actname"));
-    if (!actname.isEmpty()) {
-        conditions << QStringLiteral("a.name LIKE ? ESCAPE '\\'");
-        binds << likePattern(actname);
-    }
-    if (c.q.value(QStringLiteral("search_status")) == QLatin1String("2"))
-        conditions << QStringLiteral("w.status = 2");
-    // Relation "3": the text matches the author's number or the work's name.
-    const QString phone = c.q.value(QStringLiteral("search_phone"));
-    const QString name = c.q.value(QStringLiteral("search_name"));
-    if (c.q.value(QStringLiteral("search_relation")) == QLatin1String("3") && !phone.isEmpty() && !name.isEmpty()) {
-        conditions << QStringLiteral("(w.phone LIKE ? ESCAPE '\\' OR w.name LIKE ? ESCAPE '\\')");
-        binds << likePattern(phone) << likePattern(name);
-    } else {
-        if (!phone.isEmpty()) {
-            conditions << QStringLiteral("w.phone = ?");
-            binds << phone;
-        }
-        if (!name.isEmpty()) {
-            conditions << QStringLiteral("w.name LIKE ? ESCAPE '\\'");
-            binds << likePattern(name);
-        }
-    }
-    const QString where = QStringLiteral(" FROM works w LEFT JOIN activities a ON a.actid = w.actid")
-        + (conditions.isEmpty() ? QString() : QStringLiteral(" WHERE ") + conditions.join(QStringLiteral(" AND ")));
-    const QString order = toLong(c.q.value(QStringLiteral("order")), -1) == 0 ? QStringLiteral(" ORDER BY w.setnum DESC, w.workid")
-                                                                             : QStringLiteral(" ORDER BY w.updatetime DESC, w.workid DESC");
-    QJsonArray list;
-    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT w.*, a.name AS actname, a.status AS actstatus") + where + order
-                                                + QStringLiteral(" LIMIT ? OFFSET ?"),
-                                            binds + QVariantList{records, start})) {
-        list.append(QJsonObject{
-            {QStringLiteral("workid"), row.value(QStringLiteral("workid")).toLongLong()},
-            {QStringLiteral("playid"), row.value(QStringLiteral("playid")).toLongLong()},
-            {QStringLiteral("name"), row.value(QStringLiteral("name")).toString()},
-            {QStringLiteral("phone"), row.value(QStringLiteral("phone")).toString()},
-            {QStringLiteral("setnum"), row.value(QStringLiteral("setnum")).toInt()},
-            {QStringLiteral("actid"), row.value(QStringLiteral("actid")).toLongLong()},
-            {QStringLiteral("actname"), row.value(QStringLiteral("actname")).toString()},
-            {QStringLiteral("status"), row.value(QStringLiteral("status")).toInt()},
-            {QStringLiteral("actstatus"), row.value(QStringLiteral("actstatus")).toInt()},
-            {QStringLiteral("updatetime"), row.value(QStringLiteral("updatetime")).toLongLong()},
-        });
-    }
-    return ok(listData(list, m_db.count(QStringLiteral("SELECT COUNT(*)") + where, binds)));
-}
-
-QJsonObject CommandHandler::actInfo(Call& c)
-{
-    const QVariantMap row = m_db.row(QStringLiteral("SELECT * FROM activities WHERE actid = ?"),
-                                     {toLong(c.q.value(QStringLiteral("actid")))});
-    if (row.isEmpty())
-        return failed(QStringLiteral("活动不存在"));
-    const int contype = row.value(QStringLiteral("contype")).toInt();
-    const QString content = row.value(QStringLiteral("content")).toString();
-    return ok(QJsonObject{{QStringLiteral("contype"), contype},
-                          {QStringLiteral("content"), contype >= 2 && contype <= 4 ? absolute(c.base, content) : content}});
-}
-
-QJsonObject CommandHandler::actDelwork(Call& c)
-{
-    if (c.user.isEmpty())
-        return notLoggedIn();
-    const qint64 removed = m_db.exec(QStringLiteral("DELETE FROM works WHERE workid = ? AND uid = ?"),
-                                     {toLong(c.q.value(QStringLiteral("workid"))), c.user.value(QStringLiteral("uid"))});
-    if (removed <= 0)
-        return failed(QStringLiteral("作品不存在"));
-    return ok({}, QStringLiteral("删除成功"));
 }

@@ -73,10 +73,6 @@ private:
     QJsonObject getFileurllist(Call& c);
     QJsonObject getphonebyimsi(Call& c);
     QJsonObject getAdlist(Call& c);
-    QJsonObject actGetlist(Call& c);
-    QJsonObject actGetworkslist(Call& c);
-    QJsonObject actInfo(Call& c);
-    QJsonObject actDelwork(Call& c);
     QJsonObject getInformation(Call& c);
     QJsonObject setUserSpread(Call& c);
     QJsonObject getLyric(Call& c);
