@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int kMaxRecords = 500;     // a page never holds more rows than this
 constexpr int kMaxPicture = 2 << 20; // head pictures above 2 MB are refused
 constexpr int kCodeLifetime = 600;   // seconds a verification code stays valid
 
@@ -48,34 +47,10 @@ qint64 toLong(const QString& text, qint64 fallback = 0)
     return ok ? value : fallback;
 }
 
-// start/records of a paged list; records -1 (or none) means all, capped.
-QPair<qint64, qint64> paging(const CommandQuery& q)
-{
-    const qint64 start = std::max<qint64>(0, toLong(q.value(QStringLiteral("start"))));
-    qint64 records = toLong(q.value(QStringLiteral("records")), -1);
-    if (records <= 0 || records > kMaxRecords)
-        records = kMaxRecords;
-    return {start, records};
-}
-
-QJsonObject listData(const QJsonArray& list, qint64 total)
-{
-    return QJsonObject{{QStringLiteral("list"), list}, {QStringLiteral("total_count"), total}};
-}
-
 QString passwordHash(const QString& salt, const QString& password)
 {
     return QString::fromLatin1(
         QCryptographicHash::hash((salt + password).toUtf8(), QCryptographicHash::Sha256).toHex());
-}
-
-QString likePattern(const QString& key)
-{
-    QString escaped = key;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
 }
 
 } // namespace

@@ -35,7 +35,7 @@ public:
     void gotoRecordView(const TrackInfoPtr& trk);
     void gotoDIYController(const QVariant& marketingInfo);
     void gotoDIYByCustomDiy();
-    void gotoDIYByActivityWith(const QVariant& activity);
+    void gotoDIYByActivityWith(const QVariant& activity) override;
     void gotoDIYByTrack(const TrackInfoPtr& trk);
     void gotoContactView(const TrackInfoPtr& trk);
     void gotoContactView_action(const plat::Action& action);
@@ -64,18 +64,18 @@ public:
     void gotoSinaWeibo();
     void gotoUserCenter_action(const plat::Action& action);
     void popToUserCenter();
-    void gotoCheckTelWithActivity_action(const plat::Action& action);
+    void gotoCheckTelWithActivity_action(const plat::Action& action) override;
     void gotoCheckTel_action(const plat::Action& action);
     void popToBindController_action(const plat::Action& action);
     void gotoBindController_action(const plat::Action& action);
     void gotoNotificationController_action_crbtInfo(const plat::Action& action, const QVariant& crbtInfo) override;
-    void gotoZoZoraCenterController();
+    void gotoZoZoraCenterController() override;
     void openInnerBrowser(const QString& address) override;
     plat::ViewController* innerViewController() const { return _innerViewController; }
     void popToDiy();
     void popToAccountHome();
-    void gotoActivityExplain(const QVariant& activity);
-    void gotoActivityDetail(const QVariant& activity);
+    void gotoActivityExplain(const QVariant& activity) override;
+    void gotoActivityDetail(const QVariant& activity) override;
     void gotoActivityCaseList();
     void popToPaymentHome_action_trk(const plat::Action& action, const TrackInfoPtr& trk);
     void popToPaymentHomeWithShowRules_action(const plat::Action& action);

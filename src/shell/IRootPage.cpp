@@ -14,6 +14,11 @@ void IRootPage::popToLibHome() {}
 void IRootPage::gotoColorRingMgrView() {}
 void IRootPage::refreshDIYController() {}
 void IRootPage::popToActivityDetail() {}
+void IRootPage::gotoActivityDetail(const QVariant&) {}
+void IRootPage::gotoActivityExplain(const QVariant&) {}
+void IRootPage::gotoDIYByActivityWith(const QVariant&) {}
+void IRootPage::gotoCheckTelWithActivity_action(const plat::Action&) {}
+void IRootPage::gotoZoZoraCenterController() {}
 bool IRootPage::popToControllerBefore(const QString&)
 {
     return false;

@@ -30,6 +30,15 @@ public:
     virtual void gotoColorRingMgrView();
     virtual void refreshDIYController();
     virtual void popToActivityDetail();
+    // The activity zone's pages; activity holds the activity record.
+    virtual void gotoActivityDetail(const QVariant& activity);
+    virtual void gotoActivityExplain(const QVariant& activity);
+    // The studio for an activity's work.
+    virtual void gotoDIYByActivityWith(const QVariant& activity);
+    // The phone-verification page for an activity; action runs once verified.
+    virtual void gotoCheckTelWithActivity_action(const plat::Action& action);
+    // The carrier portal's sign-on page in the in-app browser.
+    virtual void gotoZoZoraCenterController();
     // Pops to the entry just below the lowest page of that class; false when none.
     virtual bool popToControllerBefore(const QString& className);
     virtual plat::ViewController* getFriendDetail();
