@@ -1,4 +1,5 @@
 #include "MainViewController.h"
+#include "ActivityHomeController.h"
 
 #include "Global.h"
 #include "PagePlaceholder.h"
@@ -278,6 +279,8 @@ void MainViewController::footBtn_Clicked(Button* button)
         if (!_activityHome)
             _activityHome = PageRegistry::make(QStringLiteral("ActivityHomeController"), this);
         showInBody(_activityHome, activityPlaceholder_, kTitleActivity, QRectF(0, 0, 320, a + 360));
+        if (auto* list = qobject_cast<ActivityHomeController*>(_activityHome.data()))
+            list->doLoadData();
         Global::trackPageview(QStringLiteral("活动专区"));
         break;
     case 3:

@@ -1,5 +1,6 @@
 #include "RootViewController.h"
 
+#include "ActivityExplainController.h"
 #include "CMDs.h"
 #include "Global.h"
 #include "LocalRecordManager.h"
@@ -426,11 +427,11 @@ void RootViewController::popToAccountHome()
         PageRegistry::notAvailable(QStringLiteral("AccountHomeController"));
 }
 
-void RootViewController::gotoActivityExplain(const QVariant&)
+void RootViewController::gotoActivityExplain(const QVariant& activity)
 {
     PlayUtil::pause();
-    if (pushKept(QStringLiteral("ActivityExplainController")))
-        bindLater(QStringLiteral("ActivityExplainController::bindData"));
+    if (auto* page = qobject_cast<ActivityExplainController*>(pushKept(QStringLiteral("ActivityExplainController"))))
+        page->bindData(activity.value<ActivityInfoPtr>());
 }
 
 void RootViewController::gotoActivityDetail(const QVariant&)
