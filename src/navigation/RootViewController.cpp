@@ -1,5 +1,6 @@
 #include "RootViewController.h"
 
+#include "ActivityDetailController.h"
 #include "ActivityExplainController.h"
 #include "CMDs.h"
 #include "Global.h"
@@ -434,12 +435,12 @@ void RootViewController::gotoActivityExplain(const QVariant& activity)
         page->bindData(activity.value<ActivityInfoPtr>());
 }
 
-void RootViewController::gotoActivityDetail(const QVariant&)
+void RootViewController::gotoActivityDetail(const QVariant& activity)
 {
     Global::setSetupCategory(3);
     PlayUtil::pause();
-    if (pushKept(QStringLiteral("ActivityDetailController")))
-        bindLater(QStringLiteral("ActivityDetailController::bindData"));
+    if (auto* page = qobject_cast<ActivityDetailController*>(pushKept(QStringLiteral("ActivityDetailController"))))
+        page->bindData(activity.value<ActivityInfoPtr>());
 }
 
 void RootViewController::gotoActivityCaseList()

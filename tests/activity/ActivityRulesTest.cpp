@@ -80,8 +80,9 @@ TEST_F(ActivityRules, AFailedRequestShowsTheFailureViewAndTheToast)
 TEST_F(ActivityRules, ContentTypesWithoutAViewLeaveTheLoadingView)
 {
     for (int contype : {0, 6}) {
+        page->showLoaddingView();
         page->bindData(activity(8, 1, contype, QStringLiteral("<p>x</p>")));
-        EXPECT_TRUE(showing(page->viewLoadding) || page->lastView.isNull()) << contype;
+        EXPECT_TRUE(showing(page->viewLoadding)) << contype;
         EXPECT_FALSE(page->webBody->isLoading()) << contype;
     }
 }
