@@ -44,7 +44,7 @@ public:
     plat::TableViewCell* tableView_cellForRowAtIndexPath(plat::TableView* table, const plat::IndexPath& path) override;
     void tableView_didSelectRowAtIndexPath(plat::TableView* table, const plat::IndexPath& path) override;
     bool tableView_canEditRowAtIndexPath(plat::TableView* table, const plat::IndexPath& path) override;
-    void tableView_commitEditingStyle_forRowAtIndexPath(plat::TableView* table, plat::EditingStyle style,
+    void tableView_commitEditingStyle_forRowAtIndexPath(plat::TableView* table, EditingStyle style,
                                                         const plat::IndexPath& path) override;
 
     void OnPlay(const TrackInfoPtr& track) override;

@@ -5,6 +5,7 @@
 #include "CMDs.h"
 #include "Global.h"
 #include "PlayUtil.h"
+#include "RecordValue.h"
 #include "SPProc.h"
 #include "SPProcGeneral.h"
 #include "UCTrackCell.h"
