@@ -81,18 +81,25 @@ QJsonObject ActivityDesk::actGetworkslist(const CommandQuery& q)
         binds << toLong(actid);
     }
     const QString actname = q.value(QStringLiteral("search_actname"));
-    if (!actname.isEmpty()) {
+    const bool byText = q.value(QStringLiteral("search_relation")) == QLatin1String("3");
+    if (!actname.isEmpty() && !byText) {
         conditions << QStringLiteral("a.name LIKE ? ESCAPE '\\'");
         binds << likePattern(actname);
     }
     if (q.value(QStringLiteral("search_status")) == QLatin1String("2"))
         conditions << QStringLiteral("w.status = 2");
-    // Relation "3": the text matches the author's number or the work's name.
+    // Relation "3": the text matches the author's number or the work's name,
+    // and from the second page on also the activity's name.
     const QString phone = q.value(QStringLiteral("search_phone"));
     const QString name = q.value(QStringLiteral("search_name"));
-    if (q.value(QStringLiteral("search_relation")) == QLatin1String("3") && !phone.isEmpty() && !name.isEmpty()) {
-        conditions << QStringLiteral("(w.phone LIKE ? ESCAPE '\\' OR w.name LIKE ? ESCAPE '\\')");
+    if (byText && !phone.isEmpty() && !name.isEmpty()) {
+        QString match = QStringLiteral("w.phone LIKE ? ESCAPE '\\' OR w.name LIKE ? ESCAPE '\\'");
         binds << likePattern(phone) << likePattern(name);
+        if (!actname.isEmpty()) {
+            match += QStringLiteral(" OR a.name LIKE ? ESCAPE '\\'");
+            binds << likePattern(actname);
+        }
+        conditions << QLatin1Char('(') + match + QLatin1Char(')');
     } else {
         if (!phone.isEmpty()) {
             conditions << QStringLiteral("w.phone = ?");

@@ -287,8 +287,13 @@ TableViewCell* ActivityCaseListController::tableView_cellForRowAtIndexPath(Table
 {
     TableViewCell* cell = PageBaseAlert::tableView_cellForRowAtIndexPath(table, path);
     const TrackInfoPtr track = trackAt(path.row);
-    if (track && track->isMenu && cellMenu())
-        cellMenu()->initWorkView();
+    // The works row (upload) in place of the catalogue's row.
+    if (ZETCellMenu* menu = cellMenu(); track && track->isMenu && menu) {
+        if (View* shown = menu->pickedRow())
+            shown->hide();
+        menu->initWorkView();
+        menu->showMenuAnimated(false);
+    }
     return cell;
 }
 

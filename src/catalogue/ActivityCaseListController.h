@@ -1,10 +1,10 @@
 #pragma once
 
+#include "CMDHelper.h"
 #include "PageBaseAlert.h"
 
 #include <QPointer>
 
-class CMDHelper;
 class UCTrackCell;
 
 // The user's own activity works: first those the server holds for the

@@ -106,6 +106,7 @@ void ActivityDetailController::buildViews()
     txtSearch->setPlaceholder(QStringLiteral("搜索"));
     txtSearch->setFont(Fonts::system(14));
     txtSearch->editor()->installEventFilter(this);
+    _editor = txtSearch->editor();
     btnSearchClear = new Button(viewSearchInput, QRectF(274, 4, 24, 24));
     btnSearchClear->setImage(QStringLiteral("search_clear.png"));
     btnSearchClear->setHidden(true);
@@ -120,8 +121,8 @@ void ActivityDetailController::buildViews()
 bool ActivityDetailController::eventFilter(QObject* watched, QEvent* event)
 {
     // The first touch of the field opens the search page instead of typing.
-    if (txtSearch && watched == txtSearch->editor() && isFirstBeginEditing
-        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn)) {
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn) && isFirstBeginEditing
+        && watched == _editor.data()) {
         const QString category = Global::getCurrentSetupCategoryName();
         Global::trackPageview(QStringLiteral("活动专区/设置%1/%2搜索").arg(category, category));
         isFirstBeginEditing = false;
@@ -329,9 +330,19 @@ TableViewCell* ActivityDetailController::tableView_cellForRowAtIndexPath(TableVi
 {
     TableViewCell* cell = PageBaseAlert::tableView_cellForRowAtIndexPath(table, path);
     const TrackInfoPtr track = trackAt(path.row);
-    if (track && track->isMenu && cellMenu())
-        cellMenu()->initActivityView();
+    if (track && track->isMenu)
+        showActivityRow(cellMenu());
     return cell;
+}
+
+void ActivityDetailController::showActivityRow(ZETCellMenu* menu)
+{
+    if (!menu)
+        return;
+    if (View* shown = menu->pickedRow())
+        shown->hide();
+    menu->initActivityView();
+    menu->showMenuAnimated(false);
 }
 
 void ActivityDetailController::bindTrackCell(TableViewCell* cell, const TrackInfoPtr& track, int row)

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ActivityInfo.h"
+#include "CMDHelper.h"
 #include "PageBaseAlert.h"
 
 #include <QPointer>
 
-class CMDHelper;
 class SearchActivityController;
 namespace plat {
 class ImageView;
@@ -45,6 +45,8 @@ public:
     void doCancelSearch();
     void popBack();
     bool isShowSearchView() const { return _isShowSearchView; }
+    // The menu row with the activity buttons (set as default, for contacts).
+    static void showActivityRow(ZETCellMenu* menu);
     // The top panel's height: the list rests this far above its top.
     qreal topPanelHeight() const { return _frmTopPanel.height(); }
 
@@ -94,4 +96,5 @@ private:
     void keepPullable();
 
     bool _isShowSearchView = false;
+    QPointer<QWidget> _editor;
 };

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ActivityInfo.h"
+#include "CMDHelper.h"
 #include "PageBaseAlert.h"
 
 #include <QPointer>
 
-class CMDHelper;
 namespace plat {
 class WebView;
 }

@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ActivityInfo.h"
+#include "CMDHelper.h"
 #include "PageBaseAlert.h"
 
 #include <QPointer>
 
-class CMDHelper;
 
 // The activity list of the home page's activity tab: one 140-point row per
 // activity, fetched on the first visit and on each pull-down. A tap acts by

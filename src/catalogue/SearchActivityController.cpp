@@ -57,6 +57,9 @@ void SearchActivityController::viewDidLoad()
     btnSearchCancel->addTarget(Action::of(this, &SearchActivityController::onCancelClick));
     QLineEdit* edit = txtSearch->editor();
     edit->installEventFilter(this);
+    _editor = edit;
+    _mask = viewMaskTable;
+    _body = viewContent;
     connect(edit, &QLineEdit::textEdited, this, &SearchActivityController::textFieldEditChanged);
     connect(txtSearch, &TextField::returnPressed, this, [this] { textFieldShouldReturn(); });
     PlayUtil::addDelegate_forMode(this, _delegateName);
@@ -64,18 +67,19 @@ void SearchActivityController::viewDidLoad()
 
 bool SearchActivityController::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == viewMaskTable && event->type() == QEvent::MouseButtonPress) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress && watched == _mask.data()) {
         onBgClick();
         return true;
     }
     // The cover lies over the results exactly while the field is edited.
-    if (txtSearch && watched == txtSearch->editor() && viewMaskTable && viewContent->isVisible()) {
-        if (event->type() == QEvent::FocusIn) {
-            viewMaskTable->setFrame(QRectF(0, 0, 320, viewContent->frame().height()));
-            viewMaskTable->setHidden(false);
-            viewMaskTable->raise();
-        } else if (event->type() == QEvent::FocusOut) {
-            viewMaskTable->setHidden(true);
+    if ((type == QEvent::FocusIn || type == QEvent::FocusOut) && watched == _editor.data() && _mask && _body) {
+        if (type == QEvent::FocusIn && _body->isVisible()) {
+            _mask->setFrame(QRectF(0, 0, 320, _body->frame().height()));
+            _mask->setHidden(false);
+            _mask->raise();
+        } else if (type == QEvent::FocusOut) {
+            _mask->setHidden(true);
         }
     }
     return PageBaseAlert::eventFilter(watched, event);
@@ -195,8 +199,8 @@ TableViewCell* SearchActivityController::tableView_cellForRowAtIndexPath(TableVi
 {
     TableViewCell* cell = PageBaseAlert::tableView_cellForRowAtIndexPath(table, path);
     const TrackInfoPtr track = trackAt(path.row);
-    if (track && track->isMenu && cellMenu())
-        cellMenu()->initActivityView();
+    if (track && track->isMenu)
+        ActivityDetailController::showActivityRow(cellMenu());
     return cell;
 }
 

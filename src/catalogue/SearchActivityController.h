@@ -1,11 +1,11 @@
 #pragma once
 
 #include "ActivityInfo.h"
+#include "CMDHelper.h"
 #include "PageBaseAlert.h"
 
 #include <QPointer>
 
-class CMDHelper;
 namespace plat {
 class Label;
 }
@@ -55,4 +55,8 @@ private:
 
     QPointer<QObject> _caller;
     QString _lastText;
+    // Guarded: the views may go before the page while the host page is torn down.
+    QPointer<QWidget> _editor;
+    QPointer<plat::View> _mask;
+    QPointer<plat::View> _body;
 };

@@ -66,6 +66,8 @@ void UCActivityCell::refreshPicture()
     const bool loading = !_imgUtil.isNull();
     btnLoadTip->setTitle(loading ? QStringLiteral("图片加载中...") : QStringLiteral("图片加载失败"));
     btnLoadTip->setEnabled(!loading);
+    // While it loads, a touch on the picture is a touch on the row.
+    btnLoadTip->setUserInteractionEnabled(!loading);
 }
 
 void UCActivityCell::dropLoader(ImageUtil* loader)

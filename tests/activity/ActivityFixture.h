@@ -6,6 +6,7 @@
 #include "RootViewHook.h"
 #include "UserInfo.h"
 
+#include <QInputMethodEvent>
 #include <QStringList>
 
 // The hub as the activity pages see it: it records what they ask for and
@@ -54,6 +55,7 @@ protected:
     void SetUp() override
     {
         CatalogueFixture::SetUp();
+        logBase = server->requestLog().size();
         IRootPage::set_root(&hub);
         RootViewHook::setInstance(&hub);
         setVerified(false);
@@ -71,6 +73,28 @@ protected:
         user->setIstruemobile(verified ? 1 : 0);
         user->setMobile(mobile);
         Global::setUserInfo(user);
+        // Logged in already: no login of the device's user replaces it.
+        Global::setLogined(true);
+    }
+
+    // The decoded arguments of the requests for a command in this test.
+    QStringList sent(const QString& cmd) const
+    {
+        QStringList out;
+        for (const QString& line : server->requestLog().mid(logBase)) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() > 3 && fields.at(2) == cmd)
+                out << QUrl::fromPercentEncoding(fields.at(3).toUtf8());
+        }
+        return out;
+    }
+
+    // Types text into a field as an input method would.
+    static void typeText(QWidget* editor, const QString& text)
+    {
+        QInputMethodEvent typed;
+        typed.setCommitString(text);
+        QCoreApplication::sendEvent(editor, &typed);
     }
 
     static ActivityInfoPtr activity(qint64 actid, qint32 status, qint32 contype = 0, const QString& content = QString())
@@ -85,4 +109,5 @@ protected:
     }
 
     FakeHub hub;
+    qsizetype logBase = 0;
 };

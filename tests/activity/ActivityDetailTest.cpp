@@ -1,0 +1,229 @@
+#include "ActivityDetailController.h"
+#include "ActivityFixture.h"
+#include "SearchActivityController.h"
+#include "ZETCellMenu.h"
+#include "ui/Button.h"
+#include "ui/TextField.h"
+
+#include <QLineEdit>
+
+namespace {
+
+// Set-as actions that only record the work they were asked for.
+class RecordingActions : public SetAsActions
+{
+public:
+    void onSelDefault(PageBaseAlert* page) override { acted << QStringLiteral("default:%1").arg(page->_curSelTrk->cid); }
+    void onSelContact(PageBaseAlert* page) override { acted << QStringLiteral("contact:%1").arg(page->_curSelTrk->cid); }
+    QStringList acted;
+};
+
+class ActivityDetail : public ActivityFixture
+{
+protected:
+    void SetUp() override
+    {
+        ActivityFixture::SetUp();
+        Global::setSetupCategory(3);
+        page = new ActivityDetailController;
+        stack->doPushViewController_animated(page, false);
+    }
+
+    bool idle() const { return !page->_cmdActGetWorkslist && unlocked(); }
+
+    void open(const ActivityInfoPtr& a)
+    {
+        page->bindData(a);
+        ASSERT_TRUE(waitFor([&] { return idle(); }));
+    }
+
+    QStringList worksRequests() const { return sent(QStringLiteral("act_getworkslist")); }
+
+    ActivityDetailController* page = nullptr;
+};
+
+TEST_F(ActivityDetail, OpensOnTheHottestTabAndPagesThroughAllWorks)
+{
+    const auto a = activity(1, 1);
+    open(a);
+    ASSERT_EQ(worksRequests().size(), 1);
+    const QString first = worksRequests().last();
+    EXPECT_TRUE(hasArgs(first, {"order=0", "search_relation=1", "search_actid=1", "search_status=2", "start=0", "records=20"}))
+        << first.toStdString();
+    EXPECT_FALSE(first.contains("search_phone") || first.contains("search_name") || first.contains("search_actname"));
+    EXPECT_TRUE(page->btnHot->isSelected());
+    EXPECT_FALSE(page->btnNew->isSelected());
+    EXPECT_TRUE(page->btnJoin->isVisible());
+    ASSERT_EQ(page->_listData.size(), 20);
+    for (const QVariant& item : page->_listData) {
+        EXPECT_EQ(PageBaseAlert::trackOf(item)->type, 4);
+        EXPECT_EQ(PageBaseAlert::trackOf(item)->ringType, 3);
+        EXPECT_EQ(PageBaseAlert::trackOf(item)->partid, 1);
+    }
+    ASSERT_NE(page->refreshFoot(), nullptr);
+    QCoreApplication::processEvents();
+    test::renderToPng(window.get(), QStringLiteral("activity-detail"));
+
+    // 45 works in all: pages start at 20 and 40, then the footer goes.
+    for (int start : {20, 40}) {
+        page->tugRefreshTableFootDidTriggerRefresh(page->refreshFoot());
+        ASSERT_TRUE(waitFor([&] { return idle() && page->_listData.size() == std::min(start + 20, 45); }));
+        EXPECT_TRUE(hasArgs(worksRequests().last(), {"start=" + QString::number(start), "records=20"}))
+            << worksRequests().last().toStdString();
+    }
+    EXPECT_EQ(page->_listData.size(), 45);
+    EXPECT_EQ(page->refreshFoot(), nullptr);
+}
+
+TEST_F(ActivityDetail, TheSameActivityKeepsItsListAndAnotherStartsAfresh)
+{
+    const auto a = activity(1, 1);
+    open(a);
+    page->bindData(a);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(worksRequests().size(), 1);
+    EXPECT_EQ(page->_listData.size(), 20);
+
+    // A tab change empties the rows at once and asks for the newest.
+    test::tapCenter(page->btnNew);
+    EXPECT_TRUE(page->_listData.isEmpty());
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    EXPECT_TRUE(hasArgs(worksRequests().last(), {"order=1", "search_actid=1"}));
+    EXPECT_TRUE(page->btnNew->isSelected());
+
+    // A pull-down keeps the rows until the reply replaces them.
+    page->tugRefreshTableHeaderDidTriggerRefresh(page->refreshHeader());
+    EXPECT_EQ(page->_listData.size(), 20);
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    EXPECT_TRUE(hasArgs(worksRequests().last(), {"order=1", "start=0"}));
+
+    // Another activity: its hottest works, and an ended one has no join.
+    open(activity(2, 2));
+    EXPECT_TRUE(hasArgs(worksRequests().last(), {"order=0", "search_actid=2"}));
+    EXPECT_TRUE(page->btnHot->isSelected());
+    EXPECT_EQ(page->_listData.size(), 2);
+    EXPECT_FALSE(page->btnJoin->isVisible());
+}
+
+TEST_F(ActivityDetail, ATappedWorkPreviewsAndItsMenuSetsIt)
+{
+    RecordingActions actions;
+    SetAsActions::setInstance(&actions);
+    open(activity(1, 1));
+    auto button = [&](int i) -> plat::Button* {
+        QList<plat::Button*> buttons = page->cellMenu()->viewActivity->findChildren<plat::Button*>();
+        std::sort(buttons.begin(), buttons.end(), [](auto* x, auto* y) { return x->frame().x() < y->frame().x(); });
+        return buttons.size() == 2 ? buttons[i] : nullptr;
+    };
+    // Each of the activity row's buttons acts on the work under it.
+    const struct { int row; int button; const char* action; } cases[] = {{1, 0, "default"}, {4, 1, "contact"}};
+    for (const auto& c : cases) {
+        page->doRemoveCellMenu();
+        tapRow(page->baseTableView, c.row);
+        const TrackInfoPtr chosen = page->_curSelTrk;
+        ASSERT_EQ(chosen, page->trackAt(c.row));
+        ASSERT_TRUE(page->trackAt(c.row + 1) && page->trackAt(c.row + 1)->isMenu);
+        ASSERT_NE(page->cellMenu(), nullptr);
+        EXPECT_EQ(page->cellMenu()->pickedRow(), page->cellMenu()->viewActivity);
+        ASSERT_TRUE(waitFor([&] { return PlayUtil::getTrack() == chosen; }));
+        if (c.row == 1) {
+            QCoreApplication::processEvents();
+            test::renderToPng(window.get(), QStringLiteral("activity-detail-menu"));
+        }
+        ASSERT_NE(button(c.button), nullptr);
+        EXPECT_TRUE(button(c.button)->isVisible());
+        test::tapCenter(button(c.button));
+        EXPECT_EQ(actions.acted.last(), QStringLiteral("%1:%2").arg(QLatin1String(c.action)).arg(chosen->cid));
+    }
+    EXPECT_EQ(actions.acted.size(), 2);
+}
+
+TEST_F(ActivityDetail, ThePanelCollapsesToItsTabStrip)
+{
+    open(activity(1, 1));
+    const qreal panel = page->topPanelHeight();
+    const QPointF laidOut = page->viewTopPanel->origin();
+    const struct { qreal offset; qreal shift; } cases[] = {
+        {-panel - 60, 0}, {-panel, 0}, {-panel + 30, 30}, {0, panel - 40}, {400, panel - 40},
+    };
+    for (const auto& c : cases) {
+        page->baseTableView->setContentOffset(QPointF(0, c.offset));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(page->viewTopPanel->origin().y(), laidOut.y() - c.shift) << c.offset;
+    }
+}
+
+TEST_F(ActivityDetail, JoinAndRulesGoThroughTheHub)
+{
+    const auto a = activity(1, 1);
+    open(a);
+    test::tapCenter(page->btnJoin);
+    ASSERT_EQ(hub.calls, QStringList{"checkActivity"});
+    ASSERT_TRUE(hub.continuation());
+    EXPECT_EQ(hub.calls.last(), QStringLiteral("studio"));
+    EXPECT_EQ(hub.activities.last(), a);
+
+    test::tapCenter(page->btnActivityPic);
+    EXPECT_EQ(hub.calls.last(), QStringLiteral("explain"));
+    EXPECT_EQ(hub.activities.last(), a);
+}
+
+TEST_F(ActivityDetail, TheWorksSearchSendsTheActivityNameFromItsSecondPageOn)
+{
+    open(activity(1, 1));
+    test::tapCenter(page->txtSearch);
+    ASSERT_TRUE(page->isShowSearchView());
+    SearchActivityController* search = page->_searchActivity;
+    ASSERT_NE(search, nullptr);
+    EXPECT_TRUE(search->view()->isVisible());
+
+    typeText(page->txtSearch->editor(), QStringLiteral("参赛作品"));
+    EXPECT_FALSE(page->btnSearchClear->isHidden());
+    QTest::keyClick(page->txtSearch->editor(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !search->_cmdSearch && !search->_listData.isEmpty(); }));
+    const QString first = worksRequests().last();
+    EXPECT_TRUE(hasArgs(first, {"order=-1", "search_relation=3", "search_phone=参赛作品", "search_name=参赛作品",
+                                "search_actid=1", "search_status=2", "start=0", "records=20"}))
+        << first.toStdString();
+    EXPECT_FALSE(first.contains("search_actname"));
+    EXPECT_EQ(search->_listData.size(), 20);
+    EXPECT_TRUE(search->lblNoData->isHidden());
+    ASSERT_NE(search->refreshFoot(), nullptr);
+
+    search->tugRefreshTableFootDidTriggerRefresh(search->refreshFoot());
+    ASSERT_TRUE(waitFor([&] { return !search->_cmdSearch && search->_listData.size() == 40; }));
+    EXPECT_TRUE(hasArgs(worksRequests().last(), {"start=20", "search_actname=参赛作品"})) << worksRequests().last().toStdString();
+    QCoreApplication::processEvents();
+    test::renderToPng(window.get(), QStringLiteral("activity-works-search"));
+
+    // Nothing found: the no-result text and no footer.
+    test::tapCenter(page->btnSearchClear);
+    EXPECT_TRUE(page->txtSearch->text().isEmpty());
+    typeText(page->txtSearch->editor(), QStringLiteral("没有这个"));
+    QTest::keyClick(page->txtSearch->editor(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return !search->_cmdSearch && unlocked(); }));
+    ASSERT_TRUE(waitFor([&] { return search->_listData.isEmpty() && !search->lblNoData->isHidden(); }));
+    EXPECT_EQ(search->refreshFoot(), nullptr);
+
+    // Cancel closes the search on the detail page.
+    test::tapCenter(page->btnSearchCancel);
+    EXPECT_FALSE(page->isShowSearchView());
+    EXPECT_FALSE(search->view()->isVisible());
+    EXPECT_TRUE(page->txtSearch->text().isEmpty());
+}
+
+TEST_F(ActivityDetail, TheSearchFieldRefusesALeadingSpaceAndClearsOnDeletingTheFirstCharacter)
+{
+    open(activity(1, 1));
+    test::tapCenter(page->txtSearch);
+    QLineEdit* edit = page->txtSearch->editor();
+    QTest::keyClick(edit, Qt::Key_Space);
+    EXPECT_TRUE(page->txtSearch->text().isEmpty());
+    QTest::keyClicks(edit, QStringLiteral("abc"));
+    edit->setCursorPosition(1);
+    QTest::keyClick(edit, Qt::Key_Backspace);
+    EXPECT_TRUE(page->txtSearch->text().isEmpty());
+    EXPECT_TRUE(page->btnSearchClear->isHidden());
+}
+
+} // namespace
