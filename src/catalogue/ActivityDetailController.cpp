@@ -65,8 +65,9 @@ void ActivityDetailController::buildViews()
     btnActivityPic = new Button(viewTopPanel, QRectF(0, 0, 320, kBannerHeight));
     btnActivityPic->addTarget(Action::of(this, &ActivityDetailController::onActivityExplainClick));
     btnJoin = new Button(viewTopPanel, QRectF(236, 70, 74, 32));
-    btnJoin->setBackgroundImage(QStringLiteral("btn_bg_1.png"));
-    btnJoin->setBackgroundImage(QStringLiteral("btn_bg_1_cl.png"), Button::Highlighted);
+    btnJoin->setBackgroundImage(QStringLiteral("cellmenu_btn.png"));
+    btnJoin->setBackgroundImage(QStringLiteral("cellmenu_btn_cl.png"), Button::Highlighted);
+    btnJoin->setBackgroundCaps(8, 8);
     btnJoin->setTitle(QStringLiteral("我要参加"));
     btnJoin->setTitleColor(Qt::white);
     btnJoin->setFont(Fonts::system(14));

@@ -34,8 +34,9 @@ void ActivityExplainController::viewDidLoad()
     lblTopTitle->setFrame(QRectF(60, 14, 180, 22));
     lblTopTitle->setText(QStringLiteral("活动简介"));
     btnJoin = new Button(viewTop, QRectF(252, 9, 60, 32));
-    btnJoin->setBackgroundImage(QStringLiteral("btn_bg_1.png"));
-    btnJoin->setBackgroundImage(QStringLiteral("btn_bg_1_cl.png"), Button::Highlighted);
+    btnJoin->setBackgroundImage(QStringLiteral("cellmenu_btn.png"));
+    btnJoin->setBackgroundImage(QStringLiteral("cellmenu_btn_cl.png"), Button::Highlighted);
+    btnJoin->setBackgroundCaps(8, 8);
     btnJoin->setTitle(QStringLiteral("参加"));
     btnJoin->setTitleColor(Qt::white);
     btnJoin->setHidden(true);

@@ -89,6 +89,13 @@ protected:
         return out;
     }
 
+    // The last text the loading toast showed (it may have hidden by itself since).
+    static QString lastToastText()
+    {
+        QCoreApplication::processEvents();
+        return PageBase::loadingLabel() ? PageBase::loadingLabel()->text() : QString();
+    }
+
     // Types text into a field as an input method would.
     static void typeText(QWidget* editor, const QString& text)
     {

@@ -149,7 +149,7 @@ TEST_F(ActivityList, AFailedLoadTellsTheUserAndShowsNoData)
     plat::Settings::setOverride(QStringLiteral("port"), QStringLiteral("1"));
     page->doLoadData();
     ASSERT_TRUE(waitFor([&] { return loaded(); }));
-    EXPECT_EQ(toastText(), QStringLiteral("数据加载失败"));
+    EXPECT_EQ(lastToastText(), QStringLiteral("数据加载失败"));
     EXPECT_TRUE(page->_listData.isEmpty());
     EXPECT_FALSE(page->viewNoData->isHidden());
 }

@@ -3,6 +3,8 @@
 #include "ui/Button.h"
 #include "ui/WebView.h"
 
+#include <QPainter>
+
 namespace {
 
 // The engine's first load can take seconds on a busy machine.
@@ -29,6 +31,21 @@ protected:
         return text;
     }
 
+    // Dark pixels in the web view: the engine has drawn the page's text.
+    static bool drawsText(QWidget* view)
+    {
+        QImage image(view->size(), QImage::Format_ARGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        view->render(&painter);
+        painter.end();
+        for (int y = 0; y < image.height(); y += 2)
+            for (int x = 0; x < image.width(); x += 2)
+                if (qGray(image.pixel(x, y)) < 100)
+                    return true;
+        return false;
+    }
+
     ActivityExplainController* page = nullptr;
 };
 
@@ -43,7 +60,7 @@ TEST_F(ActivityRules, HtmlRulesAreFetchedOnceAndRenderedInTheEngine)
     EXPECT_EQ(a->contype, 1);
     EXPECT_TRUE(pageText().contains(QStringLiteral("录制你的原创铃声")));
     EXPECT_TRUE(page->btnJoin->isVisible());
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(waitFor([&] { return drawsText(page->webBody); }, kWebTimeoutMs));
     test::renderToPng(window.get(), QStringLiteral("activity-rules"));
 
     // The same record again shows its rules without asking.
@@ -75,7 +92,7 @@ TEST_F(ActivityRules, AFailedRequestShowsTheFailureViewAndTheToast)
 {
     page->bindData(activity(404, 1));
     ASSERT_TRUE(waitFor([&] { return !page->_cmdActInfo && showing(page->viewLoadFail); }));
-    EXPECT_EQ(toastText(), QStringLiteral("数据加载失败"));
+    EXPECT_EQ(lastToastText(), QStringLiteral("数据加载失败"));
 }
 
 TEST_F(ActivityRules, ContentTypesWithoutAViewLeaveTheLoadingView)

@@ -1,5 +1,7 @@
 #include "ui/WebView.h"
 
+#include <QGuiApplication>
+#include <QQuickWindow>
 #include <QResizeEvent>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -70,10 +72,18 @@ void WebView::resizeEvent(QResizeEvent* event)
 
 void WebView::prepareEngine()
 {
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
     // Chromium refuses to start its sandbox as root; everyone else keeps it.
     // The engine reads this when the first view is made.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Offscreen there is no GL context: the engine's pages are then drawn in
+    // software, so that they show (and can be grabbed) at all.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
 } // namespace plat
