@@ -50,6 +50,22 @@ double curlSeconds(const QString& url, qint64 last, const QString& output)
     return curl.readAllStandardOutput().trimmed().toDouble();
 }
 
+double curlLookupThenBytesSeconds(const QString& lookupUrl, const QString& url, qint64 last)
+{
+    const QStringList each{QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                           QStringLiteral("-w"), QStringLiteral("%{time_total}\n")};
+    QStringList args = each;
+    args << lookupUrl << QStringLiteral("--next") << each << QStringLiteral("-r")
+         << QStringLiteral("0-%1").arg(last) << url;
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), args);
+    curl.waitForFinished(120000);
+    double total = 0;
+    for (const QByteArray& line : curl.readAllStandardOutput().split('\n'))
+        total += line.trimmed().toDouble();
+    return total;
+}
+
 double syncSeconds(const QString& path)
 {
     QElapsedTimer clock;

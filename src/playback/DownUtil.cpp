@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Global.h"
+#include "Network.h"
 #include "Paths.h"
 #include "PropertyList.h"
 #include "ShellHooks.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
@@ -33,8 +33,7 @@ bool acceptedContentType(const QByteArray& type)
 } // namespace
 
 DownUtil::DownUtil()
-    : m_network(new QNetworkAccessManager(this))
-    , m_resolver(new TrackUrlManager(this))
+    : m_resolver(new TrackUrlManager(this))
 {
     removeLeftoverPartFiles();
 }
@@ -111,7 +110,7 @@ void DownUtil::delayCallDownload()
     // Lengths and progress are counted in the bytes of the file itself.
     request.setRawHeader("Accept-Encoding", "identity");
     m_accepted = false;
-    QNetworkReply* reply = m_network->get(request);
+    QNetworkReply* reply = plat::Network::manager()->get(request);
     m_connection = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &DownUtil::onResponse);
     connect(reply, &QNetworkReply::readyRead, this, &DownUtil::onData);

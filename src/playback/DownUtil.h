@@ -10,7 +10,6 @@
 #include <QString>
 #include <QVariantMap>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class TrackUrlManager;
 
@@ -95,6 +94,5 @@ private:
     qint32 m_curPgrVal = 0;
     qint32 m_totalSize = 0;
     bool m_accepted = false;
-    QNetworkAccessManager* m_network = nullptr;
     TrackUrlManager* m_resolver = nullptr;
 };
