@@ -1,6 +1,7 @@
 #include "TestTones.h"
 
 #include "audio/AudioProbe.h"
+#include "audio/AudioSink.h"
 #include "audio/MediaLibraries.h"
 
 #include <QCoreApplication>
@@ -49,4 +50,15 @@ TEST(MediaLibraries, TheCodecLibrariesOpenAtTheirFirstCallAndWorkThrough)
     const QByteArray output = child.readAllStandardOutput();
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+}
+
+TEST(MediaLibraries, TheSoundCardsModuleOpensWhenTheDeviceIsFirstAskedFor)
+{
+    const QByteArray chosen = qgetenv("RC_AUDIO_DEVICE");
+    qunsetenv("RC_AUDIO_DEVICE");
+    // Whatever the machine has, answering needs the module.
+    const plat::AudioSink::Kind kind = plat::AudioSink::defaultKind();
+    qputenv("RC_AUDIO_DEVICE", chosen);
+    EXPECT_TRUE(mapped("ringaudio_device")) << int(kind);
+    EXPECT_TRUE(mapped("libQt6Multimedia"));
 }
