@@ -178,7 +178,9 @@ bool DownUtil::commitPartFile(const QString& path)
     // On the disk before the rename, so a crash leaves the old tone or the new one.
     const bool written = m_partFile.flush() && ::fdatasync(m_partFile.handle()) == 0;
     m_partFile.close();
-    if (!written || std::rename(QFile::encodeName(m_partFile.fileName()).constData(), QFile::encodeName(path).constData()) != 0) {
+    // rename(2) replaces an older tone in one step; QFile::rename would not replace it.
+    const QByteArray from = QFile::encodeName(m_partFile.fileName());
+    if (!written || std::rename(from.constData(), QFile::encodeName(path).constData()) != 0) {
         discardPartFile();
         return false;
     }
