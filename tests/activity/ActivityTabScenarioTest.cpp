@@ -1,0 +1,59 @@
+#include "ActivityDetailController.h"
+#include "ActivityExplainController.h"
+#include "ActivityHomeController.h"
+#include "AppScenario.h"
+#include "MainViewController.h"
+#include "PageRegistry.h"
+#include "TestSupport.h"
+#include "ui/Button.h"
+#include "ui/TableView.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// The whole program: the activities tab shows the list, a row opens the
+// detail page through the hub, and its banner the rules.
+class ActivityTabScenario : public ::testing::Test
+{
+protected:
+    void TearDown() override { PageRegistry::reset(); }
+};
+
+TEST_F(ActivityTabScenario, TheTabListsActivitiesAndTheHubOpensTheirPages)
+{
+    PageRegistry::add(QStringLiteral("ActivityHomeController"), [](QObject* p) { return new ActivityHomeController(p); });
+    PageRegistry::add(QStringLiteral("ActivityDetailController"), [](QObject* p) { return new ActivityDetailController(p); });
+    PageRegistry::add(QStringLiteral("ActivityExplainController"), [](QObject* p) { return new ActivityExplainController(p); });
+    test::AppScenario app;
+    app.setProfileValue(QStringLiteral("pushBehaviour"), QStringLiteral("silent"));
+    ASSERT_TRUE(app.launch());
+
+    app.tap(app.home()->btnActivity);
+    auto* list = app.home()->findChild<ActivityHomeController*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("act_getlist")));
+    ASSERT_TRUE(test::waitUntil([&] { return list->_listData.size() == 6 && !list->_cmdGetActList; }, 20000));
+    EXPECT_TRUE(list->view()->isVisible());
+
+    // A second visit of the tab keeps the list.
+    app.tap(app.home()->btnChimLorup);
+    app.tap(app.home()->btnActivity);
+    EXPECT_EQ(app.commandCount(QStringLiteral("act_getlist")), 1);
+
+    const QRectF row = list->baseTableView->rectForRowAtIndexPath({0, 0});
+    app.tapAt(list->baseTableView, QPointF(160, row.center().y() - list->baseTableView->contentOffset().y()));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+    auto* detail = qobject_cast<ActivityDetailController*>(app.topPage());
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->_activityInfo, list->activityAt(0));
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("act_getworkslist")));
+    ASSERT_TRUE(test::waitUntil([&] { return !detail->_listData.isEmpty(); }, 20000));
+
+    app.tap(detail->btnActivityPic);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityExplainController")));
+    EXPECT_EQ(qobject_cast<ActivityExplainController*>(app.topPage())->_activityInfo, list->activityAt(0));
+    EXPECT_TRUE(app.waitForCommand(QStringLiteral("act_info")));
+}
+
+} // namespace
