@@ -90,7 +90,7 @@ QStringList ActivityCaseListController::zetGetEvents()
 ZetEventTable ActivityCaseListController::zetGetEventCallbacks()
 {
     static const ZetEventTable table = {
-        {CRBTManager::kOperUpload, ZetEcbParam::initWithSEL_Range(&ActivityCaseListController::handleUpload, 1)},
+        {CRBTManager::kOperUpload, ZetEcbParam::initWithSEL_Range(&ActivityCaseListController::handleUpload, 0)},
     };
     return table;
 }

@@ -2,6 +2,7 @@
 
 #include "CMDHelper.h"
 #include "CMDs.h"
+#include "CRBTManager.h"
 #include "Global.h"
 #include "IRootPage.h"
 #include "PlayUtil.h"
@@ -9,6 +10,7 @@
 #include "SPProc.h"
 #include "SPProcGeneral.h"
 #include "SearchActivityController.h"
+#include "SetAsActions.h"
 #include "UCTrackCell.h"
 #include "UserInfo.h"
 #include "setUtil.h"
@@ -386,7 +388,7 @@ void ActivityDetailController::onJoinClick()
     Global::setSetupCategory(3);
     const auto user = Global::getUserInfo();
     if (user && user->istruemobile() == 1)
-        IRootPage::_root()->gotoDIYByActivityWith(QVariant::fromValue(_activityInfo));
+        openStudio(_activityInfo);
     else
         IRootPage::_root()->gotoCheckTelWithActivity_action(
             Action::of(this, &ActivityDetailController::delayCallAfterBindPhone));
@@ -394,7 +396,13 @@ void ActivityDetailController::onJoinClick()
 
 void ActivityDetailController::delayCallAfterBindPhone()
 {
-    IRootPage::_root()->gotoDIYByActivityWith(QVariant::fromValue(_activityInfo));
+    openStudio(_activityInfo);
+}
+
+void ActivityDetailController::openStudio(const ActivityInfoPtr& activity)
+{
+    if (!IRootPage::_root()->gotoDIYByActivityWith(QVariant::fromValue(activity)))
+        showNormAlert_message_btnTitle(QStringLiteral("提示"), SetAsActions::kNotAvailable, QString());
 }
 
 void ActivityDetailController::onActivityExplainClick()
@@ -429,6 +437,7 @@ void ActivityDetailController::doShowSearchView()
     txtSearch->setSize(QSizeF(txtSearch->frame().width() - 60, 32));
     Animation::origin(btnSearchCancel, QPointF(258, 9), 0.2);
     scrollToRest(false);
+    zetNoWatchEventObj(CRBTManager::instance());
     View* page = _searchActivity->view();
     page->setParent(viewContent);
     page->setFrame(QRectF(0, 0, 320, Global::maxContentScreenHeight()));
@@ -480,6 +489,8 @@ void ActivityDetailController::viewDidAppear(bool animated)
         showLoading_noticeDetail_autoHidde(false, offlineText(), true);
     Global::trackPageview(QStringLiteral("活动专区/活动详细页"));
     PageBaseAlert::viewDidAppear(animated);
+    if (!_isShowSearchView)
+        zetWatchEventObj(CRBTManager::instance());
     // Ring-back tone settings changed elsewhere: the works' counts changed.
     if (Global::flagWithCRBTSetChanged() && _activityInfo && !_isShowSearchView)
         doLoadData();
@@ -488,6 +499,22 @@ void ActivityDetailController::viewDidAppear(bool animated)
 void ActivityDetailController::viewDidDisappear(bool animated)
 {
     PageBaseAlert::viewDidDisappear(animated);
+    zetNoWatchEventObj(CRBTManager::instance());
+    CRBTManager::instance()->cancelWithName(CRBTManager::kOperSetting);
+}
+
+ZetEventTable ActivityDetailController::crbtEventTable()
+{
+    static const ZetEventTable table = {
+        {CRBTManager::kOperGetColorRingList, ZetEcbParam::initWithSEL_Range(&PageBase::handleGetColorRingList, 0)},
+        {CRBTManager::kOperSetting, ZetEcbParam::initWithSEL_Range(&PageBase::handleSetCRBT, 0)},
+    };
+    return table;
+}
+
+ZetEventTable ActivityDetailController::zetGetEventCallbacks()
+{
+    return crbtEventTable();
 }
 
 void ActivityDetailController::popBack()

@@ -45,10 +45,16 @@ public:
     void doCancelSearch();
     void popBack();
     bool isShowSearchView() const { return _isShowSearchView; }
+    // The studio for the activity's work, or the notice that it is not there.
+    static void openStudio(const ActivityInfoPtr& activity);
     // The menu row with the activity buttons (set as default, for contacts).
     static void showActivityRow(ZETCellMenu* menu);
     // The top panel's height: the list rests this far above its top.
     qreal topPanelHeight() const { return _frmTopPanel.height(); }
+
+    ZetEventTable zetGetEventCallbacks() override;
+    // The ring-back tone service's setting and list events, handled by the base page.
+    static ZetEventTable crbtEventTable();
 
     void CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd) override;
     void tugRefreshTableHeaderDidTriggerRefresh(TugRefreshTableHeaderView* view) override;

@@ -1,5 +1,6 @@
 #include "ActivityExplainController.h"
 
+#include "ActivityDetailController.h"
 #include "ActivityHomeController.h"
 #include "CMDHelper.h"
 #include "CMDs.h"
@@ -181,7 +182,7 @@ void ActivityExplainController::onJoinClick()
     Global::setSetupCategory(3);
     const auto user = Global::getUserInfo();
     if (user && user->istruemobile() == 1)
-        IRootPage::_root()->gotoDIYByActivityWith(QVariant::fromValue(_activityInfo));
+        ActivityDetailController::openStudio(_activityInfo);
     else
         IRootPage::_root()->gotoCheckTelWithActivity_action(
             Action::of(this, &ActivityExplainController::delayCallAfterBindPhone));
@@ -189,7 +190,7 @@ void ActivityExplainController::onJoinClick()
 
 void ActivityExplainController::delayCallAfterBindPhone()
 {
-    IRootPage::_root()->gotoDIYByActivityWith(QVariant::fromValue(_activityInfo));
+    ActivityDetailController::openStudio(_activityInfo);
 }
 
 void ActivityExplainController::gotoZoZoraCenter()

@@ -3,6 +3,7 @@
 #include "ActivityDetailController.h"
 #include "CMDHelper.h"
 #include "CMDs.h"
+#include "CRBTManager.h"
 #include "Global.h"
 #include "PlayUtil.h"
 #include "RecordValue.h"
@@ -83,6 +84,23 @@ bool SearchActivityController::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return PageBaseAlert::eventFilter(watched, event);
+}
+
+void SearchActivityController::viewDidAppear(bool animated)
+{
+    PageBaseAlert::viewDidAppear(animated);
+    zetWatchEventObj(CRBTManager::instance());
+}
+
+void SearchActivityController::viewDidDisappear(bool animated)
+{
+    PageBaseAlert::viewDidDisappear(animated);
+    zetNoWatchEventObj(CRBTManager::instance());
+}
+
+ZetEventTable SearchActivityController::zetGetEventCallbacks()
+{
+    return ActivityDetailController::crbtEventTable();
 }
 
 void SearchActivityController::doSearch_activityInfo(QObject* caller, const ActivityInfoPtr& activity)

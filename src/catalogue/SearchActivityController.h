@@ -33,6 +33,10 @@ public:
     bool textFieldShouldReturn();
     void textFieldEditChanged(const QString& text);
 
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
+    ZetEventTable zetGetEventCallbacks() override;
+
     void CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd) override;
     void tugRefreshTableFootDidTriggerRefresh(TugRefreshTableFootView* view) override;
     plat::TableViewCell* tableView_cellForRowAtIndexPath(plat::TableView* table, const plat::IndexPath& path) override;

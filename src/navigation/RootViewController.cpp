@@ -168,10 +168,12 @@ void RootViewController::gotoDIYByCustomDiy()
         bindLater(QStringLiteral("PageRingDIY::bindDataByCustomDiy"));
 }
 
-void RootViewController::gotoDIYByActivityWith(const QVariant&)
+bool RootViewController::gotoDIYByActivityWith(const QVariant&)
 {
-    if (pushKept(QStringLiteral("PageRingDIY")))
-        bindLater(QStringLiteral("PageRingDIY::bindDataByActivity"));
+    if (!pushKept(QStringLiteral("PageRingDIY")))
+        return false;
+    bindLater(QStringLiteral("PageRingDIY::bindDataByActivity"));
+    return true;
 }
 
 void RootViewController::gotoDIYByTrack(const TrackInfoPtr&)

@@ -35,7 +35,7 @@ public:
     void gotoRecordView(const TrackInfoPtr& trk);
     void gotoDIYController(const QVariant& marketingInfo);
     void gotoDIYByCustomDiy();
-    void gotoDIYByActivityWith(const QVariant& activity) override;
+    bool gotoDIYByActivityWith(const QVariant& activity) override;
     void gotoDIYByTrack(const TrackInfoPtr& trk);
     void gotoContactView(const TrackInfoPtr& trk);
     void gotoContactView_action(const plat::Action& action);

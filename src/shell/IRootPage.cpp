@@ -16,7 +16,10 @@ void IRootPage::refreshDIYController() {}
 void IRootPage::popToActivityDetail() {}
 void IRootPage::gotoActivityDetail(const QVariant&) {}
 void IRootPage::gotoActivityExplain(const QVariant&) {}
-void IRootPage::gotoDIYByActivityWith(const QVariant&) {}
+bool IRootPage::gotoDIYByActivityWith(const QVariant&)
+{
+    return false;
+}
 void IRootPage::gotoCheckTelWithActivity_action(const plat::Action&) {}
 void IRootPage::gotoZoZoraCenterController() {}
 bool IRootPage::popToControllerBefore(const QString&)

@@ -17,7 +17,11 @@ class FakeHub : public IRootPage, public RootViewHook
 public:
     void gotoActivityDetail(const QVariant& a) override { note(QStringLiteral("detail"), a); }
     void gotoActivityExplain(const QVariant& a) override { note(QStringLiteral("explain"), a); }
-    void gotoDIYByActivityWith(const QVariant& a) override { note(QStringLiteral("studio"), a); }
+    bool gotoDIYByActivityWith(const QVariant& a) override
+    {
+        note(QStringLiteral("studio"), a);
+        return studioThere;
+    }
     void gotoCheckTelWithActivity_action(const plat::Action& action) override
     {
         calls << QStringLiteral("checkActivity");
@@ -39,6 +43,7 @@ public:
     QStringList browsed;
     QList<ActivityInfoPtr> activities;
     plat::Action continuation;
+    bool studioThere = true;
 
 private:
     void note(const QString& what, const QVariant& a)

@@ -132,6 +132,16 @@ TEST_F(ActivityRules, JoinOpensTheStudioAfterTheNumberIsVerified)
     setVerified(true);
     test::tapCenter(page->btnJoin);
     EXPECT_EQ(hub.calls, QStringList{"studio"});
+    EXPECT_TRUE(VJDialog::dialogStack().isEmpty());
+
+    // Without the studio the user is told so.
+    hub.studioThere = false;
+    test::tapCenter(page->btnJoin);
+    ASSERT_FALSE(VJDialog::dialogStack().isEmpty());
+    bool told = false;
+    for (plat::Label* label : VJDialog::dialogStack().last()->findChildren<plat::Label*>())
+        told = told || label->text() == SetAsActions::kNotAvailable;
+    EXPECT_TRUE(told);
 }
 
 } // namespace
