@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QQuickWindow>
 #include <QResizeEvent>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
 
@@ -15,41 +16,33 @@ WebView::WebView(QWidget* parent, const QRectF& frame) : View(parent, frame)
     prepareEngine();
     engine_ = new QWebEngineView(this);
     engine_->setGeometry(rect());
-    connect(engine_, &QWebEngineView::loadFinished, this, [this](bool ok) {
-        // A superseded load ends too (not ok); only the current one reports.
+    connect(engine_->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+        // A load that a newer one superseded ends as stopped: it reports nothing.
         if (!loading_)
             return;
-        loading_ = false;
-        if (ok)
+        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
+            loading_ = false;
             emit finished();
-        else
+        } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
+            loading_ = false;
             emit failed();
+        }
     });
 }
 
 WebView::~WebView() = default;
 
-void WebView::startLoad()
-{
-    if (loading_)
-        engine_->stop();
-    loading_ = true;
-}
-
 void WebView::loadHtml(const QString& html)
 {
-    // stop() of a running load reports its end synchronously; mark afterwards.
-    engine_->stop();
     url_.clear();
-    startLoad();
+    loading_ = true;
     engine_->setHtml(html, QUrl());
 }
 
 void WebView::loadUrl(const QUrl& url)
 {
-    engine_->stop();
     url_ = url;
-    startLoad();
+    loading_ = true;
     engine_->load(url);
 }
 

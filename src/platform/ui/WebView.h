@@ -43,7 +43,6 @@ protected:
 
 private:
     static void prepareEngine();
-    void startLoad();
 
     QWebEngineView* engine_ = nullptr;
     QUrl url_;
