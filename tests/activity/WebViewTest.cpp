@@ -18,6 +18,7 @@ TEST(WebView, ANewerLoadSupersedesTheRunningOneWhichReportsNothing)
     web->loadUrl(QUrl(QStringLiteral("http://127.0.0.1:1/none.html")));
     web->loadHtml(QStringLiteral("<p>规则</p>"));
     ASSERT_TRUE(test::waitUntil([&] { return finished.count() == 1; }, kWebTimeoutMs));
+    EXPECT_EQ(failed.count(), 0);
     EXPECT_FALSE(web->isLoading());
     EXPECT_TRUE(web->url().isEmpty());
 
