@@ -3,6 +3,7 @@
 #include "ActivityHomeController.h"
 #include "AppScenario.h"
 #include "MainViewController.h"
+#include "PageBase.h"
 #include "PageRegistry.h"
 #include "TestSupport.h"
 #include "ui/Button.h"
@@ -49,6 +50,9 @@ TEST_F(ActivityTabScenario, TheTabListsActivitiesAndTheHubOpensTheirPages)
     EXPECT_EQ(detail->_activityInfo, list->activityAt(0));
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("act_getworkslist")));
     ASSERT_TRUE(test::waitUntil([&] { return !detail->_listData.isEmpty(); }, 20000));
+    // The list settles (its scroll to the resting place, the lock overlay gone).
+    app.advance(1000);
+    ASSERT_TRUE(test::waitUntil([] { return !PageBase::lockOverlay() || !PageBase::lockOverlay()->isVisible(); }));
 
     app.tap(detail->btnActivityPic);
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityExplainController")));
