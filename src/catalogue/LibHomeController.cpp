@@ -3,6 +3,7 @@
 #include "CMDs.h"
 #include "Global.h"
 #include "IPush.h"
+#include "IRootPage.h"
 #include "Outside.h"
 #include "PlayUtil.h"
 #include "RingListController.h"
@@ -462,7 +463,9 @@ void LibHomeController::tableView_didSelectRowAtIndexPath(TableView* table, cons
 
 void LibHomeController::openColumn(const TrackInfoPtr& column)
 {
-    // The hub keeps no ring list of its own here: a new page is pushed.
+    if (IRootPage::_root()->gotoRingListController_trk(column))
+        return;
+    // Without the hub a new page is pushed.
     auto* page = new RingListController;
     page->parentController = this;
     if (IPush* stack = IPush::_push())
