@@ -153,8 +153,10 @@ void LibHomeController::buildViews()
 bool LibHomeController::eventFilter(QObject* watched, QEvent* event)
 {
     // The field takes no typing here: the first touch opens the search page.
-    if (txtSearch && watched == txtSearch->editor() && isFirstBeginEditing
-        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn)) {
+    // The type first: the field's editor also reports while the field is
+    // being destroyed, when the field may no longer be asked anything.
+    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn) && isFirstBeginEditing
+        && txtSearch && watched == txtSearch->editor()) {
         const QString category = Global::getCurrentSetupCategoryName();
         Global::trackPageview(QStringLiteral("设置铃声/设置%1/%2搜索").arg(category, category));
         isFirstBeginEditing = false;

@@ -233,19 +233,21 @@ void RootViewController::gotoLibHomeView()
 
 bool RootViewController::gotoRingListController_trk(const TrackInfoPtr& trk)
 {
-    auto* list = qobject_cast<RingListController*>(keptPage(QStringLiteral("RingListController")));
-    if (!list)
+    ViewController* page = keptPage(QStringLiteral("RingListController"));
+    if (!page)
         return false;
-    if (isExists(list)) {
-        doPopToViewController_animated(list, true);
+    if (isExists(page)) {
+        doPopToViewController_animated(page, true);
     } else {
-        layOut(list);
-        doPushViewController_animated(list, true);
+        layOut(page);
+        doPushViewController_animated(page, true);
     }
-    if (_mainHome)
-        list->parentController = _mainHome->libraryHome();
-    list->setNavTitle(trk->trkName);
-    list->bindData(trk);
+    if (auto* list = qobject_cast<RingListController*>(page)) {
+        if (_mainHome)
+            list->parentController = _mainHome->libraryHome();
+        list->setNavTitle(trk->trkName);
+        list->bindData(trk);
+    }
     return true;
 }
 
