@@ -21,6 +21,7 @@
 #include "ui/TextField.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 using namespace plat;
@@ -154,9 +155,12 @@ bool LibHomeController::eventFilter(QObject* watched, QEvent* event)
 {
     // The field takes no typing here: the first touch opens the search page.
     // The type first: the field's editor also reports while the field is
-    // being destroyed, when the field may no longer be asked anything.
-    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn) && isFirstBeginEditing
-        && txtSearch && watched == txtSearch->editor()) {
+    // being destroyed, when the field may no longer be asked anything. The
+    // focus a window hands its first field when it shows is not the user's.
+    const bool userFocus = event->type() == QEvent::FocusIn
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason;
+    if ((event->type() == QEvent::MouseButtonPress || userFocus) && isFirstBeginEditing && txtSearch
+        && watched == txtSearch->editor()) {
         const QString category = Global::getCurrentSetupCategoryName();
         Global::trackPageview(QStringLiteral("设置铃声/设置%1/%2搜索").arg(category, category));
         isFirstBeginEditing = false;
