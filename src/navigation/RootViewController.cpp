@@ -281,7 +281,8 @@ void RootViewController::gotoEditableColorRingRemoteMgrView()
         bindLater(QStringLiteral("ColorRingMainMgrController::btnNavClick"));
 }
 
-void RootViewController::gotoReplaceCRBTViewWithTrk_contacts_replaceType(const TrackInfoPtr&, const QVariantList&, int)
+void RootViewController::gotoReplaceCRBTViewWithTrk_contacts_replaceType(const TrackInfoPtr&,
+                                                                        const QList<std::shared_ptr<ABContact>>&, int)
 {
     const QString page = QStringLiteral("CRBTReplaceController");
     if (!keptPage(page))
@@ -290,8 +291,8 @@ void RootViewController::gotoReplaceCRBTViewWithTrk_contacts_replaceType(const T
     bindLater(page + QStringLiteral("::doLoadDataWithReplaceTrk_contacts_replaceType"));
 }
 
-void RootViewController::gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(const TrackInfoPtr&,
-                                                                                     const QVariantList&, int)
+void RootViewController::gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(
+    const TrackInfoPtr&, const QList<std::shared_ptr<ABContact>>&, int)
 {
     const QString page = QStringLiteral("CRBTSettingAfterDeletedController");
     if (!keptPage(page))

@@ -60,10 +60,12 @@ public:
     void gotoLocalHomeViewOnDown();
     void gotoColorRingMgrView() override;
     void gotoEditableColorRingRemoteMgrView();
-    void gotoReplaceCRBTViewWithTrk_contacts_replaceType(const TrackInfoPtr& trk, const QVariantList& contacts,
-                                                          int replaceType);
+    void gotoReplaceCRBTViewWithTrk_contacts_replaceType(const TrackInfoPtr& trk,
+                                                          const QList<std::shared_ptr<ABContact>>& contacts,
+                                                          int replaceType) override;
     void gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(const TrackInfoPtr& trk,
-                                                                    const QVariantList& contacts, int replaceType);
+                                                                    const QList<std::shared_ptr<ABContact>>& contacts,
+                                                                    int replaceType) override;
     void popToLibHome() override;
     void popToActivityDetail() override;
     void popToRingList() override;
@@ -79,7 +81,7 @@ public:
     void gotoUserCenter_action(const plat::Action& action);
     void popToUserCenter();
     void gotoCheckTelWithActivity_action(const plat::Action& action);
-    void gotoCheckTel_action(const plat::Action& action);
+    void gotoCheckTel_action(const plat::Action& action) override;
     void popToBindController_action(const plat::Action& action);
     void gotoBindController_action(const plat::Action& action);
     void gotoNotificationController_action_crbtInfo(const plat::Action& action, const QVariant& crbtInfo) override;
@@ -91,7 +93,7 @@ public:
     void gotoActivityExplain(const QVariant& activity);
     void gotoActivityDetail(const QVariant& activity);
     void gotoActivityCaseList();
-    void popToPaymentHome_action_trk(const plat::Action& action, const TrackInfoPtr& trk);
+    void popToPaymentHome_action_trk(const plat::Action& action, const TrackInfoPtr& trk) override;
     void popToPaymentHomeWithShowRules_action(const plat::Action& action);
 
     // Queries and getters.
