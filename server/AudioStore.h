@@ -4,9 +4,9 @@
 
 class GenerationQueue;
 
-// The demo tones' audio, made once on first request by our synthesiser on the
-// generation threads and encoded to MP3 (preview) and AAC ".m4a" (download),
-// cached in the data folder.
+// The demo tones' audio, made once per tune on first request by our
+// synthesiser on the generation threads and encoded to MP3 (preview) and AAC
+// ".m4a" (download), cached in the data folder. Tones of one tune share it.
 class AudioStore
 {
 public:
@@ -14,9 +14,9 @@ public:
 
     AudioStore(const QString& folder, GenerationQueue& generation);
 
-    // Path of tone id's file with extension "mp3" or "m4a", generating it when
-    // missing; empty with *error on failure.
-    QString file(qint64 id, int seconds, const QString& extension, QString* error);
+    // Path of the tune's file with extension "mp3" or "m4a", generating it
+    // when missing; empty with *error on failure.
+    QString file(qint64 tune, int seconds, const QString& extension, QString* error);
 
     static bool isAudioExtension(const QString& extension);
 

@@ -357,11 +357,12 @@ void RingServer::handleAudio(const httplib::Request& req, httplib::Response& res
 {
     const qint64 id = captures.value(1).toLongLong();
     const QString ext = captures.value(2);
-    const QVariantMap tone = m_catalogue->row(QStringLiteral("SELECT seconds FROM tones WHERE id = ?"), {id});
+    const QVariantMap tone = m_catalogue->row(QStringLiteral("SELECT seconds, tune FROM tones WHERE id = ?"), {id});
     if (tone.isEmpty())
         return notFound(req, res);
     QString error;
-    const QString path = m_audio->file(id, tone.value(QStringLiteral("seconds")).toInt(), ext, &error);
+    const QString path = m_audio->file(tone.value(QStringLiteral("tune")).toLongLong(),
+                                       tone.value(QStringLiteral("seconds")).toInt(), ext, &error);
     if (path.isEmpty()) {
         m_log->write(qs(req.method), qs(req.path), noArguments(), QStringLiteral("status=500 %1").arg(error));
         res.status = 500;

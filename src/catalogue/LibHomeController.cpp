@@ -3,6 +3,7 @@
 #include "CMDs.h"
 #include "Global.h"
 #include "IPush.h"
+#include "IRootPage.h"
 #include "Outside.h"
 #include "PlayUtil.h"
 #include "RingListController.h"
@@ -20,6 +21,7 @@
 #include "ui/TextField.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 using namespace plat;
@@ -152,8 +154,13 @@ void LibHomeController::buildViews()
 bool LibHomeController::eventFilter(QObject* watched, QEvent* event)
 {
     // The field takes no typing here: the first touch opens the search page.
-    if (txtSearch && watched == txtSearch->editor() && isFirstBeginEditing
-        && (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn)) {
+    // The type first: the field's editor also reports while the field is
+    // being destroyed, when the field may no longer be asked anything. The
+    // focus a window hands its first field when it shows is not the user's.
+    const bool userFocus = event->type() == QEvent::FocusIn
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason;
+    if ((event->type() == QEvent::MouseButtonPress || userFocus) && isFirstBeginEditing && txtSearch
+        && watched == txtSearch->editor()) {
         const QString category = Global::getCurrentSetupCategoryName();
         Global::trackPageview(QStringLiteral("设置铃声/设置%1/%2搜索").arg(category, category));
         isFirstBeginEditing = false;
@@ -462,7 +469,9 @@ void LibHomeController::tableView_didSelectRowAtIndexPath(TableView* table, cons
 
 void LibHomeController::openColumn(const TrackInfoPtr& column)
 {
-    // The hub keeps no ring list of its own here: a new page is pushed.
+    if (IRootPage::_root()->gotoRingListController_trk(column))
+        return;
+    // Without the hub a new page is pushed.
     auto* page = new RingListController;
     page->parentController = this;
     if (IPush* stack = IPush::_push())

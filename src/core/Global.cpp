@@ -509,15 +509,19 @@ bool Global::isJailBroken()
     return plat::DeviceProfile::jailbroken();
 }
 
+// A package install is only possible on a jailbroken phone, and the bundle
+// here always lies in the sandbox, so the profile's flag decides.
 bool Global::isDebVersion()
+{
+    return plat::DeviceProfile::jailbroken();
+}
+
+// The work folder moves only for a bundle installed among the system's
+// applications, which this build never is.
+bool Global::hasChangePath()
 {
     const QString bundle = plat::Bundle::path();
     return bundle.startsWith(QStringLiteral("/var/stash/Applications")) || bundle.startsWith(QStringLiteral("//Applications"));
-}
-
-bool Global::hasChangePath()
-{
-    return isDebVersion();
 }
 
 int Global::getCarrier()

@@ -2,8 +2,8 @@
 
 #include "CMDHelper.h"
 #include "CMDs.h"
-#include "CRBTContacts.h"
 #include "CRBTDelColorRing.h"
+#include "ContactData.h"
 #include "CRBTGetColorRingList.h"
 #include "CRBTReplace.h"
 #include "CRBTSetting.h"
@@ -166,13 +166,17 @@ bool CRBTManager::isContactUserFull(const QList<ABContactPtr>& contacts) const
     // A negative limit is the carrier giving none (without any information it is 0).
     if (limit < 0)
         return false;
-    return CRBTContacts::phoneCountWithContacts(contacts) > limit;
+    qsizetype phones = 0;
+    for (const ABContactPtr& contact : contacts)
+        if (contact)
+            phones += contact->phoneArray().size();
+    return phones > limit;
 }
 
 TrackInfoPtr CRBTManager::subsetContactRingFromContacts_except(const QList<ABContactPtr>& contacts,
                                                                const TrackInfoPtr& except) const
 {
-    const QVariantMap numbers = CRBTContacts::phoneNumberDictWithContacts(contacts);
+    const QVariantMap numbers = ContactData::phoneNumberDictWithContacts(contacts);
     if (numbers.isEmpty())
         return nullptr;
     for (const TrackInfoPtr& track : m_contactColorRingList) {
@@ -201,7 +205,7 @@ bool CRBTManager::canContactSetCRBT(const ABContactPtr& contact) const
 {
     if (!contact)
         return std::none_of(m_defaultColorRingList.cbegin(), m_defaultColorRingList.cend(), isPending);
-    for (const QString& number : CRBTContacts::getAllPhoneNumbersWithContact(contact)) {
+    for (const QString& number : ContactData::getAllPhoneNumbersWithContact(contact)) {
         const QList<TrackInfoPtr> tones = m_phoneToColorRingDict.value(number);
         if (std::any_of(tones.cbegin(), tones.cend(), isPending))
             return false;

@@ -2,8 +2,8 @@
 
 #include "CMDHelper.h"
 #include "CMDs.h"
-#include "CRBTContacts.h"
 #include "CRBTManager.h"
+#include "ContactData.h"
 #include "Global.h"
 #include "IRootPage.h"
 #include "LocalRecordManager.h"
@@ -462,7 +462,7 @@ bool SPProcGeneral::doSetCrbtWithTrk_contacts_mode(const TrackInfoPtr& trk, cons
                                                    bool hasContacts, int mode)
 {
     if (hasContacts) {
-        if (CRBTContacts::getAllPhoneNumberWithContacts(contacts).isEmpty()) {
+        if (ContactData::getAllPhoneNumberWithContacts(contacts).isEmpty()) {
             alert(QStringLiteral("联系人号码有误，无法设置%1").arg(kCRBT));
             return false;
         }

@@ -1,6 +1,6 @@
 #include "SetCrbtInfo.h"
 
-#include "CRBTContacts.h"
+#include "ContactData.h"
 #include "TrackUrlManager.h"
 
 SetCrbtInfoPtr SetCrbtInfo::fromTrack_contacts(const TrackInfoPtr& track, const QList<ABContactPtr>& contacts,
@@ -8,10 +8,10 @@ SetCrbtInfoPtr SetCrbtInfo::fromTrack_contacts(const TrackInfoPtr& track, const 
 {
     auto info = std::make_shared<SetCrbtInfo>();
     if (hasContacts) {
-        const QVariantMap callers = CRBTContacts::getAllPhoneNumberWithContacts(contacts);
+        const QVariantMap callers = ContactData::getAllPhoneNumberWithContacts(contacts);
         info->caller = callers.value(QStringLiteral("caller")).toString();
         info->callername = callers.value(QStringLiteral("callername")).toString();
-        info->callerNumbers = CRBTContacts::getAllContactLastPhoneNumberWithContacts(contacts);
+        info->callerNumbers = ContactData::getAllContactLastPhoneNumberWithContacts(contacts);
     } else {
         info->caller = QStringLiteral("");
         info->callername = QStringLiteral("");

@@ -2,6 +2,7 @@
 #include "ActivityHomeController.h"
 
 #include "Global.h"
+#include "LibHomeController.h"
 #include "PagePlaceholder.h"
 #include "PageRegistry.h"
 #include "Paths.h"
@@ -46,6 +47,11 @@ MainViewController::MainViewController(QObject* parent) : PageBase(parent) {}
 
 MainViewController::~MainViewController() = default;
 
+LibHomeController* MainViewController::libraryHome() const
+{
+    return qobject_cast<LibHomeController*>(_libHome.data());
+}
+
 qreal MainViewController::adaptive() const
 {
     return Global::adaptiveScreenHeith();
@@ -67,8 +73,8 @@ void MainViewController::viewDidLoad()
 
     _libHome = PageRegistry::make(QStringLiteral("LibHomeController"), this);
     showInBody(_libHome, libPlaceholder_, QStringLiteral("铃声库"), libraryFrame());
-    if (_libHome)
-        PageRegistry::notAvailable(QStringLiteral("LibHomeController::doLoadData"));
+    if (auto* library = libraryHome())
+        library->doLoadData();
     if (RootViewController* root = hub())
         _ringDiy = root->getRingDiyController();
     _bottomBtnTag = 0;
@@ -192,9 +198,12 @@ void MainViewController::segmentOnChanged()
     Global::setSetupCategory(categories[index]);
     Global::setEditRingtoneState(false);
     currentSegmentIndex = index;
-    // The library home hides its search view and reloads once it is wired in.
-    if (!_libHome)
+    if (auto* library = libraryHome()) {
+        library->doHideSearchView();
+        library->doLoadData();
+    } else {
         PageRegistry::notAvailable(QStringLiteral("LibHomeController::doLoadData"));
+    }
 }
 
 int MainViewController::getIndexOfSegment() const

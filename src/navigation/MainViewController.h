@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QVariantMap>
 
+class LibHomeController;
 class XRSegmentControl;
 namespace plat {
 class Button;
@@ -71,6 +72,8 @@ public:
     int bottomBtnTag() const { return _bottomBtnTag; }
     void setBottomBtnTag(int tag) { _bottomBtnTag = tag; }
     plat::ViewController* friendManager() const { return _friendManager; }
+    // The library home of the first tab, when it is wired in.
+    LibHomeController* libraryHome() const;
     int currentSegmentIndex = 0;
 
     // The views, named as the page names them (tests read them).

@@ -1,13 +1,19 @@
 #include "PallimorAppDelegate.h"
 
+#include "AddressBook.h"
 #include "AppLifecycle.h"
 #include "Analytics.h"
 #include "Bundle.h"
 #include "CMDHelper.h"
 #include "CMDs.h"
+#include "CRBTManager.h"
+#include "CRBTServiceHooks.h"
+#include "ContactData.h"
+#include "DemoDevice.h"
 #include "DownList.h"
 #include "Faultwatch.h"
 #include "Global.h"
+#include "LibHomeController.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
 #include "OpenUrlChannel.h"
@@ -15,10 +21,13 @@
 #include "Outside.h"
 #include "PageRegistry.h"
 #include "PushService.h"
+#include "RingListController.h"
+#include "RingtoneIndex.h"
 #include "RootViewController.h"
 #include "Settings.h"
 #include "StateSavers.h"
 #include "TrackInfo.h"
+#include "UploadList.h"
 #include "UserDefaults.h"
 #include "UserInfo.h"
 #include "UserManager.h"
@@ -79,14 +88,38 @@ void PallimorAppDelegate::connectPlatform()
             &PallimorAppDelegate::application_openURL_sourceApplication_annotation);
 }
 
+void PallimorAppDelegate::registerPages()
+{
+    // The home page's library has no back button; the one the hub pushes has.
+    PageRegistry::add(QStringLiteral("LibHomeController"), [](QObject* parent) {
+        auto* page = new LibHomeController(!qobject_cast<MainViewController*>(parent));
+        page->setParent(parent);
+        return page;
+    });
+    PageRegistry::add(QStringLiteral("RingListController"), [](QObject* parent) {
+        auto* page = new RingListController;
+        page->setParent(parent);
+        return page;
+    });
+    PageRegistry::add(QStringLiteral("PictureHomeController"),
+                      [](QObject* parent) { return new PictureHomeController(parent); });
+}
+
 bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVariantMap& launchOptions)
 {
+    registerPages();
     // 1, 2: the status bar is the window's; analytics, crash handlers later.
     analytics();
     plat::MainThread::callLater(this, kFaultwatchDelayMs, [this] { installFaultwatch(); });
 
-    // 3: the address book comes with the contacts service.
-    PageRegistry::notAvailable(QStringLiteral("address book"));
+    // The phone's own files (address book, built-in tones) before anything reads them.
+    plat::DemoDevice::prepare(RingtoneIndex::shared()->builtInToneFiles());
+    // Before the user record is first set.
+    CRBTServiceHooks::install();
+    ContactData::installHook();
+
+    // 3
+    plat::AddressBook::instance()->setChangeCallback(this, [this] { addressBookChanged(); });
 
     // 4
     if (Global::hasChangePath())
@@ -97,7 +130,7 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
     PageRegistry::notAvailable(QStringLiteral("MsgList::loadByDisk"));
     DownList::instance()->loadByDisk();
     Global::loadByDisk();
-    PageRegistry::notAvailable(QStringLiteral("UploadList::loadTrackByDisk"));
+    UploadList::instance()->loadTrackByDisk();
 
     // 6
     plat::MainThread::callLater(this, kNetworkTargetDelayMs, [this] { delaySetActionOnNetworkChanged(); });
@@ -171,8 +204,8 @@ void PallimorAppDelegate::onNetworkChanged()
     if (!firstLoginBack && setUtil::canConnectNet())
         doLogin();
     const auto user = Global::getUserInfo();
-    if (Global::isLogined() && (!user || user->istruemobile() != 1))
-        PageRegistry::notAvailable(QStringLiteral("RootViewController::doBindPhoneWithImsi"));
+    if (Global::isLogined() && (!user || user->istruemobile() != 1) && viewController_)
+        viewController_->doBindPhoneWithImsi();
 }
 
 void PallimorAppDelegate::doLogin()
@@ -195,9 +228,9 @@ void PallimorAppDelegate::CallbackAfterLoginFinished()
         viewController_->onUserLoaddingFinished();
     const auto user = Global::getUserInfo();
     if (user && user->iscrbt())
-        PageRegistry::notAvailable(QStringLiteral("CRBTManager::doGetColorRingList"));
-    if (!user || user->istruemobile() != 1)
-        PageRegistry::notAvailable(QStringLiteral("RootViewController::doBindPhoneWithImsi"));
+        CRBTManager::instance()->doGetColorRingList(2);
+    if ((!user || user->istruemobile() != 1) && viewController_)
+        viewController_->doBindPhoneWithImsi();
 }
 
 void PallimorAppDelegate::CallbackAfterUserIconLoadFinished()
@@ -223,7 +256,8 @@ void PallimorAppDelegate::CMDCallback_data_cmd(CMDHelper* request, const QVarian
             Global::saveCheckinSuccessed();
             newVersion = body.value(QStringLiteral("updateaddress")).toString();
             updateForced = body.value(QStringLiteral("isupdate")).toInt();
-            PageRegistry::notAvailable(QStringLiteral("RootViewController::doExcuteUpdateVersion_updateAddress"));
+            if (viewController_)
+                viewController_->doExcuteUpdateVersion_updateAddress(updateForced, newVersion);
         }
     } else if (cmd == QStringLiteral("get_information")) {
         if (code == 1) {
@@ -340,8 +374,8 @@ bool PallimorAppDelegate::application_openURL_sourceApplication_annotation(const
     plat::UserDefaults::setValue(Global::kUrlKey, url);
     plat::UserDefaults::setValue(Global::kSourceAppIdKey, sourceApp);
     plat::UserDefaults::synchronize();
-    if (Global::hasShowNewFeatures())
-        PageRegistry::notAvailable(QStringLiteral("RootViewController::removeFeaturesView"));
+    if (Global::hasShowNewFeatures() && viewController_)
+        viewController_->removeFeaturesView();
     if (viewController_ && viewController_->getMainController())
         viewController_->getMainController()->openSchemaURL();
     return true;

@@ -77,6 +77,8 @@ public:
     RootViewController* viewController() const { return viewController_; }
     // Whether the first login has come back.
     static bool loginBack();
+    // Tells the hub and the home page how to make the pages of the subsystems.
+    static void registerPages();
     bool isFirstLoginPending() const { return loginCall_.isPending(); }
 
 private:

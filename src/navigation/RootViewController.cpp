@@ -2,13 +2,19 @@
 
 #include "ActivityDetailController.h"
 #include "ActivityExplainController.h"
+#include "AddressBook.h"
 #include "CMDs.h"
+#include "ContactData.h"
 #include "Global.h"
+#include "LibHomeController.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
+#include "MessageBadge.h"
 #include "PageRegistry.h"
 #include "PlaceholderController.h"
 #include "PlayUtil.h"
+#include "RingListController.h"
+#include "UserCrbtSearch.h"
 #include "ui/ImageView.h"
 
 using plat::ViewController;
@@ -19,7 +25,17 @@ RootViewController* loadedHub = nullptr;
 
 } // namespace
 
-RootViewController::RootViewController(QObject* parent) : PushBaseController(parent) {}
+RootViewController::RootViewController(QObject* parent) : PushBaseController(parent)
+{
+    m_crbtPoll.sendQuery = [this] {
+        UserCrbtSearch::instance()->setDelegate(this);
+        UserCrbtSearch::instance()->doGetCrbtState();
+    };
+    m_crbtPoll.cancelQuery = [] {
+        UserCrbtSearch::instance()->setDelegate(nullptr);
+        UserCrbtSearch::instance()->doCancelSearch();
+    };
+}
 
 RootViewController::~RootViewController()
 {
@@ -64,10 +80,12 @@ void RootViewController::viewDidLoad()
     doPushViewController_animated(_menuController, false);
     if (Global::getSystemVersionFirstNumber() < 5)
         _mainHome->viewDidAppear(false);
-    // The library home's data and the start-up chain come with their pages.
-    if (libHome())
-        bindLater(QStringLiteral("LibHomeController::doLoadData"));
-    PageRegistry::notAvailable(QStringLiteral("start-up chain"));
+    viewMsgCount = new MessageBadge(view(), {292, 3, 24, MessageBadge::kHeight});
+    viewMsgCount->doSetMsgCount(Global::getMessageUnreadCount());
+    m_startup = std::make_unique<StartupChain>(view(), this);
+    m_startup->openRingList = [this](const TrackInfoPtr& trk) { gotoRingListController_trk(trk); };
+    m_startup->openStudioForAd = [this](const PopupAdList::Ad&) { gotoDIYController(QVariant()); };
+    m_startup->start();
 }
 
 void RootViewController::viewDidAppear(bool animated)
@@ -184,9 +202,13 @@ void RootViewController::gotoDIYByTrack(const TrackInfoPtr&)
 
 bool RootViewController::changeABAddressBookGetAuthorizationStatus()
 {
-    // The address book's authorisation comes with the contacts service.
-    bindLater(QStringLiteral("address-book authorisation"));
-    return true;
+    if (Global::getSystemVersionFirstNumber() < 6
+        || plat::AddressBook::instance()->authorizationStatus() == plat::AddressBook::Authorization::Authorized)
+        return true;
+    PageBase::showNormAlert_message_btnTitle(
+        QStringLiteral("提示"),
+        QStringLiteral("您已限制应用访问你的联系人，请到\"设置->隐私->通讯录\"开启授权。"), QString());
+    return false;
 }
 
 void RootViewController::gotoContactView(const TrackInfoPtr&)
@@ -209,14 +231,28 @@ void RootViewController::gotoContactViewOnAddFriend()
 
 void RootViewController::gotoLibHomeView()
 {
-    if (pushKept(QStringLiteral("LibHomeController")))
-        bindLater(QStringLiteral("LibHomeController::doLoadData"));
+    if (auto* library = qobject_cast<LibHomeController*>(pushKept(QStringLiteral("LibHomeController"))))
+        library->doLoadData();
 }
 
-void RootViewController::gotoRingListController_trk(const TrackInfoPtr&)
+bool RootViewController::gotoRingListController_trk(const TrackInfoPtr& trk)
 {
-    if (pushKept(QStringLiteral("RingListController")))
-        bindLater(QStringLiteral("RingListController::bindData"));
+    ViewController* page = keptPage(QStringLiteral("RingListController"));
+    if (!page)
+        return false;
+    if (isExists(page)) {
+        doPopToViewController_animated(page, true);
+    } else {
+        layOut(page);
+        doPushViewController_animated(page, true);
+    }
+    if (auto* list = qobject_cast<RingListController*>(page)) {
+        if (_mainHome)
+            list->parentController = _mainHome->libraryHome();
+        list->setNavTitle(trk->trkName);
+        list->bindData(trk);
+    }
+    return true;
 }
 
 void RootViewController::gotoLocalHomeView()
@@ -249,7 +285,8 @@ void RootViewController::gotoEditableColorRingRemoteMgrView()
         bindLater(QStringLiteral("ColorRingMainMgrController::btnNavClick"));
 }
 
-void RootViewController::gotoReplaceCRBTViewWithTrk_contacts_replaceType(const TrackInfoPtr&, const QVariantList&, int)
+void RootViewController::gotoReplaceCRBTViewWithTrk_contacts_replaceType(const TrackInfoPtr&,
+                                                                        const QList<std::shared_ptr<ABContact>>&, int)
 {
     const QString page = QStringLiteral("CRBTReplaceController");
     if (!keptPage(page))
@@ -258,8 +295,8 @@ void RootViewController::gotoReplaceCRBTViewWithTrk_contacts_replaceType(const T
     bindLater(page + QStringLiteral("::doLoadDataWithReplaceTrk_contacts_replaceType"));
 }
 
-void RootViewController::gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(const TrackInfoPtr&,
-                                                                                     const QVariantList&, int)
+void RootViewController::gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(
+    const TrackInfoPtr&, const QList<std::shared_ptr<ABContact>>&, int)
 {
     const QString page = QStringLiteral("CRBTSettingAfterDeletedController");
     if (!keptPage(page))
@@ -285,11 +322,11 @@ void RootViewController::popToRingList()
     popToKept(QStringLiteral("RingListController"));
 }
 
-void RootViewController::gotoPictureHome_action(ViewController*, const plat::Action&)
+void RootViewController::gotoPictureHome_action(QObject* target, PictureHomeController::PictureAction action)
 {
-    if (ViewController* page = keptPage(QStringLiteral("PictureHomeController"))) {
-        layOut(page, true);
-        bindLater(QStringLiteral("PictureHomeController::loadData_action"));
+    if (auto* picker = qobject_cast<PictureHomeController*>(keptPage(QStringLiteral("PictureHomeController")))) {
+        layOut(picker, true);
+        picker->loadData_action(target, std::move(action));
     }
 }
 
@@ -536,7 +573,7 @@ void RootViewController::onUserLoaddingFinished()
 
 void RootViewController::addressChangeUpdate()
 {
-    bindLater(QStringLiteral("ContactData::contactsArray"));
+    ContactData::contactsArray(true);
     LocalRecordManager::loadContactByDisk();
     LocalRecordManager::doClearTemplateRecordIDOnContactChanged();
     if (ViewController* picker = kept_.value(QStringLiteral("ContactHomeController")))
@@ -574,7 +611,72 @@ void RootViewController::messageChange()
         bindLater(QStringLiteral("AccountHomeController::updateMessage"));
 }
 
-void RootViewController::doSetMsgCount(int)
+void RootViewController::doSetMsgCount(int count)
 {
+    if (viewMsgCount)
+        viewMsgCount->doSetMsgCount(count);
     messageChange();
+}
+
+// ---------------------------------------------------------------- services
+
+void RootViewController::doExcuteUpdateVersion_updateAddress(int isupdate, const QString& address)
+{
+    m_update.doExcuteUpdateVersion_updateAddress(isupdate, address);
+}
+
+void RootViewController::removeFeaturesView()
+{
+    if (m_startup)
+        m_startup->removeFeaturesView();
+}
+
+void RootViewController::doStartTimerOnSearchCrbt()
+{
+    m_crbtPoll.doStartTimerOnSearchCrbt();
+}
+
+void RootViewController::doStopTimerOnSearchCrbt()
+{
+    m_crbtPoll.doStopTimerOnSearchCrbt();
+}
+
+void RootViewController::Callback_SearchCrbtStateFinished_isDiy(bool isCrbt, bool isDiy)
+{
+    m_crbtPoll.Callback_SearchCrbtStateFinished_isDiy(isCrbt, isDiy);
+}
+
+void RootViewController::doBindPhoneWithImsi()
+{
+    m_phoneLookup.doBindPhoneWithImsi();
+}
+
+void RootViewController::doSendWxText_text_wxScene(WxReplyReceiver* page, const QString& text, int scene)
+{
+    m_wx.doSendWxText_text_wxScene(page, text, scene);
+}
+
+void RootViewController::doSendWxText_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene)
+{
+    m_wx.doSendWxText_wxMediaMessage_wxScene(page, message, scene);
+}
+
+void RootViewController::doSendWxMusic_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene)
+{
+    m_wx.doSendWxMusic_wxMediaMessage_wxScene(page, message, scene);
+}
+
+void RootViewController::doSendWxShare_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene)
+{
+    m_wx.doSendWxShare_wxMediaMessage_wxScene(page, message, scene);
+}
+
+void RootViewController::onReq(const QVariantMap& request)
+{
+    m_wx.onReq(request);
+}
+
+void RootViewController::onResp(const QVariantMap& response)
+{
+    m_wx.onResp(response);
 }

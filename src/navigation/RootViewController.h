@@ -1,24 +1,38 @@
 #pragma once
 
+#include "CrbtStatePoll.h"
 #include "IRootPage.h"
+#include "PhoneNumberLookup.h"
+#include "PictureHomeController.h"
 #include "PushBaseController.h"
 #include "QzMenuController.h"
 #include "RootViewHook.h"
+#include "StartupChain.h"
 #include "TrackInfo.h"
+#include "UpdatePackageInstaller.h"
+#include "UserCrbtSearchDelegate.h"
+#include "UserManagerDelegate.h"
+#include "WxMessenger.h"
 #include "ui/Action.h"
 
 #include <QHash>
 #include <QPointer>
 #include <QVariant>
+#include <memory>
 
 class MainViewController;
+class MessageBadge;
 
 // The navigation hub: the page stack with the side-menu container at its
 // bottom, the one keeper of the pages of every subsystem (each made on first
 // use and kept), their openers, the stack queries and the fan-out of changes.
 // Pages reach it only through IRootPage. A page that is not wired in yet
 // (PageRegistry) is reported as not available and nothing opens.
-class RootViewController : public PushBaseController, public IRootPage, public RootViewHook
+class RootViewController : public PushBaseController,
+                           public IRootPage,
+                           public RootViewHook,
+                           public UserCrbtSearchDelegate,
+                           public UserManagerDelegate
 {
     Q_OBJECT
 public:
@@ -41,19 +55,21 @@ public:
     void gotoContactView_action(const plat::Action& action);
     void gotoContactViewOnAddFriend();
     void gotoLibHomeView();
-    void gotoRingListController_trk(const TrackInfoPtr& trk);
+    bool gotoRingListController_trk(const TrackInfoPtr& trk) override;
     void gotoLocalHomeView();
     void gotoLocalHomeViewOnDown();
     void gotoColorRingMgrView() override;
     void gotoEditableColorRingRemoteMgrView();
-    void gotoReplaceCRBTViewWithTrk_contacts_replaceType(const TrackInfoPtr& trk, const QVariantList& contacts,
-                                                          int replaceType);
+    void gotoReplaceCRBTViewWithTrk_contacts_replaceType(const TrackInfoPtr& trk,
+                                                          const QList<std::shared_ptr<ABContact>>& contacts,
+                                                          int replaceType) override;
     void gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(const TrackInfoPtr& trk,
-                                                                    const QVariantList& contacts, int replaceType);
+                                                                    const QList<std::shared_ptr<ABContact>>& contacts,
+                                                                    int replaceType) override;
     void popToLibHome() override;
     void popToActivityDetail() override;
     void popToRingList() override;
-    void gotoPictureHome_action(plat::ViewController* caller, const plat::Action& action);
+    void gotoPictureHome_action(QObject* target, PictureHomeController::PictureAction action);
     void gotoSettingView();
     void gotoInstallDebHome() override;
     void gotoWeiboShared_action_supController_content(const plat::Action& action, const QString& content);
@@ -65,7 +81,7 @@ public:
     void gotoUserCenter_action(const plat::Action& action);
     void popToUserCenter();
     void gotoCheckTelWithActivity_action(const plat::Action& action) override;
-    void gotoCheckTel_action(const plat::Action& action);
+    void gotoCheckTel_action(const plat::Action& action) override;
     void popToBindController_action(const plat::Action& action);
     void gotoBindController_action(const plat::Action& action);
     void gotoNotificationController_action_crbtInfo(const plat::Action& action, const QVariant& crbtInfo) override;
@@ -77,7 +93,7 @@ public:
     void gotoActivityExplain(const QVariant& activity) override;
     void gotoActivityDetail(const QVariant& activity) override;
     void gotoActivityCaseList();
-    void popToPaymentHome_action_trk(const plat::Action& action, const TrackInfoPtr& trk);
+    void popToPaymentHome_action_trk(const plat::Action& action, const TrackInfoPtr& trk) override;
     void popToPaymentHomeWithShowRules_action(const plat::Action& action);
 
     // Queries and getters.
@@ -112,6 +128,24 @@ public:
     // What the core services ask of the hub.
     void doSetMsgCount(int count) override;
 
+    // The update package, the start-up chain, the ring-back tone state poll,
+    // the phone-number lookup and the messaging app.
+    void doExcuteUpdateVersion_updateAddress(int isupdate, const QString& address);
+    void removeFeaturesView();
+    void doStartTimerOnSearchCrbt();
+    void doStopTimerOnSearchCrbt();
+    void Callback_SearchCrbtStateFinished_isDiy(bool isCrbt, bool isDiy) override;
+    void doBindPhoneWithImsi();
+    void doSendWxText_text_wxScene(WxReplyReceiver* page, const QString& text, int scene);
+    void doSendWxText_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene);
+    void doSendWxMusic_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene);
+    void doSendWxShare_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene);
+    void onReq(const QVariantMap& request);
+    void onResp(const QVariantMap& response);
+    StartupChain* startupChain() { return m_startup.get(); }
+    CrbtStatePoll& crbtPoll() { return m_crbtPoll; }
+    UpdatePackageInstaller& updateInstaller() { return m_update; }
+
     // Whether the contact picker may open (address-book access).
     bool changeABAddressBookGetAuthorizationStatus();
 
@@ -129,4 +163,10 @@ private:
     QPointer<plat::ViewController> _accountHome;
     QPointer<plat::ViewController> _innerViewController;
     QHash<QString, QPointer<plat::ViewController>> kept_;
+    UpdatePackageInstaller m_update;
+    std::unique_ptr<StartupChain> m_startup; // on the hub's view, made when it loads
+    CrbtStatePoll m_crbtPoll;
+    PhoneNumberLookup m_phoneLookup{this};
+    WxMessenger m_wx;
+    MessageBadge* viewMsgCount = nullptr;
 };

@@ -10,6 +10,10 @@ bool IRootPage::isControllerExist(const QString&)
     return false;
 }
 void IRootPage::popToRingList() {}
+bool IRootPage::gotoRingListController_trk(const TrackInfoPtr&)
+{
+    return false;
+}
 void IRootPage::popToLibHome() {}
 void IRootPage::gotoColorRingMgrView() {}
 void IRootPage::refreshDIYController() {}

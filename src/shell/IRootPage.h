@@ -26,6 +26,8 @@ public:
     // Whether a page of exactly that class is on the page stack.
     virtual bool isControllerExist(const QString& className);
     virtual void popToRingList();
+    // Opens the ring list of a column; false when no hub is there to do it.
+    virtual bool gotoRingListController_trk(const TrackInfoPtr& column);
     virtual void popToLibHome();
     virtual void gotoColorRingMgrView();
     virtual void refreshDIYController();

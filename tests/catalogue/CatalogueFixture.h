@@ -24,6 +24,7 @@
 #include "ui/TableView.h"
 #include "ui/Window.h"
 
+#include <QElapsedTimer>
 #include <QTest>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -108,12 +109,19 @@ protected:
         return out;
     }
 
-    // Spins until the condition holds, moving a manual clock along as it goes.
+    // Spins until the condition holds, moving a manual clock along with the
+    // real time spent waiting. Moving it faster would let the program's
+    // network time-outs fire before a busy server has had time to answer.
     static bool waitFor(const std::function<bool()>& condition, int timeoutMs = 20000)
     {
+        QElapsedTimer real;
+        real.start();
+        qint64 followed = 0;
         return test::waitUntil([&] {
-            if (plat::Clock::isManual())
-                plat::Clock::advance(20);
+            const qint64 elapsed = real.elapsed();
+            if (plat::Clock::isManual() && elapsed > followed)
+                plat::Clock::advance(elapsed - followed);
+            followed = elapsed;
             return condition();
         }, timeoutMs);
     }

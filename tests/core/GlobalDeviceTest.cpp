@@ -128,7 +128,12 @@ TEST(GlobalDevice, FoldersUseAbsolutePathsAndLeaveCurrentFolderAlone)
     EXPECT_TRUE(QDir(work + "/Record/CRBT").exists());
     EXPECT_EQ(QDir::currentPath(), before);
     EXPECT_EQ(Global::getPathWithLibrary("a/b"), plat::Paths::library() + "/a/b");
+    EXPECT_FALSE(Global::hasChangePath());
+    // A package build is what a jailbroken phone runs.
+    EXPECT_TRUE(Global::isDebVersion());
+    plat::DeviceProfile::setValue("jailbroken", false);
     EXPECT_FALSE(Global::isDebVersion());
+    EXPECT_EQ(Global::getDocumentFile(), work);
 
     QDir().mkpath(plat::Paths::caches() + "/sizes/sub");
     for (const auto& [name, bytes] : {std::pair{"sizes/a", 10}, {"sizes/b", 5}, {"sizes/sub/c", 100}}) {

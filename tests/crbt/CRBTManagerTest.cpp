@@ -172,11 +172,12 @@ TEST_F(CRBTManagerTest, CallerListsKeepNamesAndNumbersAligned)
     const ABContactPtr a = contacts.add(QStringLiteral("张|三,"), {QStringLiteral("1-23"), QStringLiteral("(45) 6")});
     const ABContactPtr none = contacts.add(QStringLiteral("空"), {QStringLiteral("abc")});
     const ABContactPtr b = contacts.add(QString(), {QStringLiteral("7 8")});
-    const QVariantMap list = CRBTContacts::getAllPhoneNumberWithContacts({a, none, b});
+    const QVariantMap list = ContactData::getAllPhoneNumberWithContacts({a, none, b});
     EXPECT_EQ(list.value(QStringLiteral("caller")).toString(), QStringLiteral("123,456|78"));
-    EXPECT_EQ(list.value(QStringLiteral("callername")).toString(), QStringLiteral("张 三 | "));
-    EXPECT_TRUE(CRBTContacts::getAllPhoneNumberWithContacts({none}).isEmpty());
-    EXPECT_EQ(CRBTContacts::getAllContactLastPhoneNumberWithContacts({a, none, b}),
+    // A contact without a name goes by its first number.
+    EXPECT_EQ(list.value(QStringLiteral("callername")).toString(), QStringLiteral("张 三 |7 8"));
+    EXPECT_TRUE(ContactData::getAllPhoneNumberWithContacts({none}).isEmpty());
+    EXPECT_EQ(ContactData::getAllContactLastPhoneNumberWithContacts({a, none, b}),
               (QStringList{QStringLiteral("456"), QStringLiteral("78")}));
 }
 

@@ -2,11 +2,13 @@
 
 #include "../commands/CommandFixture.h"
 
-#include "CRBTContacts.h"
+#include "AddressBook.h"
 #include "CRBTManager.h"
 #include "CRBTOperation.h"
 #include "CRBTServiceHooks.h"
+#include "ContactData.h"
 #include "IRootPage.h"
+#include "Paths.h"
 #include "SPProc.h"
 #include "SPProcGeneral.h"
 #include "UserSPInfo.h"
@@ -16,21 +18,24 @@
 #include <QMutexLocker>
 #include <QThread>
 
-// Contacts made up for the tests: each has phone values and a name.
-class FakeContacts : public CRBTContacts
+// People written into the device's address book for the tests, read back
+// as the contacts service gives them.
+class TestContacts
 {
 public:
     ABContactPtr add(const QString& name, const QStringList& phones)
     {
-        auto contact = std::static_pointer_cast<ABContact>(std::shared_ptr<void>(std::make_shared<int>(0)));
-        m_people.insert(contact.get(), {name, phones});
-        return contact;
+        plat::AddressBook::Person person;
+        person.lastName = name;
+        for (const QString& phone : phones)
+            person.phones.append({phone, plat::AddressBook::kMobileLabel});
+        const int recordID = plat::AddressBook::instance()->addPerson(person);
+        for (const ABContactPtr& contact : ContactData::contactsArray(true))
+            if (contact->recordID() == recordID)
+                return contact;
+        ADD_FAILURE() << "no contact for " << name.toStdString();
+        return nullptr;
     }
-    QStringList phoneArray(const ABContactPtr& contact) override { return m_people.value(contact.get()).second; }
-    QString displayName(const ABContactPtr& contact) override { return m_people.value(contact.get()).first; }
-
-private:
-    QHash<const ABContact*, QPair<QString, QStringList>> m_people;
 };
 
 // What the processors asked of the navigation hub.
@@ -131,7 +136,10 @@ protected:
     {
         CommandFixture::SetUp();
         CRBTServiceHooks::install();
-        CRBTContacts::setInstance(&contacts);
+        ContactData::resetForTesting();
+        plat::AddressBook::resetInstance();
+        ContactData::installHook();
+        ASSERT_TRUE(plat::AddressBook::create(plat::Paths::addressBookDatabase()));
         IRootPage::set_root(&hub);
         CRBTManager::instance()->resetForTesting();
         SPProc::changeSPWithSPInfo(nullptr);
@@ -142,7 +150,8 @@ protected:
     {
         CRBTManager::instance()->resetForTesting();
         IRootPage::set_root(nullptr);
-        CRBTContacts::setInstance(nullptr);
+        ContactData::resetForTesting();
+        plat::AddressBook::resetInstance();
         if (plat::Clock::isManual())
             plat::Clock::setManual(false);
         CommandFixture::TearDown();
@@ -204,6 +213,6 @@ protected:
         return out;
     }
 
-    FakeContacts contacts;
+    TestContacts contacts;
     RecordingHub hub;
 };

@@ -1,5 +1,6 @@
 #include "AppScenario.h"
 #include "Global.h"
+#include "LibHomeController.h"
 #include "MainViewController.h"
 #include "PagePlaceholder.h"
 #include "Outside.h"
@@ -26,16 +27,22 @@ protected:
     void SetUp() override
     {
         app.setProfileValue(QStringLiteral("pushBehaviour"), QStringLiteral("silent"));
+        app.setGuideSeen();
         ASSERT_TRUE(app.launch());
         home = app.home();
         ASSERT_NE(home, nullptr);
         menu = app.hub()->getMenuController();
+        // The library's first load shows a loading notice that holds touches.
+        ASSERT_TRUE(app.waitForNoLoading());
     }
 
-    QString placeholderTitle() const
+    // What the body shows: a stand-in page's title, or the embedded library.
+    QString shownPage() const
     {
-        auto* placeholder = qobject_cast<PagePlaceholder*>(home->bodyContent());
-        return placeholder ? placeholder->title() : QString();
+        if (auto* placeholder = qobject_cast<PagePlaceholder*>(home->bodyContent()))
+            return placeholder->title();
+        auto* library = home->libraryHome();
+        return library && home->bodyContent() == library->view() ? QStringLiteral("LibHomeController") : QString();
     }
 
     qreal homeX() const { return home->view()->frame().x(); }
@@ -54,18 +61,24 @@ TEST_F(HomePage, SegmentsPickTheSetupCategoryAndReloadTheLibrary)
     {
         int segment;
         int category;
+        QString libraryTitle;
     };
     EXPECT_EQ(Global::getCurrentSetupCategory(), 3) << "the ring-back tone at start";
-    for (const Case& c : {Case{1, 1}, Case{2, 2}, Case{0, 3}}) {
-        const int reloads = int(PageRegistry::notAvailableSoFar().count(QStringLiteral("LibHomeController::doLoadData")));
+    LibHomeController* library = home->libraryHome();
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->lblTopTitle->text(), QStringLiteral("选取彩铃"));
+    const QList<Case> cases{{1, 1, QStringLiteral("选取来电铃声")}, {2, 2, QStringLiteral("选取短信铃声")},
+                            {0, 3, QStringLiteral("选取彩铃")}};
+    for (const Case& c : cases) {
         Global::setEditRingtoneState(true);
         app.tapAt(home->segmentedControl(), QPointF(24 + 48 * c.segment, 14));
         EXPECT_EQ(home->getIndexOfSegment(), c.segment);
         EXPECT_EQ(home->currentSegmentIndex, c.segment);
         EXPECT_EQ(Global::getCurrentSetupCategory(), c.category);
         EXPECT_FALSE(Global::isEditRingtoneState());
-        // The library is asked to load again (reported until it is wired in).
-        EXPECT_EQ(PageRegistry::notAvailableSoFar().count(QStringLiteral("LibHomeController::doLoadData")), reloads + 1);
+        // The library reloads for the new category.
+        EXPECT_EQ(library->lblTopTitle->text(), c.libraryTitle);
+        ASSERT_TRUE(app.waitForNoLoading());
     }
 }
 
@@ -78,16 +91,16 @@ TEST_F(HomePage, FootTabsShowTheirPages)
         QString title;
         bool segment;
     };
-    EXPECT_EQ(placeholderTitle(), QStringLiteral("铃声库")) << "the library tab shows at start";
+    EXPECT_EQ(shownPage(), QStringLiteral("LibHomeController")) << "the library tab shows at start";
     const QList<Case> cases{
         {home->btnDIY, QStringLiteral("DIY"), QStringLiteral("DIY"), false},
         {home->btnActivity, QStringLiteral("活动"), QStringLiteral("活动"), false},
         {home->btnUserManager, QStringLiteral("好友设置"), QStringLiteral("好友设置"), false},
-        {home->btnChimLorup, QStringLiteral("铃声库"), QString(), true},
+        {home->btnChimLorup, QStringLiteral("LibHomeController"), QString(), true},
     };
     for (const Case& c : cases) {
         app.tap(c.tab);
-        EXPECT_EQ(placeholderTitle(), c.page);
+        EXPECT_EQ(shownPage(), c.page);
         EXPECT_EQ(home->bottomBtnTag(), c.tab->tag());
         for (plat::Button* tab : {home->btnChimLorup, home->btnDIY, home->btnActivity, home->btnUserManager})
             EXPECT_EQ(tab->isSelected(), tab == c.tab) << c.page.toStdString();
@@ -211,6 +224,7 @@ TEST(HomePagePicture, LooksFinishedOnBothScreens)
         AppScenario app;
         app.setProfileValue(QStringLiteral("pushBehaviour"), QStringLiteral("silent"));
         app.setProfileValue(QStringLiteral("screenHeight"), height);
+        app.setGuideSeen();
         ASSERT_TRUE(app.launch());
         ASSERT_TRUE(app.waitForCommand(QStringLiteral("get_partlist")));
         ASSERT_TRUE(test::waitUntil([] { return PageBase::loadingCount() == 0; }));
@@ -252,5 +266,5 @@ TEST_F(HomePage, AdvertisementLinksByKind)
     Global::setSetupCategory(1);
     home->onBtnDivContentClick(2, QStringLiteral("12|x"));
     EXPECT_EQ(Global::getCurrentSetupCategory(), 3);
-    EXPECT_TRUE(PageRegistry::notAvailableSoFar().contains(QStringLiteral("RingListController")));
+    EXPECT_TRUE(app.waitForTopPage(QStringLiteral("RingListController")));
 }

@@ -39,10 +39,11 @@ class Hub : public ::testing::Test
 protected:
     void SetUp() override
     {
-        PageRegistry::reset();
         app.setProfileValue(QStringLiteral("pushBehaviour"), QStringLiteral("silent"));
         ASSERT_TRUE(app.launch());
         hub = app.hub();
+        // Each test wires in the pages it opens.
+        PageRegistry::reset();
     }
     void TearDown() override { PageRegistry::reset(); }
 
@@ -215,7 +216,9 @@ TEST(OneStudio, PushedItLeavesTheDiyTabAndComesBackToIt)
     PageRegistry::add(QStringLiteral("PageRingDIY"), [](QObject* parent) { return new fake::Page(parent); });
     AppScenario app;
     app.setProfileValue(QStringLiteral("pushBehaviour"), QStringLiteral("silent"));
+    app.setGuideSeen();
     ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(app.waitForNoLoading());
     RootViewController* hub = app.hub();
     MainViewController* home = app.home();
     plat::ViewController* studio = hub->getRingDiyController();

@@ -23,7 +23,9 @@ protected:
     void SetUp() override
     {
         app.setProfileValue(QStringLiteral("pushBehaviour"), QStringLiteral("silent"));
+        app.setGuideSeen();
         ASSERT_TRUE(app.launch());
+        ASSERT_TRUE(app.waitForNoLoading());
         home = app.home();
     }
 

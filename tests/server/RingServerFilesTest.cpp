@@ -3,6 +3,7 @@
 #include "audio/AudioProbe.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QLocale>
@@ -91,7 +92,10 @@ TEST_F(RingServerFiles, GeneratedTonesProbeAsAacAndMp3OfTheirLength)
         const ServerClient::Reply file = client.get(audio(c.name));
         ASSERT_EQ(file.status, 200) << c.name;
         EXPECT_EQ(file.header("Content-Type"), c.type);
-        const QString cached = server.dataDir() + QStringLiteral("/audio/") + QString::fromLatin1(c.name);
+        const QStringList files = QDir(server.dataDir() + QStringLiteral("/audio"))
+                                      .entryList({QStringLiteral("*.") + QString::fromLatin1(c.name).section(QLatin1Char('.'), 1)}, QDir::Files);
+        ASSERT_EQ(files.size(), 1) << c.name;
+        const QString cached = server.dataDir() + QStringLiteral("/audio/") + files.first();
         QFile stored(cached);
         ASSERT_TRUE(stored.open(QIODevice::ReadOnly)) << c.name;
         EXPECT_EQ(stored.readAll(), file.body);
@@ -102,6 +106,20 @@ TEST_F(RingServerFiles, GeneratedTonesProbeAsAacAndMp3OfTheirLength)
         EXPECT_NEAR(info.seconds, seconds, 0.1) << c.name;
     }
     EXPECT_EQ(client.get(audio("999999.mp3")).status, 404);
+}
+
+TEST_F(RingServerFiles, TonesOfOneTuneShareTheirAudio)
+{
+    // In the demo catalogue 1001 and 1009 are of one tune, 1002 of another.
+    const ServerClient::Reply first = client.get(audio("1001.mp3"));
+    const ServerClient::Reply sameTune = client.get(audio("1009.mp3"));
+    const ServerClient::Reply otherTune = client.get(audio("1002.mp3"));
+    ASSERT_EQ(first.status, 200);
+    ASSERT_EQ(sameTune.status, 200);
+    ASSERT_EQ(otherTune.status, 200);
+    EXPECT_EQ(sameTune.body, first.body);
+    EXPECT_NE(otherTune.body, first.body);
+    EXPECT_EQ(QDir(server.dataDir() + QStringLiteral("/audio")).entryList({QStringLiteral("*.mp3")}, QDir::Files).size(), 2);
 }
 
 TEST_F(RingServerFiles, FaultSwitchesChangeHowFilesAreServed)

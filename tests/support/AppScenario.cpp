@@ -3,6 +3,7 @@
 #include "AppLifecycle.h"
 #include "Clock.h"
 #include "DeviceProfile.h"
+#include "Global.h"
 #include "MainViewController.h"
 #include "PageBase.h"
 #include "PallimorAppDelegate.h"
@@ -10,6 +11,7 @@
 #include "RootViewController.h"
 #include "Settings.h"
 #include "TestSupport.h"
+#include "UserDefaults.h"
 #include "ui/Animation.h"
 #include "ui/Images.h"
 #include "ui/Window.h"
@@ -37,6 +39,12 @@ AppScenario::~AppScenario()
 void AppScenario::setProfileValue(const QString& key, const QVariant& value)
 {
     m_profile.insert(key, value);
+}
+
+void AppScenario::setGuideSeen()
+{
+    plat::UserDefaults::setValue(Global::kLastCurVersionKey, Global::version());
+    plat::UserDefaults::synchronize();
 }
 
 bool AppScenario::launch(const QVariantMap& launchOptions)
@@ -125,6 +133,11 @@ int AppScenario::commandCount(const QString& command) const
 bool AppScenario::waitForCommand(const QString& command, int count, int timeoutMs)
 {
     return waitUntil([&] { return commandCount(command) >= count; }, timeoutMs);
+}
+
+bool AppScenario::waitForNoLoading(int timeoutMs)
+{
+    return waitUntil([] { return PageBase::loadingCount() == 0; }, timeoutMs);
 }
 
 plat::ViewController* AppScenario::topPage() const

@@ -44,6 +44,9 @@ public:
     // Before launch: a device-profile value for this run (push behaviour,
     // screen height ...).
     void setProfileValue(const QString& key, const QVariant& value);
+    // Before launch: the user has already been through this version's guide,
+    // so the home page is what the launch shows.
+    void setGuideSeen();
     // Starts the server (once) and the program with the launch options, as a
     // fresh process would (caches forgotten, files kept); the window is shown.
     // False when the server or the window did not come up.
@@ -74,6 +77,8 @@ public:
     // Spins until the page on top of the stack is of that class.
     bool waitForTopPage(const QString& className, int timeoutMs = 10000);
     plat::ViewController* topPage() const;
+    // Spins until no loading notice holds touches.
+    bool waitForNoLoading(int timeoutMs = 20000);
 
     // Touches as a finger gives them, through the window.
     void tap(QWidget* view);

@@ -2,6 +2,7 @@
 
 #include "CMDHelper.h"
 #include "CMDs.h"
+#include "DeviceProfile.h"
 #include "DownUtils.h"
 #include "Outside.h"
 #include "Paths.h"
@@ -416,9 +417,14 @@ TEST_F(Update, DownloaderRefusesAnErrorPageAndSendsNothingOffline)
     EXPECT_EQ(reports.started, 0);
 }
 
-TEST_F(Update, TheSandboxedBuildTakesNoPackage)
+TEST_F(Update, OnlyAJailbrokenPhoneIsOfferedAPackage)
 {
-    UpdatePackageInstaller sandboxed;
-    sandboxed.doExcuteUpdateVersion_updateAddress(1, server->baseUrl() + QStringLiteral("/uploads/p.zip"));
+    UpdatePackageInstaller real;
+    plat::DeviceProfile::setValue(QStringLiteral("jailbroken"), false);
+    real.doExcuteUpdateVersion_updateAddress(1, server->baseUrl() + QStringLiteral("/uploads/p.zip"));
     EXPECT_TRUE(VJDialog::dialogStack().isEmpty());
+
+    plat::DeviceProfile::setValue(QStringLiteral("jailbroken"), true);
+    real.doExcuteUpdateVersion_updateAddress(1, server->baseUrl() + QStringLiteral("/uploads/p.zip"));
+    EXPECT_NE(topDialog<NormAlertView>(), nullptr);
 }
