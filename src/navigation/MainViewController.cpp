@@ -1,5 +1,7 @@
 #include "MainViewController.h"
 
+#include "FriendManagerController.h"
+
 #include "Global.h"
 #include "PagePlaceholder.h"
 #include "PageRegistry.h"
@@ -248,6 +250,8 @@ void MainViewController::footBtn_Clicked(Button* button)
     deselectTabs();
     PlayUtil::stop();
     if (_friendManager) {
+        if (auto* friends = qobject_cast<FriendManagerController*>(_friendManager.data()))
+            friends->didEditItems();
         btnDone->hide();
         refreshMessageCount();
     }
@@ -288,6 +292,8 @@ void MainViewController::footBtn_Clicked(Button* button)
         if (!_friendManager)
             _friendManager = PageRegistry::make(QStringLiteral("FriendManagerController"), this);
         showInBody(_friendManager, friendsPlaceholder_, kTitleFriends, QRectF(0, 0, 320, a + 360));
+        if (auto* friends = qobject_cast<FriendManagerController*>(_friendManager.data()))
+            friends->doLoadData_action(plat::Action::of(this, &MainViewController::doShowDoneBtn));
         Global::trackPageview(QStringLiteral("好友管理"));
         break;
     default:
@@ -355,6 +361,8 @@ void MainViewController::onDoneClick()
 {
     if (!_friendManager)
         return;
+    if (auto* friends = qobject_cast<FriendManagerController*>(_friendManager.data()))
+        friends->doDone();
     btnDone->hide();
     refreshMessageCount();
 }
@@ -384,8 +392,8 @@ void MainViewController::refreshMessageCount()
 
 void MainViewController::addressUpdate()
 {
-    if (_friendManager)
-        PageRegistry::notAvailable(QStringLiteral("FriendManagerController::addressUpdate"));
+    if (auto* page = qobject_cast<PageBase*>(_friendManager.data()))
+        page->addressUpdate();
 }
 
 void MainViewController::hideViewTop()

@@ -38,14 +38,14 @@ public:
     void gotoDIYByActivityWith(const QVariant& activity);
     void gotoDIYByTrack(const TrackInfoPtr& trk);
     void gotoContactView(const TrackInfoPtr& trk);
-    void gotoContactView_action(const plat::Action& action);
-    void gotoContactViewOnAddFriend();
-    void gotoLibHomeView();
+    void gotoContactView_action(QObject* target, std::function<void(int recordID)> action) override;
+    void gotoContactViewOnAddFriend() override;
+    void gotoLibHomeView() override;
     void gotoRingListController_trk(const TrackInfoPtr& trk);
     void gotoLocalHomeView();
-    void gotoLocalHomeViewOnDown();
+    void gotoLocalHomeViewOnDown() override;
     void gotoColorRingMgrView() override;
-    void gotoEditableColorRingRemoteMgrView();
+    void gotoEditableColorRingRemoteMgrView() override;
     void gotoReplaceCRBTViewWithTrk_contacts_replaceType(const TrackInfoPtr& trk, const QVariantList& contacts,
                                                           int replaceType);
     void gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(const TrackInfoPtr& trk,
@@ -57,9 +57,9 @@ public:
     void gotoSettingView();
     void gotoInstallDebHome() override;
     void gotoWeiboShared_action_supController_content(const plat::Action& action, const QString& content);
-    void gotoFriendDetailWithTid(int tid);
+    void gotoFriendDetailWithTid(int tid) override;
     void gotoFriendDetailWithRecID(int recordId);
-    void popToFriendDetialWithRecID(int recordId);
+    void popToFriendDetialWithRecID(int recordId) override;
     void gotoSinaWeibo_action_supController(const plat::Action& action);
     void gotoSinaWeibo();
     void gotoUserCenter_action(const plat::Action& action);
@@ -101,7 +101,7 @@ public:
     void refreshWeiboState();
     void onUserLoaddingFinished();
     void addressChangeUpdate();
-    void refreshTableView();
+    void refreshTableView() override;
     void refreshUserCenterOrderInfo();
     void refreshDIYController() override;
     void myRingChange() {}

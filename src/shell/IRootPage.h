@@ -4,6 +4,7 @@
 #include "ui/Action.h"
 
 #include <QList>
+#include <functional>
 #include <memory>
 
 class ABContact;
@@ -48,6 +49,21 @@ public:
                                                                  int replaceType);
     virtual void gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(
         const TrackInfoPtr& trk, const QList<std::shared_ptr<ABContact>>& contacts, int replaceType);
+
+    // The friend pages and the contact picker.
+    virtual void gotoContactViewOnAddFriend() {}
+    // The picker for one contact; action gets the chosen record id.
+    virtual void gotoContactView_action(QObject* target, std::function<void(int recordID)> action)
+    {
+        Q_UNUSED(target);
+        Q_UNUSED(action);
+    }
+    virtual void gotoFriendDetailWithTid(int tid) { Q_UNUSED(tid); }
+    virtual void popToFriendDetialWithRecID(int recordId) { Q_UNUSED(recordId); }
+    virtual void refreshTableView() {}
+    virtual void gotoLibHomeView() {}
+    virtual void gotoLocalHomeViewOnDown() {}
+    virtual void gotoEditableColorRingRemoteMgrView() {}
 
     // Never null.
     static IRootPage* _root();
