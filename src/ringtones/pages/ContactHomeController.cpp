@@ -214,8 +214,12 @@ void ContactHomeController::startContactLoad()
         built->initData(copy, book.isOpen() ? &book : nullptr);
         MainThread::post(self, [self, generation, built] {
             // A copy taken after an address-book change has replaced this one.
-            if (!self || generation != self->m_contactsGeneration)
+            if (!self)
                 return;
+            if (generation != self->m_contactsGeneration) {
+                ++self->m_droppedBuilds;
+                return;
+            }
             self->installSections(std::move(*built));
         });
     });

@@ -100,6 +100,8 @@ public:
     QList<ABContactPtr> curSelContact() const { return m_curSelContact; }
     const ContactSections& sections() const { return m_sections; }
     qreal selContentHeight() const { return m_selContentHeight; }
+    // Worker results dropped because the contacts changed meanwhile.
+    int droppedSectionBuilds() const { return m_droppedBuilds; }
     ContactSelCreate* contactSelCreate() { return &m_contactSelCreate; }
     // The contact row of contact in table (null when not visible).
     plat::TableViewCell* cellOfContact(plat::TableView* table, const ABContactPtr& contact) const;
@@ -162,6 +164,7 @@ private:
     qreal m_lastHeight = 0;
     // Counts copies of the contact list: a worker result of an older copy is dropped.
     quint64 m_contactsGeneration = 0;
+    int m_droppedBuilds = 0;
     QPointer<QObject> m_templateTarget;
     std::function<void(int)> m_templateAction;
 };

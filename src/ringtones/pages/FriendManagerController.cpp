@@ -4,7 +4,7 @@
 
 #include "Global.h"
 #include "LocalRecordManager.h"
-#include "RootViewHook.h"
+#include "IRootPage.h"
 
 FriendManagerController::FriendManagerController(QObject* parent) : PageBase(parent) {}
 
@@ -61,9 +61,7 @@ void FriendManagerController::Callback_onItemEndEditState() {}
 
 void FriendManagerController::Callback_onItemClick(int tid)
 {
-    RootViewHook* hub = RootViewHook::instance();
-    if (!hub)
-        return;
+    IRootPage* hub = IRootPage::_root();
     if (tid == -8)
         hub->gotoContactViewOnAddFriend();
     else

@@ -8,6 +8,7 @@
 #include "ui/Button.h"
 #include "ui/Fonts.h"
 #include "ui/ImageView.h"
+#include "ui/Label.h"
 
 using namespace plat;
 
