@@ -114,17 +114,17 @@ protected:
         return nullptr;
     }
 
-    // Scrolls the contact's row into view and taps it.
+    // Scrolls the contact's row to the top and taps it.
     static void tapContact(ContactHomeController* picker, const ABContactPtr& contact)
     {
         plat::TableView* table = picker->tableBody;
-        const QStringList keys = picker->sections().contactKeys;
         for (int s = 0; s < table->numberOfSections(); ++s) {
             for (int r = 0; r < table->numberOfRowsInSection(s); ++r) {
                 const plat::IndexPath path{s, r};
                 table->scrollToRowAtIndexPath(path, plat::TableView::ScrollPosition::Top, false);
-                if (plat::TableViewCell* cell = picker->cellOfContact(table, contact)) {
-                    test::tapCenter(cell);
+                auto* cell = qobject_cast<UCContactCell*>(table->cellForRowAtIndexPath(path));
+                if (cell && cell->contact() == contact) {
+                    test::tapAt(cell, QPointF(cell->width() / 2.0, 8));
                     return;
                 }
             }

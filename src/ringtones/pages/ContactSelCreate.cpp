@@ -14,7 +14,15 @@ using plat::Button;
 using plat::Label;
 using plat::View;
 
-ContactSelCreate::ContactSelCreate() : m_font(plat::Fonts::system(m_fontSize)) {}
+ContactSelCreate::ContactSelCreate() : m_font(plat::Fonts::system(kFontSize)) {}
+
+qreal ContactSelCreate::viewWidth(const QWidget* view)
+{
+    // A view not on screen yet has its frame, not yet its widget size.
+    if (const auto* v = qobject_cast<const View*>(view))
+        return v->frame().width();
+    return view->width();
+}
 
 void ContactSelCreate::setDelegate(QObject* guard, ContactSelCreateDelegate* delegate)
 {
@@ -43,7 +51,7 @@ void ContactSelCreate::doCreateWithArr_onView(const QList<ABContactPtr>& list, Q
         child->setParent(nullptr);
         child->deleteLater();
     }
-    const qreal W = view->width();
+    const qreal W = viewWidth(view);
     const int n = int(list.size());
     int row = 0;
     int start = 0;
@@ -80,7 +88,7 @@ void ContactSelCreate::createItemWith_endIdx_atRow_totalWidth_onView(int start, 
     m_contentHeight = y + m_itemHeight + m_rowSpace;
     if (end < start)
         return;
-    const qreal W = view->width();
+    const qreal W = viewWidth(view);
     qreal x = 0;
     qreal previous = 0;
     for (int k = start; k <= end; ++k) {

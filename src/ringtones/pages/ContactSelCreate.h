@@ -17,6 +17,8 @@ class Button;
 class ContactSelCreate
 {
 public:
+    static constexpr qreal kFontSize = 14;
+
     ContactSelCreate();
 
     // Kept guarded through guard (the delegate's object).
@@ -40,13 +42,14 @@ public:
 
 private:
     qreal textWidth(const ABContactPtr& contact, qreal viewWidth) const;
+    static qreal viewWidth(const QWidget* view);
 
     QFont m_font;
     QPointer<QObject> m_delegateGuard;
     ContactSelCreateDelegate* m_delegate = nullptr;
     QList<ABContactPtr> m_listData;
     qreal m_contentHeight = 0;
-    qreal m_fontSize = 14;
+    qreal m_fontSize = kFontSize;
     qreal m_rowSpace = 3;
     qreal m_itemSpace = 0;
     qreal m_itemHeight = 25;
