@@ -1,5 +1,6 @@
 #include "ContactHomeController.h"
 #include "ContactSelCreate.h"
+#include "FriendDetailController.h"
 #include "FriendManagerController.h"
 #include "InstallDebController.h"
 #include "UCContactCell.h"
@@ -21,18 +22,22 @@
 #include "TempHome.h"
 #include "UiTouch.h"
 #include "VJDialog.h"
+#include "ZETActionSheet.h"
 
 #include "AddressBook.h"
 #include "Clock.h"
 #include "DemoDevice.h"
+#include "ImagePicker.h"
 #include "Paths.h"
 #include "PropertyList.h"
 #include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/Images.h"
+#include "ui/Label.h"
 #include "ui/TextField.h"
 #include "ui/Window.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QSemaphore>
 #include <QTest>
@@ -47,6 +52,12 @@ public:
     void popToFriendDetialWithRecID(int recordId) override { friendDetailFor = recordId; }
     void gotoFriendDetailWithTid(int tid) override { detailTid = tid; }
     void gotoContactViewOnAddFriend() override { ++addFriendOpened; }
+    void gotoContactView_action(QObject*, std::function<void(int)> action) override { pickOne = std::move(action); }
+    void gotoLibHomeView() override { ++libHomeOpened; }
+    void gotoEditableColorRingRemoteMgrView() override { ++crbtManagerOpened; }
+    std::function<void(int)> pickOne;
+    int libHomeOpened = 0;
+    int crbtManagerOpened = 0;
     int friendDetailFor = 0;
     int detailTid = 0;
     int addFriendOpened = 0;
@@ -406,6 +417,176 @@ TEST_F(ContactPagesTest, ALongPressEntersDeleteModeAndADeleteSlidesTheLaterItems
     QTest::mousePress(w, Qt::LeftButton, {}, q);
     QTest::mouseRelease(w, Qt::LeftButton, {}, q);
     EXPECT_EQ(hub.addFriendOpened, 1);
+}
+
+} // namespace
+
+namespace {
+
+// The entry of the action sheet on screen with that title, tapped.
+bool tapSheetEntry(const QString& title)
+{
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* sheet = qobject_cast<ZETActionSheet*>(w);
+        if (!sheet || !sheet->isShowing())
+            continue;
+        for (plat::Button* b : sheet->buttons()) {
+            if (b->title() == title) {
+                b->sendTap();
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+QStringList sheetEntries()
+{
+    QStringList titles;
+    for (QWidget* w : QApplication::allWidgets()) {
+        auto* sheet = qobject_cast<ZETActionSheet*>(w);
+        if (sheet && sheet->isShowing())
+            for (plat::Button* b : sheet->buttons())
+                titles.append(b->title());
+    }
+    return titles;
+}
+
+class FriendDetailTest : public ContactPagesTest
+{
+protected:
+    FriendDetailController* openDetail(const TemplateInfoPtr& info)
+    {
+        auto* detail = new FriendDetailController(window.get());
+        detail->view()->setFrame(QRectF(0, 0, 320, Global::maxContentScreenHeight()));
+        stack->doPushViewController_animated(detail, false);
+        detail->bindData_templateInfo(nullptr, info);
+        return detail;
+    }
+
+    static void closeSheets()
+    {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* sheet = qobject_cast<ZETActionSheet*>(w); sheet && sheet->isShowing())
+                sheet->dismissAnimated(false);
+    }
+};
+
+TEST_F(FriendDetailTest, EachToneKindIsChangedThroughItsPageAndACallToneIsRestored)
+{
+    const ABContactPtr contact = ContactData::contactsArray().value(1);
+    ASSERT_TRUE(contact);
+    const TemplateInfoPtr info = LocalRecordManager::getTemplateWithID(-2);
+    ASSERT_TRUE(info);
+    info->recordID = contact->recordID();
+    FriendDetailController* detail = openDetail(info);
+    EXPECT_EQ(Global::getSelRecoID(), contact->recordID());
+    EXPECT_EQ(detail->lblName->text(), contact->displayName());
+    EXPECT_FALSE(detail->phoneListTexts().isEmpty());
+    test::renderToPng(detail->view(), QStringLiteral("friend-detail"));
+
+    test::tapCenter(detail->btnSets[2]);
+    EXPECT_EQ(Global::getCurrentSetupCategory(), 3);
+    EXPECT_EQ(hub.crbtManagerOpened, 1);
+
+    // The SMS and call rows open the library through a sheet; a row that
+    // follows the phone's default offers no restore.
+    struct Row { int tag; int category; };
+    int opened = 0;
+    for (const Row& row : {Row{1, 2}, Row{0, 1}}) {
+        test::tapCenter(detail->btnSets[row.tag]);
+        EXPECT_EQ(Global::getCurrentSetupCategory(), row.category);
+        EXPECT_TRUE(Global::isEditRingtoneState());
+        EXPECT_EQ(detail->editState(), row.tag);
+        EXPECT_EQ(sheetEntries(), (QStringList{QStringLiteral("在线铃声"), QStringLiteral("本地铃声"), QStringLiteral("取消")}));
+        ASSERT_TRUE(tapSheetEntry(QStringLiteral("在线铃声")));
+        EXPECT_EQ(hub.libHomeOpened, ++opened);
+    }
+
+    // The library sets the call ringtone for the contact and comes back.
+    auto track = std::make_shared<TrackInfo>();
+    track->trkID = 777;
+    track->trkName = QStringLiteral("夏天");
+    track->targetFilePath = home->path() + QStringLiteral("/summer.m4r");
+    ASSERT_TRUE(plat::DemoDevice::writeTone(track->targetFilePath, 5, 3.0));
+    Global::setSetupCategory(1);
+    ASSERT_TRUE(RingtoneSet::shared()->doSetRingtone_trk_isUpdate({contact}, track, true));
+    detail->viewDidAppear(false);
+    NormAlertView* restart = topAlert();
+    ASSERT_NE(restart, nullptr);
+    EXPECT_EQ(restart->tag(), FriendDetailController::kTagRestart);
+    restart->onBtnCancelClick();
+    EXPECT_FALSE(RingtoneSet::shared()->ringRecordWithRecoID(contact->recordID())->isSysDefault);
+    EXPECT_EQ(detail->lblRows[0]->text(), RingtoneSet::shared()->ringRecordWithRecoID(contact->recordID())->displayName);
+
+    // Now the row is the contact's own: restore it.
+    test::tapCenter(detail->btnSets[0]);
+    ASSERT_TRUE(tapSheetEntry(QStringLiteral("恢复默认")));
+    NormAlertView* restore = topAlert();
+    ASSERT_NE(restore, nullptr);
+    EXPECT_EQ(restore->tag(), FriendDetailController::kTagRestore);
+    restore->onBtnDetermineClick();
+    EXPECT_TRUE(RingtoneSet::shared()->ringRecordWithRecoID(contact->recordID())->isSysDefault);
+}
+
+TEST_F(FriendDetailTest, AnUnboundTemplateAsksForAContactAndCanBeUnboundAgain)
+{
+    const TemplateInfoPtr info = LocalRecordManager::getTemplateWithID(-3);
+    ASSERT_TRUE(info);
+    info->recordID = 0;
+    FriendDetailController* detail = openDetail(info);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Global::getSelRecoID(), 0);
+    EXPECT_FALSE(detail->btnSets[0]->isEnabled());
+    EXPECT_EQ(sheetEntries(), (QStringList{QStringLiteral("设定联系人"), QStringLiteral("取消")}));
+    ASSERT_TRUE(tapSheetEntry(QStringLiteral("设定联系人")));
+    ASSERT_TRUE(hub.pickOne) << "the picker opens for one contact";
+
+    const ABContactPtr contact = ContactData::contactsArray().value(2);
+    hub.pickOne(contact->recordID());
+    EXPECT_EQ(info->recordID, contact->recordID());
+    EXPECT_EQ(Global::getSelRecoID(), contact->recordID());
+    EXPECT_TRUE(detail->btnSets[0]->isEnabled());
+    const auto storedRecordID = [&] {
+        const QVariantList list = plat::PropertyList::readFile(Global::getLocalFolder() + QStringLiteral("/mb.plist"))
+                                      .toMap().value(QStringLiteral("list")).toList();
+        for (const QVariant& t : list)
+            if (t.toMap().value(QStringLiteral("tid")).toInt() == -3)
+                return t.toMap().value(QStringLiteral("recordID")).toInt();
+        return -100;
+    };
+    EXPECT_EQ(storedRecordID(), contact->recordID());
+    // Choosing the same contact again changes nothing.
+    hub.pickOne(contact->recordID());
+    EXPECT_EQ(info->recordID, contact->recordID());
+
+    closeSheets();
+    detail->onEditClick();
+    EXPECT_TRUE(sheetEntries().contains(QStringLiteral("清除联系人")));
+    ASSERT_TRUE(tapSheetEntry(QStringLiteral("清除联系人")));
+    NormAlertView* unbind = topAlert();
+    ASSERT_NE(unbind, nullptr);
+    EXPECT_EQ(unbind->tag(), FriendDetailController::kTagUnbind);
+    unbind->onBtnDetermineClick();
+    EXPECT_EQ(info->recordID, 0);
+    EXPECT_EQ(Global::getSelRecoID(), 0);
+    EXPECT_EQ(storedRecordID(), 0);
+    EXPECT_TRUE(detail->lblRows[0]->text().isEmpty());
+}
+
+TEST_F(FriendDetailTest, WithoutACameraTheCameraEntryOnlyTellsSo)
+{
+    const TemplateInfoPtr info = LocalRecordManager::getTemplateWithID(-1);
+    FriendDetailController* detail = openDetail(info);
+    EXPECT_EQ(Global::getSelRecoID(), -1);
+    EXPECT_FALSE(plat::ImagePicker::isSourceTypeAvailable(plat::ImagePicker::SourceType::Camera));
+    detail->onEditClick();
+    EXPECT_EQ(sheetEntries(), (QStringList{QStringLiteral("系统头像"), QStringLiteral("手机相册"), QStringLiteral("拍照上传"),
+                                           QStringLiteral("取消")}));
+    ASSERT_TRUE(tapSheetEntry(QStringLiteral("拍照上传")));
+    EXPECT_TRUE(QTest::qWaitFor([] {
+        return PageBase::loadingLabel() && PageBase::loadingLabel()->text() == QStringLiteral("照相功能无法使用");
+    }));
 }
 
 } // namespace

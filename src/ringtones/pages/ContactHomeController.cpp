@@ -44,6 +44,13 @@ constexpr qreal kCancelShift = 59;
 
 const QString kCrbtName = QStringLiteral("彩铃");
 
+// The search bar's pieces outside search mode; search mode narrows them so
+// that the cancel button fits on the right.
+const QRectF kSearchMiddle(8, 10, 266, 30);
+const QRectF kSearchRight(274, 10, 12, 30);
+const QRectF kSearchField(34, 10, 218, 30);
+const QRectF kSearchClear(252, 15, 20, 20);
+
 std::function<void()>& sectionBuildGate()
 {
     static std::function<void()> gate;
@@ -81,11 +88,13 @@ void ContactHomeController::buildViews()
     lblTitle->setAlignment(Qt::AlignCenter);
     lblTitle->setText(QStringLiteral("请选择"));
     lblTitle->hide();
-    btnDone = new Button(viewTop, QRectF(262, 9, 52, 32));
-    btnDone->setBackgroundImage(QStringLiteral("btn_bg_1.png"));
+    btnDone = new Button(viewTop, QRectF(264, 11, 48, 28));
+    btnDone->setBackgroundColor(QColor(255, 255, 255, 38));
+    btnDone->setCornerRadius(6);
     btnDone->setTitle(QStringLiteral("完成"));
     btnDone->setTitleColor(Qt::white);
-    btnDone->setFont(Fonts::bold(14));
+    btnDone->setTitleColor(QColor(0x2a, 0x9d, 0xf4), Button::Highlighted);
+    btnDone->setFont(Fonts::bold(13));
     btnDone->addTarget(Action(this, [this] { onDoneClick(); }));
 
     viewBody = new View(v, QRectF(0, 50, 320, h - 50));
@@ -100,17 +109,17 @@ void ContactHomeController::buildViews()
     auto* barBg = new ImageView(viewSearchBar, QRectF(0, 0, 320, 50));
     barBg->setImageNamed(QStringLiteral("search_bar_bg.png"));
     viewSearchInput = new View(viewSearchBar, QRectF(0, 0, 320, 50));
-    imgSearch_m = new ImageView(viewSearchInput, QRectF(8, 10, 276, 30));
+    imgSearch_m = new ImageView(viewSearchInput, kSearchMiddle);
     imgSearch_m->setImageNamed(QStringLiteral("search_input_m.png"));
-    imgSearch_r = new ImageView(viewSearchInput, QRectF(284, 10, 28, 30));
+    imgSearch_r = new ImageView(viewSearchInput, kSearchRight);
     imgSearch_r->setImageNamed(QStringLiteral("search_input_r.png"));
     auto* icon = new ImageView(viewSearchInput, QRectF(14, 17, 16, 16));
     icon->setImageNamed(QStringLiteral("search_icon.png"));
-    txtSearch = new TextField(viewSearchInput, QRectF(34, 10, 240, 30));
+    txtSearch = new TextField(viewSearchInput, kSearchField);
     txtSearch->setFont(Fonts::system(15));
     txtSearch->setPlaceholder(QStringLiteral("搜索"));
     txtSearch->editor()->installEventFilter(this);
-    btnSearchClear = new Button(viewSearchInput, QRectF(280, 15, 20, 20));
+    btnSearchClear = new Button(viewSearchInput, kSearchClear);
     btnSearchClear->setBackgroundImage(QStringLiteral("search_clear.png"));
     btnSearchClear->hide();
     btnSearchClear->addTarget(Action(this, [this] { onClearClick(); }));
@@ -859,10 +868,10 @@ void ContactHomeController::leaveSearchMode()
     Animation::origin(viewTop, QPointF(0, 0), kSlideSeconds);
     Animation::frame(viewBody, QRectF(0, 50, 320, h - 50), kSlideSeconds);
     Animation::frame(tableBody, QRectF(0, 0, 320, h - 50), kSlideSeconds);
-    Animation::frame(imgSearch_m, QRectF(8, 10, 276, 30), kSlideSeconds);
-    Animation::frame(txtSearch, QRectF(34, 10, 240, 30), kSlideSeconds);
-    Animation::origin(imgSearch_r, QPointF(284, 10), kSlideSeconds);
-    Animation::origin(btnSearchClear, QPointF(280, 15), kSlideSeconds);
+    Animation::frame(imgSearch_m, kSearchMiddle, kSlideSeconds);
+    Animation::frame(txtSearch, kSearchField, kSlideSeconds);
+    Animation::origin(imgSearch_r, kSearchRight.topLeft(), kSlideSeconds);
+    Animation::origin(btnSearchClear, kSearchClear.topLeft(), kSlideSeconds);
     Animation::origin(btnSearchCancel, QPointF(323, 10), kSlideSeconds);
     txtTmp->resignFirstResponder();
     txtSearch->resignFirstResponder();

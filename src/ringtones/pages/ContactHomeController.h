@@ -35,7 +35,7 @@ class ContactHomeController : public PageBase,
 public:
     static inline const QString kSelHeader = QStringLiteral("已选联系人");
     static inline const QString kFrequentHeader = QStringLiteral("常用联系人");
-    static inline const QString kIndexSearch = QStringLiteral("🔍");
+    static inline const QString kIndexSearch = QStringLiteral("◎");
     static inline const QString kIndexSel = QStringLiteral("选");
     static inline const QString kIndexFrequent = QStringLiteral("常");
     static constexpr qreal kRowHeight = 40;

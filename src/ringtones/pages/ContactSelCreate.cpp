@@ -37,7 +37,8 @@ QString ContactSelCreate::chipText(const ABContactPtr& contact)
 
 qreal ContactSelCreate::textWidth(const ABContactPtr& contact, qreal viewWidth) const
 {
-    const qreal width = std::floor(plat::Fonts::width(chipText(contact), m_font));
+    // Whole points, rounded up so that the label never cuts a text that fits.
+    const qreal width = std::ceil(plat::Fonts::width(chipText(contact), m_font));
     return std::min(width, viewWidth);
 }
 

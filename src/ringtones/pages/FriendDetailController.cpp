@@ -133,9 +133,9 @@ void FriendDetailController::buildViews()
     lblName->setFont(Fonts::system(13));
     lblName->setAlignment(Qt::AlignCenter);
     btnEdit = new Button(viewDetail, QRectF(262, 8, 50, 28));
-    btnEdit->setBackgroundImage(QStringLiteral("btn_bg_2.png"));
+    btnEdit->setBackgroundImage(QStringLiteral("btn_bg_1.png"));
     btnEdit->setTitle(QStringLiteral("编辑"));
-    btnEdit->setTitleColor(Qt::white);
+    btnEdit->setTitleColor(QColor(0x2a, 0x9d, 0xf4));
     btnEdit->setFont(Fonts::system(13));
     btnEdit->addTarget(Action(this, [this] { onEditClick(); }));
     viewPhoneList = new View(viewDetail, QRectF(89, 40, 200, 60));
@@ -160,7 +160,8 @@ void FriendDetailController::buildViews()
         btnSets[row] = new Button(line, QRectF(236, 9, 56, 30));
         btnSets[row]->setBackgroundImage(QStringLiteral("btn_bg_1.png"));
         btnSets[row]->setTitle(QStringLiteral("更换"));
-        btnSets[row]->setTitleColor(Qt::white);
+        btnSets[row]->setTitleColor(QColor(0x2a, 0x9d, 0xf4));
+        btnSets[row]->setTitleColor(QColor(170, 170, 170), Button::Disabled);
         btnSets[row]->setFont(Fonts::system(13));
         btnSets[row]->addTarget(Action(this, [this, row] { onSetClick(row); }));
     }
@@ -522,11 +523,14 @@ void FriendDetailController::actionSheet_clickedButtonTitle(QObject*, const QStr
         else
             hub->gotoLocalHomeViewOnDown();
     } else if (title == kRestore) {
-        SPProc::SP()->onRestoreRing_action_context(Action(this, [this] {
+        const auto ask = [this] {
             auto* alert = new NormAlertView(QStringLiteral("提示"), QStringLiteral("将恢复成系统默认铃声，是否继续？"),
                                             kTagRestore, this, QStringLiteral("否"), QStringLiteral("是"));
             alert->show();
-        }), QVariant());
+        };
+        // The processor lets a restore through; its action resumes one it held.
+        if (SPProc::SP()->onRestoreRing_action_context(Action(this, ask), QVariant()))
+            ask();
     } else if (title == kSetContact) {
         Global::trackPageview(kTemplateMenu + QStringLiteral("/设定联系人"));
         pickContact();

@@ -60,8 +60,9 @@ ZETFriendItem* ZETFriendItem::doCreateItemWithTemplate_atIndex(const TemplateInf
         }
     }
     auto* item = new ZETFriendItem(parent);
+    // A fixed slot without a picture of its own shows its built-in one.
     if (info->smallImg.isNull())
-        item->imgIcon->setImageNamed(QStringLiteral("default_pic_p.png"));
+        item->imgIcon->setImageNamed(info->iconPath.isEmpty() ? QStringLiteral("default_pic_p.png") : info->iconPath);
     else
         item->imgIcon->setImage(QPixmap::fromImage(info->smallImg));
     item->lblName->setText(name);
