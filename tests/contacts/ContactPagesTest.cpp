@@ -3,6 +3,7 @@
 #include "FriendDetailController.h"
 #include "FriendManagerController.h"
 #include "InstallDebController.h"
+#include "PageSteps.h"
 #include "UCContactCell.h"
 #include "ZETFriendItem.h"
 #include "ZETFriendList.h"
@@ -125,30 +126,6 @@ protected:
         return nullptr;
     }
 
-    // Scrolls the contact's row to the top and taps it.
-    static void tapContact(ContactHomeController* picker, const ABContactPtr& contact)
-    {
-        plat::TableView* table = picker->tableBody;
-        for (int s = 0; s < table->numberOfSections(); ++s) {
-            for (int r = 0; r < table->numberOfRowsInSection(s); ++r) {
-                const plat::IndexPath path{s, r};
-                table->scrollToRowAtIndexPath(path, plat::TableView::ScrollPosition::Top, false);
-                auto* cell = qobject_cast<UCContactCell*>(table->cellForRowAtIndexPath(path));
-                if (cell && cell->contact() == contact) {
-                    test::tapAt(cell, QPointF(cell->width() / 2.0, 8));
-                    return;
-                }
-            }
-        }
-        ADD_FAILURE() << "no row for " << contact->displayName().toStdString();
-    }
-
-    static NormAlertView* topAlert()
-    {
-        const QList<VJDialog*> dialogs = VJDialog::dialogStack();
-        return dialogs.isEmpty() ? nullptr : qobject_cast<NormAlertView*>(dialogs.last());
-    }
-
     std::unique_ptr<test::TempHome> home;
     RecordingHub hub;
     std::unique_ptr<plat::Window> window;
@@ -226,7 +203,7 @@ TEST_F(ContactPagesTest, ThreeChosenContactsGetTheCallRingtoneRowsAfterConfirmin
     }
     ASSERT_EQ(chosen.size(), 3);
     for (const ABContactPtr& c : chosen)
-        tapContact(picker, c);
+        steps::tapContact(picker, c);
     EXPECT_EQ(picker->curSelContact(), chosen);
     EXPECT_EQ(picker->contactSelCreate()->listData(), chosen);
     const qreal h = picker->selContentHeight();
@@ -238,7 +215,7 @@ TEST_F(ContactPagesTest, ThreeChosenContactsGetTheCallRingtoneRowsAfterConfirmin
     test::renderToPng(picker->view(), QStringLiteral("picker-chips"));
 
     test::tapCenter(picker->btnDone);
-    NormAlertView* alert = topAlert();
+    NormAlertView* alert = steps::topAlert();
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->tag(), 1);
     alert->onBtnDetermineClick();
@@ -255,7 +232,7 @@ TEST_F(ContactPagesTest, AnEmptyChoiceAsksForOneAndTemplateModeKeepsOneContact)
     ContactHomeController* picker = openPicker();
     picker->bindData(std::make_shared<TrackInfo>());
     test::tapCenter(picker->btnDone);
-    EXPECT_EQ(topAlert(), nullptr);
+    EXPECT_EQ(steps::topAlert(), nullptr);
 
     int received = 0;
     QObject target;
@@ -264,14 +241,14 @@ TEST_F(ContactPagesTest, AnEmptyChoiceAsksForOneAndTemplateModeKeepsOneContact)
     const ABContactPtr a = picker->sections().sectionDics.value(firstKey).value(0);
     const ABContactPtr b = picker->sections().sectionDics.value(firstKey).value(1);
     ASSERT_TRUE(a && b);
-    tapContact(picker, a);
-    tapContact(picker, b);
+    steps::tapContact(picker, a);
+    steps::tapContact(picker, b);
     EXPECT_EQ(picker->curSelContact(), QList<ABContactPtr>{b});
     EXPECT_FALSE(a->isSel());
-    tapContact(picker, b);
+    steps::tapContact(picker, b);
     EXPECT_TRUE(picker->curSelContact().isEmpty());
     EXPECT_FALSE(picker->btnDone->isEnabled());
-    tapContact(picker, b);
+    steps::tapContact(picker, b);
     plat::Clock::setManual(true);
     test::tapCenter(picker->btnDone);
     plat::Clock::advance(300);
@@ -279,7 +256,7 @@ TEST_F(ContactPagesTest, AnEmptyChoiceAsksForOneAndTemplateModeKeepsOneContact)
     EXPECT_EQ(received, b->recordID());
 
     picker->bindData();
-    tapContact(picker, a);
+    steps::tapContact(picker, a);
     picker->onDoneClick();
     EXPECT_EQ(hub.friendDetailFor, a->recordID());
     EXPECT_FALSE(picker->isAddFriend());
@@ -318,7 +295,7 @@ TEST_F(ContactPagesTest, AnAddressBookChangeDuringTheFirstBuildDropsTheStaleResu
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker->droppedSectionBuilds() == 1; }, 20000));
     EXPECT_NE(contactNamed(picker, QStringLiteral("新 朋友")), nullptr);
     EXPECT_TRUE(picker->btnDone->isEnabled());
-    tapContact(picker, contactNamed(picker, QStringLiteral("新 朋友")));
+    steps::tapContact(picker, contactNamed(picker, QStringLiteral("新 朋友")));
     EXPECT_EQ(picker->curSelContact().size(), 1);
 }
 
@@ -423,35 +400,6 @@ TEST_F(ContactPagesTest, ALongPressEntersDeleteModeAndADeleteSlidesTheLaterItems
 
 namespace {
 
-// The entry of the action sheet on screen with that title, tapped.
-bool tapSheetEntry(const QString& title)
-{
-    for (QWidget* w : QApplication::allWidgets()) {
-        auto* sheet = qobject_cast<ZETActionSheet*>(w);
-        if (!sheet || !sheet->isShowing())
-            continue;
-        for (plat::Button* b : sheet->buttons()) {
-            if (b->title() == title) {
-                b->sendTap();
-                return true;
-            }
-        }
-    }
-    return false;
-}
-
-QStringList sheetEntries()
-{
-    QStringList titles;
-    for (QWidget* w : QApplication::allWidgets()) {
-        auto* sheet = qobject_cast<ZETActionSheet*>(w);
-        if (sheet && sheet->isShowing())
-            for (plat::Button* b : sheet->buttons())
-                titles.append(b->title());
-    }
-    return titles;
-}
-
 class FriendDetailTest : public ContactPagesTest
 {
 protected:
@@ -498,8 +446,8 @@ TEST_F(FriendDetailTest, EachToneKindIsChangedThroughItsPageAndACallToneIsRestor
         EXPECT_EQ(Global::getCurrentSetupCategory(), row.category);
         EXPECT_TRUE(Global::isEditRingtoneState());
         EXPECT_EQ(detail->editState(), row.tag);
-        EXPECT_EQ(sheetEntries(), (QStringList{QStringLiteral("在线铃声"), QStringLiteral("本地铃声"), QStringLiteral("取消")}));
-        ASSERT_TRUE(tapSheetEntry(QStringLiteral("在线铃声")));
+        EXPECT_EQ(steps::sheetEntries(), (QStringList{QStringLiteral("在线铃声"), QStringLiteral("本地铃声"), QStringLiteral("取消")}));
+        ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("在线铃声")));
         EXPECT_EQ(hub.libHomeOpened, ++opened);
     }
 
@@ -512,7 +460,7 @@ TEST_F(FriendDetailTest, EachToneKindIsChangedThroughItsPageAndACallToneIsRestor
     Global::setSetupCategory(1);
     ASSERT_TRUE(RingtoneSet::shared()->doSetRingtone_trk_isUpdate({contact}, track, true));
     detail->viewDidAppear(false);
-    NormAlertView* restart = topAlert();
+    NormAlertView* restart = steps::topAlert();
     ASSERT_NE(restart, nullptr);
     EXPECT_EQ(restart->tag(), FriendDetailController::kTagRestart);
     restart->onBtnCancelClick();
@@ -521,8 +469,8 @@ TEST_F(FriendDetailTest, EachToneKindIsChangedThroughItsPageAndACallToneIsRestor
 
     // Now the row is the contact's own: restore it.
     test::tapCenter(detail->btnSets[0]);
-    ASSERT_TRUE(tapSheetEntry(QStringLiteral("恢复默认")));
-    NormAlertView* restore = topAlert();
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("恢复默认")));
+    NormAlertView* restore = steps::topAlert();
     ASSERT_NE(restore, nullptr);
     EXPECT_EQ(restore->tag(), FriendDetailController::kTagRestore);
     restore->onBtnDetermineClick();
@@ -538,8 +486,8 @@ TEST_F(FriendDetailTest, AnUnboundTemplateAsksForAContactAndCanBeUnboundAgain)
     QCoreApplication::processEvents();
     EXPECT_EQ(Global::getSelRecoID(), 0);
     EXPECT_FALSE(detail->btnSets[0]->isEnabled());
-    EXPECT_EQ(sheetEntries(), (QStringList{QStringLiteral("设定联系人"), QStringLiteral("取消")}));
-    ASSERT_TRUE(tapSheetEntry(QStringLiteral("设定联系人")));
+    EXPECT_EQ(steps::sheetEntries(), (QStringList{QStringLiteral("设定联系人"), QStringLiteral("取消")}));
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设定联系人")));
     ASSERT_TRUE(hub.pickOne) << "the picker opens for one contact";
 
     const ABContactPtr contact = ContactData::contactsArray().value(2);
@@ -562,9 +510,9 @@ TEST_F(FriendDetailTest, AnUnboundTemplateAsksForAContactAndCanBeUnboundAgain)
 
     closeSheets();
     detail->onEditClick();
-    EXPECT_TRUE(sheetEntries().contains(QStringLiteral("清除联系人")));
-    ASSERT_TRUE(tapSheetEntry(QStringLiteral("清除联系人")));
-    NormAlertView* unbind = topAlert();
+    EXPECT_TRUE(steps::sheetEntries().contains(QStringLiteral("清除联系人")));
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("清除联系人")));
+    NormAlertView* unbind = steps::topAlert();
     ASSERT_NE(unbind, nullptr);
     EXPECT_EQ(unbind->tag(), FriendDetailController::kTagUnbind);
     unbind->onBtnDetermineClick();
@@ -581,9 +529,9 @@ TEST_F(FriendDetailTest, WithoutACameraTheCameraEntryOnlyTellsSo)
     EXPECT_EQ(Global::getSelRecoID(), -1);
     EXPECT_FALSE(plat::ImagePicker::isSourceTypeAvailable(plat::ImagePicker::SourceType::Camera));
     detail->onEditClick();
-    EXPECT_EQ(sheetEntries(), (QStringList{QStringLiteral("系统头像"), QStringLiteral("手机相册"), QStringLiteral("拍照上传"),
+    EXPECT_EQ(steps::sheetEntries(), (QStringList{QStringLiteral("系统头像"), QStringLiteral("手机相册"), QStringLiteral("拍照上传"),
                                            QStringLiteral("取消")}));
-    ASSERT_TRUE(tapSheetEntry(QStringLiteral("拍照上传")));
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("拍照上传")));
     EXPECT_TRUE(QTest::qWaitFor([] {
         return PageBase::loadingLabel() && PageBase::loadingLabel()->text() == QStringLiteral("照相功能无法使用");
     }));

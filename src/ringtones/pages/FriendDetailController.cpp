@@ -124,7 +124,7 @@ void FriendDetailController::buildViews()
 {
     const qreal h = Global::maxContentScreenHeight();
     FriendTopBar::build(this, [this] { popBackPage(); });
-    lblTopTitle->setGeometry(60, 0, 200, 50);
+    lblTopTitle->setFrame(QRectF(60, 0, 200, 50));
     viewBody = new ScrollView(view(), QRectF(0, 50, 320, h - 50));
     View* body = viewBody->contentView();
     viewDetail = new View(body, QRectF(0, 0, 320, 114));

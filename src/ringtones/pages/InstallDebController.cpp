@@ -38,7 +38,7 @@ void InstallDebController::viewDidLoad()
     imgBg = new ImageView(view(), QRectF(0, 50, 320, h - 50));
     imgBg->setImageNamed(Global::isIPhone5() ? QStringLiteral("help_cydia-568h@2x.png") : QStringLiteral("help_cydia.png"));
     FriendTopBar::build(this, [this] { popBack(); });
-    lblTopTitle->setGeometry(60, 0, 200, 50);
+    lblTopTitle->setFrame(QRectF(60, 0, 200, 50));
     lblTopTitle->setText(QStringLiteral("安装提示"));
     btnOpen = new Button(view(), QRectF(60, h - 70, 200, 44));
     btnOpen->setBackgroundImage(QStringLiteral("btn_bg_1.png"));
