@@ -6,6 +6,9 @@
 #include "ZETFriendItem.h"
 #include "ZETFriendList.h"
 
+#include "ABContact.h"
+#include "CRBTContacts.h"
+#include "CRBTServiceHooks.h"
 #include "ContactData.h"
 #include "RingtoneIndex.h"
 
@@ -20,18 +23,29 @@
 #include "DemoDevice.h"
 #include "ImagePicker.h"
 #include "PropertyList.h"
+#include "SPProc.h"
 #include "UserInfo.h"
+#include "UserSPInfo.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/Window.h"
 
 #include <QDir>
+#include <QUrl>
 #include <QTest>
 #include <gtest/gtest.h>
 
 using test::AppScenario;
 
 namespace {
+
+// The ring-back tone service reads contacts' numbers from the address book
+// (the application wires the same in at start).
+class BookContacts : public CRBTContacts
+{
+public:
+    QStringList phoneArray(const ABContactPtr& contact) override { return contact ? contact->phoneArray() : QStringList(); }
+};
 
 // The whole program on the demo device with the contact pages wired in.
 class ContactScenario : public ::testing::Test
@@ -41,6 +55,8 @@ protected:
     {
         ASSERT_TRUE(plat::DemoDevice::prepare(RingtoneIndex::shared()->builtInToneFiles()));
         ContactData::installHook();
+        CRBTServiceHooks::install();
+        CRBTContacts::setInstance(&bookContacts);
         PageRegistry::add(QStringLiteral("ContactHomeController"), [](QObject* p) { return new ContactHomeController(p); });
         PageRegistry::add(QStringLiteral("FriendManagerController"), [](QObject* p) { return new FriendManagerController(p); });
         PageRegistry::add(QStringLiteral("FriendDetailController"), [](QObject* p) { return new FriendDetailController(p); });
@@ -53,6 +69,7 @@ protected:
         plat::ImagePicker::setChooserForTesting({});
         app.shutDown();
         PageRegistry::reset();
+        CRBTContacts::setInstance(nullptr);
     }
 
     ZETFriendList* openFriendsTab()
@@ -95,6 +112,7 @@ protected:
         return picker;
     }
 
+    BookContacts bookContacts;
     AppScenario app;
 };
 
@@ -189,6 +207,64 @@ TEST_F(ContactScenario, TheOwnPictureGoesToTheServerAsTheJpegItIs)
     ASSERT_TRUE(head.open(QIODevice::ReadOnly));
     EXPECT_TRUE(head.read(2) == QByteArray("\xFF\xD8")) << "JPEG bytes";
     EXPECT_TRUE(detail->btnEdit->isEnabled());
+}
+
+TEST_F(ContactScenario, ChosenCallersOfARingBackToneReachTheCarrier)
+{
+    app.advance(40000);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
+    ASSERT_TRUE(QTest::qWaitFor([] { return Global::getUserInfo() && !Global::getUserInfo()->uid().isEmpty(); }, 20000));
+    // A verified number with the carrier's ring-back tone service open.
+    const auto user = Global::getUserInfo();
+    auto sp = std::make_shared<UserSPInfo>();
+    sp->setSpcode(0);
+    sp->setAreacode(QStringLiteral("010"));
+    sp->setCrbtmax(10);
+    sp->setOnsetcrbtmax(10);
+    sp->setSetnummax(10);
+    sp->setDiymax(10);
+    sp->setIsonline(1);
+    sp->setIsdiy(1);
+    sp->setIsonlinetodiy(1);
+    user->setSpinfo(sp);
+    user->setIstruemobile(1);
+    user->setIscrbt(true);
+    user->setIsdiy(true);
+    SPProc::changeSPWithSPInfo(sp);
+
+    Global::setSetupCategory(3);
+    auto tone = std::make_shared<TrackInfo>();
+    tone->trkID = 1009;
+    tone->trkName = QStringLiteral("目录铃声");
+    tone->sourcetype = 2;
+    app.hub()->gotoContactView(tone);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController")));
+    auto* picker = qobject_cast<ContactHomeController*>(app.topPage());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->isLoading(); }, 20000));
+    EXPECT_TRUE(picker->isSetContactCRBT());
+
+    const QList<ABContactPtr> chosen{ContactData::contactsArray().value(0), ContactData::contactsArray().value(4)};
+    for (const ABContactPtr& c : chosen)
+        steps::tapContact(picker, c);
+    ASSERT_EQ(picker->curSelContact(), chosen);
+    app.tap(picker->btnDone);
+    NormAlertView* alert = steps::topAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->tag(), 3);
+    EXPECT_EQ(alert->lblMsg->text(), QStringLiteral("是否将'目录铃声'设置为所选联系人的彩铃?"));
+    app.tap(alert->btnDetermine);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        app.advance(100);
+        return app.commandCount(QStringLiteral("set_user_crbt")) == 1;
+    }, 30000)) << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string("no alert"));
+    const QVariantMap callers = ContactData::getAllPhoneNumberWithContacts(chosen);
+    const QString line = QUrl::fromPercentEncoding(
+        app.requestLog().filter(QStringLiteral("set_user_crbt")).value(0).toUtf8().replace('+', ' '));
+    EXPECT_TRUE(line.contains(QStringLiteral("caller=") + callers.value(ContactData::kCallerKey).toString()))
+        << line.toStdString();
+    EXPECT_TRUE(line.contains(QStringLiteral("callername=") + callers.value(ContactData::kCallerNameKey).toString()))
+        << line.toStdString();
 }
 
 } // namespace
