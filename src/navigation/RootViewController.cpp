@@ -8,6 +8,7 @@
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
 #include "PageRegistry.h"
+#include "PictureHomeController.h"
 #include "PlaceholderController.h"
 #include "PlayUtil.h"
 #include "ui/ImageView.h"
@@ -284,11 +285,12 @@ void RootViewController::popToRingList()
     popToKept(QStringLiteral("RingListController"));
 }
 
-void RootViewController::gotoPictureHome_action(ViewController*, const plat::Action&)
+void RootViewController::gotoPictureHome_action(QObject* target, std::function<void(const QPixmap&, int)> action)
 {
-    if (ViewController* page = keptPage(QStringLiteral("PictureHomeController"))) {
+    if (auto* page = qobject_cast<PictureHomeController*>(keptPage(QStringLiteral("PictureHomeController")))) {
         layOut(page, true);
-        bindLater(QStringLiteral("PictureHomeController::loadData_action"));
+        page->loadData_action(target, std::move(action));
+        doPresentModalViewController_animated(page, true);
     }
 }
 

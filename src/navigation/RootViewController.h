@@ -53,7 +53,7 @@ public:
     void popToLibHome() override;
     void popToActivityDetail() override;
     void popToRingList() override;
-    void gotoPictureHome_action(plat::ViewController* caller, const plat::Action& action);
+    void gotoPictureHome_action(QObject* target, std::function<void(const QPixmap&, int)> action) override;
     void gotoSettingView();
     void gotoInstallDebHome() override;
     void gotoWeiboShared_action_supController_content(const plat::Action& action, const QString& content);

@@ -4,6 +4,7 @@
 #include "ui/Action.h"
 
 #include <QList>
+#include <QPixmap>
 #include <functional>
 #include <memory>
 
@@ -64,6 +65,14 @@ public:
     virtual void gotoLibHomeView() {}
     virtual void gotoLocalHomeViewOnDown() {}
     virtual void gotoEditableColorRingRemoteMgrView() {}
+    // The built-in pictures, presented; action gets the chosen one and its
+    // number (the page then closes itself), or a null picture on cancel (the
+    // action closes it).
+    virtual void gotoPictureHome_action(QObject* target, std::function<void(const QPixmap&, int)> action)
+    {
+        Q_UNUSED(target);
+        Q_UNUSED(action);
+    }
 
     // Never null.
     static IRootPage* _root();

@@ -17,6 +17,7 @@
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
 #include "PageRegistry.h"
+#include "PictureHomeController.h"
 #include "RenderToPng.h"
 #include "RootViewController.h"
 
@@ -207,6 +208,34 @@ TEST_F(ContactScenario, TheOwnPictureGoesToTheServerAsTheJpegItIs)
     ASSERT_TRUE(head.open(QIODevice::ReadOnly));
     EXPECT_TRUE(head.read(2) == QByteArray("\xFF\xD8")) << "JPEG bytes";
     EXPECT_TRUE(detail->btnEdit->isEnabled());
+}
+
+TEST_F(ContactScenario, ABuiltInPictureChosenForTheOwnTemplateIsSentAsJpeg)
+{
+    PageRegistry::add(QStringLiteral("PictureHomeController"), [](QObject* p) { return new PictureHomeController(p); });
+    app.advance(40000);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
+    ZETFriendList* grid = openFriendsTab();
+    app.tap(itemWithTid(grid, -1)->viewTap);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("FriendDetailController")));
+    auto* detail = qobject_cast<FriendDetailController*>(app.topPage());
+    app.tap(detail->btnEdit);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("系统头像")));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PictureHomeController")));
+    auto* pictures = qobject_cast<PictureHomeController*>(app.topPage());
+    QList<plat::Button*> items;
+    for (plat::Button* b : pictures->_scrollBody->findChildren<plat::Button*>())
+        items.append(b);
+    ASSERT_FALSE(items.isEmpty());
+    app.tap(items.first());
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        app.advance(50);
+        return app.commandCount(QStringLiteral("set_userinfo")) == 1;
+    }, 20000));
+    EXPECT_TRUE(app.waitForTopPage(QStringLiteral("FriendDetailController")));
+    const QString line = app.requestLog().filter(QStringLiteral("set_userinfo")).value(0);
+    EXPECT_TRUE(line.contains(QStringLiteral("picformat=jpg"))) << "the bytes sent are JPEG";
+    ASSERT_TRUE(QTest::qWaitFor([] { return QFileInfo::exists(FriendDetailController::iconFilePath()); }, 20000));
 }
 
 TEST_F(ContactScenario, ChosenCallersOfARingBackToneReachTheCarrier)

@@ -365,8 +365,8 @@ void FriendDetailController::onEnable()
         btnSets[row]->setEnabled(true);
         btnPlays[row]->setEnabled(true);
     }
-    const ABContactPtr person = m_templateInfo ? boundContact() : ABContactPtr();
-    if (!CRBTManager::instance()->canContactSetCRBT(person))
+    // A bare contact is gated on its own numbers, like a bound template.
+    if (!CRBTManager::instance()->canContactSetCRBT(boundContact()))
         btnSets[2]->setEnabled(false);
 }
 
@@ -543,8 +543,17 @@ void FriendDetailController::actionSheet_clickedButtonTitle(QObject*, const QStr
                                         kTagUnbind, this, QStringLiteral("否"), QStringLiteral("是"));
         alert->show();
     } else if (title == kSysIcon) {
-        // The built-in pictures: the template's own picture stands.
-        onSystemIconChanged(QImage());
+        const QPointer<FriendDetailController> self(this);
+        hub->gotoPictureHome_action(this, [self](const QPixmap& picture, int) {
+            // A chosen picture closes the page by itself; a cancel is ours to close.
+            if (picture.isNull()) {
+                if (IPush* stack = IPush::_push())
+                    stack->doDismissModalViewController(true);
+                return;
+            }
+            if (self)
+                self->onSystemIconChanged(picture.toImage());
+        });
     } else if (title == kAlbum) {
         openPicker(false);
     } else if (title == kCamera) {
