@@ -1,6 +1,8 @@
 #include "MainViewController.h"
 #include "ActivityHomeController.h"
 
+#include "FriendManagerController.h"
+
 #include "Global.h"
 #include "LibHomeController.h"
 #include "PagePlaceholder.h"
@@ -258,6 +260,8 @@ void MainViewController::footBtn_Clicked(Button* button)
     deselectTabs();
     PlayUtil::stop();
     if (_friendManager) {
+        if (auto* friends = qobject_cast<FriendManagerController*>(_friendManager.data()))
+            friends->didEditItems();
         btnDone->hide();
         refreshMessageCount();
     }
@@ -300,6 +304,8 @@ void MainViewController::footBtn_Clicked(Button* button)
         if (!_friendManager)
             _friendManager = PageRegistry::make(QStringLiteral("FriendManagerController"), this);
         showInBody(_friendManager, friendsPlaceholder_, kTitleFriends, QRectF(0, 0, 320, a + 360));
+        if (auto* friends = qobject_cast<FriendManagerController*>(_friendManager.data()))
+            friends->doLoadData_action(plat::Action::of(this, &MainViewController::doShowDoneBtn));
         Global::trackPageview(QStringLiteral("好友管理"));
         break;
     default:
@@ -367,6 +373,8 @@ void MainViewController::onDoneClick()
 {
     if (!_friendManager)
         return;
+    if (auto* friends = qobject_cast<FriendManagerController*>(_friendManager.data()))
+        friends->doDone();
     btnDone->hide();
     refreshMessageCount();
 }
@@ -396,8 +404,8 @@ void MainViewController::refreshMessageCount()
 
 void MainViewController::addressUpdate()
 {
-    if (_friendManager)
-        PageRegistry::notAvailable(QStringLiteral("FriendManagerController::addressUpdate"));
+    if (auto* page = qobject_cast<PageBase*>(_friendManager.data()))
+        page->addressUpdate();
 }
 
 void MainViewController::hideViewTop()

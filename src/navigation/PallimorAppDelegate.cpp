@@ -1,5 +1,9 @@
 #include "PallimorAppDelegate.h"
 
+#include "ActivityCaseListController.h"
+#include "ActivityDetailController.h"
+#include "ActivityExplainController.h"
+#include "ActivityHomeController.h"
 #include "AddressBook.h"
 #include "AppLifecycle.h"
 #include "Analytics.h"
@@ -9,10 +13,14 @@
 #include "CRBTManager.h"
 #include "CRBTServiceHooks.h"
 #include "ContactData.h"
+#include "ContactHomeController.h"
 #include "DemoDevice.h"
 #include "DownList.h"
 #include "Faultwatch.h"
+#include "FriendDetailController.h"
+#include "FriendManagerController.h"
 #include "Global.h"
+#include "InstallDebController.h"
 #include "LibHomeController.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
@@ -20,6 +28,7 @@
 #include "PageBase.h"
 #include "Outside.h"
 #include "PageRegistry.h"
+#include "PictureHomeController.h"
 #include "PushService.h"
 #include "RingListController.h"
 #include "RingtoneIndex.h"
@@ -103,6 +112,22 @@ void PallimorAppDelegate::registerPages()
     });
     PageRegistry::add(QStringLiteral("PictureHomeController"),
                       [](QObject* parent) { return new PictureHomeController(parent); });
+    PageRegistry::add(QStringLiteral("ContactHomeController"),
+                      [](QObject* parent) { return new ContactHomeController(parent); });
+    PageRegistry::add(QStringLiteral("FriendManagerController"),
+                      [](QObject* parent) { return new FriendManagerController(parent); });
+    PageRegistry::add(QStringLiteral("FriendDetailController"),
+                      [](QObject* parent) { return new FriendDetailController(parent); });
+    PageRegistry::add(QStringLiteral("InstallDebController"),
+                      [](QObject* parent) { return new InstallDebController(parent); });
+    PageRegistry::add(QStringLiteral("ActivityHomeController"),
+                      [](QObject* parent) { return new ActivityHomeController(parent); });
+    PageRegistry::add(QStringLiteral("ActivityDetailController"),
+                      [](QObject* parent) { return new ActivityDetailController(parent); });
+    PageRegistry::add(QStringLiteral("ActivityExplainController"),
+                      [](QObject* parent) { return new ActivityExplainController(parent); });
+    PageRegistry::add(QStringLiteral("ActivityCaseListController"),
+                      [](QObject* parent) { return new ActivityCaseListController(parent); });
 }
 
 bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVariantMap& launchOptions)

@@ -5,12 +5,16 @@
 #include "AddressBook.h"
 #include "CMDs.h"
 #include "ContactData.h"
+#include "ContactHomeController.h"
+#include "FriendDetailController.h"
+#include "FriendManagerController.h"
 #include "Global.h"
 #include "LibHomeController.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
 #include "MessageBadge.h"
 #include "PageRegistry.h"
+#include "PictureHomeController.h"
 #include "PlaceholderController.h"
 #include "PlayUtil.h"
 #include "RingListController.h"
@@ -211,22 +215,22 @@ bool RootViewController::changeABAddressBookGetAuthorizationStatus()
     return false;
 }
 
-void RootViewController::gotoContactView(const TrackInfoPtr&)
+void RootViewController::gotoContactView(const TrackInfoPtr& trk)
 {
-    if (changeABAddressBookGetAuthorizationStatus() && pushKept(QStringLiteral("ContactHomeController")))
-        bindLater(QStringLiteral("ContactHomeController::bindData"));
+    if (auto* page = qobject_cast<ContactHomeController*>(changeABAddressBookGetAuthorizationStatus() ? pushKept(QStringLiteral("ContactHomeController")) : nullptr))
+        page->bindData(trk);
 }
 
-void RootViewController::gotoContactView_action(const plat::Action&)
+void RootViewController::gotoContactView_action(QObject* target, std::function<void(int)> action)
 {
-    if (changeABAddressBookGetAuthorizationStatus() && pushKept(QStringLiteral("ContactHomeController")))
-        bindLater(QStringLiteral("ContactHomeController::bindData_action"));
+    if (auto* page = qobject_cast<ContactHomeController*>(changeABAddressBookGetAuthorizationStatus() ? pushKept(QStringLiteral("ContactHomeController")) : nullptr))
+        page->bindData_action(target, std::move(action));
 }
 
 void RootViewController::gotoContactViewOnAddFriend()
 {
-    if (changeABAddressBookGetAuthorizationStatus() && pushKept(QStringLiteral("ContactHomeController")))
-        bindLater(QStringLiteral("ContactHomeController::bindData"));
+    if (auto* page = qobject_cast<ContactHomeController*>(changeABAddressBookGetAuthorizationStatus() ? pushKept(QStringLiteral("ContactHomeController")) : nullptr))
+        page->bindData();
 }
 
 void RootViewController::gotoLibHomeView()
@@ -327,6 +331,7 @@ void RootViewController::gotoPictureHome_action(QObject* target, PictureHomeCont
     if (auto* picker = qobject_cast<PictureHomeController*>(keptPage(QStringLiteral("PictureHomeController")))) {
         layOut(picker, true);
         picker->loadData_action(target, std::move(action));
+        doPresentModalViewController_animated(picker, true);
     }
 }
 
@@ -350,22 +355,22 @@ void RootViewController::gotoWeiboShared_action_supController_content(const plat
         bindLater(QStringLiteral("WeiboShareController::bindData_action_content"));
 }
 
-void RootViewController::gotoFriendDetailWithTid(int)
+void RootViewController::gotoFriendDetailWithTid(int tid)
 {
-    if (pushKept(QStringLiteral("FriendDetailController")))
-        bindLater(QStringLiteral("FriendDetailController::bindData_templateInfo"));
+    if (auto* page = qobject_cast<FriendDetailController*>(pushKept(QStringLiteral("FriendDetailController"))))
+        page->bindData_templateInfo(nullptr, LocalRecordManager::getTemplateWithID(tid));
 }
 
-void RootViewController::gotoFriendDetailWithRecID(int)
+void RootViewController::gotoFriendDetailWithRecID(int recordId)
 {
-    if (pushKept(QStringLiteral("FriendDetailController")))
-        bindLater(QStringLiteral("FriendDetailController::bindData_templateInfo"));
+    if (auto* page = qobject_cast<FriendDetailController*>(pushKept(QStringLiteral("FriendDetailController"))))
+        page->bindData_templateInfo(LocalRecordManager::getContactWithRecID(recordId), nullptr);
 }
 
-void RootViewController::popToFriendDetialWithRecID(int)
+void RootViewController::popToFriendDetialWithRecID(int recordId)
 {
-    if (popToKept(QStringLiteral("FriendDetailController")))
-        bindLater(QStringLiteral("FriendDetailController::bindDataAndCreateTemplate"));
+    if (auto* page = qobject_cast<FriendDetailController*>(popToKept(QStringLiteral("FriendDetailController"))))
+        page->bindDataAndCreateTemplate(LocalRecordManager::getContactWithRecID(recordId));
 }
 
 void RootViewController::gotoSinaWeibo_action_supController(const plat::Action&)
@@ -587,8 +592,8 @@ void RootViewController::addressChangeUpdate()
 
 void RootViewController::refreshTableView()
 {
-    if (_mainHome && _mainHome->friendManager())
-        bindLater(QStringLiteral("FriendManagerController::doLoadData"));
+    if (auto* page = qobject_cast<FriendManagerController*>(_mainHome ? _mainHome->friendManager() : nullptr))
+        page->doLoadData();
 }
 
 void RootViewController::refreshUserCenterOrderInfo()

@@ -52,14 +52,14 @@ public:
     bool gotoDIYByActivityWith(const QVariant& activity) override;
     void gotoDIYByTrack(const TrackInfoPtr& trk);
     void gotoContactView(const TrackInfoPtr& trk);
-    void gotoContactView_action(const plat::Action& action);
-    void gotoContactViewOnAddFriend();
-    void gotoLibHomeView();
+    void gotoContactView_action(QObject* target, std::function<void(int recordID)> action) override;
+    void gotoContactViewOnAddFriend() override;
+    void gotoLibHomeView() override;
     bool gotoRingListController_trk(const TrackInfoPtr& trk) override;
     void gotoLocalHomeView();
-    void gotoLocalHomeViewOnDown();
+    void gotoLocalHomeViewOnDown() override;
     void gotoColorRingMgrView() override;
-    void gotoEditableColorRingRemoteMgrView();
+    void gotoEditableColorRingRemoteMgrView() override;
     void gotoReplaceCRBTViewWithTrk_contacts_replaceType(const TrackInfoPtr& trk,
                                                           const QList<std::shared_ptr<ABContact>>& contacts,
                                                           int replaceType) override;
@@ -69,13 +69,13 @@ public:
     void popToLibHome() override;
     void popToActivityDetail() override;
     void popToRingList() override;
-    void gotoPictureHome_action(QObject* target, PictureHomeController::PictureAction action);
+    void gotoPictureHome_action(QObject* target, PictureHomeController::PictureAction action) override;
     void gotoSettingView();
     void gotoInstallDebHome() override;
     void gotoWeiboShared_action_supController_content(const plat::Action& action, const QString& content);
-    void gotoFriendDetailWithTid(int tid);
+    void gotoFriendDetailWithTid(int tid) override;
     void gotoFriendDetailWithRecID(int recordId);
-    void popToFriendDetialWithRecID(int recordId);
+    void popToFriendDetialWithRecID(int recordId) override;
     void gotoSinaWeibo_action_supController(const plat::Action& action);
     void gotoSinaWeibo();
     void gotoUserCenter_action(const plat::Action& action);
@@ -117,7 +117,7 @@ public:
     void refreshWeiboState();
     void onUserLoaddingFinished();
     void addressChangeUpdate();
-    void refreshTableView();
+    void refreshTableView() override;
     void refreshUserCenterOrderInfo();
     void refreshDIYController() override;
     void myRingChange() {}

@@ -4,6 +4,8 @@
 #include "ui/Action.h"
 
 #include <QList>
+#include <QPixmap>
+#include <functional>
 #include <memory>
 
 class ABContact;
@@ -59,6 +61,29 @@ public:
                                                                  int replaceType);
     virtual void gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(
         const TrackInfoPtr& trk, const QList<std::shared_ptr<ABContact>>& contacts, int replaceType);
+
+    // The friend pages and the contact picker.
+    virtual void gotoContactViewOnAddFriend() {}
+    // The picker for one contact; action gets the chosen record id.
+    virtual void gotoContactView_action(QObject* target, std::function<void(int recordID)> action)
+    {
+        Q_UNUSED(target);
+        Q_UNUSED(action);
+    }
+    virtual void gotoFriendDetailWithTid(int tid) { Q_UNUSED(tid); }
+    virtual void popToFriendDetialWithRecID(int recordId) { Q_UNUSED(recordId); }
+    virtual void refreshTableView() {}
+    virtual void gotoLibHomeView() {}
+    virtual void gotoLocalHomeViewOnDown() {}
+    virtual void gotoEditableColorRingRemoteMgrView() {}
+    // The built-in pictures, presented; action gets the chosen one and its
+    // number (the page then closes itself), or a null picture on cancel (the
+    // action closes it).
+    virtual void gotoPictureHome_action(QObject* target, std::function<void(const QPixmap&, int)> action)
+    {
+        Q_UNUSED(target);
+        Q_UNUSED(action);
+    }
 
     // Never null.
     static IRootPage* _root();
