@@ -28,7 +28,9 @@ TEST_F(ActivityTabScenario, TheTabListsActivitiesAndTheHubOpensTheirPages)
     PageRegistry::add(QStringLiteral("ActivityExplainController"), [](QObject* p) { return new ActivityExplainController(p); });
     test::AppScenario app;
     app.setProfileValue(QStringLiteral("pushBehaviour"), QStringLiteral("silent"));
+    app.setGuideSeen();
     ASSERT_TRUE(app.launch());
+    ASSERT_TRUE(app.waitForNoLoading());
 
     app.tap(app.home()->btnActivity);
     auto* list = app.home()->findChild<ActivityHomeController*>();

@@ -52,7 +52,9 @@ protected:
         PageRegistry::add(QStringLiteral("FriendManagerController"), [](QObject* p) { return new FriendManagerController(p); });
         PageRegistry::add(QStringLiteral("FriendDetailController"), [](QObject* p) { return new FriendDetailController(p); });
         PageRegistry::add(QStringLiteral("InstallDebController"), [](QObject* p) { return new InstallDebController(p); });
+        app.setGuideSeen();
         ASSERT_TRUE(app.launch());
+        ASSERT_TRUE(app.waitForNoLoading());
     }
 
     void TearDown() override

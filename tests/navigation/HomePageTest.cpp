@@ -41,8 +41,10 @@ protected:
     {
         if (auto* placeholder = qobject_cast<PagePlaceholder*>(home->bodyContent()))
             return placeholder->title();
-        auto* library = home->libraryHome();
-        return library && home->bodyContent() == library->view() ? QStringLiteral("LibHomeController") : QString();
+        for (plat::ViewController* page : home->findChildren<plat::ViewController*>())
+            if (home->bodyContent() && page->view() == home->bodyContent())
+                return QString::fromLatin1(page->metaObject()->className());
+        return QString();
     }
 
     qreal homeX() const { return home->view()->frame().x(); }
@@ -94,11 +96,12 @@ TEST_F(HomePage, FootTabsShowTheirPages)
     EXPECT_EQ(shownPage(), QStringLiteral("LibHomeController")) << "the library tab shows at start";
     const QList<Case> cases{
         {home->btnDIY, QStringLiteral("DIY"), QStringLiteral("DIY"), false},
-        {home->btnActivity, QStringLiteral("活动"), QStringLiteral("活动"), false},
-        {home->btnUserManager, QStringLiteral("好友设置"), QStringLiteral("好友设置"), false},
+        {home->btnActivity, QStringLiteral("ActivityHomeController"), QStringLiteral("活动"), false},
+        {home->btnUserManager, QStringLiteral("FriendManagerController"), QStringLiteral("好友设置"), false},
         {home->btnChimLorup, QStringLiteral("LibHomeController"), QString(), true},
     };
     for (const Case& c : cases) {
+        ASSERT_TRUE(app.waitForNoLoading()) << "a loading notice holds the taps";
         app.tap(c.tab);
         EXPECT_EQ(shownPage(), c.page);
         EXPECT_EQ(home->bottomBtnTag(), c.tab->tag());
