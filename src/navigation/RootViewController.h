@@ -32,12 +32,12 @@ public:
     void viewDidAppear(bool animated) override;
 
     // Openers.
-    void gotoRecordView(const TrackInfoPtr& trk);
+    void gotoRecordView(const TrackInfoPtr& trk) override;
     void gotoDIYController(const QVariant& marketingInfo);
     void gotoDIYByCustomDiy();
     void gotoDIYByActivityWith(const QVariant& activity);
     void gotoDIYByTrack(const TrackInfoPtr& trk);
-    void gotoContactView(const TrackInfoPtr& trk);
+    void gotoContactView(const TrackInfoPtr& trk) override;
     void gotoContactView_action(const plat::Action& action);
     void gotoContactViewOnAddFriend();
     void gotoLibHomeView();
