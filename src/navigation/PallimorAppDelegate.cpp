@@ -8,6 +8,7 @@
 #include "DownList.h"
 #include "Faultwatch.h"
 #include "Global.h"
+#include "MarketingManager.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
 #include "OpenUrlChannel.h"
@@ -115,9 +116,9 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
     // 10: the first server traffic waits for the push token, at most 40 s.
     loginCall_ = plat::MainThread::callLater(this, kFirstLoginDelayMs, [this] { doLogin(); });
 
-    // 11: the advertisement lists (stored by the advertisement service once wired in).
+    // 11: the advertisement lists of the last launch, and a fresh fetch.
     const QSize screen = Global::currentDeviceScreen();
-    CMDs::CMD_get_adlist_width_height_isCache(this, screen.width(), screen.height(), true);
+    MarketingManager::instance()->doGetAdList_width_height_isCache(nullptr, screen.width(), screen.height(), true);
 
     // 12
     plat::Outside::setApplicationIconBadgeNumber(0);
