@@ -8,6 +8,7 @@
 #include "DownList.h"
 #include "Faultwatch.h"
 #include "Global.h"
+#include "LocalLibHomeController.h"
 #include "MarketingManager.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
@@ -126,6 +127,7 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
     // 13
     window_ = std::make_unique<plat::Window>();
     window_->setWindowTitle(Global::displayName());
+    PageRegistry::add(QStringLiteral("LocalLibHomeController"), [](QObject* p) { return new LocalLibHomeController(p); });
     viewController_ = new RootViewController();
     window_->addView(viewController_->view(), plat::Window::Level::Page);
     viewController_->view()->setOrigin(QPointF(0, plat::Window::statusBarHeight));

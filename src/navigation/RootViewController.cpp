@@ -2,6 +2,7 @@
 
 #include "CMDs.h"
 #include "Global.h"
+#include "LocalLibHomeController.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
 #include "PageRegistry.h"
@@ -217,14 +218,14 @@ void RootViewController::gotoRingListController_trk(const TrackInfoPtr&)
 
 void RootViewController::gotoLocalHomeView()
 {
-    if (pushKept(QStringLiteral("LocalLibHomeController")))
-        bindLater(QStringLiteral("LocalLibHomeController::doLoadData"));
+    if (auto* page = qobject_cast<LocalLibHomeController*>(pushKept(QStringLiteral("LocalLibHomeController"))))
+        page->doLoadData();
 }
 
 void RootViewController::gotoLocalHomeViewOnDown()
 {
-    if (kept_.value(QStringLiteral("LocalLibHomeController")))
-        bindLater(QStringLiteral("LocalLibHomeController tab flag"));
+    if (auto* page = qobject_cast<LocalLibHomeController*>(kept_.value(QStringLiteral("LocalLibHomeController"))))
+        page->setFlagTag(0);
     gotoLocalHomeView();
 }
 
