@@ -37,7 +37,7 @@ void LocalListController::viewDidLoad()
     none->setTextColor(QColor(140, 140, 140));
     none->setAlignment(Qt::AlignCenter);
     btnClearAll = new Button(view(), QRectF(10, h - 40, 300, 36));
-    btnClearAll->setBackgroundImage(QStringLiteral("btn_red.png"));
+    btnClearAll->setBackgroundImage(QStringLiteral("btn_bg_1.png"));
     btnClearAll->setTitle(QStringLiteral("清空列表"));
     btnClearAll->setTitleColor(Qt::white);
     btnClearAll->addTarget(Action::of(this, &LocalListController::onClearAllClick));
