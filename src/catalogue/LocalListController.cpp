@@ -39,7 +39,7 @@ void LocalListController::viewDidLoad()
     btnClearAll = new Button(view(), QRectF(10, h - 40, 300, 36));
     btnClearAll->setBackgroundImage(QStringLiteral("btn_bg_1.png"));
     btnClearAll->setTitle(QStringLiteral("清空列表"));
-    btnClearAll->setTitleColor(Qt::white);
+    btnClearAll->setTitleColor(QColor(200, 60, 50));
     btnClearAll->addTarget(Action::of(this, &LocalListController::onClearAllClick));
 }
 

@@ -22,6 +22,7 @@ protected:
     {
         CatalogueFixture::SetUp();
         ASSERT_TRUE(plat::DemoDevice::prepare({}));
+        LocalRecordManager::resetForTesting();
         RingtonesManager::resetForTesting();
         Global::setEditRingtoneState(false);
         plat::Clock::setManual(true);

@@ -128,6 +128,7 @@ TEST_F(SetAs, DefaultDeviceToneIsInstalledAfterYesAndOffersTheRestart)
         const QString file = plat::Paths::safeChild(plat::Paths::ringtoneFolder(),
                                                     RingtonesManager::newRingFileName_recordID(qint32(track->trkID), {}));
         EXPECT_FALSE(QFile::exists(file)); // nothing before "是"
+        test::renderToPng(window.get(), QStringLiteral("set-as-confirm-%1").arg(c.category));
 
         test::tapCenter(confirm->btnDetermine);
         ASSERT_TRUE(waitFor([&] {
@@ -135,6 +136,7 @@ TEST_F(SetAs, DefaultDeviceToneIsInstalledAfterYesAndOffersTheRestart)
             return a && a->tag() == SetAsActions::kTagRestart;
         }, 30000));
         EXPECT_TRUE(alertSays(SetAsActions::kRestartMessage));
+        test::renderToPng(window.get(), QStringLiteral("set-as-restart-prompt-%1").arg(c.category));
         EXPECT_TRUE(DownList::instance()->isDownload(track));
         ASSERT_TRUE(QFile::exists(file));
 
