@@ -72,7 +72,6 @@ private:
     QJsonObject recordPointUpload(Call& c);
     QJsonObject getFileurllist(Call& c);
     QJsonObject getphonebyimsi(Call& c);
-    QJsonObject getAdlist(Call& c);
     QJsonObject actGetlist(Call& c);
     QJsonObject actGetworkslist(Call& c);
     QJsonObject actInfo(Call& c);

@@ -194,28 +194,32 @@ TEST_F(Marketing, WhatOneLaunchFetchesTheNextOneShows)
     mm->doGetAdList_width_height_isCache(nullptr, 0, 0, true);
     EXPECT_TRUE(mm->listAdMarketing().isEmpty());
     ASSERT_TRUE(waitFor([] { return QFile::exists(MarketingManager::cacheFile()); }));
-    const QStringList adids = stored().value("adids").toString().split(',');
-    ASSERT_FALSE(adids.isEmpty());
     const QSize screen = Global::currentDeviceScreen();
     EXPECT_TRUE(hasArgs(requestsFor("get_adlist").last(), {"wide=" + QString::number(screen.width()),
                                                           "high=" + QString::number(screen.height())}));
+    const QVariantMap cache = stored();
+    EXPECT_EQ(cache.value("adids").toString(), "1,2,3,101,102,103");
+    EXPECT_EQ(plat::UserDefaults::value("eday_max").toInt(), 2);
+    // The ad with null fields is kept without them.
+    const QVariantMap nulls = cache.value("data").toMap().value("list").toList().last().toMap();
+    EXPECT_EQ(nulls.value("adid").toInt(), 103);
+    EXPECT_FALSE(nulls.contains("adlink"));
     // Every picture of the reply arrives as PNG bytes under its ad.
     ASSERT_TRUE(waitFor([&] {
-        for (const QVariant& v : stored().value("data").toMap().value("list").toList()) {
-            const MarketingInfo info = MarketingInfo::getListJson(QVariantList{v}).first();
+        for (const MarketingInfo& info : MarketingInfo::getListJson(cache.value("data").toMap().value("list")))
             for (const AdContentInfo& i : info.adContentList)
-                if (QImage(MarketingManager::picturePath(info.adid, i.adcontent)).isNull())
+                if ((i.adcontype == 1 || info.adtype == 3) && QImage(MarketingManager::picturePath(info.adid, i.adcontent)).isNull())
                     return false;
-        }
         return true;
     }));
 
-    // The next launch.
+    // The next launch: the valid ones, by kind.
     mm->filterCache();
-    EXPECT_FALSE(mm->listAdMarketing().isEmpty() && mm->listAdDiv().isEmpty() && mm->listAdDiyBg().isEmpty());
-    for (const auto& list : {mm->listAdMarketing(), mm->listAdDiv(), mm->listAdDiyBg()})
-        for (const MarketingInfo& info : list)
-            EXPECT_TRUE(adids.contains(QString::number(info.adid)));
+    EXPECT_EQ(ids(mm->listAdMarketing()), QList<int>{1});
+    EXPECT_EQ(ids(mm->listAdDiv()), (QList<int>{2, 103}));
+    EXPECT_EQ(ids(mm->listAdDiyBg()), QList<int>{3});
+    EXPECT_EQ(mm->listAdMarketing().first().adContentList.size(), 1); // the link item is no picture
+    EXPECT_EQ(mm->listAdDiyBg().first().adlink, QStringLiteral("12|背景音乐"));
 }
 
 } // namespace
