@@ -5,9 +5,12 @@
 #include "platform/Reachability.h"
 #include "platform/Settings.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 
 namespace bench {
 
@@ -33,11 +36,11 @@ BenchEnvironment::~BenchEnvironment()
     plat::Paths::setHome(QString());
 }
 
-double curlSeconds(const QString& url, qint64 last)
+double curlSeconds(const QString& url, qint64 last, const QString& output)
 {
     // curl's own transfer time, without its process start.
-    QStringList args{QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
-                     QStringLiteral("%{time_total}")};
+    QStringList args{QStringLiteral("-s"), QStringLiteral("-o"), output.isEmpty() ? QStringLiteral("/dev/null") : output,
+                     QStringLiteral("-w"), QStringLiteral("%{time_total}")};
     if (last >= 0)
         args << QStringLiteral("-r") << QStringLiteral("0-%1").arg(last);
     args << url;
@@ -45,6 +48,33 @@ double curlSeconds(const QString& url, qint64 last)
     curl.start(QStringLiteral("curl"), args);
     curl.waitForFinished(120000);
     return curl.readAllStandardOutput().trimmed().toDouble();
+}
+
+double curlLookupThenBytesSeconds(const QString& lookupUrl, const QString& url, qint64 last)
+{
+    const QStringList each{QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                           QStringLiteral("-w"), QStringLiteral("%{time_total}\n")};
+    QStringList args = each;
+    args << lookupUrl << QStringLiteral("--next") << each << QStringLiteral("-r")
+         << QStringLiteral("0-%1").arg(last) << url;
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), args);
+    curl.waitForFinished(120000);
+    double total = 0;
+    for (const QByteArray& line : curl.readAllStandardOutput().split('\n'))
+        total += line.trimmed().toDouble();
+    return total;
+}
+
+double syncSeconds(const QString& path)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        return 0;
+    ::fdatasync(file.handle());
+    return clock.nsecsElapsed() / 1e9;
 }
 
 double median(QList<double> values)
@@ -55,10 +85,14 @@ double median(QList<double> values)
     return values.at(values.size() / 2);
 }
 
-void printRatio(const QString& what, double project, double reference)
+void printRatio(const QString& what, double project, double reference, double goal, const QString& referenceName)
 {
-    std::printf("%-44s project %8.2f ms   curl %8.2f ms   ratio %.2f\n", qPrintable(what), project * 1e3,
-                reference * 1e3, reference > 0 ? project / reference : 0.0);
+    const double ratio = reference > 0 ? project / reference : 0.0;
+    std::printf("%-48s project %8.2f ms   %s %8.2f ms   ratio %.2f", qPrintable(what), project * 1e3,
+                qPrintable(referenceName), reference * 1e3, ratio);
+    if (goal > 0)
+        std::printf("   goal <= %.2f %s", goal, ratio <= goal ? "ok" : "MISSED");
+    std::printf("\n");
     std::fflush(stdout);
 }
 

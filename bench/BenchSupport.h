@@ -25,9 +25,17 @@ private:
     bool m_ok = false;
 };
 
-// Transfer time curl reports for fetching the address (bytes first..last when last >= 0).
-double curlSeconds(const QString& url, qint64 last = -1);
+// Transfer time curl reports for fetching the address (bytes first..last when
+// last >= 0), into the file `output` when given, else into nothing.
+double curlSeconds(const QString& url, qint64 last = -1, const QString& output = QString());
+// One curl run fetching the lookup reply and then bytes 0..last of the
+// address over the same connection, as the program does; the sum of both.
+double curlLookupThenBytesSeconds(const QString& lookupUrl, const QString& url, qint64 last);
+// Seconds to put a written file's data on the disk, as the project does before it renames.
+double syncSeconds(const QString& path);
 double median(QList<double> values);
-void printRatio(const QString& what, double project, double reference);
+// Prints both times, the ratio and, when goal > 0, whether the ratio is within it.
+void printRatio(const QString& what, double project, double reference, double goal = 0,
+                const QString& referenceName = QStringLiteral("curl"));
 
 } // namespace bench

@@ -1,7 +1,9 @@
 // Preview start: from the play request to the streamer playing on the null
-// output, against curl fetching the bytes the streamer had by then.
+// output, against curl fetching the bytes the streamer had by then (after the
+// address lookup's reply, when the program had to look the address up).
 #include "BenchSupport.h"
 
+#include "CMDHelper.h"
 #include "NotificationCenter.h"
 #include "PlayUtil.h"
 #include "RingServerProcess.h"
@@ -22,6 +24,10 @@ struct Start
 {
     double seconds = -1;
     qint64 bytes = 0;
+    // When the main thread first saw the streamer waiting for data (its
+    // thread runs) and waiting for the output to start (bytes parsed).
+    double waitingForData = -1;
+    double waitingForOutput = -1;
 };
 
 // One preview of the track; the time until it plays and the bytes it had.
@@ -34,6 +40,12 @@ Start previewOnce(const TrackInfoPtr& track)
     plat::NotificationCenter::defaultCenter()->addObserver(
         &receiver, Wavetrain::WTStatusChangedNotification, nullptr, [&](const plat::Notification&) {
             const Wavetrain* streamer = PlayUtil::currentStreamer();
+            const double now = clock.nsecsElapsed() / 1e9;
+            const int state = streamer ? streamer->state() : -1;
+            if (out.waitingForData < 0 && state >= Wavetrain::StateWaitingForData)
+                out.waitingForData = now;
+            if (out.waitingForOutput < 0 && state >= Wavetrain::StateWaitingForQueueToStart)
+                out.waitingForOutput = now;
             if (out.seconds < 0 && streamer && streamer->isPlaying()) {
                 out.seconds = clock.nsecsElapsed() / 1e9;
                 out.bytes = streamer->cacheFile() ? streamer->cacheFile()->currentSize() : 0;
@@ -64,7 +76,7 @@ int main(int argc, char** argv)
 
     constexpr int kRounds = 9;
     for (const bool resolved : {true, false}) {
-        QList<double> ours, theirs;
+        QList<double> ours, theirs, toThread, toParsed, toOutput;
         for (int i = 0; i < kRounds; ++i) {
             auto track = std::make_shared<TrackInfo>();
             track->trkID = 1000;
@@ -80,11 +92,27 @@ int main(int argc, char** argv)
                 return 1;
             }
             ours << start.seconds;
-            theirs << bench::curlSeconds(url, start.bytes - 1);
+            toThread << start.waitingForData;
+            toParsed << start.waitingForOutput - start.waitingForData;
+            toOutput << start.seconds - start.waitingForOutput;
+            if (resolved) {
+                theirs << bench::curlSeconds(url, start.bytes - 1);
+            } else {
+                // The same signed lookup the program sends for a preview.
+                const QString lookup = CMDHelper().getChimLorCMDUri_args(
+                    QStringLiteral("get_fileurllist"),
+                    QStringLiteral(R"({"ringid":"1000","source":"1","type":"1","downtype":"3"})"));
+                theirs << bench::curlLookupThenBytesSeconds(lookup, url, start.bytes - 1);
+            }
         }
         bench::printRatio(resolved ? QStringLiteral("preview start, address known (median of 9)")
                                    : QStringLiteral("preview start, with address lookup (median of 9)"),
-                          bench::median(ours), bench::median(theirs));
+                          bench::median(ours), bench::median(theirs), 1.2,
+                          resolved ? QStringLiteral("curl") : QStringLiteral("lookup+curl"));
+        // Where the time goes, as the main thread sees the streamer's states.
+        std::printf("  profile: %s %.2f ms, bytes fetched and parsed %.2f ms, output started %.2f ms\n",
+                    resolved ? "to the streamer's thread" : "lookup and the streamer's thread", bench::median(toThread) * 1e3, bench::median(toParsed) * 1e3,
+                    bench::median(toOutput) * 1e3);
     }
     return 0;
 }

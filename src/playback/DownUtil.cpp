@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "Global.h"
+#include "Network.h"
 #include "Paths.h"
 #include "PropertyList.h"
 #include "ShellHooks.h"
@@ -11,14 +12,18 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QUrl>
+#include <cstdio>
+#include <unistd.h>
 
 namespace {
 
 const QString kDownloadFailed = QStringLiteral("文件下载失败");
+// A transfer's bytes go to the tone's name plus this until they are complete.
+const QString kPartSuffix = QStringLiteral(".part");
+constexpr qint64 kReadBufferBytes = 256 * 1024;
 
 bool acceptedContentType(const QByteArray& type)
 {
@@ -28,9 +33,18 @@ bool acceptedContentType(const QByteArray& type)
 } // namespace
 
 DownUtil::DownUtil()
-    : m_network(new QNetworkAccessManager(this))
-    , m_resolver(new TrackUrlManager(this))
+    : m_resolver(new TrackUrlManager(this))
 {
+    removeLeftoverPartFiles();
+}
+
+void DownUtil::removeLeftoverPartFiles()
+{
+    QDir folder(Global::getDocumentFile());
+    const QStringList parts =
+        folder.entryList({QStringLiteral("*.m4r") + kPartSuffix}, QDir::Files | QDir::Hidden | QDir::System);
+    for (const QString& name : parts)
+        folder.remove(name);
 }
 
 DownUtil* DownUtil::instance()
@@ -65,8 +79,8 @@ void DownUtil::doStartDownload(const TrackInfoPtr& track)
     m_track = track;
     m_curPgrVal = 0;
     m_totalSize = 0;
-    m_buffer.clear();
     dropConnection();
+    discardPartFile();
     m_resolver->cancelLookup();
     if (!track || !setUtil::canConnectNet())
         return;
@@ -96,7 +110,7 @@ void DownUtil::delayCallDownload()
     // Lengths and progress are counted in the bytes of the file itself.
     request.setRawHeader("Accept-Encoding", "identity");
     m_accepted = false;
-    QNetworkReply* reply = m_network->get(request);
+    QNetworkReply* reply = plat::Network::manager()->get(request);
     m_connection = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, &DownUtil::onResponse);
     connect(reply, &QNetworkReply::readyRead, this, &DownUtil::onData);
@@ -134,16 +148,53 @@ void DownUtil::onResponse()
     if (m_connection != reply)
         return;
     if (hasRange) {
+        // The rest goes on at the end of the temporary file.
         m_totalSize = qint32(m_curPgrVal + length);
+        if (!m_partFile.isOpen() && !openPartFile())
+            fail(kDownloadFailed);
         return;
     }
     if (m_curPgrVal > 0)
         ShellHooks::instance()->showLoading_noticeDetail_autoHidde(
             false, QStringLiteral("当前文件不支持断点续传，请重新开始下载!"), true);
-    m_buffer.clear();
     m_curPgrVal = 0;
     m_totalSize = qint32(length);
-    m_buffer.reserve(m_totalSize);
+    if (!openPartFile())
+        fail(kDownloadFailed);
+}
+
+bool DownUtil::openPartFile()
+{
+    discardPartFile();
+    const QString path = plat::Paths::safeChild(Global::getDocumentFile(), m_fileSavePath + kPartSuffix);
+    if (path.isEmpty() || !QDir().mkpath(QFileInfo(path).absolutePath()))
+        return false;
+    m_partFile.setFileName(path);
+    return m_partFile.open(QIODevice::WriteOnly | QIODevice::Truncate);
+}
+
+bool DownUtil::commitPartFile(const QString& path)
+{
+    // On the disk before the rename, so a crash leaves the old tone or the new one.
+    const bool written = m_partFile.flush() && ::fdatasync(m_partFile.handle()) == 0;
+    m_partFile.close();
+    // rename(2) replaces an older tone in one step; QFile::rename would not replace it.
+    const QByteArray from = QFile::encodeName(m_partFile.fileName());
+    if (!written || std::rename(from.constData(), QFile::encodeName(path).constData()) != 0) {
+        discardPartFile();
+        return false;
+    }
+    m_partFile.setFileName(QString());
+    return true;
+}
+
+void DownUtil::discardPartFile()
+{
+    if (m_partFile.fileName().isEmpty())
+        return;
+    m_partFile.close();
+    m_partFile.remove();
+    m_partFile.setFileName(QString());
 }
 
 void DownUtil::onData()
@@ -151,15 +202,22 @@ void DownUtil::onData()
     QNetworkReply* reply = m_connection.data();
     if (!reply || sender() != reply || !m_accepted)
         return;
-    const QByteArray piece = reply->readAll();
-    if (piece.isEmpty())
-        return;
-    if (m_curPgrVal + qint64(piece.size()) > m_totalSize) {
-        fail(kDownloadFailed);
-        return;
+    if (m_readBuffer.isEmpty())
+        m_readBuffer.resize(kReadBufferBytes);
+    bool received = false;
+    for (;;) {
+        const qint64 count = reply->read(m_readBuffer.data(), m_readBuffer.size());
+        if (count <= 0)
+            break;
+        if (m_curPgrVal + count > m_totalSize || m_partFile.write(m_readBuffer.constData(), count) != count) {
+            fail(kDownloadFailed);
+            return;
+        }
+        m_curPgrVal += qint32(count);
+        received = true;
     }
-    m_curPgrVal += qint32(piece.size());
-    m_buffer.append(piece);
+    if (!received)
+        return;
     if (DownUtilDelegate* d = m_delegate.get())
         d->downUtilDataReceiveingData_total(double(m_curPgrVal / 1024), double(m_totalSize / 1024));
 }
@@ -176,17 +234,15 @@ void DownUtil::onFinished()
     const bool transferOk = reply->error() == QNetworkReply::NoError && m_accepted;
     dropConnection();
     // A body shorter than announced is a broken transfer, not a file.
-    if (!transferOk || m_buffer.isEmpty() || m_curPgrVal != m_totalSize) {
+    if (!transferOk || m_curPgrVal == 0 || m_curPgrVal != m_totalSize) {
         fail(kDownloadFailed);
         return;
     }
     const QString path = plat::Paths::safeChild(Global::getDocumentFile(), m_fileSavePath);
-    if (path.isEmpty() || !plat::AtomicFile::write(path, m_buffer)) {
-        m_buffer.clear();
+    if (path.isEmpty() || !commitPartFile(path)) {
         fail(kDownloadFailed);
         return;
     }
-    m_buffer.clear();
     if (!Global::isDebVersion())
         Global::addSkipBackupAttributeToItemAtURL(path);
     if (DownUtilDelegate* d = m_delegate.get())
@@ -196,6 +252,7 @@ void DownUtil::onFinished()
 void DownUtil::fail(const QString& message)
 {
     dropConnection();
+    discardPartFile();
     if (DownUtilDelegate* d = m_delegate.get())
         d->downUtilDataDownloadFailed(message);
 }
@@ -218,6 +275,7 @@ void DownUtil::doCancelDownload()
 {
     m_resolver->cancelLookup();
     dropConnection();
+    discardPartFile();
 }
 
 void DownUtil::deleteDownTrack(const TrackInfoPtr& track)

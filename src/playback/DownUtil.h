@@ -4,20 +4,21 @@
 #include "TrackInfo.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 #include <QVariantMap>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class TrackUrlManager;
 
 // Downloads one tone file at a time into the download folder and reports to
-// its delegate (the download list). The whole file stays in memory until the
-// transfer ends and is then written atomically, so a failed transfer leaves
-// no file. Also names the downloads and offers the file services built on
-// that naming. Main thread only.
+// its delegate (the download list). Each piece goes into a temporary file
+// beside the tone as it arrives; only a complete transfer is flushed and
+// renamed onto the tone's name, so a failed or killed transfer never leaves
+// half a tone. Also names the downloads and offers the file services built
+// on that naming. Main thread only.
 class DownUtil : public QObject
 {
     Q_OBJECT
@@ -65,6 +66,9 @@ public:
 
     // The folder of the progress files ("Pgr").
     static QString progressFolder();
+    // Removes the temporary files of transfers a crash or kill cut short;
+    // run when the downloader is made, before any transfer of this process.
+    static void removeLeftoverPartFiles();
 
 private:
     DownUtil();
@@ -73,16 +77,22 @@ private:
     void onData();
     void onFinished();
     void dropConnection();
+    bool openPartFile();
+    // Flushes the temporary file and renames it onto `path` in one step.
+    bool commitPartFile(const QString& path);
+    void discardPartFile();
     void fail(const QString& message);
 
     DownUtilDelegate::Ref m_delegate;
     TrackInfoPtr m_track;
     QString m_fileSavePath;
     QPointer<QNetworkReply> m_connection;
-    QByteArray m_buffer;
+    // The transfer's temporary file, open while bytes arrive.
+    QFile m_partFile;
+    // One read buffer for every piece of every transfer.
+    QByteArray m_readBuffer;
     qint32 m_curPgrVal = 0;
     qint32 m_totalSize = 0;
     bool m_accepted = false;
-    QNetworkAccessManager* m_network = nullptr;
     TrackUrlManager* m_resolver = nullptr;
 };

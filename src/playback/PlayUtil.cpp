@@ -41,6 +41,8 @@ struct PlayerState
     std::unique_ptr<DelegateDictionary> observers;
     QPointer<PlayUtil> receiver;
     TrackUrlManager* resolver = nullptr; // the preview's own lookup
+    // The streamer's end was told; its later notices find it idle again.
+    bool endReported = false;
 };
 
 PlayerState& state()
@@ -339,6 +341,7 @@ void PlayUtil::createStreamer_isFile(const QString& address, bool isFile)
         s.trackId = qint32(s.track->trkID);
     const QUrl url = isFile ? QUrl::fromLocalFile(address) : QUrl(address);
     s.streamer = std::make_unique<Wavetrain>(url);
+    s.endReported = false;
     s.streamAddress = url.toString();
     if (!s.timer || !s.timer->isActive())
         creatTimer(10);
@@ -401,6 +404,8 @@ void PlayUtil::playbackStateChanged()
     if (!streamer)
         return;
     const int error = streamer->errorCode();
+    if (!streamer->isIdle())
+        s.endReported = false;
     if ((error == 4 || error == 5) && !isHttp(s.streamAddress)) {
         destroyStreamer();
         doError();
@@ -420,7 +425,8 @@ void PlayUtil::playbackStateChanged()
     } else if (streamer->isPaused()) {
         if (receiver)
             receiver->hideLoading();
-    } else if (streamer->isIdle()) {
+    } else if (streamer->isIdle() && !s.endReported) {
+        s.endReported = true;
         const TrackInfoPtr track = s.track;
         if (error != 0) {
             notify([&](PlayerDelegate* d) { d->OnPlayFail(track); });

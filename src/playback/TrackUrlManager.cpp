@@ -4,6 +4,7 @@
 #include "CMDs.h"
 #include "MainThread.h"
 #include "ShellHooks.h"
+#include "Network.h"
 #include "TrackFileUrl.h"
 
 #include <QNetworkAccessManager>
@@ -11,16 +12,6 @@
 #include <QNetworkRequest>
 #include <QRandomGenerator>
 #include <QUrl>
-
-namespace {
-
-QNetworkAccessManager* statisticsNetwork()
-{
-    static QNetworkAccessManager* manager = new QNetworkAccessManager;
-    return manager;
-}
-
-} // namespace
 
 TrackUrlManager::TrackUrlManager(QObject* parent) : QObject(parent) {}
 
@@ -128,7 +119,7 @@ void TrackUrlManager::runStatistics()
     QNetworkRequest request{QUrl(m_statAddress)};
     request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::PreferCache);
     request.setTransferTimeout(120000);
-    QNetworkReply* reply = statisticsNetwork()->get(request);
+    QNetworkReply* reply = plat::Network::manager()->get(request);
     m_connection = reply;
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)

@@ -157,6 +157,8 @@ void URLConnWavetrain::connection_didReceiveData(const QByteArray& data)
         if (!hasEnded() && !isError() && m_hasBuffer && StatusCode >= 200 && StatusCode <= 299 && !data.isEmpty())
             m_buffer.append(data);
     }
+    if (cache)
+        cache->notifyDataListener();
     ZetURLConn::connection_didReceiveData(data);
 }
 
@@ -183,6 +185,7 @@ void URLConnWavetrain::connectionDidFinishLoading()
         writeReceived(cache);
         cache->resetError();
         cache->setState(WavetrainCacheFile::StateDownloaded);
+        cache->notifyDataListener();
     }
     {
         std::lock_guard lock(m_lock);
@@ -197,6 +200,7 @@ void URLConnWavetrain::connection_didFailWithError(const QString& error)
     if (cache && !cache->shouldStop()) {
         writeReceived(cache);
         cache->setState(WavetrainCacheFile::StateGivenUp);
+        cache->notifyDataListener();
     }
     {
         std::lock_guard lock(m_lock);

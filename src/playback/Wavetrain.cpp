@@ -295,6 +295,8 @@ void Wavetrain::threadBody()
         m_buffersUsed = 0;
         m_inuse.fill(false);
         m_feedActive = true;
+        // Arriving bytes end the idle wait at once.
+        m_cacheFile->setDataListener([this] { wake(); });
         QMutexLocker cacheLock(&m_cacheFile->lock());
         openCacheAtPosition(0);
     }
@@ -370,8 +372,10 @@ void Wavetrain::teardown()
             m_queue->stop(true);
         }
         m_feedActive = false;
-        if (m_cacheFile)
+        if (m_cacheFile) {
+            m_cacheFile->setDataListener({});
             m_cacheFile->stopWork();
+        }
         queue = std::move(m_queue);
         parser = std::move(m_parser);
     }

@@ -201,6 +201,19 @@ void WavetrainCacheFile::setFileSize(qint64 size)
         m_segments.append(std::make_shared<WavetrainCacheFileSegment>(0, size));
 }
 
+void WavetrainCacheFile::setDataListener(std::function<void()> listener)
+{
+    std::lock_guard lock(m_listenerMutex);
+    m_dataListener = std::move(listener);
+}
+
+void WavetrainCacheFile::notifyDataListener()
+{
+    std::lock_guard lock(m_listenerMutex);
+    if (m_dataListener)
+        m_dataListener();
+}
+
 void WavetrainCacheFile::setState(int state)
 {
     QMutexLocker lock(&m_lock);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace plat {
 class AudioAssetReader;
@@ -82,6 +83,12 @@ public:
     // The lock every operation takes; the streamer holds it over a feed step.
     QRecursiveMutex& lock() const { return m_lock; }
 
+    // Called on the connection's thread whenever bytes arrive or a transfer
+    // ends, so a waiting reader wakes at once; replaced or cleared (empty)
+    // by the reader. Never called after clearing returns.
+    void setDataListener(std::function<void()> listener);
+    void notifyDataListener();
+
 private:
     explicit WavetrainCacheFile(const QUrl& url);
     static std::shared_ptr<WavetrainCacheFile> decodeArchive(const QString& path, const QUrl& url);
@@ -109,6 +116,9 @@ private:
     QPointer<QObject> m_downFinishActionTarget;
     DownFinishAction m_downFinishAction;
     std::weak_ptr<void> m_downFinishContext;
+    // Not under m_lock: a reader may hold that while it waits.
+    std::mutex m_listenerMutex;
+    std::function<void()> m_dataListener;
     // Asset mode.
     std::unique_ptr<plat::AudioAssetReader> m_reader;
     double m_assetDuration = 0;

@@ -1,5 +1,7 @@
 #include "ZetURLConn.h"
 
+#include "Network.h"
+
 #include <QEventLoop>
 #include <QLocale>
 #include <QNetworkAccessManager>
@@ -129,7 +131,8 @@ void ZetURLConn::main()
         FinalURL = target;
         if (urlConnWillRun() && !isCancelled()) {
             QObject context;
-            QNetworkAccessManager manager;
+            // The worker's own manager keeps its connections open for the next operation.
+            QNetworkAccessManager* manager = plat::Network::manager();
             QEventLoop loop;
             QTimer timer;
             timer.setSingleShot(true);
@@ -138,7 +141,7 @@ void ZetURLConn::main()
             {
                 std::lock_guard lock(m_operationLock);
                 m_runContext = &context;
-                m_manager = &manager;
+                m_manager = manager;
                 m_loop = &loop;
                 m_timer = &timer;
             }

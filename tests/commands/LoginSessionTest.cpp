@@ -312,14 +312,17 @@ TEST_F(LoginSessionTest, UsersPictureIsFetchedAndKeptAsIconPng)
                         .arg(server.port())
                         .toUtf8();
     const auto chain = replies.handler();
+    // The picture is held until the login has ended, so the state in between is seen.
     server.setHandler([&](const StubServer::Request& request) {
-        return request.target.startsWith("/pic.png") ? StubServer::Response{200, png} : chain(request);
+        return request.target.startsWith("/pic.png") ? StubServer::Response{200, {}, true} : chain(request);
     });
     UserManager::instance()->doLogin(&session);
-    ASSERT_TRUE(test::waitUntil([&] { return session.finished == 1; }));
+    ASSERT_TRUE(test::waitUntil([&] { return session.finished == 1 && server.heldCount() == 1; }));
+    EXPECT_EQ(session.iconLoaded, 0);
     EXPECT_TRUE(Global::getUserInfo()->IMG().isNull());
     EXPECT_FALSE(QFile::exists(UserManager::iconFilePath()));
 
+    server.answerHeld({200, png});
     ASSERT_TRUE(test::waitUntil([&] { return session.iconLoaded == 1; }));
     EXPECT_EQ(Global::getUserInfo()->IMG().size(), QSize(4, 3));
     EXPECT_EQ(QImage(UserManager::iconFilePath()).size(), QSize(4, 3));

@@ -1,11 +1,13 @@
 #include "DownloadsFixture.h"
 #include "RawHttpServer.h"
 
+#include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QProcess>
 
 namespace {
 
@@ -135,6 +137,8 @@ TEST_P(DownloadFailureTest, FailsWithTheTextAndLeavesNoFile)
     EXPECT_EQ(toasts.notices, QStringList{QString::fromUtf8(c.message)});
     EXPECT_EQ(page.states.last().first, TrackInfo::DownFailed);
     EXPECT_FALSE(QFileInfo::exists(DownUtil::getTrkFilePath(track)));
+    // Nor any temporary file of the transfer.
+    EXPECT_EQ(QDir(Global::getDocumentFile()).entryList(QDir::Files | QDir::Hidden), QStringList());
     EXPECT_FALSE(DownList::instance()->isDownload(track));
 }
 
@@ -176,6 +180,86 @@ TEST_F(DownloadTest, ASecondStartCancelsTheFirstTransfer)
     EXPECT_EQ(reports.finished, 1);
     EXPECT_FALSE(QFileInfo::exists(DownUtil::getTrkFilePath(first)));
     EXPECT_EQ(readFile(DownUtil::getTrkFilePath(second)), httpGet(audioUrl(1008)).second);
+}
+
+TEST_F(DownloadTest, ATransferCutShortKeepsTheToneThatWasThere)
+{
+    setFault(QStringLiteral("drop-after"), QStringLiteral("3000"));
+    ReportRecorder reports;
+    DownUtil::instance()->setDelegate(&reports);
+    const TrackInfoPtr track = toneWithDownload(1009, audioUrl(1009));
+    QFile old(DownUtil::getTrkFilePath(track));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("the tone from before");
+    old.close();
+
+    DownUtil::instance()->doStartDownload(track);
+    ASSERT_TRUE(test::waitUntil([&] { return reports.finished + reports.failures.size() > 0; }, 30000));
+    EXPECT_EQ(reports.failures, QStringList{QStringLiteral("文件下载失败")});
+    EXPECT_EQ(readFile(DownUtil::getTrkFilePath(track)), "the tone from before");
+    EXPECT_EQ(QDir(Global::getDocumentFile()).entryList(QDir::Files | QDir::Hidden),
+              QStringList{QFileInfo(old).fileName()});
+}
+
+namespace {
+
+const char* const kChildHome = "RC_DOWNLOAD_CHILD_HOME";
+const char* const kChildUrl = "RC_DOWNLOAD_CHILD_URL";
+
+QStringList filesIn(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+// Run only as a child of the test below: a program that starts with the
+// given home and, when given an address, downloads from it until killed.
+TEST(DownloadChild, DISABLED_StartAndDownload)
+{
+    plat::Paths::setHome(QString::fromLocal8Bit(qgetenv(kChildHome)));
+    DownList::instance();
+    const QString url = QString::fromLocal8Bit(qgetenv(kChildUrl));
+    if (url.isEmpty())
+        return;
+    plat::Reachability::instance()->setStatusForTesting(plat::Reachability::Status::ReachableViaWiFi);
+    setUtil network;
+    network.checkNetWork();
+    network.setTarget_onActon(&network, [] {});
+    DownUtil::instance()->doStartDownload(DownloadsFixture::toneWithDownload(1014, url));
+    test::waitUntil([] { return false; }, 120000);
+}
+
+TEST_F(DownloadTest, AKilledTransferLeavesNoToneAndItsLeftoverGoesAtTheNextStart)
+{
+    setFault(QStringLiteral("throttle"), QStringLiteral("4000"));
+    const TrackInfoPtr track = toneWithDownload(1014, audioUrl(1014));
+    const QString folder = Global::getDocumentFile();
+    auto runChild = [&](QProcess& child, const QString& url) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(kChildHome, home->path());
+        env.insert(kChildUrl, url);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {"--gtest_also_run_disabled_tests", "--gtest_filter=DownloadChild.DISABLED_StartAndDownload"});
+    };
+
+    QProcess downloading;
+    runChild(downloading, audioUrl(1014));
+    ASSERT_TRUE(test::waitUntil([&] {
+        const QStringList files = filesIn(folder);
+        return files.size() == 1 && QFileInfo(folder + u'/' + files.first()).size() > 0;
+    }, 60000)) << downloading.readAllStandardError().toStdString();
+    downloading.kill();
+    ASSERT_TRUE(downloading.waitForFinished(60000));
+    EXPECT_FALSE(QFileInfo::exists(DownUtil::getTrkFilePath(track)));
+    ASSERT_EQ(filesIn(folder).size(), 1); // what the kill cut short
+
+    QProcess starting;
+    runChild(starting, QString());
+    ASSERT_TRUE(starting.waitForFinished(60000));
+    EXPECT_EQ(starting.exitCode(), 0) << starting.readAllStandardOutput().toStdString();
+    EXPECT_EQ(filesIn(folder), QStringList());
 }
 
 TEST_F(DownloadTest, ABatchStopsAtAFailedTrack)

@@ -73,15 +73,27 @@ TEST_F(PlayUtilTest, APreviewStreamsToItsEndThroughTheNullDevice)
     EXPECT_TRUE(PlayUtil::hasStreamer());
     EXPECT_EQ(PlayUtil::getTrack(), track);
     EXPECT_EQ(requestsFor(QStringLiteral("/audio/1020.mp3")), 1);
-    ASSERT_FALSE(page.progress.isEmpty());
-    for (const auto& [duration, current] : page.progress) {
-        EXPECT_GE(current, 0.001);
-        EXPECT_LE(current, duration);
-    }
+    // Notices of the run that arrive after its end tell of no second end.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page.events.size(), 2);
     PlayUtil::stop();
     EXPECT_EQ(page.events.last(), QStringLiteral("end"));
     EXPECT_EQ(PlayUtil::getTrackID(), -1);
     EXPECT_FALSE(PlayUtil::hasStreamer());
+}
+
+TEST_F(PlayUtilTest, ProgressIsReportedWhilePlaying)
+{
+    // In real time the tone plays for many seconds: the progress comes long before its end.
+    plat::NullAudioSink::setDefaultSpeed(1);
+    PlayUtil::play_url_data(tone(1022));
+    ASSERT_TRUE(test::waitUntil([&] { return page.progress.size() > 2; }, 60000));
+    for (const auto& [duration, current] : page.progress) {
+        EXPECT_GE(current, 0.001);
+        EXPECT_LE(current, duration);
+    }
+    EXPECT_EQ(page.events, QStringList{QStringLiteral("play")});
+    PlayUtil::stop();
 }
 
 TEST_F(PlayUtilTest, StoppingAPreviewDuringItsLookupStartsNothingLater)

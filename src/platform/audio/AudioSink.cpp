@@ -1,9 +1,47 @@
 #include "audio/AudioSink.h"
 
 #include "audio/NullAudioSink.h"
-#include "audio/QtAudioSink.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLibrary>
 
 namespace plat {
+
+namespace {
+
+// The sound card's sink lives in a module of its own (QtAudioSink.cpp): Qt
+// Multimedia and the sound server's libraries load when the first sound
+// plays, not with the program.
+struct DeviceModule
+{
+    bool (*available)() = nullptr;
+    AudioSink* (*create)(int sampleRate, int channels) = nullptr;
+};
+
+const DeviceModule& deviceModule()
+{
+    static const DeviceModule module = [] {
+        DeviceModule m;
+        const QString name = QFileInfo(QStringLiteral(RC_AUDIO_MODULE_PATH)).fileName();
+        const QString beside = QCoreApplication::applicationDirPath() + u'/' + name;
+        for (const QString& path : {beside, QStringLiteral(RC_AUDIO_MODULE_PATH)}) {
+            QLibrary library(path);
+            library.setLoadHints(QLibrary::PreventUnloadHint);
+            if (!library.load())
+                continue;
+            m.available = reinterpret_cast<bool (*)()>(library.resolve("rc_audio_device_available"));
+            m.create = reinterpret_cast<AudioSink* (*)(int, int)>(library.resolve("rc_audio_device_create"));
+            if (m.available && m.create)
+                return m;
+        }
+        qWarning("the sound card's module is missing (%s): sound goes to the null device", qPrintable(name));
+        return DeviceModule{};
+    }();
+    return module;
+}
+
+} // namespace
 
 AudioSink::Kind AudioSink::defaultKind()
 {
@@ -12,7 +50,7 @@ AudioSink::Kind AudioSink::defaultKind()
         return Kind::Null;
     if (chosen == QLatin1String("device"))
         return Kind::Device;
-    return QtAudioSink::deviceAvailable() ? Kind::Device : Kind::Null;
+    return deviceModule().available && deviceModule().available() ? Kind::Device : Kind::Null;
 }
 
 std::unique_ptr<AudioSink> AudioSink::create(int sampleRate, int channels)
@@ -22,8 +60,8 @@ std::unique_ptr<AudioSink> AudioSink::create(int sampleRate, int channels)
 
 std::unique_ptr<AudioSink> AudioSink::create(Kind kind, int sampleRate, int channels)
 {
-    if (kind == Kind::Device)
-        return std::make_unique<QtAudioSink>(sampleRate, channels);
+    if (kind == Kind::Device && deviceModule().create)
+        return std::unique_ptr<AudioSink>(deviceModule().create(sampleRate, channels));
     return std::make_unique<NullAudioSink>(sampleRate, channels, NullAudioSink::defaultSpeed());
 }
 

@@ -8,7 +8,8 @@ namespace plat {
 // Where decoded sound goes: interleaved signed 16-bit PCM at the stream's own
 // rate. write() blocks while the device holds enough already, which paces the
 // producer. Two devices: the machine's sound card (QtAudioSink) and a null
-// device that consumes samples on a clock (NullAudioSink).
+// device that consumes samples on a clock (NullAudioSink). The sound card's
+// sink is a module opened when the first one is made.
 class AudioSink
 {
 public:

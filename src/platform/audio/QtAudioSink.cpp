@@ -136,3 +136,14 @@ qint64 QtAudioSink::playedFrames() const
 }
 
 } // namespace plat
+
+// The module's entry points, found by name when the first sound is played.
+extern "C" Q_DECL_EXPORT bool rc_audio_device_available()
+{
+    return plat::QtAudioSink::deviceAvailable();
+}
+
+extern "C" Q_DECL_EXPORT plat::AudioSink* rc_audio_device_create(int sampleRate, int channels)
+{
+    return new plat::QtAudioSink(sampleRate, channels);
+}

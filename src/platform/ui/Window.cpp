@@ -2,7 +2,10 @@
 
 #include "DeviceProfile.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QPointer>
+#include <cstdio>
 
 namespace plat {
 
@@ -22,6 +25,26 @@ Window::Window(QWidget* parent) : View(parent)
 }
 
 Window::~Window() = default;
+
+const char* const Window::exitAtFirstFrameVariable = "RC_EXIT_AT_FIRST_FRAME";
+
+bool Window::event(QEvent* event)
+{
+    const bool handled = View::event(event);
+    // A widget learns of its first paint on screen from the paint event that
+    // the exposure delivers; the program ends once that frame was painted.
+    static const bool exitAtFirstFrame = qEnvironmentVariableIsSet(exitAtFirstFrameVariable);
+    static bool painted = false;
+    if (exitAtFirstFrame && !painted && event->type() == QEvent::Paint && isVisible()) {
+        painted = true;
+        QMetaObject::invokeMethod(qApp, [] {
+            std::printf("first frame\n");
+            std::fflush(stdout);
+            QCoreApplication::exit(0);
+        }, Qt::QueuedConnection);
+    }
+    return handled;
+}
 
 Window* Window::main()
 {

@@ -37,6 +37,14 @@ public:
 
     // Another window made key (as the dialog's host window becomes key again).
     void makeKeyAndVisible();
+
+    // With RC_EXIT_AT_FIRST_FRAME set, the first window that reaches the
+    // screen prints "first frame" and ends the program: the start-up
+    // benchmark's finish line.
+    static const char* const exitAtFirstFrameVariable;
+
+protected:
+    bool event(QEvent* event) override;
 };
 
 } // namespace plat
