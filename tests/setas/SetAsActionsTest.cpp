@@ -42,6 +42,8 @@ protected:
         column->trkName = QStringLiteral("经典老歌");
         list->bindData(column);
         EXPECT_TRUE(waitFor([&] { return !list->pendingRequest() && list->_listData.size() > 5 && unlocked(); }));
+        // The actions need the user logged in.
+        EXPECT_TRUE(waitFor([] { return Global::isLogined(); }));
         return list;
     }
 
@@ -230,6 +232,39 @@ TEST_F(SetAs, AListComingIntoViewReportsTheSettingLeftBehind)
             alert->dismissAnimated(false);
         PageBase::forceHiddeLoad();
         plat::Clock::advance(1000);
+    }
+}
+
+TEST_F(SetAs, ARingBackToneWaitsForAFreshListAndIsNeverDownloaded)
+{
+    for (bool service : {true, false}) {
+        SCOPED_TRACE(service);
+        Global::setSetupCategory(3);
+        RingListController* list = open(9);
+        auto user = Global::getUserInfo();
+        ASSERT_TRUE(user);
+        user->setIscrbt(service);
+        const int listsBefore = requestsFor("get_crbt_list").size();
+        pressMenu(list, 1, QStringLiteral("设为默认彩铃"));
+        const TrackInfoPtr track = list->_curSelTrk;
+        NormAlertView* confirm = topAlert();
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_TRUE(alertSays(SetAsActions::confirmationText(3, false, track->trkName)));
+        test::tapCenter(confirm->btnDetermine);
+        QCoreApplication::processEvents();
+        if (service) {
+            // The setting waits for the list and runs once it came.
+            ASSERT_TRUE(waitFor([&] { return requestsFor("get_crbt_list").size() > listsBefore; }));
+            EXPECT_TRUE(waitFor([&] { return !list->_actionColorListCallback; }));
+        } else {
+            EXPECT_FALSE(list->_actionColorListCallback);
+            EXPECT_EQ(requestsFor("get_crbt_list").size(), listsBefore);
+        }
+        EXPECT_FALSE(list->hasActionAfterDownload());
+        EXPECT_FALSE(DownList::instance()->isDownload(track));
+        for (VJDialog* d : VJDialog::dialogStack())
+            d->dismissAnimated(false);
+        stack->doPopViewControllerAnimated(false);
     }
 }
 
