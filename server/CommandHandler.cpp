@@ -5,6 +5,7 @@
 #include "CarrierDesk.h"
 #include "Catalogue.h"
 #include "CatalogueDesk.h"
+#include "MarketingDesk.h"
 #include "Crypto.h"
 #include "ServerOptions.h"
 #include "UpdatePackage.h"
@@ -101,7 +102,7 @@ CommandHandler::CommandHandler(Catalogue& catalogue, const ServerOptions& option
         {QStringLiteral("record_point_upload"), &CommandHandler::recordPointUpload},
         {QStringLiteral("get_fileurllist"), &CommandHandler::getFileurllist},
         {QStringLiteral("getphonebyimsi"), &CommandHandler::getphonebyimsi},
-        {QStringLiteral("get_adlist"), &CommandHandler::getAdlist},
+        {QStringLiteral("get_adlist"), [](CommandHandler& h, Call& c) { return ok(MarketingDesk(h.m_db).getAdlist(c.base, QDateTime::currentMSecsSinceEpoch())); }},
         {QStringLiteral("act_getlist"), [](CommandHandler& h, Call& c) { return ActivityDesk(h.m_db).actGetlist(c.q, c.base); }},
         {QStringLiteral("act_getworkslist"), [](CommandHandler& h, Call& c) { return ActivityDesk(h.m_db).actGetworkslist(c.q); }},
         {QStringLiteral("act_info"), [](CommandHandler& h, Call& c) { return ActivityDesk(h.m_db).actInfo(c.q, c.base); }},
@@ -518,30 +519,4 @@ QJsonObject CommandHandler::getMessage(Call& c)
     }
     return ok(QJsonObject{{QStringLiteral("list"), list},
                           {QStringLiteral("time"), QString::number(QDateTime::currentMSecsSinceEpoch())}});
-}
-
-QJsonObject CommandHandler::getAdlist(Call& c)
-{
-    // Fixed validity and update times so the client's stored list stays stable.
-    const double start = 1600000000000.0;
-    const double end = 4102444800000.0;
-    QJsonArray list;
-    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT * FROM ads ORDER BY adid"))) {
-        const qint64 adid = row.value(QStringLiteral("adid")).toLongLong();
-        const int adtype = row.value(QStringLiteral("adtype")).toInt();
-        const QString picture = c.base + (adtype == 1 ? QStringLiteral("/img/popup-%1.png") : QStringLiteral("/img/ad-%1.png")).arg(adid);
-        list.append(QJsonObject{
-            {QStringLiteral("adid"), adid},
-            {QStringLiteral("adtype"), adtype},
-            {QStringLiteral("adconlist"), QJsonArray{QJsonObject{{QStringLiteral("adcontype"), 1},
-                                                                 {QStringLiteral("adcontent"), picture}}}},
-            {QStringLiteral("adlinktype"), row.value(QStringLiteral("adlinktype")).toInt()},
-            {QStringLiteral("adlink"), absolute(c.base, row.value(QStringLiteral("adlink")).toString())},
-            {QStringLiteral("adltype"), row.value(QStringLiteral("adltype")).toInt()},
-            {QStringLiteral("adstartdate"), start},
-            {QStringLiteral("adenddate"), end},
-            {QStringLiteral("adupdate"), 1700000000000.0},
-        });
-    }
-    return ok(QJsonObject{{QStringLiteral("list"), list}, {QStringLiteral("eday_max"), 2}});
 }

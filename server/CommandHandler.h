@@ -72,7 +72,6 @@ private:
     QJsonObject recordPointUpload(Call& c);
     QJsonObject getFileurllist(Call& c);
     QJsonObject getphonebyimsi(Call& c);
-    QJsonObject getAdlist(Call& c);
     QJsonObject getInformation(Call& c);
     QJsonObject setUserSpread(Call& c);
     QJsonObject getLyric(Call& c);

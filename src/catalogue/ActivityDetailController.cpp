@@ -402,7 +402,7 @@ void ActivityDetailController::delayCallAfterBindPhone()
 void ActivityDetailController::openStudio(const ActivityInfoPtr& activity)
 {
     if (!IRootPage::_root()->gotoDIYByActivityWith(QVariant::fromValue(activity)))
-        showNormAlert_message_btnTitle(QStringLiteral("提示"), SetAsActions::kNotAvailable, QString());
+        showNormAlert_message_btnTitle(QStringLiteral("提示"), QStringLiteral("该功能暂未开放"), QString());
 }
 
 void ActivityDetailController::onActivityExplainClick()

@@ -709,6 +709,7 @@ void LibHomeController::viewDidAppear(bool animated)
         showLoading_noticeDetail_autoHidde(false, QStringLiteral("当前处于离线状态"), true);
     Global::trackPageview(QStringLiteral("设置铃声/设置%1").arg(Global::getCurrentSetupCategoryName()));
     PageBaseAlert::viewDidAppear(animated);
+    reportRingtoneSetState();
 }
 
 void LibHomeController::viewDidDisappear(bool animated)

@@ -378,6 +378,26 @@ void PageBaseAlert::onSelSendEmail()
     SetAsActions::instance()->onSelSendEmail(this);
 }
 
+void PageBaseAlert::normAlertView_clickedButtonWithTitle_tag(NormAlertView*, const QString& title, int tag)
+{
+    SetAsActions::instance()->normAlertView_clickedButtonWithTitle_tag(this, title, tag);
+}
+
+void PageBaseAlert::doChangeDefaultCRBT()
+{
+    SetAsActions::instance()->doChangeDefaultCRBT(this);
+}
+
+void PageBaseAlert::doChangeContactCRBT()
+{
+    SetAsActions::instance()->doChangeContactCRBT(this);
+}
+
+void PageBaseAlert::reportRingtoneSetState()
+{
+    SetAsActions::instance()->reportSetStateOnAppear(this);
+}
+
 void PageBaseAlert::CallbackCellMenuOnAnimationDidStart()
 {
     if (baseTableView)

@@ -67,6 +67,12 @@ public:
     void onSelContact();
     void onSelDIY();
     void onSelSendEmail();
+    // The confirmations and prompts of the set-as actions.
+    void normAlertView_clickedButtonWithTitle_tag(NormAlertView* alert, const QString& title, int tag) override;
+    void doChangeDefaultCRBT() override;
+    void doChangeContactCRBT() override;
+    // Reports a setting that finished on another page (list pages, on appearing).
+    void reportRingtoneSetState();
 
     // Download-then-act for the set-as actions: true when the selected track
     // is on disk (go on); otherwise the download starts, the menu shows its
@@ -74,6 +80,7 @@ public:
     // A failed or cancelled download forgets the action.
     bool doDownloadThenAct(std::function<void()> action);
     bool hasActionAfterDownload() const { return bool(_actionAfterDownload); }
+    void forgetActionAfterDownload();
 
     // The list's rows.
     TrackInfoPtr trackAt(int row) const;
@@ -159,7 +166,6 @@ private:
     void schedulePreview(const TrackInfoPtr& track);
     bool isPlayerTrack(const TrackInfoPtr& item) const;
     plat::TableViewCell* menuCell(plat::TableView* table);
-    void forgetActionAfterDownload();
 
     QPointer<ZETCellMenu> _zetCellMenu;
     std::function<void()> _actionAfterDownload;

@@ -48,6 +48,7 @@ void RingListController::viewDidLoad()
 void RingListController::viewDidAppear(bool animated)
 {
     PageBaseAlert::viewDidAppear(animated);
+    reportRingtoneSetState();
 }
 
 void RingListController::viewDidDisappear(bool animated)

@@ -22,6 +22,8 @@
 #include "Global.h"
 #include "InstallDebController.h"
 #include "LibHomeController.h"
+#include "LocalLibHomeController.h"
+#include "MarketingManager.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
 #include "OpenUrlChannel.h"
@@ -173,9 +175,9 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
     // 10: the first server traffic waits for the push token, at most 40 s.
     loginCall_ = plat::MainThread::callLater(this, kFirstLoginDelayMs, [this] { doLogin(); });
 
-    // 11: the advertisement lists (stored by the advertisement service once wired in).
+    // 11: the advertisement lists of the last launch, and a fresh fetch.
     const QSize screen = Global::currentDeviceScreen();
-    CMDs::CMD_get_adlist_width_height_isCache(this, screen.width(), screen.height(), true);
+    MarketingManager::instance()->doGetAdList_width_height_isCache(nullptr, screen.width(), screen.height(), true);
 
     // 12
     plat::Outside::setApplicationIconBadgeNumber(0);
@@ -183,6 +185,7 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
     // 13
     window_ = std::make_unique<plat::Window>();
     window_->setWindowTitle(Global::displayName());
+    PageRegistry::add(QStringLiteral("LocalLibHomeController"), [](QObject* p) { return new LocalLibHomeController(p); });
     viewController_ = new RootViewController();
     window_->addView(viewController_->view(), plat::Window::Level::Page);
     viewController_->view()->setOrigin(QPointF(0, plat::Window::statusBarHeight));

@@ -10,6 +10,7 @@
 #include "FriendManagerController.h"
 #include "Global.h"
 #include "LibHomeController.h"
+#include "LocalLibHomeController.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
 #include "MessageBadge.h"
@@ -88,7 +89,7 @@ void RootViewController::viewDidLoad()
     viewMsgCount->doSetMsgCount(Global::getMessageUnreadCount());
     m_startup = std::make_unique<StartupChain>(view(), this);
     m_startup->openRingList = [this](const TrackInfoPtr& trk) { gotoRingListController_trk(trk); };
-    m_startup->openStudioForAd = [this](const PopupAdList::Ad&) { gotoDIYController(QVariant()); };
+    m_startup->openStudioForAd = [this](const MarketingInfo&) { gotoDIYController(QVariant()); };
     m_startup->start();
 }
 
@@ -261,14 +262,14 @@ bool RootViewController::gotoRingListController_trk(const TrackInfoPtr& trk)
 
 void RootViewController::gotoLocalHomeView()
 {
-    if (pushKept(QStringLiteral("LocalLibHomeController")))
-        bindLater(QStringLiteral("LocalLibHomeController::doLoadData"));
+    if (auto* page = qobject_cast<LocalLibHomeController*>(pushKept(QStringLiteral("LocalLibHomeController"))))
+        page->doLoadData();
 }
 
 void RootViewController::gotoLocalHomeViewOnDown()
 {
-    if (kept_.value(QStringLiteral("LocalLibHomeController")))
-        bindLater(QStringLiteral("LocalLibHomeController tab flag"));
+    if (auto* page = qobject_cast<LocalLibHomeController*>(kept_.value(QStringLiteral("LocalLibHomeController"))))
+        page->setFlagTag(0);
     gotoLocalHomeView();
 }
 

@@ -46,12 +46,12 @@ public:
     void viewDidAppear(bool animated) override;
 
     // Openers.
-    void gotoRecordView(const TrackInfoPtr& trk);
+    void gotoRecordView(const TrackInfoPtr& trk) override;
     void gotoDIYController(const QVariant& marketingInfo);
     void gotoDIYByCustomDiy();
     bool gotoDIYByActivityWith(const QVariant& activity) override;
     void gotoDIYByTrack(const TrackInfoPtr& trk);
-    void gotoContactView(const TrackInfoPtr& trk);
+    void gotoContactView(const TrackInfoPtr& trk) override;
     void gotoContactView_action(QObject* target, std::function<void(int recordID)> action) override;
     void gotoContactViewOnAddFriend() override;
     void gotoLibHomeView() override;

@@ -201,15 +201,15 @@ bool StartupChain::showMarketing()
 {
     if (m_splashShown || !listAdMarketing)
         return false;
-    for (const PopupAdList::Ad& ad : listAdMarketing()) {
-        for (const PopupAdList::Content& item : ad.adContentList) {
+    for (const MarketingInfo& ad : listAdMarketing()) {
+        for (const AdContentInfo& item : ad.adContentList) {
             if (item.adcontype == 1) {
                 m_splashShown = true;
                 _marketingInfo = ad;
                 const qreal screen = Global::maxScreenHeight();
                 controlMarketing = new plat::Button(nullptr, QRectF(0, 0, kPageWidth, screen));
                 imgBgMarketing = new plat::ImageView(controlMarketing, QRectF(0, 0, kPageWidth, screen));
-                imgBgMarketing->setImage(item.img);
+                imgBgMarketing->setImage(QPixmap::fromImage(item.img));
                 imgBgMarketing->setUserInteractionEnabled(false);
                 btnCloseMarketing = new plat::Button(controlMarketing, QRectF(276, 24, 34, 34));
                 btnCloseMarketing->setImage(QStringLiteral("btn_close_marketing.png"));
@@ -217,7 +217,7 @@ bool StartupChain::showMarketing()
                 connect(btnCloseMarketing, &plat::Button::tapped, this, &StartupChain::onMarketCloseClick);
                 enterFullScreen(controlMarketing, kSplashDepth);
                 Global::setShowControlMarketing(true);
-                PopupAdList::notifiAfterDisplayMarketing();
+                MarketingManager::instance()->notifiAfterDisplayMarketing();
                 return true;
             }
             if (item.adcontype == 3) {
@@ -235,7 +235,7 @@ void StartupChain::onMarketContentClick()
 {
     if (!_marketingInfo)
         return;
-    const PopupAdList::Ad ad = *_marketingInfo;
+    const MarketingInfo ad = *_marketingInfo;
     switch (ad.adlinktype) {
     case 0:
     case 3:

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PopupAdList.h"
+#include "MarketingManager.h"
 #include "TrackInfo.h"
 
 #include <QObject>
@@ -30,9 +30,9 @@ public:
     // The hub's openers (RootViewController::gotoRingListController_trk and
     // RootViewController::gotoDIYController with the tapped advertisement).
     std::function<void(const TrackInfoPtr&)> openRingList;
-    std::function<void(const PopupAdList::Ad&)> openStudioForAd;
-    // The pop-up advertisements (MarketingManager::listAdMarketing).
-    std::function<QList<PopupAdList::Ad>()> listAdMarketing = &PopupAdList::listAdMarketing;
+    std::function<void(const MarketingInfo&)> openStudioForAd;
+    // The pop-up advertisements.
+    std::function<QList<MarketingInfo>()> listAdMarketing = [] { return MarketingManager::instance()->listAdMarketing(); };
 
     void start();
 
@@ -63,7 +63,7 @@ public:
     plat::Button* controlMarketing = nullptr;
     plat::ImageView* imgBgMarketing = nullptr;
     plat::Button* btnCloseMarketing = nullptr;
-    std::optional<PopupAdList::Ad> _marketingInfo;
+    std::optional<MarketingInfo> _marketingInfo;
 
 signals:
     // The chain has nothing more to show in this launch.

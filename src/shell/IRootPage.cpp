@@ -40,6 +40,8 @@ plat::ViewController* IRootPage::getMenuController()
 }
 void IRootPage::gotoNotificationController_action_crbtInfo(const plat::Action&, const QVariant&) {}
 void IRootPage::gotoInstallDebHome() {}
+void IRootPage::gotoContactView(const TrackInfoPtr&) {}
+void IRootPage::gotoRecordView(const TrackInfoPtr&) {}
 
 void IRootPage::popToPaymentHome_action_trk(const plat::Action&, const TrackInfoPtr&) {}
 

@@ -50,6 +50,10 @@ public:
     // The notify-friends page; it calls action when the user leaves it.
     virtual void gotoNotificationController_action_crbtInfo(const plat::Action& action, const QVariant& crbtInfo);
     virtual void gotoInstallDebHome();
+    // The contact picker with the track; it finishes the contact setting itself.
+    virtual void gotoContactView(const TrackInfoPtr& trk);
+    // The DIY studio with the track.
+    virtual void gotoRecordView(const TrackInfoPtr& trk);
     // The service-opening wizard; action runs once the function is open.
     virtual void popToPaymentHome_action_trk(const plat::Action& action, const TrackInfoPtr& trk);
     // The phone-verification page; it runs action once the number is verified.

@@ -140,7 +140,7 @@ TEST_F(ActivityRules, JoinOpensTheStudioAfterTheNumberIsVerified)
     ASSERT_FALSE(VJDialog::dialogStack().isEmpty());
     bool told = false;
     for (plat::Label* label : VJDialog::dialogStack().last()->findChildren<plat::Label*>())
-        told = told || label->text() == SetAsActions::kNotAvailable;
+        told = told || label->text() == QStringLiteral("该功能暂未开放");
     EXPECT_TRUE(told);
 }
 

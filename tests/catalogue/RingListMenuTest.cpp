@@ -217,16 +217,17 @@ TEST_F(RingListMenu, AFailedOrCancelledDownloadForgetsTheAction)
     EXPECT_TRUE(actions.acted.isEmpty());
 }
 
-TEST_F(RingListMenu, WithoutItsServiceASetAsButtonSaysItIsNotAvailable)
+TEST_F(RingListMenu, ASetAsButtonWithoutLoginSaysTheServiceIsUnavailable)
 {
     RingListController* list = open();
+    Global::setLogined(false);
     tapRow(list->baseTableView, 0);
-    test::tapCenter(menuButton(list, QStringLiteral("联系人铃声")));
-    QCoreApplication::processEvents();
-    ASSERT_FALSE(VJDialog::dialogStack().isEmpty());
+    ASSERT_NE(list->cellMenu(), nullptr);
+    list->CallbackOnClickWithButtonTitle_title(list->cellMenu(), QStringLiteral("联系人铃声"));
+    ASSERT_TRUE(waitFor([] { return !VJDialog::dialogStack().isEmpty(); }));
     bool found = false;
     for (plat::Label* label : VJDialog::dialogStack().last()->findChildren<plat::Label*>())
-        found = found || label->text() == SetAsActions::kNotAvailable;
+        found = found || label->text() == SetAsActions::kNoService;
     EXPECT_TRUE(found);
 }
 

@@ -112,6 +112,8 @@ TEST_F(Hub, EveryOpenerBringsItsPageOnTopOfTheMenu)
 TEST_F(Hub, PagesNotWiredInAreReportedAndNothingOpens)
 {
     for (const Opener& o : openers()) {
+        if (PageRegistry::has(o.page))
+            continue; // wired in at launch
         o.open(hub);
         EXPECT_EQ(depth(), 1) << o.page.toStdString();
         EXPECT_TRUE(PageRegistry::notAvailableSoFar().contains(o.page)) << o.page.toStdString();

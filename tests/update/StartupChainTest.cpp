@@ -39,10 +39,12 @@ protected:
     // A new launch: a fresh chain on the hub.
     void makeChain()
     {
+        // The launch filters what the last one stored.
+        MarketingManager::instance()->filterCache();
         chain = std::make_unique<StartupChain>(hub);
         ended = std::make_unique<QSignalSpy>(chain.get(), &StartupChain::chainEnded);
         chain->openRingList = [this](const TrackInfoPtr& track) { ringLists << track; };
-        chain->openStudioForAd = [this](const PopupAdList::Ad& ad) { studioAds << ad.adid; };
+        chain->openStudioForAd = [this](const MarketingInfo& ad) { studioAds << ad.adid; };
     }
 
     void finishGuide()
@@ -56,15 +58,15 @@ protected:
     // picture of its one item on disk.
     static void storeAd(const QVariantMap& ad, bool withPicture = true)
     {
-        QDir().mkpath(PopupAdList::folder());
+        QDir().mkpath(MarketingManager::folder());
         const QVariantMap cache{{"code", 1},
                                 {"data", QVariantMap{{"list", QVariantList{ad}}}},
                                 {"adids", ad.value("adid").toString()}};
-        ASSERT_TRUE(plat::PropertyList::writeFile(PopupAdList::cacheFile(), cache, plat::PropertyList::Format::Xml));
+        ASSERT_TRUE(plat::PropertyList::writeFile(MarketingManager::cacheFile(), cache, plat::PropertyList::Format::Xml));
         if (!withPicture)
             return;
         const QString address = ad.value("adconlist").toList().first().toMap().value("adcontent").toString();
-        const QString picture = PopupAdList::picturePath(ad.value("adid").toInt(), address);
+        const QString picture = MarketingManager::picturePath(ad.value("adid").toInt(), address);
         QDir().mkpath(QFileInfo(picture).absolutePath());
         QPixmap pixmap(320, 480);
         pixmap.fill(QColor(0xC5, 0x35, 0x2D));
@@ -202,6 +204,7 @@ TEST_F(Chain, ALaunchThroughTheStudioAddressShowsNoGuideAndKeepsItDue)
 TEST_F(Chain, TheStudioAddressTakesAShownGuideAwayWithoutFinishingIt)
 {
     storeAd(popup(0, QString(), now() - 1000, now() + 3600000));
+    makeChain();
     chain->start();
     ASSERT_TRUE(chain->viewFeatures);
     chain->removeFeaturesView();
@@ -220,6 +223,7 @@ TEST_F(Chain, TheStudioAddressTakesAShownGuideAwayWithoutFinishingIt)
 TEST_F(Chain, ADuePopUpShowsTheSplashAfterTheGuide)
 {
     storeAd(popup(0, QString(), now() - 1000, now() + 3600000));
+    makeChain();
     chain->start();
     finishGuide();
     EXPECT_EQ(chain->controlMarketing, nullptr);
@@ -229,7 +233,7 @@ TEST_F(Chain, ADuePopUpShowsTheSplashAfterTheGuide)
     EXPECT_EQ(hub->frame(), QRectF(0, 0, 320, 480));
     EXPECT_FALSE(chain->imgBgMarketing->image().isNull());
     EXPECT_TRUE(Global::isShowControlMarketing());
-    EXPECT_EQ(PopupAdList::getCurDisplayCount(), 1);
+    EXPECT_EQ(MarketingManager::instance()->getCurDisplayCount(), 1);
     test::renderToPng(window.get(), QStringLiteral("marketing-splash"));
 
     test::tapCenter(chain->btnCloseMarketing);
@@ -270,12 +274,12 @@ TEST_F(Chain, ExpiredCappedOrPicturelessPopUpsShowNoSplash)
             plat::UserDefaults::remove(QStringLiteral("eday_max"));
         plat::UserDefaults::remove(Global::getTimeStrWithDate_format(plat::Clock::now(), "yyyy-MM-dd"));
         for (int i = 0; i < c.shownToday; ++i)
-            PopupAdList::notifiAfterDisplayMarketing();
+            MarketingManager::instance()->notifiAfterDisplayMarketing();
         makeChain();
         chain->showGuideInstall();
         EXPECT_EQ(chain->controlMarketing, nullptr);
         EXPECT_EQ(ended->count(), 1);
-        QDir(PopupAdList::folder()).removeRecursively();
+        QDir(MarketingManager::folder()).removeRecursively();
     }
 }
 

@@ -1,0 +1,241 @@
+#include "../catalogue/CatalogueFixture.h"
+#include "DemoDevice.h"
+#include "LocalDownListController.h"
+#include "LocalLibHomeController.h"
+#include "LocalRecListController.h"
+#include "NormAlertView.h"
+#include "PropertyList.h"
+#include "RingtonesManager.h"
+#include "ZETCellMenu.h"
+#include "platform/Paths.h"
+#include "ui/Button.h"
+
+#include <QDir>
+#include <QFile>
+
+namespace {
+
+class LocalLibrary : public CatalogueFixture
+{
+protected:
+    void SetUp() override
+    {
+        CatalogueFixture::SetUp();
+        ASSERT_TRUE(plat::DemoDevice::prepare({}));
+        LocalRecordManager::resetForTesting();
+        RingtonesManager::resetForTesting();
+        Global::setEditRingtoneState(false);
+        plat::Clock::setManual(true);
+    }
+    void TearDown() override
+    {
+        Global::setEditRingtoneState(false);
+        CatalogueFixture::TearDown();
+    }
+
+    static TrackInfoPtr download(qint64 id, int ringType)
+    {
+        auto t = std::make_shared<TrackInfo>();
+        t->trkID = id;
+        t->type = 2;
+        t->ringType = ringType;
+        t->trkName = QStringLiteral("下载%1").arg(id);
+        const QString path = DownList::instance()->getTrackPath(t);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        EXPECT_TRUE(plat::DemoDevice::writeTone(path, quint32(id), 1.0));
+        LocalRecordManager::doAddTrkDown(t);
+        return t;
+    }
+    static TrackInfoPtr recording(qint64 id, const QString& recordId, int ringType)
+    {
+        auto t = std::make_shared<TrackInfo>();
+        t->trkID = id;
+        t->type = 2;
+        t->ringType = ringType;
+        t->trkRecordID = recordId;
+        t->trkName = QStringLiteral("录制%1").arg(recordId);
+        t->targetFilePath = plat::Paths::documents() + QStringLiteral("/diy/%1.m4r").arg(recordId);
+        QDir().mkpath(QFileInfo(t->targetFilePath).absolutePath());
+        EXPECT_TRUE(plat::DemoDevice::writeTone(t->targetFilePath, 7, 1.0));
+        LocalRecordManager::doAddTrkDIY(t);
+        return t;
+    }
+    // Installs the download as the default call ringtone; its installed file.
+    static QString install(const TrackInfoPtr& t)
+    {
+        EXPECT_EQ(RingtonesManager::setAsRingtone_trkID_recordID_displayName(DownList::instance()->getTrackPath(t),
+                                                                             qint32(t->trkID), {}, t->trkName),
+                  RingtonesManager::kSuccess);
+        EXPECT_EQ(RingtonesManager::setDefaultRingtone(), RingtonesManager::kSuccess);
+        return plat::Paths::safeChild(plat::Paths::ringtoneFolder(),
+                                      RingtonesManager::newRingFileName_recordID(qint32(t->trkID), {}));
+    }
+
+    LocalLibHomeController* open()
+    {
+        auto* page = new LocalLibHomeController(stack);
+        stack->doPushViewController_animated(page, false);
+        page->doLoadData();
+        QCoreApplication::processEvents();
+        return page;
+    }
+
+    static NormAlertView* topAlert()
+    {
+        const auto dialogs = VJDialog::dialogStack();
+        return dialogs.isEmpty() ? nullptr : qobject_cast<NormAlertView*>(dialogs.last());
+    }
+    static void answer(bool yes)
+    {
+        NormAlertView* alert = topAlert();
+        ASSERT_NE(alert, nullptr);
+        test::tapCenter(yes ? alert->btnDetermine : alert->btnCancel);
+        plat::Clock::advance(LocalListController::kAlertDelayMs);
+        QCoreApplication::processEvents();
+    }
+    static void swipeDelete(PageBaseAlert* list, int row)
+    {
+        ASSERT_TRUE(list->tableView_canEditRowAtIndexPath(list->baseTableView, {0, row}));
+        list->tableView_commitEditingStyle_forRowAtIndexPath(list->baseTableView,
+                                                             plat::TableViewDataSource::EditingStyle::Delete, {0, row});
+        QCoreApplication::processEvents();
+    }
+    static QStringList names(PageBaseAlert* list)
+    {
+        QStringList out;
+        for (int i = 0; i < list->_listData.size(); ++i)
+            if (const TrackInfoPtr t = list->trackAt(i); t && !t->isMenu)
+                out << t->trkName;
+        return out;
+    }
+    static bool indexHas(const QString& name)
+    {
+        const QVariantMap tones =
+            plat::PropertyList::readFile(plat::Paths::ringtoneIndexFile()).toMap().value("Ringtones").toMap();
+        for (const QVariant& v : tones)
+            if (v.toMap().value("Name").toString() == name)
+                return true;
+        return false;
+    }
+    static QString callPreference()
+    {
+        return plat::PropertyList::readFile(plat::Paths::systemPreferencesFile())
+            .toMap()
+            .value(RingtonesManager::kRingtonePrefKey)
+            .toString();
+    }
+};
+
+TEST_F(LocalLibrary, DeletingAnInstalledDownloadAsksBeforeTouchingTheSystemCopy)
+{
+    const TrackInfoPtr a = download(1001, 1);
+    download(1002, 2);
+    download(1003, 3);
+    const QString installed = install(a);
+    const QString preference = callPreference();
+    ASSERT_TRUE(preference.startsWith("itunes:"));
+
+    LocalLibHomeController* page = open();
+    LocalDownListController* list = page->_localDownlist;
+    EXPECT_EQ(names(list).size(), 3); // every ring type in the manager
+    EXPECT_TRUE(list->viewNoData->isHidden());
+    test::renderToPng(window.get(), QStringLiteral("local-library-downloads"));
+
+    // "否": the row and its record go, the installed tone stays.
+    swipeDelete(list, names(list).indexOf(a->trkName));
+    ASSERT_NE(topAlert(), nullptr);
+    EXPECT_EQ(topAlert()->tag(), LocalDownListController::kTagDelete);
+    test::renderToPng(window.get(), QStringLiteral("local-library-delete-question"));
+    EXPECT_TRUE(QFile::exists(installed));
+    answer(false);
+    EXPECT_FALSE(names(list).contains(a->trkName));
+    EXPECT_EQ(LocalRecordManager::getDownTrkWithId(a->trkID), nullptr);
+    EXPECT_TRUE(QFile::exists(installed));
+    EXPECT_TRUE(indexHas(a->trkName));
+    EXPECT_EQ(callPreference(), preference);
+    EXPECT_EQ(topAlert(), nullptr);
+
+    // "是": the installed file, its index entry and the preference go too.
+    download(1001, 1);
+    list->doLoadData();
+    swipeDelete(list, names(list).indexOf(a->trkName));
+    answer(true);
+    EXPECT_FALSE(names(list).contains(a->trkName));
+    EXPECT_FALSE(QFile::exists(installed));
+    EXPECT_FALSE(indexHas(a->trkName));
+    EXPECT_NE(callPreference(), preference);
+    ASSERT_NE(topAlert(), nullptr);
+    EXPECT_EQ(topAlert()->tag(), LocalListController::kTagDeleted);
+    test::tapCenter(topAlert()->btnOnly);
+    QCoreApplication::processEvents();
+
+    // A tone that is not installed goes without a question.
+    swipeDelete(list, 0);
+    EXPECT_EQ(topAlert(), nullptr);
+    EXPECT_EQ(names(list).size(), 1);
+}
+
+TEST_F(LocalLibrary, ClearingTheRecordingsLeavesEverythingElse)
+{
+    const TrackInfoPtr kept = download(1001, 1);
+    const QString installed = install(kept);
+    const TrackInfoPtr r1 = recording(2001, "r-1", 1);
+    const TrackInfoPtr r2 = recording(2002, "r-2", 2);
+    recording(2003, "r-3", 3); // ring-back tone recordings are not listed
+
+    LocalLibHomeController* page = open();
+    test::tapCenter(page->btnReclist);
+    QCoreApplication::processEvents();
+    EXPECT_NE(page->flagTag(), 0);
+    LocalRecListController* list = page->_localReclist;
+    EXPECT_EQ(names(list), (QStringList{r1->trkName, r2->trkName}));
+    test::renderToPng(window.get(), QStringLiteral("local-library-recordings"));
+
+    test::tapCenter(list->btnClearAll);
+    ASSERT_NE(topAlert(), nullptr);
+    EXPECT_EQ(topAlert()->tag(), LocalRecListController::kTagClear);
+    test::renderToPng(window.get(), QStringLiteral("local-library-clear-question"));
+    answer(true);
+    EXPECT_TRUE(names(list).isEmpty());
+    EXPECT_FALSE(list->viewNoData->isHidden());
+    EXPECT_FALSE(QFile::exists(r1->targetFilePath));
+    EXPECT_FALSE(QFile::exists(r2->targetFilePath));
+    EXPECT_TRUE(LocalRecordManager::getDIYListWithType(1).isEmpty());
+    EXPECT_EQ(LocalRecordManager::getDIYListWithType(3).size(), 1);
+    EXPECT_NE(LocalRecordManager::getDownTrkWithId(kept->trkID), nullptr);
+    EXPECT_TRUE(QFile::exists(DownList::instance()->getTrackPath(kept)));
+    EXPECT_TRUE(QFile::exists(installed));
+
+    test::tapCenter(page->btnDownlist);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(page->flagTag(), 0);
+    EXPECT_EQ(names(page->_localDownlist), QStringList{kept->trkName});
+}
+
+TEST_F(LocalLibrary, AsAChooserItListsTheCategoryAndOffersTheLocalMenu)
+{
+    download(1001, 1);
+    const TrackInfoPtr sms = download(1002, 2);
+    recording(2001, "r-1", 1);
+    const TrackInfoPtr smsRec = recording(2002, "r-2", 2);
+    Global::setSetupCategory(2);
+    Global::setEditRingtoneState(true);
+
+    LocalLibHomeController* page = open();
+    LocalDownListController* list = page->_localDownlist;
+    EXPECT_EQ(names(list), QStringList{sms->trkName});
+    EXPECT_FALSE(list->tableView_canEditRowAtIndexPath(list->baseTableView, {0, 0}));
+    tapRow(list->baseTableView, 0);
+    ASSERT_NE(list->cellMenu(), nullptr);
+    bool confirm = false;
+    for (plat::Button* b : list->cellMenu()->findChildren<plat::Button*>())
+        confirm = confirm || (b->isVisible() && b->title() == QStringLiteral("确认更换"));
+    EXPECT_TRUE(confirm);
+    EXPECT_FALSE(PlayUtil::isPlaying());
+
+    test::tapCenter(page->btnReclist);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(names(page->_localReclist), QStringList{smsRec->trkName});
+}
+
+} // namespace

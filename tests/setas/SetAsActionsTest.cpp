@@ -1,0 +1,274 @@
+#include "../catalogue/CatalogueFixture.h"
+#include "NormAlertView.h"
+#include "ui/Button.h"
+#include "DemoDevice.h"
+#include "Outside.h"
+#include "PropertyList.h"
+#include "RingListController.h"
+#include "RingtonesManager.h"
+#include "UserInfo.h"
+#include "platform/Paths.h"
+
+#include <QFile>
+
+namespace {
+
+class SetAs : public CatalogueFixture
+{
+protected:
+    void SetUp() override
+    {
+        CatalogueFixture::SetUp();
+        ASSERT_TRUE(plat::DemoDevice::prepare({}));
+        RingtonesManager::resetForTesting();
+        Global::setEditRingtoneState(false);
+        Global::setSelRecoID(-1);
+        Global::setRingtoneSetState(0);
+    }
+    void TearDown() override
+    {
+        Global::setRingtoneSetState(0);
+        CatalogueFixture::TearDown();
+    }
+
+    // The ring list of a column, loaded, for the current setup category.
+    RingListController* open(qint64 partid = 2)
+    {
+        auto* list = new RingListController;
+        stack->doPushViewController_animated(list, false);
+        auto column = std::make_shared<TrackInfo>();
+        column->type = 1;
+        column->partid = partid;
+        column->trkName = QStringLiteral("经典老歌");
+        list->bindData(column);
+        EXPECT_TRUE(waitFor([&] { return !list->pendingRequest() && list->_listData.size() > 5 && unlocked(); }));
+        // The actions need the user logged in.
+        EXPECT_TRUE(waitFor([] { return Global::isLogined(); }));
+        return list;
+    }
+
+    static bool unlocked() { return PageBase::loadingCount() == 0; }
+
+    static NormAlertView* topAlert()
+    {
+        const auto dialogs = VJDialog::dialogStack();
+        return dialogs.isEmpty() ? nullptr : qobject_cast<NormAlertView*>(dialogs.last());
+    }
+
+    static bool alertSays(const QString& text)
+    {
+        const auto dialogs = VJDialog::dialogStack();
+        if (dialogs.isEmpty())
+            return false;
+        for (plat::Label* label : dialogs.last()->findChildren<plat::Label*>())
+            if (label->text() == text)
+                return true;
+        return false;
+    }
+
+    // Picks a row and presses a button of its menu.
+    static void pressMenu(RingListController* list, int row, const QString& title)
+    {
+        tapRow(list->baseTableView, row);
+        ASSERT_NE(list->cellMenu(), nullptr);
+        list->CallbackOnClickWithButtonTitle_title(list->cellMenu(), title);
+        QCoreApplication::processEvents();
+    }
+
+    static QVariantMap plist(const QString& path) { return plat::PropertyList::readFile(path).toMap(); }
+};
+
+TEST_F(SetAs, ConfirmationTextsNameTheTrackAndTheTarget)
+{
+    struct Case
+    {
+        int category;
+        bool chosen;
+        QString text;
+    };
+    const QList<Case> cases{
+        {1, false, QStringLiteral("是否将'歌%1'设置为您的默认来电铃声?")},
+        {2, false, QStringLiteral("是否将'歌%1'设置为您的默认短信铃声?")},
+        {3, false, QStringLiteral("是否将'歌%1'设置为您的默认彩铃?")},
+        {1, true, QStringLiteral("是否将'歌%1'设置为联系人来电铃声?")},
+        {2, true, QStringLiteral("是否将'歌%1'设置为联系人短信铃声?")},
+        {3, true, QStringLiteral("是否将'歌%1'设置为联系人彩铃?")},
+        {4, false, QString()},
+    };
+    // A name holding a place marker stays as it is.
+    for (const Case& c : cases)
+        EXPECT_EQ(SetAsActions::confirmationText(c.category, c.chosen, QStringLiteral("歌%1")), c.text)
+            << c.category << c.chosen;
+}
+
+TEST_F(SetAs, DefaultDeviceToneIsInstalledAfterYesAndOffersTheRestart)
+{
+    struct Case
+    {
+        int category;
+        QString menu;
+        QString key;
+        QString setPoint;
+        QString installPoint;
+        bool restart;
+    };
+    const QList<Case> cases{
+        {1, QStringLiteral("设为电话铃声"), RingtonesManager::kRingtonePrefKey, "200", "202", true},
+        {2, QStringLiteral("设为短信铃声"), RingtonesManager::kSmsPrefKey, "210", "212", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.category);
+        Global::setSetupCategory(c.category);
+        RingListController* list = open(c.category == 1 ? 2 : 6);
+        pressMenu(list, 1, c.menu);
+        const TrackInfoPtr track = list->_curSelTrk;
+        ASSERT_TRUE(track);
+        NormAlertView* confirm = topAlert();
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_EQ(confirm->tag(), SetAsActions::kTagDefault);
+        EXPECT_TRUE(alertSays(SetAsActions::confirmationText(c.category, false, track->trkName)));
+        const QString file = plat::Paths::safeChild(plat::Paths::ringtoneFolder(),
+                                                    RingtonesManager::newRingFileName_recordID(qint32(track->trkID), {}));
+        EXPECT_FALSE(QFile::exists(file)); // nothing before "是"
+        test::renderToPng(window.get(), QStringLiteral("set-as-confirm-%1").arg(c.category));
+
+        test::tapCenter(confirm->btnDetermine);
+        ASSERT_TRUE(waitFor([&] {
+            NormAlertView* a = topAlert();
+            return a && a->tag() == SetAsActions::kTagRestart;
+        }, 30000));
+        EXPECT_TRUE(alertSays(SetAsActions::kRestartMessage));
+        test::renderToPng(window.get(), QStringLiteral("set-as-restart-prompt-%1").arg(c.category));
+        EXPECT_TRUE(DownList::instance()->isDownload(track));
+        ASSERT_TRUE(QFile::exists(file));
+
+        // The index names the file; the preference points at its GUID.
+        QString guid;
+        for (const QVariant& entry : plist(plat::Paths::ringtoneIndexFile()).value("Ringtones").toMap())
+            if (entry.toMap().value("Name").toString() == track->trkName)
+                guid = entry.toMap().value("GUID").toString();
+        ASSERT_FALSE(guid.isEmpty());
+        EXPECT_EQ(plist(plat::Paths::systemPreferencesFile()).value(c.key).toString(), "itunes:" + guid);
+        EXPECT_TRUE(waitFor([&] {
+            const QStringList points = requestsFor("record_point_upload");
+            // The step runs again once the file is there, and counts again.
+            return !points.filter("point=" + c.setPoint).isEmpty() && points.filter("point=" + c.installPoint).size() == 1;
+        }));
+
+        // The restart is only recorded; "否" leaves nothing behind.
+        QFile::remove(plat::Outside::recordFile());
+        NormAlertView* restart = topAlert();
+        test::tapCenter(c.restart ? restart->btnDetermine : restart->btnCancel);
+        QCoreApplication::processEvents();
+        bool recorded = false;
+        for (const QVariant& r : plat::Outside::records())
+            recorded = recorded || r.toMap().value("kind").toString() == "restartHomeScreen";
+        EXPECT_EQ(recorded, c.restart);
+        EXPECT_EQ(Global::getRingtoneSetState(), 0);
+        stack->doPopViewControllerAnimated(false);
+    }
+}
+
+TEST_F(SetAs, NoOnTheConfirmationSetsNothing)
+{
+    RingListController* list = open();
+    pressMenu(list, 0, QStringLiteral("设为电话铃声"));
+    NormAlertView* confirm = topAlert();
+    ASSERT_NE(confirm, nullptr);
+    test::tapCenter(confirm->btnCancel);
+    plat::Clock::setManual(true);
+    plat::Clock::advance(2000);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(list->hasActionAfterDownload());
+    EXPECT_FALSE(QFile::exists(plat::Paths::ringtoneIndexFile()));
+    EXPECT_TRUE(requestsFor("get_fileurllist").filter(QString::number(list->_curSelTrk->trkID)).isEmpty());
+}
+
+TEST_F(SetAs, ContactRingBackToneWhereTheProvinceHasNoneSendsNothing)
+{
+    Global::setSetupCategory(3);
+    RingListController* list = open(9);
+    auto user = Global::getUserInfo();
+    ASSERT_TRUE(user);
+    user->setIstruemobile(1);
+    auto sp = std::make_shared<UserSPInfo>();
+    sp->setIsothercrbt(0);
+    user->setSpinfo(sp);
+    const int before = server->requestLog().size();
+    pressMenu(list, 0, QStringLiteral("联系人彩铃"));
+    EXPECT_TRUE(alertSays(QStringLiteral("您所在的省份暂不支持联系人彩铃设置")));
+    QCoreApplication::processEvents();
+    for (const QString& line : server->requestLog().mid(before)) {
+        EXPECT_FALSE(line.contains("get_crbt_list")) << line.toStdString();
+        EXPECT_FALSE(line.contains("set_user_crbt")) << line.toStdString();
+    }
+}
+
+TEST_F(SetAs, AListComingIntoViewReportsTheSettingLeftBehind)
+{
+    struct Case
+    {
+        int state;
+        bool restartPrompt;
+        bool failureToast;
+    };
+    const QList<Case> cases{{1, true, false}, {3, true, false}, {2, false, true}, {4, false, true}, {0, false, false}};
+    RingListController* list = open();
+    plat::Clock::setManual(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        Global::setRingtoneSetState(c.state);
+        list->viewDidAppear(false);
+        EXPECT_EQ(Global::getRingtoneSetState(), 0);
+        EXPECT_EQ(topAlert(), nullptr);
+        plat::Clock::advance(SetAsActions::kReportDelayMs);
+        QCoreApplication::processEvents();
+        NormAlertView* alert = topAlert();
+        EXPECT_EQ(alert && alert->tag() == SetAsActions::kTagRestart, c.restartPrompt);
+        // A package install (jailbroken phone) tells by an alert, the others by a toast.
+        const bool told = Global::isDebVersion()
+                              ? alertSays(SetAsActions::kSetFailed)
+                              : PageBase::loadingLabel() && PageBase::loadingToast()->isVisible()
+                                    && PageBase::loadingLabel()->text() == SetAsActions::kSetFailed;
+        EXPECT_EQ(told, c.failureToast);
+        if (alert)
+            alert->dismissAnimated(false);
+        PageBase::forceHiddeLoad();
+        plat::Clock::advance(1000);
+    }
+}
+
+TEST_F(SetAs, ARingBackToneWaitsForAFreshListAndIsNeverDownloaded)
+{
+    for (bool service : {true, false}) {
+        SCOPED_TRACE(service);
+        Global::setSetupCategory(3);
+        RingListController* list = open(9);
+        auto user = Global::getUserInfo();
+        ASSERT_TRUE(user);
+        user->setIscrbt(service);
+        const int listsBefore = requestsFor("get_crbt_list").size();
+        pressMenu(list, 1, QStringLiteral("设为默认彩铃"));
+        const TrackInfoPtr track = list->_curSelTrk;
+        NormAlertView* confirm = topAlert();
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_TRUE(alertSays(SetAsActions::confirmationText(3, false, track->trkName)));
+        test::tapCenter(confirm->btnDetermine);
+        QCoreApplication::processEvents();
+        if (service) {
+            // The setting waits for the list and runs once it came.
+            ASSERT_TRUE(waitFor([&] { return requestsFor("get_crbt_list").size() > listsBefore; }));
+            EXPECT_TRUE(waitFor([&] { return !list->_actionColorListCallback; }));
+        } else {
+            EXPECT_FALSE(list->_actionColorListCallback);
+            EXPECT_EQ(requestsFor("get_crbt_list").size(), listsBefore);
+        }
+        EXPECT_FALSE(list->hasActionAfterDownload());
+        EXPECT_FALSE(DownList::instance()->isDownload(track));
+        for (VJDialog* d : VJDialog::dialogStack())
+            d->dismissAnimated(false);
+        stack->doPopViewControllerAnimated(false);
+    }
+}
+
+} // namespace
