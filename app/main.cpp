@@ -86,6 +86,9 @@ int main(int argc, char** argv)
             return 0;
     }
 
+    // The web engine, opened later with the first web page, shares the GL
+    // contexts the application makes at its start.
+    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     PageBase::installShellHooks();
     PlayUtil::installHooks();

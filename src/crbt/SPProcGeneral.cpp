@@ -18,11 +18,6 @@ namespace {
 
 const QString kCRBT = QStringLiteral("彩铃");
 
-bool isPending(const TrackInfoPtr& trk)
-{
-    return trk->diystate == 1 || trk->diystate == 3 || trk->diystate == 31;
-}
-
 std::shared_ptr<UserInfo> currentUser()
 {
     return Global::getUserInfo();

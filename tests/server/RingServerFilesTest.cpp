@@ -143,9 +143,11 @@ TEST_F(RingServerFiles, FaultSwitchesChangeHowFilesAreServed)
     EXPECT_TRUE(missing.body.contains("<html>"));
     EXPECT_EQ(client.get(audio("1005.mp3")).status, 200); // "only" narrows the fault
     ASSERT_TRUE(setFault(QStringLiteral("html-404=0&only=&drop-after=1000")));
+    // The body stops at the drop; whether the client also reports the closed
+    // connection depends on when it sees the close, so only the bytes count.
     const ServerClient::Reply dropped = client.get(audio("1005.m4a"));
-    EXPECT_NE(dropped.error, QNetworkReply::NoError);
     EXPECT_LE(dropped.body.size(), 1000);
+    EXPECT_LT(dropped.body.size(), clean.body.size());
     ASSERT_TRUE(setFault(QStringLiteral("drop-after=0&throttle=400000")));
     EXPECT_EQ(client.get(audio("1005.m4a")).body, clean.body);
     EXPECT_FALSE(setFault(QStringLiteral("no-such-fault=1")));

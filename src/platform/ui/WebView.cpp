@@ -1,33 +1,29 @@
 #include "ui/WebView.h"
 
-#include <QGuiApplication>
-#include <QQuickWindow>
-#include <QResizeEvent>
-#include <QWebEngineLoadingInfo>
-#include <QWebEnginePage>
-#include <QWebEngineView>
+#include "ui/WebEngine.h"
 
-#include <unistd.h>
+#include <QResizeEvent>
+#include <QWidget>
 
 namespace plat {
 
-WebView::WebView(QWidget* parent, const QRectF& frame) : View(parent, frame)
+WebView::WebView(QWidget* parent, const QRectF& frame)
+    : View(parent, frame)
+    , engine_(WebEngine::create(this))
 {
-    prepareEngine();
-    engine_ = new QWebEngineView(this);
-    engine_->setGeometry(rect());
-    connect(engine_->page(), &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+    if (!engine_)
+        return;
+    engine_->widget()->setGeometry(rect());
+    engine_->loadEnded = [this](bool succeeded) {
         // A load that a newer one superseded ends as stopped: it reports nothing.
         if (!loading_)
             return;
-        if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus) {
-            loading_ = false;
+        loading_ = false;
+        if (succeeded)
             emit finished();
-        } else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus) {
-            loading_ = false;
+        else
             emit failed();
-        }
-    });
+    };
 }
 
 WebView::~WebView() = default;
@@ -36,47 +32,52 @@ void WebView::loadHtml(const QString& html)
 {
     url_.clear();
     loading_ = true;
-    engine_->setHtml(html, QUrl());
+    if (engine_)
+        engine_->loadHtml(html);
+    else
+        failLater();
 }
 
 void WebView::loadUrl(const QUrl& url)
 {
     url_ = url;
     loading_ = true;
-    engine_->load(url);
+    if (engine_)
+        engine_->loadUrl(url);
+    else
+        failLater();
 }
 
 void WebView::stop()
 {
     loading_ = false;
-    engine_->stop();
+    if (engine_)
+        engine_->stop();
 }
 
 void WebView::pageText(const std::function<void(const QString&)>& callback) const
 {
-    engine_->page()->toPlainText([callback](const QString& text) { callback(text); });
+    if (engine_)
+        engine_->pageText(callback);
+    else
+        callback(QString());
 }
 
 void WebView::resizeEvent(QResizeEvent* event)
 {
     View::resizeEvent(event);
-    engine_->setGeometry(rect());
+    if (engine_)
+        engine_->widget()->setGeometry(rect());
 }
 
-void WebView::prepareEngine()
+void WebView::failLater()
 {
-    static bool prepared = false;
-    if (prepared)
-        return;
-    prepared = true;
-    // Chromium refuses to start its sandbox as root; everyone else keeps it.
-    // The engine reads this when the first view is made.
-    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
-        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // Offscreen there is no GL context: the engine's pages are then drawn in
-    // software, so that they show (and can be grabbed) at all.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen") && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
-        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    QMetaObject::invokeMethod(this, [this] {
+        if (!loading_)
+            return;
+        loading_ = false;
+        emit failed();
+    }, Qt::QueuedConnection);
 }
 
 } // namespace plat

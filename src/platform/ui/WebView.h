@@ -4,10 +4,12 @@
 
 #include <QString>
 #include <QUrl>
+#include <memory>
 
-class QWebEngineView;
 
 namespace plat {
+
+class WebEngine;
 
 // A web page in a view, on Qt WebEngine. It loads HTML text (without a base
 // address) or an address and reports the end of each load once: finished or
@@ -42,9 +44,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    static void prepareEngine();
+    // Without the engine's module every load fails.
+    void failLater();
 
-    QWebEngineView* engine_ = nullptr;
+    std::unique_ptr<WebEngine> engine_;
     QUrl url_;
     bool loading_ = false;
 };

@@ -1,0 +1,68 @@
+// The browser engine behind WebView, built as a module (see WebEngine.h).
+#include "ui/WebEngine.h"
+
+#include <QGuiApplication>
+#include <QQuickWindow>
+#include <QWebEngineLoadingInfo>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <unistd.h>
+
+namespace {
+
+void prepareEngine()
+{
+    static bool prepared = false;
+    if (prepared)
+        return;
+    prepared = true;
+    // Chromium refuses to start its sandbox as root; everyone else keeps it.
+    // The engine reads this when the first view is made.
+    if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    // Offscreen there is no GL context: the engine's pages are then drawn in
+    // software, so that they show (and can be grabbed) at all.
+    if (QGuiApplication::platformName() == QLatin1String("offscreen") && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+}
+
+class QtWebEngine : public plat::WebEngine
+{
+public:
+    explicit QtWebEngine(QWidget* parent)
+    {
+        prepareEngine();
+        view_ = new QWebEngineView(parent);
+        QObject::connect(view_->page(), &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
+            if (!loadEnded)
+                return;
+            if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
+                loadEnded(true);
+            else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
+                loadEnded(false);
+        });
+    }
+
+    // The view goes first, so that no load ends into a deleted engine.
+    ~QtWebEngine() override { delete view_; }
+
+    QWidget* widget() override { return view_; }
+    void loadHtml(const QString& html) override { view_->setHtml(html, QUrl()); }
+    void loadUrl(const QUrl& url) override { view_->load(url); }
+    void stop() override { view_->stop(); }
+    void pageText(const std::function<void(const QString&)>& callback) override
+    {
+        view_->page()->toPlainText([callback](const QString& text) { callback(text); });
+    }
+
+private:
+    QWebEngineView* view_;
+};
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT plat::WebEngine* rc_web_engine_create(QWidget* parent)
+{
+    return new QtWebEngine(parent);
+}
