@@ -2,6 +2,7 @@
 #include "RingListController.h"
 #include "RoundProgressView.h"
 #include "UCTrackCell.h"
+#include "UserManager.h"
 #include "ZETCellMenu.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
@@ -220,9 +221,12 @@ TEST_F(RingListMenu, AFailedOrCancelledDownloadForgetsTheAction)
 TEST_F(RingListMenu, ASetAsButtonWithoutLoginSaysTheServiceIsUnavailable)
 {
     RingListController* list = open();
-    Global::setLogined(false);
+    // The list's request started a background login; a late one would log
+    // the user in again between the tap and the button.
+    ASSERT_TRUE(waitFor([] { return !UserManager::instance()->isLoggingIn(); }));
     tapRow(list->baseTableView, 0);
     ASSERT_NE(list->cellMenu(), nullptr);
+    Global::setLogined(false);
     list->CallbackOnClickWithButtonTitle_title(list->cellMenu(), QStringLiteral("联系人铃声"));
     ASSERT_TRUE(waitFor([] { return !VJDialog::dialogStack().isEmpty(); }));
     bool found = false;
