@@ -25,10 +25,7 @@ UCMusicCell::UCMusicCell(QWidget* parent) : PageCell(kReuseIdentifier, parent)
     arrow->setImageNamed(QStringLiteral("list_arrow_right.png"));
     imgLine = new ImageView(c, QRectF(0, 49, 320, 1));
     imgLine->setBackgroundColor(QColor(220, 222, 224));
-    viewMask = new View(this, QRectF(0, 0, 320, 50));
-    viewMask->setHidden(true);
-    viewMask->setBackgroundColor(QColor(0, 0, 0, 38));
-    viewMask->setUserInteractionEnabled(false);
+    addMaskView();
 }
 
 void UCMusicCell::registerMaker()
@@ -68,21 +65,3 @@ void UCMusicCell::Cache_GetImage_img_itemKey_arrIndex(ImageUtil* loader, const Q
     imageViewChannel->setImage(QPixmap::fromImage(img));
 }
 
-void UCMusicCell::doShowMaskView()
-{
-    viewMask->setFrame(QRectF(0, 0, 320, 50));
-    viewMask->setAlpha(0);
-    viewMask->setHidden(false);
-    viewMask->raise();
-    Animation::alpha(viewMask, 1.0, 0.3);
-}
-
-void UCMusicCell::doHiddenMaskView()
-{
-    if (viewMask->isHidden())
-        return;
-    Animation::alpha(viewMask, 0.0, 0.3, Animation::Curve::EaseInOut, [mask = QPointer<View>(viewMask)](bool) {
-        if (mask && mask->alpha() == 0.0)
-            mask->setHidden(true);
-    });
-}

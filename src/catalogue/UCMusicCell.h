@@ -22,8 +22,6 @@ public:
     static void registerMaker();
 
     void bindData_idx(const TrackInfoPtr& track, qint32 idx);
-    void doShowMaskView() override;
-    void doHiddenMaskView() override;
     void Cache_GetImage_img_itemKey_arrIndex(ImageUtil* loader, const QImage& img, qint64 itemKey,
                                              int arrIndex) override;
 
@@ -31,5 +29,4 @@ public:
     plat::Label* labelChannel = nullptr;
     plat::Label* lblDesc = nullptr;
     plat::ImageView* imgLine = nullptr;
-    plat::View* viewMask = nullptr;
 };

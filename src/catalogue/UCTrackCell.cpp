@@ -98,10 +98,7 @@ void UCTrackCell::awakeFromNib()
     lblWorkState->setFont(Fonts::system(12));
     lblWorkState->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    viewMask = new View(this, QRectF(0, 0, 320, 50));
-    viewMask->setHidden(true);
-    viewMask->setBackgroundColor(QColor(0, 0, 0, 38));
-    viewMask->setUserInteractionEnabled(false);
+    addMaskView();
 
     _progressView = new RoundProgressView(imageViewMask, QRectF(4, 4, 34, 34));
     _progressView->initWithImages_forImage(QStringLiteral("list_play_bg.png"), QStringLiteral("list_play_bg_cl.png"));
@@ -435,25 +432,6 @@ void UCTrackCell::gotoCydia()
 }
 
 // ---- Looks ----
-
-void UCTrackCell::doShowMaskView()
-{
-    viewMask->setFrame(QRectF(0, 0, 320, 50));
-    viewMask->setAlpha(0);
-    viewMask->setHidden(false);
-    viewMask->raise();
-    Animation::alpha(viewMask, 1.0, 0.3);
-}
-
-void UCTrackCell::doHiddenMaskView()
-{
-    if (viewMask->isHidden())
-        return;
-    Animation::alpha(viewMask, 0.0, 0.3, Animation::Curve::EaseInOut, [mask = QPointer<View>(viewMask)](bool) {
-        if (mask && mask->alpha() == 0.0)
-            mask->setHidden(true);
-    });
-}
 
 void UCTrackCell::setMenuImageVisible(bool visible)
 {

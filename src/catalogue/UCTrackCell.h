@@ -55,8 +55,6 @@ public:
     void onPlayerClick();
     void gotoCydia();
 
-    void doShowMaskView() override;
-    void doHiddenMaskView() override;
     void doShowMenuImage() override;
     void doHiddenMenuImage() override;
     void doShowDownImgWithAnimation(bool animated);
@@ -93,7 +91,6 @@ public:
     plat::Label* lblListen = nullptr;
     plat::Button* btnPause = nullptr;
     plat::Button* btnPlay = nullptr;
-    plat::View* viewMask = nullptr;
     plat::Label* lblXz = nullptr;
     RoundProgressView* _progressView = nullptr;
     qint32 cellType = 0;

@@ -1,6 +1,7 @@
 #include "PageCell.h"
 
 #include "ImageUtil.h"
+#include "ui/Animation.h"
 
 PageCell::PageCell(const QString& reuseIdentifier, QWidget* parent) : TableViewCell(reuseIdentifier, parent) {}
 
@@ -15,4 +16,34 @@ void PageCell::bindData_idx(const TrackInfoPtr& track, qint32 idx)
 {
     _trk = track;
     _idx = idx;
+}
+
+void PageCell::addMaskView()
+{
+    viewMask = new plat::View(this, QRectF(0, 0, 320, 50));
+    viewMask->setHidden(true);
+    viewMask->setBackgroundColor(QColor(0, 0, 0, 38));
+    viewMask->setUserInteractionEnabled(false);
+}
+
+void PageCell::doShowMaskView()
+{
+    if (!viewMask)
+        return;
+    viewMask->setFrame(QRectF(0, 0, 320, 50));
+    viewMask->setAlpha(0);
+    viewMask->setHidden(false);
+    viewMask->raise();
+    plat::Animation::alpha(viewMask, 1.0, 0.3);
+}
+
+void PageCell::doHiddenMaskView()
+{
+    if (!viewMask || viewMask->isHidden())
+        return;
+    plat::Animation::alpha(viewMask, 0.0, 0.3, plat::Animation::Curve::EaseInOut,
+                           [mask = QPointer<plat::View>(viewMask)](bool) {
+                               if (mask && mask->alpha() == 0.0)
+                                   mask->setHidden(true);
+                           });
 }

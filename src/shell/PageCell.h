@@ -7,9 +7,9 @@
 
 class ImageUtil;
 
-// The base of the list rows that show a track or an activity. The mask and
-// menu-image hooks do nothing here; rows that have a mask view or a menu
-// arrow show and hide them.
+// The base of the list rows that show a track or an activity. The mask
+// hooks fade the row's dimming mask in and out when the row made one; the
+// menu-image hooks do nothing here, rows with a menu arrow show and hide it.
 class PageCell : public plat::TableViewCell
 {
     Q_OBJECT
@@ -22,12 +22,16 @@ public:
     TrackInfoPtr trk() const { return _trk; }
     qint32 idx() const { return _idx; }
 
-    virtual void doShowMaskView() {}
-    virtual void doHiddenMaskView() {}
+    virtual void doShowMaskView();
+    virtual void doHiddenMaskView();
     virtual void doShowMenuImage() {}
     virtual void doHiddenMenuImage() {}
 
 protected:
+    // The dimming mask over the whole 320 x 50 row, hidden until shown.
+    void addMaskView();
+
+    plat::View* viewMask = nullptr;
     TrackInfoPtr _trk;
     qint32 _idx = 0;
     // The row's running picture load, null when idle.
