@@ -6,6 +6,7 @@
 #include "Global.h"
 #include "LocalRecordManager.h"
 #include "PageBase.h"
+#include "PageStackWindow.h"
 #include "PlayUtil.h"
 #include "PushBaseController.h"
 #include "RenderToPng.h"
@@ -51,10 +52,7 @@ protected:
     void SetUp() override
     {
         home = std::make_unique<test::TempHome>();
-        plat::Settings::setOverride(QStringLiteral("host"), server->host());
-        plat::Settings::setOverride(QStringLiteral("port"), QString::number(server->port()));
-        plat::Settings::setOverride(QStringLiteral("appid"), server->appId());
-        plat::Settings::setOverride(QStringLiteral("signkey"), server->signKey());
+        server->pointClientHere();
         setOnline(true);
         network.checkNetWork();
         network.setTarget_onActon(&networkTarget, [] {});
@@ -64,13 +62,8 @@ protected:
         Global::setSetupCategory(1);
         plat::Images::setStrict(true);
         plat::Animation::setInstant(true);
-        plat::Window::setScreenHeight(480);
-        window = std::make_unique<plat::Window>();
-        stack = new PushBaseController(window.get());
-        window->addView(stack->view(), plat::Window::Level::Page);
-        stack->view()->setOrigin(QPointF(0, 20));
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        stack = test::PageStackWindow::open(window);
+        ASSERT_NE(stack, nullptr);
     }
 
     void TearDown() override
@@ -84,9 +77,7 @@ protected:
         for (VJDialog* d : VJDialog::dialogStack())
             d->dismissAnimated(false);
         QCoreApplication::processEvents();
-        delete stack;
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::PageStackWindow::close(window, stack);
         plat::Animation::setInstant(false);
         home.reset();
     }

@@ -10,9 +10,7 @@ protected:
     {
         CommandFixture::SetUp();
         ASSERT_TRUE(ring.start()) << ring.errorOutput().toStdString();
-        plat::Settings::setOverride(QStringLiteral("port"), QString::number(ring.port()));
-        plat::Settings::setOverride(QStringLiteral("appid"), ring.appId());
-        plat::Settings::setOverride(QStringLiteral("signkey"), ring.signKey());
+        ring.pointClientHere();
     }
 
     test::RingServerProcess ring;

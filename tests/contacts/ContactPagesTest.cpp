@@ -3,6 +3,7 @@
 #include "FriendDetailController.h"
 #include "FriendManagerController.h"
 #include "InstallDebController.h"
+#include "PageStackWindow.h"
 #include "PageSteps.h"
 #include "UCContactCell.h"
 #include "ZETFriendItem.h"
@@ -83,13 +84,8 @@ protected:
         IRootPage::set_root(&hub);
         plat::Images::setStrict(true);
         plat::Animation::setInstant(true);
-        plat::Window::setScreenHeight(480);
-        window = std::make_unique<plat::Window>();
-        stack = new PushBaseController(window.get());
-        window->addView(stack->view(), plat::Window::Level::Page);
-        stack->view()->setOrigin(QPointF(0, 20));
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        stack = test::PageStackWindow::open(window);
+        ASSERT_NE(stack, nullptr);
     }
 
     void TearDown() override

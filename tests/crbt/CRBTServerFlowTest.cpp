@@ -17,9 +17,7 @@ protected:
     void startServer(const QStringList& args = {})
     {
         ASSERT_TRUE(ring.start(args)) << ring.errorOutput().toStdString();
-        plat::Settings::setOverride(QStringLiteral("port"), QString::number(ring.port()));
-        plat::Settings::setOverride(QStringLiteral("appid"), ring.appId());
-        plat::Settings::setOverride(QStringLiteral("signkey"), ring.signKey());
+        ring.pointClientHere();
     }
 
     template <class Op>

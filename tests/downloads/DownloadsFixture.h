@@ -72,10 +72,7 @@ public:
     void SetUp() override
     {
         home = std::make_unique<test::TempHome>();
-        plat::Settings::setOverride(QStringLiteral("host"), server->host());
-        plat::Settings::setOverride(QStringLiteral("port"), QString::number(server->port()));
-        plat::Settings::setOverride(QStringLiteral("appid"), server->appId());
-        plat::Settings::setOverride(QStringLiteral("signkey"), server->signKey());
+        server->pointClientHere();
         plat::Reachability::instance()->setStatusForTesting(plat::Reachability::Status::ReachableViaWiFi);
         network.checkNetWork();
         network.setTarget_onActon(&networkTarget, [] {});

@@ -181,7 +181,10 @@ TEST_F(SetAs, NoOnTheConfirmationSetsNothing)
     QCoreApplication::processEvents();
     EXPECT_FALSE(list->hasActionAfterDownload());
     EXPECT_FALSE(QFile::exists(plat::Paths::ringtoneIndexFile()));
-    EXPECT_TRUE(requestsFor("get_fileurllist").filter(QString::number(list->_curSelTrk->trkID)).isEmpty());
+    // The tap's preview looks the address up too; a download asks with type 3.
+    const QString ringid = QStringLiteral("ringid=%1").arg(list->_curSelTrk->trkID);
+    for (const QString& request : requestsFor("get_fileurllist"))
+        EXPECT_FALSE(hasArgs(request, {ringid, QStringLiteral("type=3")})) << request.toStdString();
 }
 
 TEST_F(SetAs, ContactRingBackToneWhereTheProvinceHasNoneSendsNothing)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "DeviceProfile.h"
+#include "PageStackWindow.h"
 #include "Paths.h"
 #include "PushBaseController.h"
 #include "ui/Animation.h"
@@ -23,21 +24,14 @@ protected:
         plat::Paths::setHome(home.path());
         plat::DeviceProfile::reload();
         plat::Images::setStrict(true);
-        plat::Window::setScreenHeight(480);
-        window = std::make_unique<plat::Window>();
-        stack = new PushBaseController(window.get());
-        window->addView(stack->view(), plat::Window::Level::Page);
-        stack->view()->setOrigin(QPointF(0, 20));
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        stack = test::PageStackWindow::open(window);
+        ASSERT_NE(stack, nullptr);
     }
 
     void TearDown() override
     {
         plat::Animation::setInstant(false);
-        delete stack;
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::PageStackWindow::close(window, stack);
         plat::Paths::setHome(QString());
     }
 

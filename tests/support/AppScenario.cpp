@@ -56,10 +56,7 @@ bool AppScenario::launch(const QVariantMap& launchOptions)
     }
     // A fresh process: nothing cached from before, only the files.
     TempHome::resetCaches();
-    plat::Settings::setOverride(QStringLiteral("host"), m_server.host());
-    plat::Settings::setOverride(QStringLiteral("port"), QString::number(m_server.port()));
-    plat::Settings::setOverride(QStringLiteral("appid"), m_server.appId());
-    plat::Settings::setOverride(QStringLiteral("signkey"), m_server.signKey());
+    m_server.pointClientHere();
     for (auto it = m_profile.cbegin(); it != m_profile.cend(); ++it)
         plat::DeviceProfile::setValue(it.key(), it.value());
     plat::Window::setScreenHeight(plat::DeviceProfile::screenHeight());

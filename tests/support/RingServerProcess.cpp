@@ -1,6 +1,7 @@
 #include "RingServerProcess.h"
 
 #include "PropertyList.h"
+#include "platform/Settings.h"
 #include "TestSupport.h"
 
 #include <QFile>
@@ -101,6 +102,14 @@ QStringList RingServerProcess::requestLog() const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void RingServerProcess::pointClientHere() const
+{
+    plat::Settings::setOverride(QStringLiteral("host"), host());
+    plat::Settings::setOverride(QStringLiteral("port"), QString::number(m_port));
+    plat::Settings::setOverride(QStringLiteral("appid"), appId());
+    plat::Settings::setOverride(QStringLiteral("signkey"), signKey());
 }
 
 } // namespace test

@@ -33,6 +33,8 @@ public:
     QString appId() const { return QStringLiteral("10000001"); }
     QString signKey() const { return QStringLiteral("T7q$kP2x"); }
     QStringList requestLog() const; // lines of requests.log
+    // Points the client's settings (host, port, client id, signing key) here.
+    void pointClientHere() const;
     QString errorOutput() const { return m_stderr; }
 
 private:

@@ -1,3 +1,4 @@
+#include "PageStackWindow.h"
 #include "PictureHomeController.h"
 
 #include "DeviceProfile.h"
@@ -34,14 +35,9 @@ protected:
     {
         plat::Images::setStrict(true);
         plat::Animation::setInstant(true);
-        plat::Window::setScreenHeight(480);
-        window = std::make_unique<plat::Window>();
-        stack = new PushBaseController(window.get());
-        window->addView(stack->view(), plat::Window::Level::Page);
-        stack->view()->setOrigin(QPointF(0, 20));
+        stack = test::PageStackWindow::open(window);
+        ASSERT_NE(stack, nullptr);
         IPush::set_push(stack);
-        window->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
         home = new plat::ViewController(stack);
         stack->doPushViewController_animated(home, false);
         picker = new PictureHomeController(stack);
@@ -56,9 +52,7 @@ protected:
     void TearDown() override
     {
         IPush::set_push(nullptr);
-        delete stack;
-        window.reset();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        test::PageStackWindow::close(window, stack);
         plat::Animation::setInstant(false);
     }
 

@@ -135,10 +135,7 @@ protected:
     void SetUp() override
     {
         home = std::make_unique<test::TempHome>();
-        plat::Settings::setOverride(QStringLiteral("host"), server->host());
-        plat::Settings::setOverride(QStringLiteral("port"), QString::number(server->port()));
-        plat::Settings::setOverride(QStringLiteral("appid"), server->appId());
-        plat::Settings::setOverride(QStringLiteral("signkey"), server->signKey());
+        server->pointClientHere();
         plat::Settings::setOverride(QStringLiteral("updatekey"), QString::fromLatin1(keys->publicKey.toBase64()));
         plat::Reachability::instance()->setStatusForTesting(plat::Reachability::Status::ReachableViaWiFi);
         network.checkNetWork();
