@@ -94,7 +94,8 @@ void UCTrackCell::awakeFromNib()
 
     lblWorkDesc = smallLabel(viewTrack, QRectF(50, 28, 190, 14), 11);
     lblWorkDesc->setTextColor(kGreyText);
-    lblWorkState = new Label(viewTrack, QRectF(240, 17, 75, 16));
+    // Ends left of the menu arrow, which shows beside it on the playing row.
+    lblWorkState = new Label(viewTrack, QRectF(200, 17, 88, 16));
     lblWorkState->setFont(Fonts::system(12));
     lblWorkState->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
