@@ -489,8 +489,11 @@ void ActivityDetailController::viewDidAppear(bool animated)
         showLoading_noticeDetail_autoHidde(false, offlineText(), true);
     Global::trackPageview(QStringLiteral("活动专区/活动详细页"));
     PageBaseAlert::viewDidAppear(animated);
-    if (!_isShowSearchView)
-        zetWatchEventObj(CRBTManager::instance());
+    // Reports a ringtone setting that ended on another page, and watches the manager.
+    reportRingtoneSetState();
+    // While the search is open its page takes the manager's events.
+    if (_isShowSearchView)
+        zetNoWatchEventObj(CRBTManager::instance());
     // Ring-back tone settings changed elsewhere: the works' counts changed.
     if (Global::flagWithCRBTSetChanged() && _activityInfo && !_isShowSearchView)
         doLoadData();

@@ -1,5 +1,7 @@
 #include "ActivityDetailController.h"
 #include "ActivityFixture.h"
+#include "NormAlertView.h"
+#include "platform/Outside.h"
 #include "SearchActivityController.h"
 #include "ZETCellMenu.h"
 #include "ui/Button.h"
@@ -136,6 +138,71 @@ TEST_F(ActivityDetail, ATappedWorkPreviewsAndItsMenuSetsIt)
         EXPECT_EQ(actions.acted.last(), QStringLiteral("%1:%2").arg(QLatin1String(c.action)).arg(chosen->cid));
     }
     EXPECT_EQ(actions.acted.size(), 2);
+}
+
+TEST_F(ActivityDetail, ComingBackReportsTheRingtoneSettingThatEndedMeanwhile)
+{
+    open(activity(1, 1));
+    plat::Clock::setManual(true);
+    const struct {
+        int state;
+        bool jailbroken;
+        bool restartPrompt;
+        bool failureAlert;
+        bool failureToast;
+    } cases[] = {
+        {1, true, true, false, false}, {3, false, true, false, false}, {2, true, false, true, false},
+        {4, true, false, true, false},  {2, false, false, false, true}, {0, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state * 10 + c.jailbroken);
+        plat::DeviceProfile::setValue(QStringLiteral("jailbroken"), c.jailbroken);
+        hub.calls.clear();
+        // The setting ends on a page over this one; then the user comes back.
+        stack->doPushViewController_animated(new PageBaseAlert, false);
+        Global::setRingtoneSetState(c.state);
+        stack->doPopViewControllerAnimated(false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stack->currentController(), page);
+        EXPECT_EQ(Global::getRingtoneSetState(), 0);
+        EXPECT_TRUE(VJDialog::dialogStack().isEmpty());
+
+        plat::Clock::advance(SetAsActions::kReportDelayMs);
+        QCoreApplication::processEvents();
+        const auto dialogs = VJDialog::dialogStack();
+        auto* alert = dialogs.isEmpty() ? nullptr : qobject_cast<NormAlertView*>(dialogs.last());
+        EXPECT_EQ(dialogs.size(), c.restartPrompt || c.failureAlert ? 1 : 0);
+        auto says = [&](const QString& text) {
+            bool found = false;
+            if (alert)
+                for (plat::Label* label : alert->findChildren<plat::Label*>())
+                    found = found || label->text() == text;
+            return found;
+        };
+        EXPECT_EQ(says(SetAsActions::kRestartMessage), c.restartPrompt);
+        EXPECT_EQ(alert && alert->tag() == SetAsActions::kTagRestart, c.restartPrompt);
+        EXPECT_EQ(says(SetAsActions::kSetFailed), c.failureAlert);
+        EXPECT_EQ(toastText() == SetAsActions::kSetFailed, c.failureToast);
+        // Without a package install the failure leads on to the installation page.
+        plat::Clock::advance(SetAsActions::kInstallPageDelayMs);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(hub.calls, c.failureToast ? QStringList{"installDeb"} : QStringList{});
+
+        if (c.restartPrompt && c.state == 1) {
+            test::renderToPng(window.get(), QStringLiteral("activity-detail-restart-alert"));
+            // "是" restarts the home screen.
+            QFile::remove(plat::Outside::recordFile());
+            test::tapCenter(alert->btnDetermine);
+            plat::Clock::advance(1000);
+            QCoreApplication::processEvents();
+            const QVariantList records = plat::Outside::records();
+            ASSERT_FALSE(records.isEmpty());
+            EXPECT_EQ(records.last().toMap().value("kind").toString(), QStringLiteral("restartHomeScreen"));
+        }
+        for (VJDialog* d : VJDialog::dialogStack())
+            d->dismissAnimated(false);
+        PageBase::forceHiddeLoad();
+    }
 }
 
 TEST_F(ActivityDetail, ThePanelCollapsesToItsTabStrip)
