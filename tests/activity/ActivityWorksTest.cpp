@@ -356,6 +356,26 @@ TEST_F(ActivityUpload, TheUploadShowsItsProgressThenRemovesExactlyTheUploadedWor
     EXPECT_EQ(rowNames(), (QStringList{"参赛作品1", "我的作品b"}));
 }
 
+TEST_F(ActivityUpload, CancelInTheDialogStopsTheUploadAndKeepsTheWork)
+{
+    const TrackInfoPtr work = recordLocal(QStringLiteral("a"));
+    load();
+    tapUpload(work);
+    ASSERT_NE(dialog.dialog(), nullptr);
+    test::tapCenter(dialog.dialog()->btnCancel);
+    EXPECT_EQ(dialog.dialog(), nullptr);
+    EXPECT_TRUE(waitFor([] { return VJDialog::dialogStack().isEmpty(); }));
+    EXPECT_EQ(work->uploadState, 0);
+
+    // A later list request finds nothing filed and the work still waiting.
+    page->tugRefreshTableHeaderDidTriggerRefresh(page->refreshHeader());
+    ASSERT_TRUE(waitFor([&] { return idle() && sent(QStringLiteral("act_getworkslist")).size() == 2; }));
+    EXPECT_TRUE(served(QStringLiteral("upload_userring")).isEmpty());
+    EXPECT_EQ(LocalRecordManager::getDIYActivityList(), QList<TrackInfoPtr>{work});
+    EXPECT_TRUE(filesThere(work));
+    EXPECT_EQ(rowNames(), (QStringList{"参赛作品1", "我的作品a"}));
+}
+
 TEST_F(ActivityUpload, AWorkTheServerRefusesStaysOnTheDeviceAndTheUserIsTold)
 {
     // The activity ended while the work waited on the device.
