@@ -1,5 +1,6 @@
 #include "ActivityCaseListController.h"
 #include "ActivityFixture.h"
+#include "CMDs.h"
 #include "CRBTManager.h"
 #include "CRBTUpload.h"
 #include "CRBTServiceHooks.h"
@@ -354,6 +355,54 @@ TEST_F(ActivityUpload, TheUploadShowsItsProgressThenRemovesExactlyTheUploadedWor
     EXPECT_FALSE(QFile::exists(first->targetFilePath) || QFile::exists(first->targetMp3FilePath));
     EXPECT_TRUE(filesThere(second));
     EXPECT_EQ(rowNames(), (QStringList{"参赛作品1", "我的作品b"}));
+}
+
+// Keeps the answer of one request.
+class Answer : public CMDDelegate
+{
+public:
+    void CMDCallback_data_cmd(CMDHelper* request, const QVariant& reply, const QString&) override
+    {
+        data = reply;
+        done = true;
+        request->deleteLater();
+    }
+    QVariant data;
+    bool done = false;
+};
+
+TEST_F(ActivityUpload, AnUploadedWorkIsListedAsTheServersAndDeletingItThereEmptiesTheList)
+{
+    // The server knows the user by a number no demo work has.
+    const QString own = QStringLiteral("13700000001");
+    Answer profile;
+    CMDs::CMD_set_userinfo_istruemobile_nickname_email_mobile_headtype_headpic_picformat_isCache_hasCache(
+        &profile, 1, QStringLiteral("铃友"), QString(), own, 0, QString(), QString(), false, false);
+    ASSERT_TRUE(waitFor([&] { return profile.done; }));
+    ASSERT_EQ(profile.data.toMap().value("code").toInt(), 1);
+    Global::getUserInfo()->setMobile(own);
+
+    const TrackInfoPtr work = recordLocal(QStringLiteral("a"));
+    load();
+    ASSERT_EQ(rowNames(), QStringList{"我的作品a"});
+    tapUpload(work);
+    ASSERT_TRUE(waitFor([&] { return LocalRecordManager::getDIYActivityList().isEmpty() && idle()
+                                     && sent(QStringLiteral("act_getworkslist")).size() == 2; }));
+    // Now the server's, under review.
+    ASSERT_EQ(rowNames(), QStringList{"我的作品a"});
+    const TrackInfoPtr filed = page->trackAt(0);
+    EXPECT_NE(filed->state, ActivityCaseListController::kLocalState);
+    EXPECT_EQ(filed->partid, 1);
+
+    page->tableView_commitEditingStyle_forRowAtIndexPath(page->baseTableView, plat::TableViewDataSource::EditingStyle::Delete,
+                                                         {0, 0});
+    ASSERT_TRUE(waitFor([&] { return idle() && sent(QStringLiteral("act_getworkslist")).size() == 3; }));
+    EXPECT_TRUE(hasArgs(sent(QStringLiteral("act_delwork")).last(), {"workid=" + QString::number(filed->cid)}));
+    EXPECT_EQ(served(QStringLiteral("act_delwork")).last().second, QStringLiteral("code=1"));
+    EXPECT_TRUE(page->_listData.isEmpty());
+    EXPECT_FALSE(page->viewNoData->isHidden());
+    // The detail page reloads its works next time.
+    EXPECT_TRUE(Global::flagWithCRBTSetChanged());
 }
 
 TEST_F(ActivityUpload, CancelInTheDialogStopsTheUploadAndKeepsTheWork)
