@@ -238,11 +238,29 @@ TEST_F(ActivityDetail, JoinAndRulesGoThroughTheHub)
 TEST_F(ActivityDetail, TheWorksSearchSendsTheActivityNameFromItsSecondPageOn)
 {
     open(activity(1, 1));
+    // Where the top bar, the content and the search bar's parts are, in window points.
+    auto layout = [&] {
+        QList<QRectF> frames;
+        for (QWidget* v : std::initializer_list<QWidget*>{page->viewTop, page->viewContent, page->txtSearch,
+                                                          page->btnSearchClear, page->btnSearchCancel})
+            frames << QRectF(v->mapTo(window.get(), QPoint(0, 0)), v->size());
+        return frames;
+    };
+    const QList<QRectF> closed = layout();
     test::tapCenter(page->txtSearch);
     ASSERT_TRUE(page->isShowSearchView());
     SearchActivityController* search = page->_searchActivity;
     ASSERT_NE(search, nullptr);
     EXPECT_TRUE(search->view()->isVisible());
+    // The top bar leaves, the content takes its place and the cancel button comes in.
+    const QList<QRectF> opened = layout();
+    EXPECT_EQ(opened[0].bottom(), closed[0].top());
+    EXPECT_EQ(opened[1].top(), closed[1].top() - 50);
+    EXPECT_EQ(opened[1].bottom(), closed[1].bottom());
+    EXPECT_EQ(opened[2].width(), closed[2].width() - 60);
+    EXPECT_EQ(opened[3].left(), closed[3].left() - 60);
+    EXPECT_LE(opened[4].right(), window->width());
+    EXPECT_GE(opened[4].left(), opened[3].right());
 
     typeText(page->txtSearch->editor(), QStringLiteral("参赛作品"));
     EXPECT_FALSE(page->btnSearchClear->isHidden());
@@ -277,6 +295,7 @@ TEST_F(ActivityDetail, TheWorksSearchSendsTheActivityNameFromItsSecondPageOn)
     EXPECT_FALSE(page->isShowSearchView());
     EXPECT_FALSE(search->view()->isVisible());
     EXPECT_TRUE(page->txtSearch->text().isEmpty());
+    EXPECT_EQ(layout(), closed);
 }
 
 TEST_F(ActivityDetail, TheSearchFieldRefusesALeadingSpaceAndClearsOnDeletingTheFirstCharacter)
