@@ -21,6 +21,7 @@
 #include "ui/TextField.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 using namespace plat;
@@ -123,7 +124,10 @@ void ActivityDetailController::buildViews()
 bool ActivityDetailController::eventFilter(QObject* watched, QEvent* event)
 {
     // The first touch of the field opens the search page instead of typing.
-    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn) && isFirstBeginEditing
+    // The focus a window hands its first field when it shows is not a touch.
+    const bool userFocus = event->type() == QEvent::FocusIn
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason;
+    if ((event->type() == QEvent::MouseButtonPress || userFocus) && isFirstBeginEditing
         && watched == _editor.data()) {
         const QString category = Global::getCurrentSetupCategoryName();
         Global::trackPageview(QStringLiteral("活动专区/设置%1/%2搜索").arg(category, category));

@@ -298,6 +298,19 @@ TEST_F(ActivityDetail, TheWorksSearchSendsTheActivityNameFromItsSecondPageOn)
     EXPECT_EQ(layout(), closed);
 }
 
+TEST_F(ActivityDetail, OnlyTheUsersTouchOfTheFieldOpensTheSearch)
+{
+    open(activity(1, 1));
+    // The window hands its first field the focus when it becomes active.
+    page->txtSearch->editor()->setFocus(Qt::ActiveWindowFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page->isShowSearchView());
+    page->txtSearch->editor()->clearFocus();
+    page->txtSearch->editor()->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->isShowSearchView());
+}
+
 TEST_F(ActivityDetail, TheSearchFieldRefusesALeadingSpaceAndClearsOnDeletingTheFirstCharacter)
 {
     open(activity(1, 1));
