@@ -232,7 +232,7 @@ TEST_F(ActivityWorks, AFailedUploadTellsWhy)
 }
 
 // The progress dialog, remembering each value its bar was given; the first
-// one is drawn into a picture.
+// one from half-way on is drawn into a picture.
 class WatchedDialog : public UploadAlertHook
 {
 public:
@@ -245,8 +245,10 @@ public:
     {
         UploadAlertHook::setProgress(value);
         values << value;
-        if (values.size() == 1 && window)
+        if (value >= 0.5 && value < 1 && window) {
             test::renderToPng(window, QStringLiteral("activity-my-works-upload"));
+            window = nullptr;
+        }
     }
     QStringList titles;
     QList<double> values;
