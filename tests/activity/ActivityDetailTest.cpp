@@ -205,6 +205,58 @@ TEST_F(ActivityDetail, ComingBackReportsTheRingtoneSettingThatEndedMeanwhile)
     }
 }
 
+TEST_F(ActivityDetail, ComingBackAfterARingBackToneSettingReloadsTheSelectedTab)
+{
+    open(activity(1, 1));
+    test::tapCenter(page->btnNew);
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    const qsizetype before = worksRequests().size();
+
+    // Back from a page that changed nothing: the list stays.
+    stack->doPushViewController_animated(new PageBaseAlert, false);
+    stack->doPopViewControllerAnimated(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(worksRequests().size(), before);
+
+    // Back after a ring-back tone setting: the newest works again, from the first page.
+    stack->doPushViewController_animated(new PageBaseAlert, false);
+    Global::setFlagWithCRBTSetChanged(true);
+    stack->doPopViewControllerAnimated(false);
+    ASSERT_TRUE(waitFor([&] { return idle() && worksRequests().size() == before + 1; }));
+    EXPECT_TRUE(hasArgs(worksRequests().last(), {"order=1", "start=0", "search_actid=1"})) << worksRequests().last().toStdString();
+    EXPECT_TRUE(page->btnNew->isSelected());
+    EXPECT_EQ(page->_listData.size(), 20);
+    EXPECT_FALSE(Global::flagWithCRBTSetChanged());
+}
+
+TEST_F(ActivityDetail, OfflineThePageSendsNothingAndSaysSo)
+{
+    open(activity(1, 1));
+    const qsizetype before = worksRequests().size();
+    setOnline(false);
+    plat::Clock::setManual(true);
+    page->tugRefreshTableHeaderDidTriggerRefresh(page->refreshHeader());
+    EXPECT_EQ(toastText(), QStringLiteral("当前处于离线状态"));
+    PageBase::forceHiddeLoad();
+    ASSERT_NE(page->refreshFoot(), nullptr);
+    page->tugRefreshTableFootDidTriggerRefresh(page->refreshFoot());
+    EXPECT_EQ(toastText(), QStringLiteral("当前处于离线状态"));
+    PageBase::forceHiddeLoad();
+
+    // The works search refuses to start.
+    test::tapCenter(page->txtSearch);
+    ASSERT_TRUE(page->isShowSearchView());
+    PageBase::forceHiddeLoad();
+    typeText(page->txtSearch->editor(), QStringLiteral("参赛"));
+    QTest::keyClick(page->txtSearch->editor(), Qt::Key_Return);
+    EXPECT_EQ(toastText(), QStringLiteral("当前处于离线状态"));
+    EXPECT_FALSE(page->_searchActivity->_cmdSearch);
+    plat::Clock::advance(1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(worksRequests().size(), before);
+    EXPECT_EQ(page->_listData.size(), 20);
+}
+
 TEST_F(ActivityDetail, ThePanelCollapsesToItsTabStrip)
 {
     open(activity(1, 1));

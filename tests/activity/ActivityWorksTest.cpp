@@ -142,6 +142,17 @@ TEST_F(ActivityWorks, TheServersWorksComeFirstThenTheLocalOnes)
     EXPECT_FALSE(Global::flagWithUploadChanged());
 }
 
+TEST_F(ActivityWorks, WithoutServerWorksTheLocalOnesShowAndEveryVisitAsksAgain)
+{
+    setVerified(true, QStringLiteral("13700000009"));
+    recordLocal(QStringLiteral("a"));
+    load();
+    EXPECT_EQ(rowNames(), QStringList{"我的作品a"});
+    load();
+    EXPECT_EQ(sent(QStringLiteral("act_getworkslist")).size(), 2);
+    EXPECT_EQ(rowNames(), QStringList{"我的作品a"});
+}
+
 TEST_F(ActivityWorks, AnUnverifiedUserSeesNoWorksAtAll)
 {
     recordLocal(QStringLiteral("a"));
