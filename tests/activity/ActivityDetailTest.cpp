@@ -1,6 +1,7 @@
 #include "ActivityDetailController.h"
 #include "ActivityFixture.h"
 #include "NormAlertView.h"
+#include "platform/Analytics.h"
 #include "platform/Outside.h"
 #include "SearchActivityController.h"
 #include "ZETCellMenu.h"
@@ -164,6 +165,9 @@ TEST_F(ActivityDetail, ComingBackReportsTheRingtoneSettingThatEndedMeanwhile)
         stack->doPopViewControllerAnimated(false);
         QCoreApplication::processEvents();
         EXPECT_EQ(stack->currentController(), page);
+        ASSERT_TRUE(plat::Analytics::instance()->flush());
+        ASSERT_FALSE(plat::Analytics::records().isEmpty());
+        EXPECT_EQ(plat::Analytics::records().last().toMap().value("page").toString(), QStringLiteral("首页/活动专区/活动详细页"));
         EXPECT_EQ(Global::getRingtoneSetState(), 0);
         EXPECT_TRUE(VJDialog::dialogStack().isEmpty());
 
