@@ -14,7 +14,6 @@
 #include "UCTrackCell.h"
 #include "UserInfo.h"
 #include "setUtil.h"
-#include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/Fonts.h"
 #include "ui/ImageView.h"
@@ -22,6 +21,7 @@
 #include "ui/TextField.h"
 
 #include <QEvent>
+#include <QFocusEvent>
 #include <QLineEdit>
 
 using namespace plat;
@@ -124,7 +124,10 @@ void ActivityDetailController::buildViews()
 bool ActivityDetailController::eventFilter(QObject* watched, QEvent* event)
 {
     // The first touch of the field opens the search page instead of typing.
-    if ((event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn) && isFirstBeginEditing
+    // The focus a window hands its first field when it shows is not a touch.
+    const bool userFocus = event->type() == QEvent::FocusIn
+        && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason;
+    if ((event->type() == QEvent::MouseButtonPress || userFocus) && isFirstBeginEditing
         && watched == _editor.data()) {
         const QString category = Global::getCurrentSetupCategoryName();
         Global::trackPageview(QStringLiteral("活动专区/设置%1/%2搜索").arg(category, category));
@@ -426,28 +429,10 @@ void ActivityDetailController::doShowSearchView()
         _searchActivity = new SearchActivityController(this);
         _searchActivity->useSearchBar(txtSearch, btnSearchClear, btnSearchCancel);
     }
-    const qreal grow = kBarHeight + Global::adaptiveScreenHeith();
-    Animation::origin(viewTop, QPointF(0, -kBarHeight), 0.2);
-    const QRectF content = viewContent->frame();
-    Animation::frame(viewContent, QRectF(0, content.y() - kBarHeight, 320, content.height() + grow), 0.2);
-    Animation::frame(viewSearchInput, viewSearchInput->frame().adjusted(0, 0, -60, 0), 0.2);
-    Animation::origin(imgSearch_r, imgSearch_r->origin() - QPointF(60, 0), 0.2);
-    imgSearch_m->setSize(QSizeF(imgSearch_m->frame().width() - 60, 32));
-    btnSearchClear->setOrigin(btnSearchClear->origin() - QPointF(60, 0));
-    txtSearch->setSize(QSizeF(txtSearch->frame().width() - 60, 32));
-    Animation::origin(btnSearchCancel, QPointF(258, 9), 0.2);
     scrollToRest(false);
     zetNoWatchEventObj(CRBTManager::instance());
-    View* page = _searchActivity->view();
-    page->setParent(viewContent);
-    page->setFrame(QRectF(0, 0, 320, Global::maxContentScreenHeight()));
-    page->show();
-    page->stackUnder(viewSearchBar);
-    _searchActivity->viewDidAppear(false);
-    txtSearch->resignFirstResponder();
+    EmbeddedSearch::show(searchBar(), _searchActivity);
     _searchActivity->doSearch_activityInfo(this, _activityInfo);
-    viewContent->setAlpha(0.6);
-    Animation::alpha(viewContent, 1.0, 0.1);
 }
 
 void ActivityDetailController::doHideSearchView()
@@ -455,25 +440,15 @@ void ActivityDetailController::doHideSearchView()
     if (!_isShowSearchView)
         return;
     _isShowSearchView = false;
-    const qreal grow = kBarHeight + Global::adaptiveScreenHeith();
-    Animation::origin(viewTop, QPointF(0, 0), 0.2);
-    const QRectF content = viewContent->frame();
-    Animation::frame(viewContent, QRectF(0, content.y() + kBarHeight, 320, content.height() - grow), 0.2);
-    Animation::frame(viewSearchInput, viewSearchInput->frame().adjusted(0, 0, 60, 0), 0.2);
-    Animation::origin(imgSearch_r, imgSearch_r->origin() + QPointF(60, 0), 0.2);
-    imgSearch_m->setSize(QSizeF(imgSearch_m->frame().width() + 60, 32));
-    btnSearchClear->setOrigin(btnSearchClear->origin() + QPointF(60, 0));
-    txtSearch->setSize(QSizeF(txtSearch->frame().width() + 60, 32));
-    Animation::origin(btnSearchCancel, QPointF(320, 9), 0.2);
-    btnSearchClear->setHidden(true);
-    txtSearch->resignFirstResponder();
-    txtSearch->setText(QString());
-    View::removeFromSuperview(_searchActivity->view());
-    _searchActivity->viewDidDisappear(false);
+    EmbeddedSearch::hide(searchBar(), _searchActivity);
     viewDidAppear(false);
     isFirstBeginEditing = true;
-    viewContent->setAlpha(0.6);
-    Animation::alpha(viewContent, 1.0, 0.1);
+}
+
+EmbeddedSearch::Bar ActivityDetailController::searchBar() const
+{
+    return {viewTop, viewContent, viewSearchBar, viewSearchInput, imgSearch_m, imgSearch_r,
+            txtSearch, btnSearchClear, btnSearchCancel};
 }
 
 void ActivityDetailController::doCancelSearch()
@@ -489,8 +464,11 @@ void ActivityDetailController::viewDidAppear(bool animated)
         showLoading_noticeDetail_autoHidde(false, offlineText(), true);
     Global::trackPageview(QStringLiteral("活动专区/活动详细页"));
     PageBaseAlert::viewDidAppear(animated);
-    if (!_isShowSearchView)
-        zetWatchEventObj(CRBTManager::instance());
+    // Reports a ringtone setting that ended on another page, and watches the manager.
+    reportRingtoneSetState();
+    // While the search is open its page takes the manager's events.
+    if (_isShowSearchView)
+        zetNoWatchEventObj(CRBTManager::instance());
     // Ring-back tone settings changed elsewhere: the works' counts changed.
     if (Global::flagWithCRBTSetChanged() && _activityInfo && !_isShowSearchView)
         doLoadData();

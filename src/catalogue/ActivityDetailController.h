@@ -2,6 +2,7 @@
 
 #include "ActivityInfo.h"
 #include "CMDHelper.h"
+#include "EmbeddedSearch.h"
 #include "PageBaseAlert.h"
 
 #include <QPointer>
@@ -100,6 +101,7 @@ private:
     void followListOffset();
     void scrollToRest(bool animated);
     void keepPullable();
+    EmbeddedSearch::Bar searchBar() const;
 
     bool _isShowSearchView = false;
     QPointer<QWidget> _editor;

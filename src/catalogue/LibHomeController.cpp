@@ -1,6 +1,7 @@
 #include "LibHomeController.h"
 
 #include "CMDs.h"
+#include "EmbeddedSearch.h"
 #include "Global.h"
 #include "IPush.h"
 #include "IRootPage.h"
@@ -647,27 +648,11 @@ void LibHomeController::doShowSearchView()
         return;
     _isShowSearchView = true;
     doRemoveCellMenu();
-    const qreal grow = kBarHeight + Global::adaptiveScreenHeith();
-    Animation::origin(viewTop, QPointF(0, -kBarHeight), 0.2);
-    const QRectF content = viewContent->frame();
-    Animation::frame(viewContent, QRectF(0, content.y() - kBarHeight, 320, content.height() + grow), 0.2);
-    Animation::frame(viewSearchInput, viewSearchInput->frame().adjusted(0, 0, -60, 0), 0.2);
-    Animation::origin(imgSearch_r, imgSearch_r->origin() - QPointF(60, 0), 0.2);
-    imgSearch_m->setSize(QSizeF(imgSearch_m->frame().width() - 60, 32));
-    btnSearchClear->setOrigin(btnSearchClear->origin() - QPointF(60, 0));
-    txtSearch->setSize(QSizeF(txtSearch->frame().width() - 60, 32));
-    Animation::origin(btnSearchCancel, QPointF(258, 9), 0.2);
     baseTableView->setContentOffset(QPointF(0, -topPanelHeight()));
-    View* page = _searchHome->view();
-    page->setParent(viewContent);
-    page->setFrame(QRectF(0, 0, 320, Global::maxContentScreenHeight()));
-    page->show();
-    page->stackUnder(viewSearchBar);
-    _searchHome->viewDidAppear(false);
-    txtSearch->resignFirstResponder();
+    EmbeddedSearch::show({viewTop, viewContent, viewSearchBar, viewSearchInput, imgSearch_m, imgSearch_r, txtSearch,
+                          btnSearchClear, btnSearchCancel},
+                         _searchHome);
     SearchHomeController::doSearch_searchText_resType(_searchHome, this, QString(), strRestype);
-    viewContent->setAlpha(0.6);
-    Animation::alpha(viewContent, 1.0, 0.1);
 }
 
 void LibHomeController::doHideSearchView()
@@ -675,25 +660,11 @@ void LibHomeController::doHideSearchView()
     if (!_isShowSearchView)
         return;
     _isShowSearchView = false;
-    const qreal grow = kBarHeight + Global::adaptiveScreenHeith();
-    Animation::origin(viewTop, QPointF(0, 0), 0.2);
-    const QRectF content = viewContent->frame();
-    Animation::frame(viewContent, QRectF(0, content.y() + kBarHeight, 320, content.height() - grow), 0.2);
-    Animation::frame(viewSearchInput, viewSearchInput->frame().adjusted(0, 0, 60, 0), 0.2);
-    Animation::origin(imgSearch_r, imgSearch_r->origin() + QPointF(60, 0), 0.2);
-    imgSearch_m->setSize(QSizeF(imgSearch_m->frame().width() + 60, 32));
-    btnSearchClear->setOrigin(btnSearchClear->origin() + QPointF(60, 0));
-    txtSearch->setSize(QSizeF(txtSearch->frame().width() + 60, 32));
-    Animation::origin(btnSearchCancel, QPointF(320, 9), 0.2);
-    btnSearchClear->setHidden(true);
-    txtSearch->resignFirstResponder();
-    txtSearch->setText(QString());
-    View::removeFromSuperview(_searchHome->view());
-    _searchHome->viewDidDisappear(false);
+    EmbeddedSearch::hide({viewTop, viewContent, viewSearchBar, viewSearchInput, imgSearch_m, imgSearch_r, txtSearch,
+                          btnSearchClear, btnSearchCancel},
+                         _searchHome);
     viewDidAppear(false);
     isFirstBeginEditing = true;
-    viewContent->setAlpha(0.6);
-    Animation::alpha(viewContent, 1.0, 0.1);
 }
 
 void LibHomeController::doCancelSearch()

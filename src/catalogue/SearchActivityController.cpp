@@ -59,6 +59,7 @@ void SearchActivityController::viewDidLoad()
     QLineEdit* edit = txtSearch->editor();
     edit->installEventFilter(this);
     _editor = edit;
+    _fieldRules.attach(txtSearch, btnSearchClear, [this] { onClearClick(); });
     _mask = viewMaskTable;
     _body = viewContent;
     connect(edit, &QLineEdit::textEdited, this, &SearchActivityController::textFieldEditChanged);
@@ -109,8 +110,7 @@ void SearchActivityController::doSearch_activityInfo(QObject* caller, const Acti
     _activityInfo = activity;
     _caller = caller;
     txtSearch->setText(QString());
-    _lastText.clear();
-    btnSearchClear->setHidden(true);
+    _fieldRules.textWasSet();
     txtSearch->becomeFirstResponder();
     Global::trackPageview(QStringLiteral("首页/活动专区/%1/活动搜索").arg(activity ? activity->name : QString()));
 }
@@ -241,27 +241,14 @@ void SearchActivityController::tableView_didSelectRowAtIndexPath(TableView* tabl
 
 void SearchActivityController::textFieldEditChanged(const QString& text)
 {
-    // A single space into the empty field is refused; deleting the first
-    // character clears the whole field.
-    if (_lastText.isEmpty() && text == QLatin1String(" ")) {
-        txtSearch->setText(QString());
-        return;
-    }
-    const bool deletedFirst = !_lastText.isEmpty() && text == _lastText.mid(1);
-    _lastText = text;
-    if (deletedFirst) {
-        onClearClick();
-        return;
-    }
-    btnSearchClear->setHidden(text.isEmpty());
+    _fieldRules.edited(text);
 }
 
 void SearchActivityController::onClearClick()
 {
     PlayUtil::stop();
     txtSearch->setText(QString());
-    _lastText.clear();
-    btnSearchClear->setHidden(true);
+    _fieldRules.textWasSet();
     cancelSearch();
     forceHiddeLoad();
     txtSearch->becomeFirstResponder();
@@ -278,8 +265,7 @@ void SearchActivityController::onCancelClick()
     lblNoData->setHidden(true);
     _curSearchText.clear();
     txtSearch->setText(QString());
-    _lastText.clear();
-    btnSearchClear->setHidden(true);
+    _fieldRules.textWasSet();
     txtSearch->resignFirstResponder();
     if (auto* detail = qobject_cast<ActivityDetailController*>(_caller.data()))
         detail->doCancelSearch();

@@ -3,6 +3,7 @@
 #include "ActivityInfo.h"
 #include "CMDHelper.h"
 #include "PageBaseAlert.h"
+#include "SearchFieldRules.h"
 
 #include <QPointer>
 
@@ -58,7 +59,7 @@ private:
     void cancelSearch();
 
     QPointer<QObject> _caller;
-    QString _lastText;
+    SearchFieldRules _fieldRules;
     // Guarded: the views may go before the page while the host page is torn down.
     QPointer<QWidget> _editor;
     QPointer<plat::View> _mask;

@@ -14,24 +14,12 @@
 
 #include <QEvent>
 #include <QLineEdit>
-#include <QValidator>
 
 using namespace plat;
 
 namespace {
 
 const QString kHotTagPosition = QStringLiteral("2");
-
-// The empty field refuses a lone leading space.
-class NoLeadingSpace : public QValidator
-{
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        return input == QLatin1String(" ") ? Invalid : Acceptable;
-    }
-};
 
 } // namespace
 
@@ -79,9 +67,8 @@ void SearchHomeController::viewDidLoad()
     }
     btnSearchClear->addTarget(Action::of(this, &SearchHomeController::onClearClick));
     btnSearchCancel->addTarget(Action::of(this, &SearchHomeController::onCancelClick));
-    btnSearchClear->setHidden(true);
+    _fieldRules.attach(txtSearch, btnSearchClear, [this] { onClearClick(); });
     QLineEdit* edit = txtSearch->editor();
-    edit->setValidator(new NoLeadingSpace(edit));
     connect(edit, &QLineEdit::textEdited, this, &SearchHomeController::onTextEdited);
     connect(txtSearch, &TextField::returnPressed, this, [this] { textFieldShouldReturn(); });
     PlayUtil::addDelegate_forMode(this, _delegateName);
@@ -207,8 +194,7 @@ void SearchHomeController::CallBackOnItemClick(const QString& text)
         return;
     }
     txtSearch->setText(text);
-    _lastText = text;
-    updateClearButton();
+    _fieldRules.textWasSet();
     _curSearchText = text;
     txtSearch->resignFirstResponder();
     doSwitchDisplayWith_animation(baseTableView, false);
@@ -312,29 +298,16 @@ void SearchHomeController::tugRefreshTableHeaderDidTriggerRefresh(TugRefreshTabl
 
 // ---- The field ----
 
-void SearchHomeController::updateClearButton()
-{
-    btnSearchClear->setHidden(txtSearch->text().isEmpty());
-}
-
 void SearchHomeController::onTextEdited(const QString& text)
 {
-    // Deleting the first character acts as the clear button.
-    const bool deletedFirst = !_lastText.isEmpty() && text == _lastText.mid(1);
-    _lastText = text;
-    if (deletedFirst) {
-        onClearClick();
-        return;
-    }
-    updateClearButton();
+    _fieldRules.edited(text);
 }
 
 void SearchHomeController::onClearClick()
 {
     PlayUtil::stop();
     txtSearch->setText(QString());
-    _lastText.clear();
-    updateClearButton();
+    _fieldRules.textWasSet();
     if (_cmdSearch)
         _cmdSearch->cancelConnect();
     forceHiddeLoad();
@@ -356,7 +329,7 @@ void SearchHomeController::onCancelClick()
     forceHiddeLoad();
     _curSearchText.clear();
     txtSearch->setText(QString());
-    _lastText.clear();
+    _fieldRules.textWasSet();
     txtSearch->resignFirstResponder();
     if (auto* home = qobject_cast<LibHomeController*>(_embedder.data()))
         home->doCancelSearch();

@@ -4,6 +4,7 @@
 #include "HotTagCreate.h"
 #include "PageBaseAlert.h"
 #include "RecommendInfo.h"
+#include "SearchFieldRules.h"
 
 namespace plat {
 class Label;
@@ -58,12 +59,11 @@ protected:
 private:
     bool textFieldShouldReturn();
     void onTextEdited(const QString& text);
-    void updateClearButton();
     void sendSearch(int start);
     void sendHotTags();
     qreal bodyHeight() const;
 
     QPointer<QObject> _embedder;
-    QString _lastText;
+    SearchFieldRules _fieldRules;
     TugRefreshTableHeaderView* _tagHeader = nullptr;
 };

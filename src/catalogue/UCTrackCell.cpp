@@ -92,10 +92,10 @@ void UCTrackCell::awakeFromNib()
     imgMenu = picture(viewTrack, QRectF(292, 20, 20, 12), QStringLiteral("list_menu_arrow.png"));
     imgMenu->setHidden(true);
 
-    lblWorkDesc = smallLabel(viewTrack, QRectF(50, 28, 190, 14), 11);
+    // The state ends left of the menu arrow, which shows on the playing row.
+    lblWorkDesc = smallLabel(viewTrack, QRectF(50, 28, 160, 14), 11);
     lblWorkDesc->setTextColor(kGreyText);
-    // Ends left of the menu arrow, which shows beside it on the playing row.
-    lblWorkState = new Label(viewTrack, QRectF(200, 17, 88, 16));
+    lblWorkState = new Label(viewTrack, QRectF(214, 17, 75, 16));
     lblWorkState->setFont(Fonts::system(12));
     lblWorkState->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 

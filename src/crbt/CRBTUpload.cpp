@@ -194,8 +194,11 @@ void CRBTUpload::onRegistrationReply(const QVariant& data)
     setState(StateSucceeded);
     setResultMsg(msgOfCmdData(data));
     CRBTManager::instance()->markListDirty();
+    // The call keeps the operation alive until it has run; it belongs to the
+    // manager, since a call owned by the operation would delete it from
+    // inside its own destruction once it held the last reference.
     const CRBTOperationPtr self = shared_from_this();
-    plat::MainThread::callLater(this, kSuccessEventDelayMs, [self] {
+    plat::MainThread::callLater(CRBTManager::instance(), kSuccessEventDelayMs, [self] {
         if (!self->isCancelled())
             static_cast<CRBTUpload*>(self.get())->notify();
     });

@@ -1,5 +1,8 @@
 #include "ActivityDetailController.h"
 #include "ActivityFixture.h"
+#include "NormAlertView.h"
+#include "platform/Analytics.h"
+#include "platform/Outside.h"
 #include "SearchActivityController.h"
 #include "ZETCellMenu.h"
 #include "ui/Button.h"
@@ -138,6 +141,126 @@ TEST_F(ActivityDetail, ATappedWorkPreviewsAndItsMenuSetsIt)
     EXPECT_EQ(actions.acted.size(), 2);
 }
 
+TEST_F(ActivityDetail, ComingBackReportsTheRingtoneSettingThatEndedMeanwhile)
+{
+    open(activity(1, 1));
+    plat::Clock::setManual(true);
+    const struct {
+        int state;
+        bool jailbroken;
+        bool restartPrompt;
+        bool failureAlert;
+        bool failureToast;
+    } cases[] = {
+        {1, true, true, false, false}, {3, false, true, false, false}, {2, true, false, true, false},
+        {4, true, false, true, false},  {2, false, false, false, true}, {0, false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state * 10 + c.jailbroken);
+        plat::DeviceProfile::setValue(QStringLiteral("jailbroken"), c.jailbroken);
+        hub.calls.clear();
+        // The setting ends on a page over this one; then the user comes back.
+        stack->doPushViewController_animated(new PageBaseAlert, false);
+        Global::setRingtoneSetState(c.state);
+        stack->doPopViewControllerAnimated(false);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(stack->currentController(), page);
+        ASSERT_TRUE(plat::Analytics::instance()->flush());
+        ASSERT_FALSE(plat::Analytics::records().isEmpty());
+        EXPECT_EQ(plat::Analytics::records().last().toMap().value("page").toString(), QStringLiteral("首页/活动专区/活动详细页"));
+        EXPECT_EQ(Global::getRingtoneSetState(), 0);
+        EXPECT_TRUE(VJDialog::dialogStack().isEmpty());
+
+        plat::Clock::advance(SetAsActions::kReportDelayMs);
+        QCoreApplication::processEvents();
+        const auto dialogs = VJDialog::dialogStack();
+        auto* alert = dialogs.isEmpty() ? nullptr : qobject_cast<NormAlertView*>(dialogs.last());
+        EXPECT_EQ(dialogs.size(), c.restartPrompt || c.failureAlert ? 1 : 0);
+        auto says = [&](const QString& text) {
+            bool found = false;
+            if (alert)
+                for (plat::Label* label : alert->findChildren<plat::Label*>())
+                    found = found || label->text() == text;
+            return found;
+        };
+        EXPECT_EQ(says(SetAsActions::kRestartMessage), c.restartPrompt);
+        EXPECT_EQ(alert && alert->tag() == SetAsActions::kTagRestart, c.restartPrompt);
+        EXPECT_EQ(says(SetAsActions::kSetFailed), c.failureAlert);
+        EXPECT_EQ(toastText() == SetAsActions::kSetFailed, c.failureToast);
+        // Without a package install the failure leads on to the installation page.
+        plat::Clock::advance(SetAsActions::kInstallPageDelayMs);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(hub.calls, c.failureToast ? QStringList{"installDeb"} : QStringList{});
+
+        if (c.restartPrompt && c.state == 1) {
+            test::renderToPng(window.get(), QStringLiteral("activity-detail-restart-alert"));
+            // "是" restarts the home screen.
+            QFile::remove(plat::Outside::recordFile());
+            test::tapCenter(alert->btnDetermine);
+            plat::Clock::advance(1000);
+            QCoreApplication::processEvents();
+            const QVariantList records = plat::Outside::records();
+            ASSERT_FALSE(records.isEmpty());
+            EXPECT_EQ(records.last().toMap().value("kind").toString(), QStringLiteral("restartHomeScreen"));
+        }
+        for (VJDialog* d : VJDialog::dialogStack())
+            d->dismissAnimated(false);
+        PageBase::forceHiddeLoad();
+    }
+}
+
+TEST_F(ActivityDetail, ComingBackAfterARingBackToneSettingReloadsTheSelectedTab)
+{
+    open(activity(1, 1));
+    test::tapCenter(page->btnNew);
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+    const qsizetype before = worksRequests().size();
+
+    // Back from a page that changed nothing: the list stays.
+    stack->doPushViewController_animated(new PageBaseAlert, false);
+    stack->doPopViewControllerAnimated(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(worksRequests().size(), before);
+
+    // Back after a ring-back tone setting: the newest works again, from the first page.
+    stack->doPushViewController_animated(new PageBaseAlert, false);
+    Global::setFlagWithCRBTSetChanged(true);
+    stack->doPopViewControllerAnimated(false);
+    ASSERT_TRUE(waitFor([&] { return idle() && worksRequests().size() == before + 1; }));
+    EXPECT_TRUE(hasArgs(worksRequests().last(), {"order=1", "start=0", "search_actid=1"})) << worksRequests().last().toStdString();
+    EXPECT_TRUE(page->btnNew->isSelected());
+    EXPECT_EQ(page->_listData.size(), 20);
+    EXPECT_FALSE(Global::flagWithCRBTSetChanged());
+}
+
+TEST_F(ActivityDetail, OfflineThePageSendsNothingAndSaysSo)
+{
+    open(activity(1, 1));
+    const qsizetype before = worksRequests().size();
+    setOnline(false);
+    plat::Clock::setManual(true);
+    page->tugRefreshTableHeaderDidTriggerRefresh(page->refreshHeader());
+    EXPECT_EQ(toastText(), QStringLiteral("当前处于离线状态"));
+    PageBase::forceHiddeLoad();
+    ASSERT_NE(page->refreshFoot(), nullptr);
+    page->tugRefreshTableFootDidTriggerRefresh(page->refreshFoot());
+    EXPECT_EQ(toastText(), QStringLiteral("当前处于离线状态"));
+    PageBase::forceHiddeLoad();
+
+    // The works search refuses to start.
+    test::tapCenter(page->txtSearch);
+    ASSERT_TRUE(page->isShowSearchView());
+    PageBase::forceHiddeLoad();
+    typeText(page->txtSearch->editor(), QStringLiteral("参赛"));
+    QTest::keyClick(page->txtSearch->editor(), Qt::Key_Return);
+    EXPECT_EQ(toastText(), QStringLiteral("当前处于离线状态"));
+    EXPECT_FALSE(page->_searchActivity->_cmdSearch);
+    plat::Clock::advance(1000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(worksRequests().size(), before);
+    EXPECT_EQ(page->_listData.size(), 20);
+}
+
 TEST_F(ActivityDetail, ThePanelCollapsesToItsTabStrip)
 {
     open(activity(1, 1));
@@ -171,11 +294,29 @@ TEST_F(ActivityDetail, JoinAndRulesGoThroughTheHub)
 TEST_F(ActivityDetail, TheWorksSearchSendsTheActivityNameFromItsSecondPageOn)
 {
     open(activity(1, 1));
+    // Where the top bar, the content and the search bar's parts are, in window points.
+    auto layout = [&] {
+        QList<QRectF> frames;
+        for (QWidget* v : std::initializer_list<QWidget*>{page->viewTop, page->viewContent, page->txtSearch,
+                                                          page->btnSearchClear, page->btnSearchCancel})
+            frames << QRectF(v->mapTo(window.get(), QPoint(0, 0)), v->size());
+        return frames;
+    };
+    const QList<QRectF> closed = layout();
     test::tapCenter(page->txtSearch);
     ASSERT_TRUE(page->isShowSearchView());
     SearchActivityController* search = page->_searchActivity;
     ASSERT_NE(search, nullptr);
     EXPECT_TRUE(search->view()->isVisible());
+    // The top bar leaves, the content takes its place and the cancel button comes in.
+    const QList<QRectF> opened = layout();
+    EXPECT_EQ(opened[0].bottom(), closed[0].top());
+    EXPECT_EQ(opened[1].top(), closed[1].top() - 50);
+    EXPECT_EQ(opened[1].bottom(), closed[1].bottom());
+    EXPECT_EQ(opened[2].width(), closed[2].width() - 60);
+    EXPECT_EQ(opened[3].left(), closed[3].left() - 60);
+    EXPECT_LE(opened[4].right(), window->width());
+    EXPECT_GE(opened[4].left(), opened[3].right());
 
     typeText(page->txtSearch->editor(), QStringLiteral("参赛作品"));
     EXPECT_FALSE(page->btnSearchClear->isHidden());
@@ -210,6 +351,20 @@ TEST_F(ActivityDetail, TheWorksSearchSendsTheActivityNameFromItsSecondPageOn)
     EXPECT_FALSE(page->isShowSearchView());
     EXPECT_FALSE(search->view()->isVisible());
     EXPECT_TRUE(page->txtSearch->text().isEmpty());
+    EXPECT_EQ(layout(), closed);
+}
+
+TEST_F(ActivityDetail, OnlyTheUsersTouchOfTheFieldOpensTheSearch)
+{
+    open(activity(1, 1));
+    // The window hands its first field the focus when it becomes active.
+    page->txtSearch->editor()->setFocus(Qt::ActiveWindowFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(page->isShowSearchView());
+    page->txtSearch->editor()->clearFocus();
+    page->txtSearch->editor()->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(page->isShowSearchView());
 }
 
 TEST_F(ActivityDetail, TheSearchFieldRefusesALeadingSpaceAndClearsOnDeletingTheFirstCharacter)

@@ -33,6 +33,7 @@ public:
         continuation = action;
     }
     void gotoZoZoraCenterController() override { calls << QStringLiteral("portal"); }
+    void gotoInstallDebHome() override { calls << QStringLiteral("installDeb"); }
     void openInnerBrowser(const QString& address) override
     {
         calls << QStringLiteral("browser");

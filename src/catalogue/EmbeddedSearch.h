@@ -1,0 +1,42 @@
+#pragma once
+
+namespace plat {
+class Button;
+class ImageView;
+class TextField;
+class View;
+class ViewController;
+} // namespace plat
+
+// A search page laid over a list page's content under the list page's own
+// search bar (the library home, an activity's works). Opening it slides the
+// top bar up and out, the content up by the bar's height (taking the room),
+// and narrows the field to bring in the cancel button; closing reverses it.
+class EmbeddedSearch
+{
+public:
+    // The list page's views that take part.
+    struct Bar
+    {
+        plat::View* top;
+        plat::View* content;
+        plat::View* bar;
+        plat::View* input;
+        plat::ImageView* inputMiddle;
+        plat::ImageView* inputRight;
+        plat::TextField* field;
+        plat::Button* clear;
+        plat::Button* cancel;
+    };
+
+    // Lays the search page's view over the content and tells it it appeared;
+    // the field stops editing, for the search page to start it.
+    static void show(const Bar& bar, plat::ViewController* searchPage);
+    // Takes the search page's view away (telling it so) and empties the field.
+    static void hide(const Bar& bar, plat::ViewController* searchPage);
+
+    static constexpr double kSlideSeconds = 0.2;
+    static constexpr double kFadeSeconds = 0.1;
+    // The width the field gives up for the cancel button.
+    static constexpr double kCancelRoom = 60;
+};
