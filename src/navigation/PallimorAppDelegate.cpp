@@ -38,6 +38,7 @@
 #include "Settings.h"
 #include "StateSavers.h"
 #include "TrackInfo.h"
+#include "UploadAlertHook.h"
 #include "UploadList.h"
 #include "UserDefaults.h"
 #include "UserInfo.h"
@@ -143,6 +144,7 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
     plat::DemoDevice::prepare(RingtoneIndex::shared()->builtInToneFiles());
     // Before the user record is first set.
     CRBTServiceHooks::install();
+    UploadAlertHook::install();
     ContactData::installHook();
 
     // 3
