@@ -1,12 +1,13 @@
 #include "audio/AudioStreamParser.h"
 
+#include "audio/PooledThread.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -77,7 +78,7 @@ struct AudioStreamParser::Private
     quint64 fedGeneration = 0;
 
     // The demuxing session.
-    std::thread thread;
+    PooledThread thread;
     bool abort = false;
     bool waiting = false;
     quint64 waitGeneration = 0;
@@ -313,7 +314,6 @@ void AudioStreamParser::Private::runSession(qint64 sessionBase, qint64 seekTo)
             desc.dataByteSize = quint32(packet->size);
             event.bytes.append(reinterpret_cast<const char*>(packet->data), packet->size);
             event.packets.push_back(desc);
-            cv.notify_all();
         }
         av_packet_unref(packet);
     }
@@ -341,7 +341,7 @@ void AudioStreamParser::Private::startSession(qint64 position)
     waiting = false;
     sessionEnded = false;
     const qint64 seekTo = mpeg4 ? position : 0;
-    thread = std::thread([this, seekTo, sessionBase = base] { runSession(sessionBase, seekTo); });
+    thread.start([this, seekTo, sessionBase = base] { runSession(sessionBase, seekTo); });
 }
 
 void AudioStreamParser::Private::stopSession()
