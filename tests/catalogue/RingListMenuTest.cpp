@@ -220,9 +220,11 @@ TEST_F(RingListMenu, AFailedOrCancelledDownloadForgetsTheAction)
 TEST_F(RingListMenu, ASetAsButtonWithoutLoginSaysTheServiceIsUnavailable)
 {
     RingListController* list = open();
-    Global::setLogined(false);
     tapRow(list->baseTableView, 0);
     ASSERT_NE(list->cellMenu(), nullptr);
+    // Logged out only after the tap: logged out before it, the tap's preview
+    // would start a login in the background that may end before the menu is used.
+    Global::setLogined(false);
     list->CallbackOnClickWithButtonTitle_title(list->cellMenu(), QStringLiteral("联系人铃声"));
     ASSERT_TRUE(waitFor([] { return !VJDialog::dialogStack().isEmpty(); }));
     bool found = false;

@@ -181,7 +181,12 @@ TEST_F(SetAs, NoOnTheConfirmationSetsNothing)
     QCoreApplication::processEvents();
     EXPECT_FALSE(list->hasActionAfterDownload());
     EXPECT_FALSE(QFile::exists(plat::Paths::ringtoneIndexFile()));
-    EXPECT_TRUE(requestsFor("get_fileurllist").filter(QString::number(list->_curSelTrk->trkID)).isEmpty());
+    // The tap on the row previews the track (its lookup has type 1); no
+    // download looks it up (type 3).
+    EXPECT_TRUE(requestsFor("get_fileurllist")
+                    .filter(QString::number(list->_curSelTrk->trkID))
+                    .filter(QStringLiteral("&type=3&"))
+                    .isEmpty());
 }
 
 TEST_F(SetAs, ContactRingBackToneWhereTheProvinceHasNoneSendsNothing)
