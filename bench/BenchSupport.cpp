@@ -50,7 +50,7 @@ double curlSeconds(const QString& url, qint64 last, const QString& output)
     return curl.readAllStandardOutput().trimmed().toDouble();
 }
 
-double curlLookupThenBytesSeconds(const QString& lookupUrl, const QString& url, qint64 last)
+double curlLookupThenBytesSeconds(const QString& lookupUrl, const QString& url, qint64 last, double* lookupSeconds)
 {
     const QStringList each{QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
                            QStringLiteral("-w"), QStringLiteral("%{time_total}\n")};
@@ -60,9 +60,12 @@ double curlLookupThenBytesSeconds(const QString& lookupUrl, const QString& url, 
     QProcess curl;
     curl.start(QStringLiteral("curl"), args);
     curl.waitForFinished(120000);
+    const QList<QByteArray> lines = curl.readAllStandardOutput().split('\n');
     double total = 0;
-    for (const QByteArray& line : curl.readAllStandardOutput().split('\n'))
+    for (const QByteArray& line : lines)
         total += line.trimmed().toDouble();
+    if (lookupSeconds)
+        *lookupSeconds = lines.value(0).trimmed().toDouble();
     return total;
 }
 

@@ -29,8 +29,10 @@ private:
 // last >= 0), into the file `output` when given, else into nothing.
 double curlSeconds(const QString& url, qint64 last = -1, const QString& output = QString());
 // One curl run fetching the lookup reply and then bytes 0..last of the
-// address over the same connection, as the program does; the sum of both.
-double curlLookupThenBytesSeconds(const QString& lookupUrl, const QString& url, qint64 last);
+// address, one after the other, as the program does; the sum of both, and
+// the lookup's part in *lookupSeconds when given.
+double curlLookupThenBytesSeconds(const QString& lookupUrl, const QString& url, qint64 last,
+                                  double* lookupSeconds = nullptr);
 // Seconds to put a written file's data on the disk, as the project does before it renames.
 double syncSeconds(const QString& path);
 double median(QList<double> values);

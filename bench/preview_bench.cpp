@@ -24,8 +24,11 @@ struct Start
 {
     double seconds = -1;
     qint64 bytes = 0;
-    // When the main thread first saw the streamer waiting for data (its
-    // thread runs) and waiting for the output to start (bytes parsed).
+    // When the main thread first saw the streamer starting (made and
+    // started: after the lookup's reply, when there was a lookup), waiting
+    // for data (its thread runs) and waiting for the output to start (bytes
+    // fetched and parsed into the buffers the queue starts with).
+    double starting = -1;
     double waitingForData = -1;
     double waitingForOutput = -1;
 };
@@ -42,6 +45,8 @@ Start previewOnce(const TrackInfoPtr& track)
             const Wavetrain* streamer = PlayUtil::currentStreamer();
             const double now = clock.nsecsElapsed() / 1e9;
             const int state = streamer ? streamer->state() : -1;
+            if (out.starting < 0 && state >= Wavetrain::StateStarting)
+                out.starting = now;
             if (out.waitingForData < 0 && state >= Wavetrain::StateWaitingForData)
                 out.waitingForData = now;
             if (out.waitingForOutput < 0 && state >= Wavetrain::StateWaitingForQueueToStart)
@@ -76,7 +81,7 @@ int main(int argc, char** argv)
 
     constexpr int kRounds = 9;
     for (const bool resolved : {true, false}) {
-        QList<double> ours, theirs, toThread, toParsed, toOutput;
+        QList<double> ours, theirs, theirLookup, toStarting, toThread, toParsed, toOutput;
         for (int i = 0; i < kRounds; ++i) {
             auto track = std::make_shared<TrackInfo>();
             track->trkID = 1000;
@@ -92,7 +97,8 @@ int main(int argc, char** argv)
                 return 1;
             }
             ours << start.seconds;
-            toThread << start.waitingForData;
+            toStarting << start.starting;
+            toThread << start.waitingForData - start.starting;
             toParsed << start.waitingForOutput - start.waitingForData;
             toOutput << start.seconds - start.waitingForOutput;
             if (resolved) {
@@ -102,17 +108,24 @@ int main(int argc, char** argv)
                 const QString lookup = CMDHelper().getChimLorCMDUri_args(
                     QStringLiteral("get_fileurllist"),
                     QStringLiteral(R"({"ringid":"1000","source":"1","type":"1","downtype":"3"})"));
-                theirs << bench::curlLookupThenBytesSeconds(lookup, url, start.bytes - 1);
+                double lookupPart = 0;
+                theirs << bench::curlLookupThenBytesSeconds(lookup, url, start.bytes - 1, &lookupPart);
+                theirLookup << lookupPart;
             }
         }
         bench::printRatio(resolved ? QStringLiteral("preview start, address known (median of 9)")
                                    : QStringLiteral("preview start, with address lookup (median of 9)"),
                           bench::median(ours), bench::median(theirs), 1.2,
                           resolved ? QStringLiteral("curl") : QStringLiteral("lookup+curl"));
-        // Where the time goes, as the main thread sees the streamer's states.
-        std::printf("  profile: %s %.2f ms, bytes fetched and parsed %.2f ms, output started %.2f ms\n",
-                    resolved ? "to the streamer's thread" : "lookup and the streamer's thread", bench::median(toThread) * 1e3, bench::median(toParsed) * 1e3,
-                    bench::median(toOutput) * 1e3);
+        // Where the time goes, as the main thread sees the streamer's states
+        // (medians of each stage on its own).
+        std::printf("  profile: %s %.2f ms, streamer's thread running %.2f ms, bytes fetched and parsed %.2f ms, "
+                    "output started %.2f ms\n",
+                    resolved ? "streamer made" : "lookup answered, streamer made", bench::median(toStarting) * 1e3,
+                    bench::median(toThread) * 1e3, bench::median(toParsed) * 1e3, bench::median(toOutput) * 1e3);
+        if (!resolved)
+            std::printf("  reference: lookup %.2f ms, bytes %.2f ms\n", bench::median(theirLookup) * 1e3,
+                        (bench::median(theirs) - bench::median(theirLookup)) * 1e3);
     }
     return 0;
 }

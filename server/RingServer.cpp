@@ -163,6 +163,9 @@ int RingServer::bind(QString* error)
     m_http->set_write_timeout(10, 0);
     m_http->set_keep_alive_timeout(2);
     m_http->set_keep_alive_max_count(100);
+    // Headers and body go out in separate writes: without this, a kept-alive
+    // connection holds every small reply's body back for the peer's delayed ACK.
+    m_http->set_tcp_nodelay(true);
     m_http->set_socket_options([this](int sock) {
         httplib::default_socket_options(sock);
         m_listenSocket = sock;

@@ -119,7 +119,7 @@ void Wavetrain::start()
     m_errorCode = 0;
     m_stopReason = StopNone;
     setState(StateStarting);
-    m_thread = std::thread([this] { threadBody(); });
+    m_thread.start([this] { threadBody(); });
 }
 
 void Wavetrain::stop()
@@ -150,7 +150,7 @@ void Wavetrain::stop()
         m_queueBuffersCondition.notify_all();
     }
     wake();
-    if (m_thread.joinable() && m_thread.get_id() != std::this_thread::get_id())
+    if (m_thread.joinable() && !m_thread.isCurrent())
         m_thread.join();
 }
 

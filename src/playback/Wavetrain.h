@@ -1,6 +1,7 @@
 #pragma once
 
 #include "audio/AudioStreamDescription.h"
+#include "audio/PooledThread.h"
 
 #include <QString>
 #include <QUrl>
@@ -9,7 +10,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace plat {
@@ -154,6 +154,6 @@ private:
     std::mutex m_wakeMutex;
     std::condition_variable m_wakeCondition;
     bool m_wakeRequested = false;
-    std::thread m_thread;
+    plat::PooledThread m_thread;
     std::shared_ptr<int> m_alive; // guards queued notifications
 };

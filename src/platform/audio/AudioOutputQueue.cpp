@@ -1,13 +1,13 @@
 #include "audio/AudioOutputQueue.h"
 
 #include "audio/AudioSink.h"
+#include "audio/PooledThread.h"
 
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 extern "C" {
@@ -151,7 +151,7 @@ struct AudioOutputQueue::Private
     bool stopNotice = false;  // running(false) still to be reported
     bool stopWhenDrained = false;
     bool quit = false;
-    std::thread thread;
+    PooledThread thread;
 
     Private(const AudioStreamDescription& f, BufferDone done, RunningChanged changed)
         : format(f), bufferDone(std::move(done)), runningChanged(std::move(changed)), decoder(f.codec.get())
@@ -169,7 +169,7 @@ AudioOutputQueue::AudioOutputQueue(const AudioStreamDescription& format, BufferD
     : d(std::make_unique<Private>(format, std::move(bufferDone), std::move(runningChanged)))
 {
     if (d->decoder.isValid())
-        d->thread = std::thread([this] { d->render(); });
+        d->thread.start([this] { d->render(); });
 }
 
 AudioOutputQueue::~AudioOutputQueue()

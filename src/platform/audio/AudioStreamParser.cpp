@@ -1,12 +1,13 @@
 #include "audio/AudioStreamParser.h"
 
+#include "audio/PooledThread.h"
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstring>
 #include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -45,6 +46,40 @@ const char* extensionForHint(quint32 hint)
     }
 }
 
+// The container the hint names, when the stream's first bytes carry its
+// signature: opening it directly saves probing the bytes against every
+// format FFmpeg knows (two rounds for a plain MP3). Without a hint, or with
+// one the bytes do not bear out, the content is probed.
+const AVInputFormat* formatSignedBy(quint32 hint, const QByteArray& head)
+{
+    using P = AudioStreamParser;
+    const auto* b = reinterpret_cast<const unsigned char*>(head.constData());
+    const qsizetype n = head.size();
+    const char* name = nullptr;
+    switch (hint) {
+    case P::typeCode("MPG3"):
+        // An MPEG audio frame: sync, a defined version, layer I to III,
+        // usable bit-rate and sample-rate indices.
+        if (n >= 4 && b[0] == 0xFF && (b[1] & 0xE0) == 0xE0 && (b[1] & 0x18) != 0x08 && (b[1] & 0x06) != 0
+            && (b[2] & 0xF0) != 0xF0 && (b[2] & 0x0C) != 0x0C)
+            name = "mp3";
+        break;
+    case P::typeCode("adts"):
+        // An ADTS frame: sync and layer 0.
+        if (n >= 7 && b[0] == 0xFF && (b[1] & 0xF6) == 0xF0)
+            name = "aac";
+        break;
+    case P::typeCode("m4af"):
+    case P::typeCode("mp4f"):
+        if (n >= 8 && std::memcmp(b + 4, "ftyp", 4) == 0)
+            name = "mp4";
+        break;
+    default:
+        break;
+    }
+    return name ? av_find_input_format(name) : nullptr;
+}
+
 bool isMpeg4(const AVInputFormat* format)
 {
     return format && std::strstr(format->name, "mp4") != nullptr;
@@ -77,7 +112,7 @@ struct AudioStreamParser::Private
     quint64 fedGeneration = 0;
 
     // The demuxing session.
-    std::thread thread;
+    PooledThread thread;
     bool abort = false;
     bool waiting = false;
     quint64 waitGeneration = 0;
@@ -243,10 +278,16 @@ void AudioStreamParser::Private::runSession(qint64 sessionBase, qint64 seekTo)
         [](void* opaque, int64_t offset, int whence) { return static_cast<Private*>(opaque)->seek(offset, whence); });
     io->seekable = 0;
     const AVInputFormat* chosen = nullptr;
+    QByteArray head;
     {
         std::lock_guard lock(mutex);
         chosen = format;
+        const auto run = runs.find(sessionBase);
+        if (run != runs.end())
+            head = run->second.left(16);
     }
+    if (!chosen)
+        chosen = formatSignedBy(hint, head);
     AVFormatContext* context = nullptr;
     AVPacket* packet = av_packet_alloc();
     bool ok = true;
@@ -313,7 +354,6 @@ void AudioStreamParser::Private::runSession(qint64 sessionBase, qint64 seekTo)
             desc.dataByteSize = quint32(packet->size);
             event.bytes.append(reinterpret_cast<const char*>(packet->data), packet->size);
             event.packets.push_back(desc);
-            cv.notify_all();
         }
         av_packet_unref(packet);
     }
@@ -341,7 +381,7 @@ void AudioStreamParser::Private::startSession(qint64 position)
     waiting = false;
     sessionEnded = false;
     const qint64 seekTo = mpeg4 ? position : 0;
-    thread = std::thread([this, seekTo, sessionBase = base] { runSession(sessionBase, seekTo); });
+    thread.start([this, seekTo, sessionBase = base] { runSession(sessionBase, seekTo); });
 }
 
 void AudioStreamParser::Private::stopSession()

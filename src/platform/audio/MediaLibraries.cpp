@@ -18,21 +18,21 @@
 #include <dlfcn.h>
 #include <mutex>
 
-#define RC_MEDIA_FUNCTIONS(X)                                                                                    \
-    X(av_channel_layout_copy) X(av_channel_layout_default) X(av_dict_get) X(av_find_best_stream)                \
-    X(av_frame_alloc) X(av_frame_free) X(av_frame_get_buffer) X(av_frame_make_writable) X(av_frame_unref)       \
-    X(av_free) X(av_freep) X(av_get_bits_per_sample) X(av_interleaved_write_frame) X(av_malloc)                 \
-    X(av_new_packet) X(av_packet_alloc) X(av_packet_free) X(av_packet_rescale_ts) X(av_packet_unref)            \
-    X(av_probe_input_buffer2) X(av_read_frame) X(av_rescale_q) X(av_seek_frame) X(av_strerror)                  \
-    X(av_write_frame) X(av_write_trailer) X(avcodec_alloc_context3) X(avcodec_find_decoder)                     \
-    X(avcodec_find_encoder) X(avcodec_find_encoder_by_name) X(avcodec_flush_buffers) X(avcodec_free_context)    \
-    X(avcodec_get_name) X(avcodec_open2) X(avcodec_parameters_alloc) X(avcodec_parameters_copy)                 \
-    X(avcodec_parameters_free) X(avcodec_parameters_from_context) X(avcodec_parameters_to_context)             \
-    X(avcodec_receive_frame) X(avcodec_receive_packet) X(avcodec_send_frame) X(avcodec_send_packet)             \
-    X(avformat_alloc_context) X(avformat_alloc_output_context2) X(avformat_close_input)                         \
-    X(avformat_find_stream_info) X(avformat_free_context) X(avformat_index_get_entries_count)                   \
-    X(avformat_index_get_entry) X(avformat_new_stream) X(avformat_open_input) X(avformat_write_header)          \
-    X(avio_alloc_context) X(avio_close_dyn_buf) X(avio_context_free) X(avio_flush) X(avio_open_dyn_buf)         \
+#define RC_MEDIA_FUNCTIONS(X)                                                                                        \
+    X(av_channel_layout_copy) X(av_channel_layout_default) X(av_dict_get) X(av_find_best_stream)                     \
+    X(av_find_input_format) X(av_frame_alloc) X(av_frame_free) X(av_frame_get_buffer) X(av_frame_make_writable)      \
+    X(av_frame_unref) X(av_free) X(av_freep) X(av_get_bits_per_sample) X(av_interleaved_write_frame)                 \
+    X(av_malloc) X(av_new_packet) X(av_packet_alloc) X(av_packet_free) X(av_packet_rescale_ts)                       \
+    X(av_packet_unref) X(av_probe_input_buffer2) X(av_read_frame) X(av_rescale_q) X(av_seek_frame)                   \
+    X(av_strerror) X(av_write_frame) X(av_write_trailer) X(avcodec_alloc_context3) X(avcodec_find_decoder)           \
+    X(avcodec_find_encoder) X(avcodec_find_encoder_by_name) X(avcodec_flush_buffers) X(avcodec_free_context)         \
+    X(avcodec_get_name) X(avcodec_open2) X(avcodec_parameters_alloc) X(avcodec_parameters_copy)                      \
+    X(avcodec_parameters_free) X(avcodec_parameters_from_context) X(avcodec_parameters_to_context)                   \
+    X(avcodec_receive_frame) X(avcodec_receive_packet) X(avcodec_send_frame) X(avcodec_send_packet)                  \
+    X(avformat_alloc_context) X(avformat_alloc_output_context2) X(avformat_close_input)                              \
+    X(avformat_find_stream_info) X(avformat_free_context) X(avformat_index_get_entries_count)                        \
+    X(avformat_index_get_entry) X(avformat_new_stream) X(avformat_open_input) X(avformat_write_header)               \
+    X(avio_alloc_context) X(avio_close_dyn_buf) X(avio_context_free) X(avio_flush) X(avio_open_dyn_buf)              \
     X(swr_alloc_set_opts2) X(swr_convert) X(swr_free) X(swr_get_out_samples) X(swr_init)
 
 namespace {
