@@ -12,8 +12,11 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <plist/plist.h>
 
 #include <cstdio>
 #include <ctime>
@@ -101,6 +104,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write the stores\n");
         return 1;
     }
+    // What libplist alone costs on these bytes: its parse and freeing its tree
+    // (the allocator's clean-up after that free included), before any conversion.
+    const Timing library = seconds([&] {
+        QByteArray bytes;
+        {
+            QFile file(downPath);
+            if (file.open(QIODevice::ReadOnly))
+                bytes = file.readAll();
+        }
+        plist_t root = nullptr;
+        plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
+        plist_free(root);
+    });
+    std::printf("%-36s         %7.1f ms (cpu %7.1f ms)\n", "libplist parsing and freeing alone", library.wall * 1e3,
+                library.cpu * 1e3);
     const Timing parse = seconds([&] { plat::PropertyList::readFile(downPath); });
     std::printf("%-36s         %7.1f ms (cpu %7.1f ms)\n", "reading the property list alone", parse.wall * 1e3, parse.cpu * 1e3);
     const Timing downList = seconds([] { DownList::instance()->loadByDisk(); });

@@ -205,39 +205,64 @@ std::optional<qint64> RecordValue::toSeconds32(const QVariant& value)
 
 bool RecordValue::readInt32(const QVariantMap& dict, const QString& key, qint32& field)
 {
-    const auto v = toInt32(dict.value(key));
-    if (v)
-        field = *v;
-    return bool(v);
+    return readInt32(dict.value(key), field);
 }
 
 bool RecordValue::readInt64(const QVariantMap& dict, const QString& key, qint64& field)
 {
-    const auto v = toInt64(dict.value(key));
+    return readInt64(dict.value(key), field);
+}
+
+bool RecordValue::readReal(const QVariantMap& dict, const QString& key, float& field)
+{
+    return readReal(dict.value(key), field);
+}
+
+bool RecordValue::readBool(const QVariantMap& dict, const QString& key, bool& field)
+{
+    return readBool(dict.value(key), field);
+}
+
+bool RecordValue::readText(const QVariantMap& dict, const QString& key, QString& field)
+{
+    return readText(dict.value(key), field);
+}
+
+bool RecordValue::readInt32(const QVariant& value, qint32& field)
+{
+    const auto v = toInt32(value);
     if (v)
         field = *v;
     return bool(v);
 }
 
-bool RecordValue::readReal(const QVariantMap& dict, const QString& key, float& field)
+bool RecordValue::readInt64(const QVariant& value, qint64& field)
 {
-    const auto v = toReal(dict.value(key));
+    const auto v = toInt64(value);
+    if (v)
+        field = *v;
+    return bool(v);
+}
+
+bool RecordValue::readReal(const QVariant& value, float& field)
+{
+    const auto v = toReal(value);
     if (v)
         field = float(*v);
     return bool(v);
 }
 
-bool RecordValue::readBool(const QVariantMap& dict, const QString& key, bool& field)
+bool RecordValue::readBool(const QVariant& value, bool& field)
 {
-    const auto v = toBool(dict.value(key));
+    const auto v = toBool(value);
     if (v)
         field = *v;
     return bool(v);
 }
 
-bool RecordValue::readText(const QVariantMap& dict, const QString& key, QString& field)
+bool RecordValue::readText(const QVariant& value, QString& field)
 {
-    const auto v = toText(dict.value(key));
+    const auto v = toText(value);
     if (v)
         field = *v;
     return bool(v);

@@ -34,6 +34,12 @@ public:
     static bool readReal(const QVariantMap& dict, const QString& key, float& field);
     static bool readBool(const QVariantMap& dict, const QString& key, bool& field);
     static bool readText(const QVariantMap& dict, const QString& key, QString& field);
+    // The same from a value already found (invalid when absent).
+    static bool readInt32(const QVariant& value, qint32& field);
+    static bool readInt64(const QVariant& value, qint64& field);
+    static bool readReal(const QVariant& value, float& field);
+    static bool readBool(const QVariant& value, bool& field);
+    static bool readText(const QVariant& value, QString& field);
 
     // A list of records: each dictionary element becomes one record made by
     // read(record, dict); other elements are skipped and named in *error.

@@ -4,6 +4,9 @@
 
 #include <QDateTime>
 
+#include <algorithm>
+#include <array>
+
 namespace {
 
 QString dateText(qint64 secs)
@@ -29,101 +32,256 @@ QString steppedCounter(const QString& text)
     return QString::number(qint64(RecordValue::toInt32(text).value_or(0)) + 1);
 }
 
+// The keys the ring form reads.
+enum class RingKey {
+    objid,
+    ringid,
+    name,
+    artname,
+    singer,
+    partid,
+    activityType,
+    activityState,
+    picpath,
+    type,
+    isnew,
+    purview,
+    ispay,
+    synopsis,
+    introduction,
+    trkSpid,
+    trkRecordID,
+    ringdownnum,
+    ringtestnum,
+    ringm4rsize,
+    ringmp3size,
+    targetFilePath,
+    targetMp3FilePath,
+    m4rplaytime,
+    mp3playtime,
+    isActivity,
+    ringsource,
+    sptype,
+    downloadStatus,
+    downloadProgress,
+    state,
+    goodid,
+    puid,
+    ringType,
+    trkSysFilePath,
+    ispublic,
+    wavplaytime,
+    caller,
+    isdiy,
+    hot,
+    diystate,
+    url,
+    crbtprice,
+    sourceid,
+    sourcetype,
+    addtime,
+    saveTime,
+    arrayTrackFileUrl,
+    Count
+};
+
+// The values of one record under every key the ring form reads, found in one
+// walk over the record beside the sorted keys: a store holds thousands of
+// records, and a tree lookup per key cost more than the reading itself.
+class RingValues
+{
+public:
+    explicit RingValues(const QVariantMap& dict)
+    {
+        const auto& keys = sortedKeys();
+        auto key = keys.cbegin();
+        for (auto it = dict.cbegin(); it != dict.cend() && key != keys.cend();) {
+            const int order = it.key().compare(key->first);
+            if (order < 0) {
+                ++it;
+            } else if (order > 0) {
+                ++key;
+            } else {
+                m_values[size_t(key->second)] = &it.value();
+                ++it;
+                ++key;
+            }
+        }
+    }
+
+    // An invalid value for an absent key.
+    const QVariant& operator[](RingKey key) const
+    {
+        static const QVariant absent;
+        const QVariant* value = m_values[size_t(key)];
+        return value ? *value : absent;
+    }
+
+private:
+    // In the order of the map's keys.
+    static const QList<std::pair<QString, RingKey>>& sortedKeys()
+    {
+        static const QList<std::pair<QString, RingKey>> keys = [] {
+            QList<std::pair<QString, RingKey>> all{
+                {QStringLiteral("objid"), RingKey::objid},
+                {QStringLiteral("ringid"), RingKey::ringid},
+                {QStringLiteral("name"), RingKey::name},
+                {QStringLiteral("artname"), RingKey::artname},
+                {QStringLiteral("singer"), RingKey::singer},
+                {QStringLiteral("partid"), RingKey::partid},
+                {QStringLiteral("activityType"), RingKey::activityType},
+                {QStringLiteral("activityState"), RingKey::activityState},
+                {QStringLiteral("picpath"), RingKey::picpath},
+                {QStringLiteral("type"), RingKey::type},
+                {QStringLiteral("isnew"), RingKey::isnew},
+                {QStringLiteral("purview"), RingKey::purview},
+                {QStringLiteral("ispay"), RingKey::ispay},
+                {QStringLiteral("synopsis"), RingKey::synopsis},
+                {QStringLiteral("introduction"), RingKey::introduction},
+                {QStringLiteral("trkSpid"), RingKey::trkSpid},
+                {QStringLiteral("trkRecordID"), RingKey::trkRecordID},
+                {QStringLiteral("ringdownnum"), RingKey::ringdownnum},
+                {QStringLiteral("ringtestnum"), RingKey::ringtestnum},
+                {QStringLiteral("ringm4rsize"), RingKey::ringm4rsize},
+                {QStringLiteral("ringmp3size"), RingKey::ringmp3size},
+                {QStringLiteral("targetFilePath"), RingKey::targetFilePath},
+                {QStringLiteral("targetMp3FilePath"), RingKey::targetMp3FilePath},
+                {QStringLiteral("m4rplaytime"), RingKey::m4rplaytime},
+                {QStringLiteral("mp3playtime"), RingKey::mp3playtime},
+                {QStringLiteral("isActivity"), RingKey::isActivity},
+                {QStringLiteral("ringsource"), RingKey::ringsource},
+                {QStringLiteral("sptype"), RingKey::sptype},
+                {QStringLiteral("downloadStatus"), RingKey::downloadStatus},
+                {QStringLiteral("downloadProgress"), RingKey::downloadProgress},
+                {QStringLiteral("state"), RingKey::state},
+                {QStringLiteral("goodid"), RingKey::goodid},
+                {QStringLiteral("puid"), RingKey::puid},
+                {QStringLiteral("ringType"), RingKey::ringType},
+                {QStringLiteral("trkSysFilePath"), RingKey::trkSysFilePath},
+                {QStringLiteral("ispublic"), RingKey::ispublic},
+                {QStringLiteral("wavplaytime"), RingKey::wavplaytime},
+                {QStringLiteral("caller"), RingKey::caller},
+                {QStringLiteral("isdiy"), RingKey::isdiy},
+                {QStringLiteral("hot"), RingKey::hot},
+                {QStringLiteral("diystate"), RingKey::diystate},
+                {QStringLiteral("url"), RingKey::url},
+                {QStringLiteral("crbtprice"), RingKey::crbtprice},
+                {QStringLiteral("sourceid"), RingKey::sourceid},
+                {QStringLiteral("sourcetype"), RingKey::sourcetype},
+                {QStringLiteral("addtime"), RingKey::addtime},
+                {QStringLiteral("saveTime"), RingKey::saveTime},
+                {QStringLiteral("arrayTrackFileUrl"), RingKey::arrayTrackFileUrl},
+            };
+            std::sort(all.begin(), all.end());
+            return all;
+        }();
+        return keys;
+    }
+
+    std::array<const QVariant*, size_t(RingKey::Count)> m_values{};
+};
+
+bool has(const QVariant& value)
+{
+    return value.isValid() && !value.isNull();
+}
+
 } // namespace
 
 TrackInfo& TrackInfo::initRingJson(const QVariantMap& dict, Source source)
 {
     using V = RecordValue;
     const bool fromStore = source == Source::Store;
+    const RingValues v(dict);
 
-    V::readInt64(dict, QStringLiteral("objid"), trkID);
+    V::readInt64(v[RingKey::objid], trkID);
     if (trkID == 0)
-        V::readInt64(dict, QStringLiteral("ringid"), trkID);
+        V::readInt64(v[RingKey::ringid], trkID);
 
-    V::readText(dict, QStringLiteral("name"), trkName);
-    V::readText(dict, QStringLiteral("artname"), artName);
+    V::readText(v[RingKey::name], trkName);
+    V::readText(v[RingKey::artname], artName);
     if (artName.isNull())
-        V::readText(dict, QStringLiteral("singer"), artName);
+        V::readText(v[RingKey::singer], artName);
 
-    V::readInt64(dict, QStringLiteral("partid"), partid);
-    V::readInt32(dict, QStringLiteral("activityType"), activityType);
-    V::readInt32(dict, QStringLiteral("activityState"), activityState);
-    V::readText(dict, QStringLiteral("picpath"), trkPicAddress);
-    V::readInt32(dict, QStringLiteral("type"), type);
-    V::readInt32(dict, QStringLiteral("isnew"), isnew);
-    V::readInt32(dict, QStringLiteral("purview"), purview);
-    V::readInt32(dict, QStringLiteral("ispay"), ispay);
+    V::readInt64(v[RingKey::partid], partid);
+    V::readInt32(v[RingKey::activityType], activityType);
+    V::readInt32(v[RingKey::activityState], activityState);
+    V::readText(v[RingKey::picpath], trkPicAddress);
+    V::readInt32(v[RingKey::type], type);
+    V::readInt32(v[RingKey::isnew], isnew);
+    V::readInt32(v[RingKey::purview], purview);
+    V::readInt32(v[RingKey::ispay], ispay);
 
-    V::readText(dict, QStringLiteral("synopsis"), synopsis);
+    V::readText(v[RingKey::synopsis], synopsis);
     if (synopsis.isNull())
-        V::readText(dict, QStringLiteral("introduction"), synopsis);
+        V::readText(v[RingKey::introduction], synopsis);
 
     if (trkSpid.isEmpty())
-        V::readText(dict, QStringLiteral("trkSpid"), trkSpid);
-    V::readText(dict, QStringLiteral("trkRecordID"), trkRecordID);
+        V::readText(v[RingKey::trkSpid], trkSpid);
+    V::readText(v[RingKey::trkRecordID], trkRecordID);
 
-    V::readText(dict, QStringLiteral("ringdownnum"), ringdownnum);
-    V::readText(dict, QStringLiteral("ringtestnum"), ringtestnum);
-    V::readText(dict, QStringLiteral("ringm4rsize"), ringm4rsize);
-    V::readText(dict, QStringLiteral("ringmp3size"), ringmp3size);
+    V::readText(v[RingKey::ringdownnum], ringdownnum);
+    V::readText(v[RingKey::ringtestnum], ringtestnum);
+    V::readText(v[RingKey::ringm4rsize], ringm4rsize);
+    V::readText(v[RingKey::ringmp3size], ringmp3size);
     ringdownnum = counterText(ringdownnum);
     ringtestnum = counterText(ringtestnum);
     ringm4rsize = counterText(ringm4rsize);
     ringmp3size = counterText(ringmp3size);
 
     if (fromStore) {
-        V::readText(dict, QStringLiteral("targetFilePath"), targetFilePath);
-        V::readText(dict, QStringLiteral("targetMp3FilePath"), targetMp3FilePath);
+        V::readText(v[RingKey::targetFilePath], targetFilePath);
+        V::readText(v[RingKey::targetMp3FilePath], targetMp3FilePath);
     }
-    V::readText(dict, QStringLiteral("m4rplaytime"), m4rplaytime);
-    V::readText(dict, QStringLiteral("mp3playtime"), mp3playtime);
-    V::readBool(dict, QStringLiteral("isActivity"), isActivity);
+    V::readText(v[RingKey::m4rplaytime], m4rplaytime);
+    V::readText(v[RingKey::mp3playtime], mp3playtime);
+    V::readBool(v[RingKey::isActivity], isActivity);
 
-    if (const auto secs = V::toSeconds32(dict.value(QStringLiteral("addtime")))) {
+    if (const auto secs = V::toSeconds32(v[RingKey::addtime])) {
         addtime = *secs;
         if (addtime >= 2)
             trkReleaseTime = dateText(addtime);
     }
-    if (const auto secs = V::toSeconds32(dict.value(QStringLiteral("saveTime")))) {
+    if (const auto secs = V::toSeconds32(v[RingKey::saveTime])) {
         saveTime = *secs;
         if (saveTime >= 2)
             trkSaveTime = dateText(saveTime);
     }
 
-    V::readText(dict, QStringLiteral("ringsource"), ringsource);
-    V::readInt32(dict, QStringLiteral("sptype"), sptype);
+    V::readText(v[RingKey::ringsource], ringsource);
+    V::readInt32(v[RingKey::sptype], sptype);
 
-    V::readInt32(dict, QStringLiteral("downloadStatus"), downloadStatus);
-    V::readReal(dict, QStringLiteral("downloadProgress"), downloadProgress);
-    V::readInt32(dict, QStringLiteral("state"), state);
-    V::readInt32(dict, QStringLiteral("goodid"), goodsID);
-    V::readInt32(dict, QStringLiteral("puid"), puid);
-    V::readInt32(dict, QStringLiteral("ringType"), ringType);
+    V::readInt32(v[RingKey::downloadStatus], downloadStatus);
+    V::readReal(v[RingKey::downloadProgress], downloadProgress);
+    V::readInt32(v[RingKey::state], state);
+    V::readInt32(v[RingKey::goodid], goodsID);
+    V::readInt32(v[RingKey::puid], puid);
+    V::readInt32(v[RingKey::ringType], ringType);
     if (fromStore)
-        V::readText(dict, QStringLiteral("trkSysFilePath"), trkSysFilePath);
+        V::readText(v[RingKey::trkSysFilePath], trkSysFilePath);
 
     cid = trkID;
 
-    V::readInt32(dict, QStringLiteral("ispublic"), ispublic);
-    V::readText(dict, QStringLiteral("wavplaytime"), wavplaytime);
-    V::readText(dict, QStringLiteral("caller"), caller);
+    V::readInt32(v[RingKey::ispublic], ispublic);
+    V::readText(v[RingKey::wavplaytime], wavplaytime);
+    V::readText(v[RingKey::caller], caller);
     m_callerDictionary.reset();
 
-    V::readInt32(dict, QStringLiteral("isdiy"), isdiy);
-    V::readInt32(dict, QStringLiteral("hot"), hot);
-    V::readInt32(dict, QStringLiteral("diystate"), diystate);
-    V::readText(dict, QStringLiteral("url"), url);
-    V::readInt32(dict, QStringLiteral("crbtprice"), crbtprice);
+    V::readInt32(v[RingKey::isdiy], isdiy);
+    V::readInt32(v[RingKey::hot], hot);
+    V::readInt32(v[RingKey::diystate], diystate);
+    V::readText(v[RingKey::url], url);
+    V::readInt32(v[RingKey::crbtprice], crbtprice);
 
     sourceid = QStringLiteral("");
-    V::readText(dict, QStringLiteral("sourceid"), sourceid);
+    V::readText(v[RingKey::sourceid], sourceid);
     sourcetype = 2;
-    V::readInt32(dict, QStringLiteral("sourcetype"), sourcetype);
+    V::readInt32(v[RingKey::sourcetype], sourcetype);
 
     isPersonalCRBT = false;
 
-    if (V::has(dict, QStringLiteral("arrayTrackFileUrl")))
-        arrayTrackFileUrl = TrackFileUrl::getListByJson(dict.value(QStringLiteral("arrayTrackFileUrl")));
+    if (has(v[RingKey::arrayTrackFileUrl]))
+        arrayTrackFileUrl = TrackFileUrl::getListByJson(v[RingKey::arrayTrackFileUrl]);
     return *this;
 }
 

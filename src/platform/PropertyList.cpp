@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <map>
 
 namespace plat {
 
@@ -276,7 +277,51 @@ QVariant text(const char* s, uint64_t len)
     return QString::fromUtf8(bytes);
 }
 
-QVariant toVariant(plist_t node)
+// Stores repeat the same keys in the same order in every record: a key equal
+// to the one last seen at its place (depth, position) reuses that string, so
+// it is neither copied out of libplist nor decoded again. Records are small;
+// the keys of a large dictionary are read one by one.
+class KeyCache
+{
+public:
+    QString key(plist_t keyNode, int depth, qsizetype position)
+    {
+        if (position >= kCachedPositions)
+            return copied(keyNode);
+        if (depth >= m_levels.size())
+            m_levels.resize(depth + 1);
+        QList<Entry>& level = m_levels[depth];
+        if (position >= level.size())
+            level.resize(position + 1);
+        Entry& entry = level[position];
+        if (entry.utf8.isNull() || plist_key_val_compare(keyNode, entry.utf8.constData()) != 0) {
+            entry.text = copied(keyNode);
+            entry.utf8 = entry.text.toUtf8();
+        }
+        return entry.text;
+    }
+
+private:
+    static constexpr qsizetype kCachedPositions = 128;
+
+    // Keys are NUL-free here: checked before parsing.
+    static QString copied(plist_t keyNode)
+    {
+        char* key = nullptr;
+        plist_get_key_val(keyNode, &key);
+        const QString text = QString::fromUtf8(key);
+        free(key);
+        return text;
+    }
+
+    struct Entry {
+        QByteArray utf8;
+        QString text;
+    };
+    QList<QList<Entry>> m_levels;
+};
+
+QVariant toVariant(plist_t node, KeyCache& keys, int depth)
 {
     switch (plist_get_node_type(node)) {
     case PLIST_BOOLEAN: {
@@ -311,33 +356,38 @@ QVariant toVariant(plist_t node)
     }
     case PLIST_ARRAY: {
         QVariantList list;
-        const uint32_t n = plist_array_get_size(node);
-        list.reserve(n);
+        list.reserve(plist_array_get_size(node));
+        plist_array_iter it = nullptr;
+        plist_array_new_iter(node, &it);
         // An unreadable element keeps its place: archives refer to objects by index.
-        for (uint32_t i = 0; i < n; ++i)
-            list.append(toVariant(plist_array_get_item(node, i)));
+        for (;;) {
+            plist_t item = nullptr;
+            plist_array_next_item(node, it, &item);
+            if (!item)
+                break;
+            list.append(toVariant(item, keys, depth + 1));
+        }
+        free(it);
         return list;
     }
     case PLIST_DICT: {
-        QVariantMap map;
+        // Our own files hold their keys in order: appending to the tree with
+        // the end as hint is then constant time.
+        std::map<QString, QVariant> map;
         plist_dict_iter it = nullptr;
         plist_dict_new_iter(node, &it);
-        for (;;) {
-            char* key = nullptr;
+        for (qsizetype position = 0;; ++position) {
             plist_t value = nullptr;
-            plist_dict_next_item(node, it, &key, &value);
-            if (!key)
+            plist_dict_next_item(node, it, nullptr, &value);
+            if (!value)
                 break;
-            // Keys are NUL-free here (checked before parsing); an unreadable
-            // value leaves its key out.
-            QVariant item = toVariant(value);
-            // Our own files hold their keys in order: appending is then constant time.
+            // An unreadable value leaves its key out.
+            QVariant item = toVariant(value, keys, depth + 1);
             if (item.isValid())
-                map.insert(map.cend(), QString::fromUtf8(key), std::move(item));
-            free(key);
+                map.insert_or_assign(map.cend(), keys.key(plist_dict_item_get_key(value), depth, position), std::move(item));
         }
         free(it);
-        return map;
+        return QVariantMap(std::move(map));
     }
     case PLIST_UID: {
         uint64_t v = 0;
@@ -411,7 +461,8 @@ QVariant PropertyList::fromData(const QByteArray& bytes)
     plist_from_memory(bytes.constData(), uint32_t(bytes.size()), &root);
     if (!root)
         return {};
-    QVariant value = toVariant(root);
+    KeyCache keys;
+    QVariant value = toVariant(root, keys, 0);
     plist_free(root);
     return value;
 }

@@ -42,3 +42,30 @@ TEST(PropertyList, WritesXmlFilesReadableBack)
     EXPECT_TRUE(file.readAll().startsWith("<?xml"));
     EXPECT_EQ(PropertyList::readFile(path).toMap().value(QStringLiteral("UserName")).toString(), QStringLiteral("张三"));
 }
+
+// Keys are shared between dictionaries that hold the same key at the same
+// place; dictionaries whose keys differ there must still get their own.
+TEST(PropertyList, DictionariesKeepTheirOwnKeysWhereNeighboursDiffer)
+{
+    const auto dict = [](std::initializer_list<std::pair<const char*, QVariant>> items) {
+        QVariantMap map;
+        for (const auto& [key, value] : items)
+            map.insert(QString::fromUtf8(key), value);
+        return map;
+    };
+    const QVariantList records{
+        dict({{"a", 1}, {"b", 2}, {"c", 3}}),
+        dict({{"a", 1}, {"b", 2}, {"c", 3}}),
+        dict({{"a", 1}, {"bb", 2}, {"c", 3}}),
+        dict({{"b", QStringLiteral("x")}}),
+        dict({{"a", 1}, {"b", dict({{"b", 1}, {"z", 2}})}, {"c", 3}}),
+        dict({{"铃声", 1}, {"铃", 2}}),
+        dict({{"a", QVariantList{dict({{"x", 1}}), dict({{"y", 1}}), dict({{"x", 2}})}}}),
+        dict({{"ab", 1}, {"a", 2}}),
+        dict({}),
+        dict({{"a", 1}, {"b", 2}, {"c", 3}}),
+    };
+    const QVariantMap value{{QStringLiteral("list"), records}, {QStringLiteral("b"), dict({{"a", 1}})}};
+    for (auto format : {PropertyList::Format::Xml, PropertyList::Format::Binary})
+        EXPECT_EQ(PropertyList::fromData(PropertyList::toData(value, format)).toMap(), value) << int(format);
+}

@@ -185,6 +185,30 @@ TEST(TrackInfoRing, WritesTheFixedKeySet)
     EXPECT_EQ(again.toRingJson(), back);
 }
 
+// Keys the ring form does not read, sorting before, between and after the
+// ones it does (capitals before small letters), change nothing.
+TEST(TrackInfoRing, OtherKeysAroundTheRingKeysChangeNothing)
+{
+    const QVariantMap plain = json(R"({"objid":5,"name":"N","artname":"A","addtime":1370000000,"url":"u",
+                                       "sourcetype":3,"ringType":2,"arrayTrackFileUrl":[{"url":"http://a","type":3}],
+                                       "synopsis":"S","downloadProgress":0.5,"isActivity":true,"caller":"138"})");
+    const TrackInfo expected = ring(plain, TrackInfo::Source::Store);
+    const char* others[] = {"", "0", "A", "Name", "OBJID", "aaa", "arrayTrackFileUrl0", "name ", "namf", "objid_",
+                            "ringTypf", "singer2", "t", "url\u0001", "zzz", "~", "铃声"};
+    for (const char* other : others) {
+        SCOPED_TRACE(other);
+        QVariantMap dict = plain;
+        dict.insert(QString::fromUtf8(other), QStringLiteral("other"));
+        EXPECT_EQ(ring(dict, TrackInfo::Source::Store).toRingJson(), expected.toRingJson());
+    }
+    QVariantMap all = plain;
+    for (const char* other : others)
+        all.insert(QString::fromUtf8(other), 99);
+    EXPECT_EQ(ring(all, TrackInfo::Source::Store).toRingJson(), expected.toRingJson());
+    EXPECT_EQ(expected.trkID, 5);
+    EXPECT_EQ(expected.arrayTrackFileUrl.size(), 1);
+}
+
 TEST(TrackInfoRing, SurvivesAPropertyListRoundTrip)
 {
     TrackInfo track;
