@@ -22,6 +22,7 @@
 #include "TestSupport.h"
 #include "UserInfo.h"
 #include "XRSegmentControl.h"
+#include "setUtil.h"
 #include "ZETCellMenu.h"
 
 #include "Outside.h"
@@ -419,6 +420,9 @@ TEST_F(SetAsScenario, ATwoContactCallRingtoneIsWrittenAndReportedWhenTheListCome
 
 TEST_F(SetAsScenario, TheDefaultRingBackToneGoesToTheCarrierAfterAFreshListAndIsNotDownloaded)
 {
+    // Songs are not cached ahead (a setting): any download would be the flow's.
+    setUtil::setAutoCacheSong(false);
+    plat::UserDefaults::synchronize();
     start(true);
     RingListController* list = openRingList(RingBack);
     ASSERT_NE(list, nullptr);
@@ -453,6 +457,8 @@ TEST_F(SetAsScenario, TheDefaultRingBackToneGoesToTheCarrierAfterAFreshListAndIs
     test::renderToPng(app.window(), QStringLiteral("scenario-ring-back-tone-result"));
 
     // Nothing was downloaded or installed.
+    EXPECT_FALSE(list->hasActionAfterDownload());
+    EXPECT_TRUE(logged(app, QStringLiteral("/audio/%1.").arg(track->trkID)).isEmpty());
     EXPECT_FALSE(DownList::instance()->isDownload(track));
     EXPECT_FALSE(QFile::exists(DownList::instance()->getTrackPath(track)));
     EXPECT_FALSE(storedDownloads().contains(track->trkID));
