@@ -258,12 +258,12 @@ protected:
 
     // The set-as flow for the device's own call ringtone or SMS tone, from
     // the home page up to the restart prompt; the tone set.
-    TrackInfoPtr setDeviceTone(Segment segment, const QString& menuTitle, int row = 0)
+    TrackInfoPtr setDeviceTone(Segment segment, const QString& menuTitle)
     {
         RingListController* list = openRingList(segment);
         if (!list)
             return nullptr;
-        const TrackInfoPtr track = pressMenu(list, firstToneRow(list) + row, menuTitle);
+        const TrackInfoPtr track = pressMenu(list, firstToneRow(list), menuTitle);
         NormAlertView* confirm = alertWithTag(SetAsActions::kTagDefault);
         EXPECT_NE(confirm, nullptr);
         if (!track || !confirm)
@@ -275,14 +275,14 @@ protected:
         // The tone downloads first, then installs.
         EXPECT_TRUE(actedAfterDownload(list, track));
         EXPECT_NE(alertWithTag(SetAsActions::kTagRestart), nullptr)
-            << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string("no alert"))
-;
+            << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string("no alert"));
         return track;
     }
 
     LocalLibHomeController* openLocalLibrary()
     {
-        // The settings page's entry "本地铃声库管理" opens it through the hub.
+        // The settings page's entry "本地铃声库管理" makes this call (that
+        // page is not built yet).
         app.hub()->gotoLocalHomeView();
         EXPECT_TRUE(app.waitForTopPage(QStringLiteral("LocalLibHomeController")));
         return qobject_cast<LocalLibHomeController*>(app.topPage());
