@@ -43,6 +43,9 @@ const char* const kSecond[] = {"旋律", "恋曲", "小调", "之歌", "序曲",
 const char* const kSingers[] = {"林小雨", "陈思远", "王乐天", "张晓月", "刘星辰",
                                 "赵清风", "周一鸣", "吴心怡", "郑南山", "孙可可"};
 
+// The push token, as the device reports it, of the demo user with a verified number.
+const char* const kVerifiedUserToken = "0d5e7a11 c3b94f28 a6e0d9b7 c5f3a1e2 4b6d8f0a 2c4e6b8d 0f1a3c5e 7b9d1f30";
+
 QString text(const char* s)
 {
     return QString::fromUtf8(s);
@@ -287,6 +290,13 @@ void Catalogue::fillDemoData()
     exec(QStringLiteral("INSERT INTO ads (adid, adtype, adlinktype, adlink, adltype) VALUES"
                         " (1, 1, 1, '/web/promo.html', 0), (2, 2, 2, ?, 0), (3, 3, 0, ?, 0)"),
          {QStringLiteral("9|热门彩铃"), QStringLiteral("12|背景音乐")});
+
+    // A user who bound and verified a mobile number and opened the ring-back
+    // tone and DIY functions; a device whose push token is this one signs in
+    // as that user.
+    exec(QStringLiteral("INSERT INTO users (token, usercode, nickname, mobile, istruemobile, iscrbt, isdiy, created)"
+                        " VALUES (?, '', ?, ?, 1, 1, 1, ?)"),
+         {QString::fromLatin1(kVerifiedUserToken), QStringLiteral("彩铃用户"), QStringLiteral("13900001234"), now});
 
     exec(QStringLiteral("INSERT INTO page_texts (code, content) VALUES ('00100', ?), ('00300', ?)"),
          {QStringLiteral("需要验证您的手机号码%@$phone%@$，以便在%@$appname%@$中进行下一步设置。"),

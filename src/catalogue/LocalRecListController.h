@@ -13,6 +13,15 @@ public:
     static constexpr int kTagClear = 7;
     static constexpr int kTagDelete = 8;
 
+    // The player's calls reach the row of the recording it plays, told by
+    // its record id (recordings of one tone share a track id); without a
+    // record id playing they are not for this list.
+    void OnPlay(const TrackInfoPtr& track) override;
+    void OnStateChange(bool flag) override;
+    void OnUpdateProgress_currentValue(double duration, double current) override;
+    void OnEnd(const TrackInfoPtr& track) override;
+    void OnPlayFinished(const TrackInfoPtr& track) override;
+
 protected:
     bool isRecordList() const override { return true; }
     QList<TrackInfoPtr> records(int ringType) const override;
@@ -25,4 +34,8 @@ protected:
     bool isPlayerTrack(const TrackInfoPtr& track) const override;
     void removeRecord(const TrackInfoPtr& track) override;
     void removeRecords(const QList<TrackInfoPtr>& tracks) override;
+
+private:
+    // The visible row of the recording the player plays; null when none.
+    UCTrackCell* getCellByPlayerRecordID() const;
 };

@@ -1,5 +1,6 @@
 #include "PageBaseAlert.h"
 
+#include "CRBTManager.h"
 #include "DownList.h"
 #include "Global.h"
 #include "LocalRecordManager.h"
@@ -287,6 +288,15 @@ void PageBaseAlert::doSetDisableCell(bool disable)
         disable ? cell->doShowMaskView() : cell->doHiddenMaskView();
         cell->setUserInteractionEnabled(!disable);
     }
+}
+
+ZetEventTable PageBaseAlert::zetGetEventCallbacks()
+{
+    static const ZetEventTable table = {
+        {CRBTManager::kOperGetColorRingList, ZetEcbParam::initWithSEL_Range(&PageBase::handleGetColorRingList, 0)},
+        {CRBTManager::kOperSetting, ZetEcbParam::initWithSEL_Range(&PageBase::handleSetCRBT, 0)},
+    };
+    return table;
 }
 
 UCTrackCell* PageBaseAlert::getCellByTrackID(qint32 trackId) const

@@ -52,6 +52,11 @@ public:
     void viewDidAppear(bool animated) override;
     void popBack();
 
+    // Lists start ring-back tone settings: besides the fresh list their
+    // pending step waits for, they tell how a setting ended (once they watch
+    // the ring-back tone manager).
+    ZetEventTable zetGetEventCallbacks() override;
+
     // The inline menu.
     void doSwitchCellMenu_idx(plat::TableView* table, int row);
     void doSwitchCellMenu_idx_isRecord(plat::TableView* table, int row, bool isRecord);

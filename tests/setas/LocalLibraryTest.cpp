@@ -6,6 +6,8 @@
 #include "NormAlertView.h"
 #include "PropertyList.h"
 #include "RingtonesManager.h"
+#include "RoundProgressView.h"
+#include "UCTrackCell.h"
 #include "ZETCellMenu.h"
 #include "platform/Paths.h"
 #include "ui/Button.h"
@@ -210,6 +212,49 @@ TEST_F(LocalLibrary, ClearingTheRecordingsLeavesEverythingElse)
     QCoreApplication::processEvents();
     EXPECT_EQ(page->flagTag(), 0);
     EXPECT_EQ(names(page->_localDownlist), QStringList{kept->trkName});
+}
+
+TEST_F(LocalLibrary, APlayingRecordingShowsOnItsOwnRowAndADownloadOnNone)
+{
+    // Two recordings of one tone share its track id, and so does its download.
+    recording(2001, "r-1", 1);
+    const TrackInfoPtr second = recording(2001, "r-2", 1);
+    download(2001, 1);
+    LocalLibHomeController* page = open();
+    test::tapCenter(page->btnReclist);
+    QCoreApplication::processEvents();
+    LocalRecListController* recordings = page->_localReclist;
+    ASSERT_EQ(names(recordings).size(), 2);
+    auto cellAt = [](PageBaseAlert* list, int row) {
+        return dynamic_cast<UCTrackCell*>(list->baseTableView->cellForRowAtIndexPath({0, row}));
+    };
+    const int playing = names(recordings).indexOf(second->trkName);
+    UCTrackCell* mine = cellAt(recordings, playing);
+    UCTrackCell* other = cellAt(recordings, 1 - playing);
+    ASSERT_TRUE(mine && other);
+
+    tapRow(recordings->baseTableView, playing);
+    ASSERT_TRUE(waitFor([&] { return PlayUtil::getTrackRecordID() == second->trkRecordID && !mine->imageViewMask->isHidden(); }))
+        << "the playing recording's row shows it";
+    EXPECT_TRUE(other->imageViewMask->isHidden());
+    recordings->OnUpdateProgress_currentValue(10, 5);
+    EXPECT_FALSE(mine->_progressView->isHidden());
+    EXPECT_TRUE(other->_progressView->isHidden());
+    recordings->OnPlayFinished(second);
+    EXPECT_FALSE(mine->_progressView->isHidden());
+
+    // The download of the same tone plays: not a recording of this list.
+    test::tapCenter(page->btnDownlist);
+    QCoreApplication::processEvents();
+    tapRow(page->_localDownlist->baseTableView, 0);
+    ASSERT_TRUE(waitFor([] { return PlayUtil::isPlaying() && PlayUtil::getTrackRecordID().isEmpty(); }));
+    recordings->OnPlay(PlayUtil::getTrack());
+    recordings->OnStateChange(true);
+    recordings->OnUpdateProgress_currentValue(10, 5);
+    for (int row = 0; row < 2; ++row) {
+        EXPECT_TRUE(cellAt(recordings, row)->imageViewMask->isHidden()) << row;
+        EXPECT_TRUE(cellAt(recordings, row)->_progressView->isHidden()) << row;
+    }
 }
 
 TEST_F(LocalLibrary, AsAChooserItListsTheCategoryAndOffersTheLocalMenu)

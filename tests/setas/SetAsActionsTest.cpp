@@ -1,5 +1,9 @@
 #include "../catalogue/CatalogueFixture.h"
+#include "ABContact.h"
+#include "ContactData.h"
+#include "IRootPage.h"
 #include "NormAlertView.h"
+#include "SqlDatabase.h"
 #include "ui/Button.h"
 #include "DemoDevice.h"
 #include "Outside.h"
@@ -10,6 +14,7 @@
 #include "platform/Paths.h"
 
 #include <QFile>
+#include <QPointer>
 
 namespace {
 
@@ -77,6 +82,113 @@ protected:
 
     static QVariantMap plist(const QString& path) { return plat::PropertyList::readFile(path).toMap(); }
 };
+
+// A hub that knows only the friend detail page the edit started from.
+class FriendHub : public IRootPage
+{
+public:
+    plat::ViewController* getFriendDetail() override { return detail; }
+    QPointer<plat::ViewController> detail;
+};
+
+TEST_F(SetAs, ChangingAFriendsToneSetsItAndReturnsToTheFriendWithTheState)
+{
+    struct Case
+    {
+        int category;
+        int friendRow; // in the address book; -1 the user's own, -2 a contact no longer there
+        int state;
+    };
+    const QList<Case> cases{{1, 2, 1}, {2, 2, 3}, {1, -1, 1}, {2, -1, 3}, {1, -2, 2}};
+    FriendHub hub;
+    IRootPage::set_root(&hub);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(QStringLiteral("category %1 friend %2").arg(c.category).arg(c.friendRow).toStdString());
+        RingtonesManager::resetForTesting();
+        int recordID = -1;
+        if (c.friendRow >= 0)
+            recordID = ContactData::contactsArray().value(c.friendRow)->recordID();
+        else if (c.friendRow == -2)
+            recordID = 99999;
+        // The friend's page, then the catalogue opened from it to change a tone.
+        auto* detail = new PageBase;
+        stack->doPushViewController_animated(detail, false);
+        hub.detail = detail;
+        Global::setSetupCategory(c.category);
+        Global::setEditRingtoneState(true);
+        Global::setSelRecoID(recordID);
+        Global::setRingtoneSetState(0);
+        RingListController* list = open(c.category == 1 ? 2 : 6);
+        pressMenu(list, 1, QStringLiteral("确认更换"));
+        const TrackInfoPtr track = list->_curSelTrk;
+        NormAlertView* confirm = topAlert();
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_TRUE(alertSays(SetAsActions::confirmationText(c.category, recordID != -1, track->trkName)));
+        test::tapCenter(confirm->btnDetermine);
+
+        // The tone downloads, is set, and the stack goes back to the friend.
+        ASSERT_TRUE(waitFor([&] { return stack->currentController() == detail; }, 30000));
+        EXPECT_EQ(Global::getRingtoneSetState(), c.state);
+        EXPECT_EQ(topAlert(), nullptr) << "the friend's page reports it";
+        const QString guid = [&] {
+            for (const QVariant& e : plist(plat::Paths::ringtoneIndexFile()).value("Ringtones").toMap())
+                if (e.toMap().value("Name").toString() == track->trkName)
+                    return e.toMap().value("GUID").toString();
+            return QString();
+        }();
+        const QString key = c.category == 1 ? RingtonesManager::kRingtonePrefKey : RingtonesManager::kSmsPrefKey;
+        if (c.friendRow >= 0) {
+            // The friend's own row; the device's default stays.
+            QList<QVariantMap> rows;
+            auto db = plat::SqlDatabase::open(plat::Paths::addressBookDatabase(), plat::SqlDatabase::Mode::ReadOnly);
+            ASSERT_TRUE(db);
+            ASSERT_TRUE(db->exec(QStringLiteral("SELECT value FROM ABMultiValue WHERE record_id = ? AND property = 16"
+                                                " AND identifier = ?"),
+                                 {recordID, c.category == 1 ? -1 : -2}, &rows));
+            ASSERT_EQ(rows.size(), 1);
+            EXPECT_EQ(rows.first().value("value").toString(), "itunes:" + guid);
+            EXPECT_NE(plist(plat::Paths::systemPreferencesFile()).value(key).toString(), "itunes:" + guid);
+        } else if (c.friendRow == -1) {
+            EXPECT_EQ(plist(plat::Paths::systemPreferencesFile()).value(key).toString(), "itunes:" + guid);
+            const QString point = c.category == 1 ? "point=202" : "point=212";
+            EXPECT_TRUE(waitFor([&] { return !requestsFor("record_point_upload").filter(point).isEmpty(); }));
+        }
+        stack->doPopViewControllerAnimated(false);
+    }
+    IRootPage::set_root(nullptr);
+    Global::setEditRingtoneState(false);
+    Global::setSelRecoID(-1);
+}
+
+TEST_F(SetAs, SendingByMailExportsTheToneAndHandsItToTheMailComposer)
+{
+    RingListController* list = open();
+    tapRow(list->baseTableView, 1);
+    const TrackInfoPtr track = list->_curSelTrk;
+    ASSERT_TRUE(track);
+    QFile::remove(plat::Outside::recordFile());
+    list->onSelSendEmail();
+    NormAlertView* confirm = topAlert();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->tag(), SetAsActions::kTagSendEmail);
+    EXPECT_TRUE(alertSays(QStringLiteral("将发送邮件，是否继续？")));
+    test::tapCenter(confirm->btnDetermine);
+
+    // The file is fetched first, then cut and attached.
+    QVariantMap mail;
+    ASSERT_TRUE(waitFor([&] {
+        for (const QVariant& r : plat::Outside::records())
+            if (r.toMap().value("kind").toString() == "mail")
+                mail = r.toMap();
+        return !mail.isEmpty();
+    }, 30000));
+    EXPECT_TRUE(DownList::instance()->isDownload(track));
+    EXPECT_TRUE(mail.value("subject").toString().startsWith(track->trkName + "("));
+    EXPECT_EQ(mail.value("attachmentName").toString(), track->trkName + ".m4r");
+    EXPECT_GT(mail.value("attachmentSize").toInt(), 0);
+    EXPECT_TRUE(mail.value("body").toString().startsWith(QStringLiteral("设置铃声步骤：")));
+    EXPECT_FALSE(list->hasActionAfterDownload());
+}
 
 TEST_F(SetAs, ConfirmationTextsNameTheTrackAndTheTarget)
 {

@@ -1,0 +1,667 @@
+#include "../contacts/PageSteps.h"
+
+#include "AppScenario.h"
+#include "ContactData.h"
+#include "DemoDevice.h"
+#include "DownList.h"
+#include "Global.h"
+#include "LibHomeController.h"
+#include "LocalDownListController.h"
+#include "LocalLibHomeController.h"
+#include "LocalRecListController.h"
+#include "LocalRecordManager.h"
+#include "MainViewController.h"
+#include "NormAlertView.h"
+#include "PageBase.h"
+#include "PageRegistry.h"
+#include "RenderToPng.h"
+#include "RingListController.h"
+#include "RingtonesManager.h"
+#include "RootViewController.h"
+#include "SetAsActions.h"
+#include "TestSupport.h"
+#include "UserInfo.h"
+#include "XRSegmentControl.h"
+#include "setUtil.h"
+#include "ZETCellMenu.h"
+
+#include "Outside.h"
+#include "PushService.h"
+#include "UserDefaults.h"
+#include "PropertyList.h"
+#include "SqlDatabase.h"
+#include "platform/Paths.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
+#include "ui/Window.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using test::AppScenario;
+using test::waitUntil;
+
+namespace {
+
+// The profile's push token that the server's demo user with a verified
+// number (and the ring-back tone and DIY functions open) signs in with.
+const QString kVerifiedUserPushToken = QStringLiteral("0d5e7a11c3b94f28a6e0d9b7c5f3a1e24b6d8f0a2c4e6b8d0f1a3c5e7b9d1f30");
+
+// The home page's segments, left to right.
+enum Segment { RingBack = 0, CallTone = 1, SmsTone = 2 };
+
+QVariantMap plist(const QString& path)
+{
+    return plat::PropertyList::readFile(path).toMap();
+}
+
+// The GUID under which the ringtone index lists a tone of that name; empty when none.
+QString indexedGuid(const QString& name)
+{
+    const QVariantMap tones = plist(plat::Paths::ringtoneIndexFile()).value(QStringLiteral("Ringtones")).toMap();
+    for (const QVariant& entry : tones)
+        if (entry.toMap().value(QStringLiteral("Name")).toString() == name)
+            return entry.toMap().value(QStringLiteral("GUID")).toString();
+    return QString();
+}
+
+QString installedFile(const TrackInfoPtr& track, const QString& recordId = {})
+{
+    return plat::Paths::safeChild(plat::Paths::ringtoneFolder(),
+                                  RingtonesManager::newRingFileName_recordID(qint32(track->trkID), recordId));
+}
+
+QString preference(const QString& key)
+{
+    return plist(plat::Paths::systemPreferencesFile()).value(key).toString();
+}
+
+// The records a local store file holds.
+QVariantList storedRecords(const QString& file)
+{
+    return plist(Global::getLocalFolder() + u'/' + file).value(QStringLiteral("list")).toList();
+}
+
+// The track ids the downloads store on disk holds.
+QList<qint64> storedDownloads()
+{
+    QList<qint64> ids;
+    for (const QVariant& item : storedRecords(LocalRecordManager::kDownFile))
+        ids << item.toMap().value(QStringLiteral("objid")).toLongLong();
+    return ids;
+}
+
+// The server's log lines of one command or path, their arguments decoded.
+QStringList logged(AppScenario& app, const QString& what)
+{
+    QStringList lines;
+    for (const QString& line : app.requestLog()) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() > 3 && fields.at(2).startsWith(what))
+            lines << fields.at(2) + QLatin1Char(' ')
+                         + QUrl::fromPercentEncoding(fields.at(3).toUtf8().replace('+', ' '));
+    }
+    return lines;
+}
+
+QStringList points(AppScenario& app)
+{
+    QStringList codes;
+    for (const QString& line : logged(app, QStringLiteral("record_point_upload"))) {
+        const qsizetype at = line.indexOf(QStringLiteral("point="));
+        if (at >= 0)
+            codes << line.mid(at + 6).section(QLatin1Char('&'), 0, 0);
+    }
+    return codes;
+}
+
+NormAlertView* alertWithTag(int tag)
+{
+    NormAlertView* alert = steps::topAlert();
+    return alert && alert->tag() == tag ? alert : nullptr;
+}
+
+bool alertSays(const QString& text)
+{
+    const auto dialogs = VJDialog::dialogStack();
+    if (dialogs.isEmpty())
+        return false;
+    for (plat::Label* label : dialogs.last()->findChildren<plat::Label*>())
+        if (label->text() == text)
+            return true;
+    return false;
+}
+
+bool restartRecorded()
+{
+    for (const QVariant& r : plat::Outside::records())
+        if (r.toMap().value(QStringLiteral("kind")).toString() == QStringLiteral("restartHomeScreen"))
+            return true;
+    return false;
+}
+
+class SetAsScenario : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        app.shutDown();
+        PageRegistry::reset();
+    }
+
+    // The whole program on a fresh home, signed in; with verified, as the
+    // server's user with a verified number.
+    void start(bool verified = false)
+    {
+        if (verified) {
+            // The device registered for push on an earlier run: its first
+            // login already carries the token.
+            app.setProfileValue(QStringLiteral("pushToken"), kVerifiedUserPushToken);
+            plat::UserDefaults::setValue(Global::kPushTokenKey,
+                                         plat::PushService::description(QByteArray::fromHex(kVerifiedUserPushToken.toLatin1()))
+                                             .mid(1)
+                                             .chopped(1));
+            plat::UserDefaults::synchronize();
+        }
+        app.setGuideSeen();
+        ASSERT_TRUE(app.launch());
+        // The network being there starts the login; requests run in real
+        // time, so the program clock stands still while they are out.
+        ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
+        ASSERT_TRUE(waitUntil([] { return Global::isLogined() && Global::getUserInfo(); }, 20000));
+        if (verified) {
+            // The carrier's information comes after the login.
+            ASSERT_TRUE(waitUntil([] { return Global::getUserInfo()->spinfo() != nullptr; }, 20000));
+            ASSERT_EQ(Global::getUserInfo()->istruemobile(), 1);
+        }
+        ASSERT_TRUE(app.waitForNoLoading());
+    }
+
+    // The page's tone downloads over the network (real time, the program
+    // clock standing still so that no request times out); the waiting action
+    // runs a moment after it finished, on the program clock.
+    bool actedAfterDownload(PageBaseAlert* list, const TrackInfoPtr& track)
+    {
+        return waitUntil(
+            [&] {
+                if (DownList::instance()->isDownload(track))
+                    app.advance(PageBaseAlert::kActionAfterDownloadMs);
+                return !list->hasActionAfterDownload();
+            },
+            30000);
+    }
+
+    void tapRow(plat::TableView* table, int row)
+    {
+        table->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Top, false);
+        const QRectF r = table->rectForRowAtIndexPath({0, row});
+        app.tapAt(table, QPointF(150, (r.center() - table->contentOffset()).y()));
+    }
+
+    // From the home page: the segment, the library's categories tab, the
+    // first category; its ring list, loaded.
+    RingListController* openRingList(Segment segment)
+    {
+        MainViewController* home = app.home();
+        XRSegmentControl* bar = home->segmentedControl();
+        app.tapAt(bar, QPointF(bar->width() / 3.0 * (int(segment) + 0.5), bar->height() / 2.0));
+        static const int categories[] = {3, 1, 2};
+        EXPECT_EQ(Global::getCurrentSetupCategory(), categories[segment]);
+        LibHomeController* library = home->libraryHome();
+        EXPECT_TRUE(app.waitForNoLoading());
+        app.tap(library->btnType);
+        EXPECT_TRUE(waitUntil([&] { return !library->_listLibData.isEmpty() && !library->_cmdGetTop; }, 20000));
+        EXPECT_TRUE(app.waitForNoLoading());
+        tapRow(library->baseTableView, 0);
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("RingListController")));
+        auto* list = qobject_cast<RingListController*>(app.topPage());
+        EXPECT_NE(list, nullptr);
+        if (!list)
+            return nullptr;
+        EXPECT_TRUE(waitUntil([&] { return !list->pendingRequest() && firstToneRow(list) >= 0; }, 20000));
+        EXPECT_TRUE(app.waitForNoLoading());
+        return list;
+    }
+
+    // The first row of the list that is a tone (not a sub-column).
+    static int firstToneRow(PageBaseAlert* list)
+    {
+        for (int i = 0; i < list->_listData.size(); ++i)
+            if (const TrackInfoPtr t = list->trackAt(i); t && !t->isMenu && t->type != 1)
+                return i;
+        return -1;
+    }
+
+    // Opens the row's menu and presses one of its buttons; the row's track.
+    TrackInfoPtr pressMenu(PageBaseAlert* list, int row, const QString& title)
+    {
+        tapRow(list->baseTableView, row);
+        ZETCellMenu* menu = list->cellMenu();
+        EXPECT_NE(menu, nullptr);
+        if (!menu)
+            return nullptr;
+        plat::Button* button = nullptr;
+        for (plat::Button* b : menu->findChildren<plat::Button*>())
+            if (b->isVisible() && b->title() == title)
+                button = b;
+        EXPECT_NE(button, nullptr) << title.toStdString();
+        if (!button)
+            return nullptr;
+        app.tap(button);
+        return list->_curSelTrk;
+    }
+
+    // The set-as flow for the device's own call ringtone or SMS tone, from
+    // the home page up to the restart prompt; the tone set.
+    TrackInfoPtr setDeviceTone(Segment segment, const QString& menuTitle)
+    {
+        RingListController* list = openRingList(segment);
+        if (!list)
+            return nullptr;
+        const TrackInfoPtr track = pressMenu(list, firstToneRow(list), menuTitle);
+        NormAlertView* confirm = alertWithTag(SetAsActions::kTagDefault);
+        EXPECT_NE(confirm, nullptr);
+        if (!track || !confirm)
+            return nullptr;
+        EXPECT_TRUE(alertSays(SetAsActions::confirmationText(Global::getCurrentSetupCategory(), false, track->trkName)));
+        EXPECT_FALSE(QFile::exists(installedFile(track))) << "nothing is installed before 是";
+        test::renderToPng(app.window(), QStringLiteral("scenario-set-as-confirm-%1").arg(int(segment)));
+        app.tap(confirm->btnDetermine);
+        // The tone downloads first, then installs.
+        EXPECT_TRUE(actedAfterDownload(list, track));
+        EXPECT_NE(alertWithTag(SetAsActions::kTagRestart), nullptr)
+            << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string("no alert"));
+        return track;
+    }
+
+    LocalLibHomeController* openLocalLibrary()
+    {
+        // The settings page's entry "本地铃声库管理" makes this call (that
+        // page is not built yet).
+        app.hub()->gotoLocalHomeView();
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("LocalLibHomeController")));
+        return qobject_cast<LocalLibHomeController*>(app.topPage());
+    }
+
+    // A finger swipes the row to the left and taps its delete button.
+    void swipeDelete(PageBaseAlert* list, int row)
+    {
+        plat::TableView* table = list->baseTableView;
+        const qreal y = (table->rectForRowAtIndexPath({0, row}).center() - table->contentOffset()).y();
+        app.drag(table, QPointF(280, y), QPointF(80, y), 200, 10);
+        plat::TableViewCell* cell = table->cellForRowAtIndexPath({0, row});
+        ASSERT_NE(cell, nullptr);
+        ASSERT_TRUE(cell->deleteButton() && cell->deleteButton()->isVisible());
+        app.tap(cell->deleteButton());
+    }
+
+    static int rowOf(PageBaseAlert* list, const TrackInfoPtr& track)
+    {
+        for (int i = 0; i < list->_listData.size(); ++i)
+            if (const TrackInfoPtr t = list->trackAt(i); t && !t->isMenu && t->trkID == track->trkID)
+                return i;
+        return -1;
+    }
+
+    AppScenario app;
+};
+
+// ---------------------------------------------------------------- default device tones
+
+TEST_F(SetAsScenario, ACategoryToneBecomesTheDefaultCallRingtoneOrSmsTone)
+{
+    struct Case
+    {
+        Segment segment;
+        QString menu;
+        QString key;
+        QString setPoint;
+        QString installPoint;
+    };
+    const QList<Case> cases{
+        {CallTone, QStringLiteral("设为电话铃声"), RingtonesManager::kRingtonePrefKey, QStringLiteral("200"),
+         QStringLiteral("202")},
+        {SmsTone, QStringLiteral("设为短信铃声"), RingtonesManager::kSmsPrefKey, QStringLiteral("210"),
+         QStringLiteral("212")},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.menu.toStdString());
+        const TrackInfoPtr track = setDeviceTone(c.segment, c.menu);
+        ASSERT_TRUE(track);
+        EXPECT_TRUE(alertSays(SetAsActions::kRestartMessage));
+        test::renderToPng(app.window(), QStringLiteral("scenario-restart-prompt-%1").arg(int(c.segment)));
+
+        // The tone's file in the ringtone folder, its index entry, the preference.
+        const QFileInfo installed(installedFile(track));
+        EXPECT_TRUE(installed.exists() && installed.size() > 0) << installed.filePath().toStdString();
+        const QString guid = indexedGuid(track->trkName);
+        ASSERT_FALSE(guid.isEmpty());
+        EXPECT_EQ(preference(c.key), QStringLiteral("itunes:") + guid);
+        // The download is kept: its file and its record on disk.
+        EXPECT_TRUE(QFile::exists(DownList::instance()->getTrackPath(track)));
+        EXPECT_TRUE(storedDownloads().contains(track->trkID));
+        EXPECT_TRUE(waitUntil([&] {
+            const QStringList codes = points(app);
+            return codes.contains(c.setPoint) && codes.contains(c.installPoint);
+        }));
+
+        // "是" restarts the home screen: recorded, never run.
+        EXPECT_FALSE(restartRecorded());
+        app.tap(alertWithTag(SetAsActions::kTagRestart)->btnDetermine);
+        EXPECT_TRUE(restartRecorded());
+        QFile::remove(plat::Outside::recordFile());
+        EXPECT_EQ(Global::getRingtoneSetState(), 0);
+
+        app.tap(qobject_cast<RingListController*>(app.topPage())->btnBack);
+        ASSERT_TRUE(waitUntil([&] { return app.topPage() == app.hub()->getMenuController(); }));
+    }
+    // Each setting kept its own key.
+    EXPECT_NE(preference(RingtonesManager::kRingtonePrefKey), preference(RingtonesManager::kSmsPrefKey));
+}
+
+// ---------------------------------------------------------------- contacts
+
+TEST_F(SetAsScenario, ATwoContactCallRingtoneIsWrittenAndReportedWhenTheListComesBack)
+{
+    start();
+    RingListController* list = openRingList(CallTone);
+    ASSERT_NE(list, nullptr);
+    const TrackInfoPtr track = pressMenu(list, firstToneRow(list), QStringLiteral("联系人铃声"));
+    ASSERT_TRUE(track);
+    // The tone downloads, then the picker opens.
+    ASSERT_TRUE(actedAfterDownload(list, track));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController")));
+    auto* picker = qobject_cast<ContactHomeController*>(app.topPage());
+    ASSERT_TRUE(waitUntil([&] { return !picker->isLoading(); }, 20000));
+    const QList<ABContactPtr> chosen{ContactData::contactsArray().value(1), ContactData::contactsArray().value(5)};
+    ASSERT_TRUE(chosen[0] && chosen[1]);
+    for (const ABContactPtr& c : chosen)
+        steps::tapContact(picker, c);
+    app.tap(picker->btnDone);
+    NormAlertView* confirm = alertWithTag(1);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(alertSays(QStringLiteral("是否将'%1'设置为所选联系人的来电铃声?").arg(track->trkName)));
+    app.tap(confirm->btnDetermine);
+
+    // Back on the ring list, the report follows half a second after it shows.
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("RingListController")));
+    EXPECT_EQ(app.topPage(), list);
+    EXPECT_EQ(alertWithTag(SetAsActions::kTagRestart), nullptr);
+    app.advance(SetAsActions::kReportDelayMs);
+    ASSERT_NE(alertWithTag(SetAsActions::kTagRestart), nullptr);
+    EXPECT_EQ(Global::getRingtoneSetState(), 0);
+
+    // Both contacts' rows in the address book name the installed tone.
+    const QString guid = indexedGuid(track->trkName);
+    ASSERT_FALSE(guid.isEmpty());
+    EXPECT_TRUE(QFile::exists(installedFile(track)));
+    QString error;
+    auto db = plat::SqlDatabase::open(plat::Paths::addressBookDatabase(), plat::SqlDatabase::Mode::ReadOnly, &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    for (const ABContactPtr& c : chosen) {
+        QList<QVariantMap> rows;
+        ASSERT_TRUE(db->exec(QStringLiteral("SELECT value FROM ABMultiValue WHERE record_id = ? AND property = 16"
+                                            " AND identifier = -1"),
+                             {c->recordID()}, &rows));
+        ASSERT_EQ(rows.size(), 1) << c->displayName().toStdString();
+        EXPECT_EQ(rows.first().value(QStringLiteral("value")).toString(), QStringLiteral("itunes:") + guid);
+    }
+    // The device's own default is left alone.
+    EXPECT_NE(preference(RingtonesManager::kRingtonePrefKey), QStringLiteral("itunes:") + guid);
+}
+
+// ---------------------------------------------------------------- ring-back tones
+
+TEST_F(SetAsScenario, TheDefaultRingBackToneGoesToTheCarrierAfterAFreshListAndIsNotDownloaded)
+{
+    // Songs are not cached ahead (a setting): any download would be the flow's.
+    setUtil::setAutoCacheSong(false);
+    plat::UserDefaults::synchronize();
+    start(true);
+    RingListController* list = openRingList(RingBack);
+    ASSERT_NE(list, nullptr);
+    const int before = app.requestLog().size();
+    const TrackInfoPtr track = pressMenu(list, firstToneRow(list), QStringLiteral("设为默认彩铃"));
+    ASSERT_TRUE(track);
+    NormAlertView* confirm = alertWithTag(SetAsActions::kTagDefault);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(alertSays(SetAsActions::confirmationText(3, false, track->trkName)));
+    app.tap(confirm->btnDetermine);
+
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("set_user_crbt")));
+    // The result: a fresh list once the carrier took it, and the page tells.
+    ASSERT_TRUE(waitUntil([&] {
+        const QStringList after = app.commands().mid(before);
+        const qsizetype set = after.indexOf(QStringLiteral("set_user_crbt"));
+        return set >= 0 && after.indexOf(QStringLiteral("get_crbt_list"), set) > set;
+    }));
+    const QStringList after = app.commands().mid(before);
+    const qsizetype set = after.indexOf(QStringLiteral("set_user_crbt"));
+    EXPECT_GE(after.indexOf(QStringLiteral("get_crbt_list")), 0);
+    EXPECT_LT(after.indexOf(QStringLiteral("get_crbt_list")), set) << "the list is refreshed before the setting";
+    const QString line = logged(app, QStringLiteral("set_user_crbt")).value(0);
+    EXPECT_TRUE(line.contains(QStringLiteral("ringid=%1").arg(track->trkID))) << line.toStdString();
+    // Taken by the carrier: the list hands the setting to the notification
+    // page (the account pages' own, asked of the hub) and the screen is free.
+    ASSERT_TRUE(waitUntil([] {
+        return PageRegistry::notAvailableSoFar().contains(QStringLiteral("NotificationViewController"));
+    }, 20000)) << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string("no alert"));
+    EXPECT_TRUE(app.waitForNoLoading());
+    EXPECT_EQ(steps::topAlert(), nullptr);
+    test::renderToPng(app.window(), QStringLiteral("scenario-ring-back-tone-result"));
+
+    // Nothing was downloaded or installed.
+    EXPECT_FALSE(list->hasActionAfterDownload());
+    EXPECT_TRUE(logged(app, QStringLiteral("/audio/%1.").arg(track->trkID)).isEmpty());
+    EXPECT_FALSE(DownList::instance()->isDownload(track));
+    EXPECT_FALSE(QFile::exists(DownList::instance()->getTrackPath(track)));
+    EXPECT_FALSE(storedDownloads().contains(track->trkID));
+    EXPECT_TRUE(indexedGuid(track->trkName).isEmpty());
+}
+
+TEST_F(SetAsScenario, TooManyNumbersForTheCarrierStopTheContactRingBackToneWithTheAlert)
+{
+    start(true);
+    RingListController* list = openRingList(RingBack);
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(pressMenu(list, firstToneRow(list), QStringLiteral("联系人彩铃")));
+    // The picker opens once a fresh ring-back tone list came.
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController"), 20000));
+    auto* picker = qobject_cast<ContactHomeController*>(app.topPage());
+    ASSERT_TRUE(waitUntil([&] { return !picker->isLoading(); }, 20000));
+    const int before = app.requestLog().size();
+
+    // Contacts are picked until their numbers pass the carrier's limit.
+    const QString full = QStringLiteral("您所选的联系人号码数量已达上限%1，请重新选择。");
+    ABContactPtr refused;
+    for (const ABContactPtr& c : ContactData::contactsArray()) {
+        steps::tapContact(picker, c);
+        if (steps::topAlert()) {
+            refused = c;
+            break;
+        }
+    }
+    ASSERT_TRUE(refused) << "the limit was never reached";
+    QString said;
+    for (plat::Label* label : steps::topAlert()->findChildren<plat::Label*>())
+        if (label->text().startsWith(QStringLiteral("您所选的联系人号码数量已达上限")))
+            said = label->text();
+    ASSERT_FALSE(said.isEmpty());
+    const int limit = said.mid(15).section(QStringLiteral("，"), 0, 0).toInt();
+    EXPECT_EQ(said, full.arg(limit));
+    test::renderToPng(app.window(), QStringLiteral("scenario-contacts-full"));
+    EXPECT_FALSE(picker->curSelContact().contains(refused));
+    int numbers = 0;
+    for (const ABContactPtr& c : picker->curSelContact())
+        numbers += int(c->phoneArray().size());
+    EXPECT_LE(numbers, limit);
+    EXPECT_GT(numbers + int(refused->phoneArray().size()), limit);
+    steps::topAlert()->dismissAnimated(false);
+    for (const QString& line : app.requestLog().mid(before))
+        EXPECT_FALSE(line.contains(QStringLiteral("set_user_crbt"))) << line.toStdString();
+}
+
+TEST_F(SetAsScenario, AnUnverifiedNumberLeadsToTheNumberCheckAndSendsNothing)
+{
+    start();
+    ASSERT_NE(Global::getUserInfo()->istruemobile(), 1);
+    RingListController* list = openRingList(RingBack);
+    ASSERT_NE(list, nullptr);
+    const int before = app.requestLog().size();
+    const TrackInfoPtr track = pressMenu(list, firstToneRow(list), QStringLiteral("联系人彩铃"));
+    ASSERT_TRUE(track);
+    ASSERT_TRUE(app.waitForNoLoading());
+    // The number check page is asked for; no contact picker, no setting.
+    EXPECT_TRUE(PageRegistry::notAvailableSoFar().contains(QStringLiteral("CheckTelController")));
+    EXPECT_EQ(app.topPage(), list);
+    for (const QString& line : app.requestLog().mid(before)) {
+        EXPECT_FALSE(line.contains(QStringLiteral("set_user_crbt"))) << line.toStdString();
+        EXPECT_FALSE(line.contains(QStringLiteral("get_crbt_list"))) << line.toStdString();
+    }
+    EXPECT_FALSE(list->hasActionAfterDownload());
+    EXPECT_EQ(DownList::instance()->getCurrentItem(), nullptr);
+}
+
+// ---------------------------------------------------------------- local library
+
+TEST_F(SetAsScenario, DeletingInstalledDownloadsAsksAndOnlyYesTouchesTheSystemCopy)
+{
+    start();
+    const TrackInfoPtr call = setDeviceTone(CallTone, QStringLiteral("设为电话铃声"));
+    ASSERT_TRUE(call);
+    app.tap(alertWithTag(SetAsActions::kTagRestart)->btnCancel);
+    app.tap(qobject_cast<RingListController*>(app.topPage())->btnBack);
+    ASSERT_TRUE(waitUntil([&] { return app.topPage() == app.hub()->getMenuController(); }));
+    const TrackInfoPtr sms = setDeviceTone(SmsTone, QStringLiteral("设为短信铃声"));
+    ASSERT_TRUE(sms);
+    app.tap(alertWithTag(SetAsActions::kTagRestart)->btnCancel);
+    const QString callPreference = preference(RingtonesManager::kRingtonePrefKey);
+    const QString smsPreference = preference(RingtonesManager::kSmsPrefKey);
+    ASSERT_TRUE(callPreference.startsWith(QStringLiteral("itunes:")));
+    ASSERT_TRUE(smsPreference.startsWith(QStringLiteral("itunes:")));
+
+    LocalLibHomeController* page = openLocalLibrary();
+    ASSERT_NE(page, nullptr);
+    LocalDownListController* downloads = page->_localDownlist;
+    ASSERT_GE(rowOf(downloads, call), 0);
+    ASSERT_GE(rowOf(downloads, sms), 0);
+    test::renderToPng(app.window(), QStringLiteral("scenario-local-library-downloads"));
+
+    struct Case
+    {
+        TrackInfoPtr track;
+        bool yes;
+    };
+    for (const Case& c : {Case{call, false}, Case{sms, true}}) {
+        SCOPED_TRACE(c.yes ? "是" : "否");
+        swipeDelete(downloads, rowOf(downloads, c.track));
+        NormAlertView* ask = alertWithTag(LocalDownListController::kTagDelete);
+        ASSERT_NE(ask, nullptr);
+        EXPECT_TRUE(alertSays(QStringLiteral("当前铃音已在系统铃音库，是否同时删除系统铃声库文件？")));
+        if (!c.yes)
+            test::renderToPng(app.window(), QStringLiteral("scenario-local-library-delete-question"));
+        app.tap(c.yes ? ask->btnDetermine : ask->btnCancel);
+        app.advance(LocalListController::kAlertDelayMs);
+        EXPECT_EQ(rowOf(downloads, c.track), -1);
+        EXPECT_FALSE(storedDownloads().contains(c.track->trkID));
+        EXPECT_FALSE(QFile::exists(DownList::instance()->getTrackPath(c.track)));
+        EXPECT_EQ(QFile::exists(installedFile(c.track)), !c.yes);
+        EXPECT_EQ(indexedGuid(c.track->trkName).isEmpty(), c.yes);
+        EXPECT_EQ(alertWithTag(LocalListController::kTagDeleted) != nullptr, c.yes);
+        if (c.yes) {
+            EXPECT_TRUE(alertSays(QStringLiteral("铃声删除成功，下次桌面刷新生效")));
+            test::renderToPng(app.window(), QStringLiteral("scenario-local-library-deleted"));
+            app.tap(alertWithTag(LocalListController::kTagDeleted)->btnOnly);
+        }
+    }
+    // "否" left the call ringtone's preference; "是" reset the SMS tone's.
+    EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), callPreference);
+    EXPECT_NE(preference(RingtonesManager::kSmsPrefKey), smsPreference);
+    EXPECT_FALSE(downloads->viewNoData->isHidden());
+}
+
+TEST_F(SetAsScenario, ClearingTheRecordingsRemovesThemAndTheirFilesOnly)
+{
+    // A home that holds recordings from the studio and a downloaded tone.
+    auto recording = [](const QString& recordId, int ringType) {
+        auto t = std::make_shared<TrackInfo>();
+        t->trkID = 5000 + ringType;
+        t->type = 2;
+        t->ringType = ringType;
+        t->trkRecordID = recordId;
+        t->trkName = QStringLiteral("我的录音%1").arg(recordId);
+        t->targetFilePath = plat::Paths::documents() + QStringLiteral("/diy/%1.m4r").arg(recordId);
+        QDir().mkpath(QFileInfo(t->targetFilePath).absolutePath());
+        EXPECT_TRUE(plat::DemoDevice::writeTone(t->targetFilePath, 3, 1.0));
+        LocalRecordManager::doAddTrkDIY(t);
+        return t;
+    };
+    const QList<TrackInfoPtr> listed{recording(QStringLiteral("rec-1"), 1), recording(QStringLiteral("rec-2"), 2)};
+    const TrackInfoPtr ringBack = recording(QStringLiteral("rec-3"), 3);
+    auto download = std::make_shared<TrackInfo>();
+    download->trkID = 4242;
+    download->type = 2;
+    download->ringType = 1;
+    download->trkName = QStringLiteral("下载的铃声");
+    const QString downloadFile = DownList::instance()->getTrackPath(download);
+    QDir().mkpath(QFileInfo(downloadFile).absolutePath());
+    ASSERT_TRUE(plat::DemoDevice::writeTone(downloadFile, 4, 1.0));
+    LocalRecordManager::doAddTrkDown(download);
+
+    start();
+    auto filesUnder = [](const QString& folder) {
+        QStringList files;
+        for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
+            files << it.next();
+        files.sort();
+        return files;
+    };
+    const QString downloads = QFileInfo(downloadFile).absolutePath();
+    const QStringList downloadsBefore = filesUnder(downloads);
+    const QStringList ringtonesBefore = filesUnder(plat::Paths::ringtoneFolder());
+    ASSERT_FALSE(downloadsBefore.isEmpty());
+
+    LocalLibHomeController* page = openLocalLibrary();
+    ASSERT_NE(page, nullptr);
+    app.tap(page->btnReclist);
+    LocalRecListController* list = page->_localReclist;
+    ASSERT_EQ(list->_listData.size(), 2);
+    test::renderToPng(app.window(), QStringLiteral("scenario-local-library-recordings"));
+
+    app.tap(list->btnClearAll);
+    NormAlertView* ask = alertWithTag(LocalRecListController::kTagClear);
+    ASSERT_NE(ask, nullptr);
+    EXPECT_TRUE(alertSays(QStringLiteral("将清空个性录制列表，是否继续?")));
+    test::renderToPng(app.window(), QStringLiteral("scenario-local-library-clear-question"));
+    app.tap(ask->btnDetermine);
+    app.advance(LocalListController::kAlertDelayMs);
+
+    EXPECT_TRUE(list->_listData.isEmpty());
+    EXPECT_FALSE(list->viewNoData->isHidden());
+    test::renderToPng(app.window(), QStringLiteral("scenario-local-library-recordings-cleared"));
+    for (const TrackInfoPtr& t : listed) {
+        EXPECT_FALSE(QFile::exists(t->targetFilePath)) << t->targetFilePath.toStdString();
+        EXPECT_EQ(LocalRecordManager::getDIYTrkWithId(t->trkRecordID), nullptr);
+    }
+    // The store on disk keeps only the recording the list did not show.
+    QStringList storedIds;
+    for (const QVariant& item : storedRecords(LocalRecordManager::kDiyFile))
+        storedIds << item.toMap().value(QStringLiteral("trkRecordID")).toString();
+    EXPECT_EQ(storedIds, QStringList{ringBack->trkRecordID});
+    EXPECT_TRUE(QFile::exists(ringBack->targetFilePath));
+    // Other folders are untouched.
+    EXPECT_EQ(filesUnder(downloads), downloadsBefore);
+    EXPECT_EQ(filesUnder(plat::Paths::ringtoneFolder()), ringtonesBefore);
+    EXPECT_TRUE(storedDownloads().contains(download->trkID));
+
+    app.tap(page->btnDownlist);
+    EXPECT_EQ(rowOf(page->_localDownlist, download), 0);
+}
+
+} // namespace
