@@ -11,23 +11,52 @@ ImageView::ImageView(QWidget* parent, const QRectF& frame) : View(parent, frame)
     setUserInteractionEnabled(false); // as on the phone
 }
 
+namespace {
+
+// A name without a file is reported at once, as drawing it would.
+QString laterOrNow(const QString& name, QPixmap& image)
+{
+    image = QPixmap();
+    if (name.isEmpty() || Images::exists(name))
+        return name;
+    image = Images::named(name);
+    return QString();
+}
+
+} // namespace
+
+const QPixmap& ImageView::resolved(QPixmap& image, QString& pendingName) const
+{
+    if (!pendingName.isEmpty()) {
+        image = Images::named(pendingName);
+        pendingName.clear();
+    }
+    return image;
+}
+
 void ImageView::setImageNamed(const QString& name)
 {
     name_ = name;
-    image_ = Images::named(name);
+    pendingName_ = laterOrNow(name, image_);
     update();
 }
 
 void ImageView::setImage(const QPixmap& image)
 {
     name_.clear();
+    pendingName_.clear();
     image_ = image;
     update();
 }
 
+QPixmap ImageView::image() const
+{
+    return resolved(image_, pendingName_);
+}
+
 void ImageView::setHighlightedImageNamed(const QString& name)
 {
-    highlightedImage_ = Images::named(name);
+    pendingHighlightedName_ = laterOrNow(name, highlightedImage_);
     update();
 }
 
@@ -96,7 +125,8 @@ void ImageView::drawPicture(QPainter& p, const QRectF& area, const QPixmap& pic,
 void ImageView::paintEvent(QPaintEvent* event)
 {
     View::paintEvent(event);
-    const QPixmap& pic = highlighted_ && !highlightedImage_.isNull() ? highlightedImage_ : image_;
+    const QPixmap& highlighted = highlighted_ ? resolved(highlightedImage_, pendingHighlightedName_) : highlightedImage_;
+    const QPixmap& pic = highlighted_ && !highlighted.isNull() ? highlighted : resolved(image_, pendingName_);
     if (pic.isNull())
         return;
     QPainter p(this);

@@ -21,7 +21,7 @@ public:
 
     void setImageNamed(const QString& name);
     void setImage(const QPixmap& image);
-    QPixmap image() const { return image_; }
+    QPixmap image() const;
     QString imageName() const { return name_; }
     void setHighlightedImageNamed(const QString& name);
     void setHighlighted(bool highlighted);
@@ -38,9 +38,16 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPixmap image_;
+    // Named pictures are drawn from their files when first painted or asked
+    // for: most views of a start are hidden or covered, and a full-screen
+    // picture costs milliseconds to draw.
+    const QPixmap& resolved(QPixmap& image, QString& pendingName) const;
+
+    mutable QPixmap image_;
     QString name_;
-    QPixmap highlightedImage_;
+    mutable QString pendingName_;
+    mutable QPixmap highlightedImage_;
+    mutable QString pendingHighlightedName_;
     bool highlighted_ = false;
     ContentMode mode_ = ContentMode::ScaleToFill;
     int capLeft_ = 0;
