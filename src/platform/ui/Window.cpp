@@ -30,20 +30,23 @@ const char* const Window::exitAtFirstFrameVariable = "RC_EXIT_AT_FIRST_FRAME";
 
 bool Window::event(QEvent* event)
 {
-    const bool handled = View::event(event);
-    // A widget learns of its first paint on screen from the paint event that
-    // the exposure delivers; the program ends once that frame was painted.
+    // The window's paint event comes before its subviews are painted; the
+    // frame is whole once the exposure that brought it has been handled, and
+    // a high-priority event comes right after that, before queued work.
     static const bool exitAtFirstFrame = qEnvironmentVariableIsSet(exitAtFirstFrameVariable);
+    static const auto frameDone = QEvent::Type(QEvent::registerEventType());
     static bool painted = false;
+    if (exitAtFirstFrame && event->type() == frameDone) {
+        std::printf("first frame\n");
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+        return true;
+    }
     if (exitAtFirstFrame && !painted && event->type() == QEvent::Paint && isVisible()) {
         painted = true;
-        QMetaObject::invokeMethod(qApp, [] {
-            std::printf("first frame\n");
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
-        }, Qt::QueuedConnection);
+        QCoreApplication::postEvent(this, new QEvent(frameDone), Qt::HighEventPriority);
     }
-    return handled;
+    return View::event(event);
 }
 
 Window* Window::main()
