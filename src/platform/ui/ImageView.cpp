@@ -14,49 +14,38 @@ ImageView::ImageView(QWidget* parent, const QRectF& frame) : View(parent, frame)
 namespace {
 
 // A name without a file is reported at once, as drawing it would.
-QString laterOrNow(const QString& name, QPixmap& image)
+void checkNamed(const QString& name)
 {
-    image = QPixmap();
-    if (name.isEmpty() || Images::exists(name))
-        return name;
-    image = Images::named(name);
-    return QString();
+    if (!name.isEmpty() && !Images::exists(name))
+        Images::named(name);
 }
 
 } // namespace
 
-const QPixmap& ImageView::resolved(QPixmap& image, QString& pendingName) const
-{
-    if (!pendingName.isEmpty()) {
-        image = Images::named(pendingName);
-        pendingName.clear();
-    }
-    return image;
-}
-
 void ImageView::setImageNamed(const QString& name)
 {
+    checkNamed(name);
     name_ = name;
-    pendingName_ = laterOrNow(name, image_);
+    image_ = QPixmap();
     update();
 }
 
 void ImageView::setImage(const QPixmap& image)
 {
     name_.clear();
-    pendingName_.clear();
     image_ = image;
     update();
 }
 
 QPixmap ImageView::image() const
 {
-    return resolved(image_, pendingName_);
+    return name_.isEmpty() ? image_ : Images::named(name_);
 }
 
 void ImageView::setHighlightedImageNamed(const QString& name)
 {
-    pendingHighlightedName_ = laterOrNow(name, highlightedImage_);
+    checkNamed(name);
+    highlightedName_ = name;
     update();
 }
 
@@ -125,8 +114,14 @@ void ImageView::drawPicture(QPainter& p, const QRectF& area, const QPixmap& pic,
 void ImageView::paintEvent(QPaintEvent* event)
 {
     View::paintEvent(event);
-    const QPixmap& highlighted = highlighted_ ? resolved(highlightedImage_, pendingHighlightedName_) : highlightedImage_;
-    const QPixmap& pic = highlighted_ && !highlighted.isNull() ? highlighted : resolved(image_, pendingName_);
+    // Named pictures are drawn from their files for this device's pixels when
+    // first painted: most views of a start are hidden or covered.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pic;
+    if (highlighted_ && !highlightedName_.isEmpty())
+        pic = Images::named(highlightedName_, ratio);
+    if (pic.isNull())
+        pic = name_.isEmpty() ? image_ : Images::named(name_, ratio);
     if (pic.isNull())
         return;
     QPainter p(this);

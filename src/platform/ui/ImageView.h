@@ -38,16 +38,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    // Named pictures are drawn from their files when first painted or asked
-    // for: most views of a start are hidden or covered, and a full-screen
-    // picture costs milliseconds to draw.
-    const QPixmap& resolved(QPixmap& image, QString& pendingName) const;
-
-    mutable QPixmap image_;
+    QPixmap image_; // set as a pixmap; named pictures are drawn when painted
     QString name_;
-    mutable QString pendingName_;
-    mutable QPixmap highlightedImage_;
-    mutable QString pendingHighlightedName_;
+    QString highlightedName_;
     bool highlighted_ = false;
     ContentMode mode_ = ContentMode::ScaleToFill;
     int capLeft_ = 0;
