@@ -191,7 +191,7 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
     viewController_ = new RootViewController();
     window_->addView(viewController_->view(), plat::Window::Level::Page);
     viewController_->view()->setOrigin(QPointF(0, plat::Window::statusBarHeight));
-    window_->makeKeyAndVisible();
+    window_->makeKeyAndVisibleNow();
 
     // 14
     plat::WeChat::registerApp(plat::Settings::value(QStringLiteral("wxappid")));

@@ -1,7 +1,5 @@
 #include "JsonLines.h"
 
-#include "AtomicFile.h"
-
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -15,10 +13,19 @@ QByteArray JsonLines::line(const QVariantMap& record)
 
 bool JsonLines::append(const QString& path, const QByteArray& lines)
 {
+    // Rewriting the whole file (and syncing it) for every record made each
+    // one cost more as the file grew.
     QFile file(path);
-    const QByteArray before = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    file.close();
-    return AtomicFile::write(path, before + lines);
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Append | QIODevice::Unbuffered))
+        return false;
+    QByteArray out;
+    char last = '\n';
+    if (file.size() > 0 && (!file.seek(file.size() - 1) || !file.getChar(&last)))
+        return false;
+    if (last != '\n')
+        out += '\n';
+    out += lines;
+    return file.write(out) == out.size();
 }
 
 QVariantList JsonLines::read(const QString& path)

@@ -12,8 +12,9 @@ class JsonLines
 {
 public:
     static QByteArray line(const QVariantMap& record);
-    // Appends by rewriting the file atomically, so a crash keeps every
-    // earlier line intact. Callers serialise their own writes.
+    // Appends at the end in one write; earlier lines are never rewritten. A
+    // line cut short by a crash stays unreadable on its own line, and the
+    // next lines start on a fresh one. Callers serialise their own writes.
     static bool append(const QString& path, const QByteArray& lines);
     static QVariantList read(const QString& path);
 };

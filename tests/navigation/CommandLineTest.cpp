@@ -1,7 +1,9 @@
 #include "AppScenario.h"
 
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,4 +41,22 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay)
 
     runWithoutDisplay({QStringLiteral("--server"), QStringLiteral("nohost")}, &code);
     EXPECT_EQ(code, 2);
+}
+
+TEST(CommandLine, ExitAtFirstFrameEndsOnceTheHomePageWasPainted)
+{
+    // The start-up benchmark's finish line: one line, then a clean end.
+    QTemporaryDir home;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("RC_EXIT_AT_FIRST_FRAME"), QStringLiteral("1"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(test::AppScenario::programPath(), {QStringLiteral("--home"), home.path()});
+    ASSERT_TRUE(program.waitForFinished(60000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_EQ(program.readAllStandardOutput(), QByteArray("first frame\n"));
+    // The launch had made the data home before its window was shown.
+    EXPECT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("settings.plist"))));
 }

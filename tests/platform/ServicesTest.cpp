@@ -1,5 +1,6 @@
 #include "Analytics.h"
 #include "Crypto.h"
+#include "JsonLines.h"
 #include "MainThread.h"
 #include "NotificationCenter.h"
 #include "OperationQueue.h"
@@ -240,6 +241,41 @@ TEST(Analytics, HitsAreWrittenWithoutSecrets)
     EXPECT_EQ(event.value("label").toString(), "http://127.0.0.1:8808/x");
     EXPECT_FALSE(event.value("action").toString().contains(key));
     EXPECT_EQ(event.value("account").toString(), "UA-100000-01");
+}
+
+TEST(JsonLines, AppendKeepsEarlierLinesAndStepsOverATornOne)
+{
+    struct Case
+    {
+        const char* name;
+        QByteArray before; // the file's bytes before the append; null: no file
+        QStringList kinds; // what reads back after appending "new"
+    };
+    const QList<Case> cases = {
+        {"no file yet", QByteArray(), {"new"}},
+        {"empty file", QByteArray(""), {"new"}},
+        {"whole lines", QByteArray("{\"kind\":\"a\"}\n{\"kind\":\"b\"}\n"), {"a", "b", "new"}},
+        // A crash midway through a write leaves the last line cut short.
+        {"torn last line", QByteArray("{\"kind\":\"a\"}\n{\"kind\":\"b"), {"a", "new"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempHome home;
+        const QString path = home.path() + "/records.jsonl";
+        if (!c.before.isNull()) {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.before);
+        }
+        ASSERT_TRUE(plat::JsonLines::append(path, plat::JsonLines::line({{"kind", "new"}})));
+        QStringList kinds;
+        for (const QVariant& record : plat::JsonLines::read(path))
+            kinds << record.toMap().value("kind").toString();
+        EXPECT_EQ(kinds, c.kinds);
+        // A second append lands on its own line after the first.
+        ASSERT_TRUE(plat::JsonLines::append(path, plat::JsonLines::line({{"kind", "next"}})));
+        EXPECT_EQ(plat::JsonLines::read(path).size(), c.kinds.size() + 1);
+    }
 }
 
 TEST(Outside, RecordsRequestsAndRefusesUnknownSchemes)

@@ -68,7 +68,11 @@ bool AppScenario::launch(const QVariantMap& launchOptions)
     m_delegate = std::make_unique<PallimorAppDelegate>();
     m_delegate->connectPlatform();
     m_delegate->application_didFinishLaunchingWithOptions(launchOptions);
-    return QTest::qWaitForWindowExposed(m_delegate->window());
+    const bool exposed = QTest::qWaitForWindowExposed(m_delegate->window());
+    // The program's event loop starts with what the launch queued (the
+    // window may have been painted during the launch already).
+    QCoreApplication::processEvents();
+    return exposed;
 }
 
 bool AppScenario::relaunch(const QVariantMap& launchOptions)

@@ -10,8 +10,13 @@ namespace {
 
 QString loadFamily()
 {
-    // Debian's fonts-noto-cjk; fontconfig may not be consulted offscreen, so
-    // the file is registered explicitly.
+    // Debian's fonts-noto-cjk. Installed, fontconfig's cache already knows
+    // it; registering the file instead would read all ten faces of the
+    // 20 MB collection at every start.
+    static const QString installed = QStringLiteral("Noto Sans CJK SC");
+    if (QFontDatabase::hasFamily(installed))
+        return installed;
+    // Where fontconfig does not list it, the file is registered.
     static const QStringList files = {
         QStringLiteral("/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc"),
         QStringLiteral("/usr/share/fonts/opentype/noto-cjk/NotoSansCJK-Regular.ttc"),

@@ -11,10 +11,22 @@ ImageView::ImageView(QWidget* parent, const QRectF& frame) : View(parent, frame)
     setUserInteractionEnabled(false); // as on the phone
 }
 
+namespace {
+
+// A name without a file is reported at once, as drawing it would.
+void checkNamed(const QString& name)
+{
+    if (!name.isEmpty() && !Images::exists(name))
+        Images::named(name);
+}
+
+} // namespace
+
 void ImageView::setImageNamed(const QString& name)
 {
+    checkNamed(name);
     name_ = name;
-    image_ = Images::named(name);
+    image_ = QPixmap();
     update();
 }
 
@@ -25,9 +37,15 @@ void ImageView::setImage(const QPixmap& image)
     update();
 }
 
+QPixmap ImageView::image() const
+{
+    return name_.isEmpty() ? image_ : Images::named(name_);
+}
+
 void ImageView::setHighlightedImageNamed(const QString& name)
 {
-    highlightedImage_ = Images::named(name);
+    checkNamed(name);
+    highlightedName_ = name;
     update();
 }
 
@@ -96,7 +114,14 @@ void ImageView::drawPicture(QPainter& p, const QRectF& area, const QPixmap& pic,
 void ImageView::paintEvent(QPaintEvent* event)
 {
     View::paintEvent(event);
-    const QPixmap& pic = highlighted_ && !highlightedImage_.isNull() ? highlightedImage_ : image_;
+    // Named pictures are drawn from their files for this device's pixels when
+    // first painted: most views of a start are hidden or covered.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap pic;
+    if (highlighted_ && !highlightedName_.isEmpty())
+        pic = Images::named(highlightedName_, ratio);
+    if (pic.isNull())
+        pic = name_.isEmpty() ? image_ : Images::named(name_, ratio);
     if (pic.isNull())
         return;
     QPainter p(this);

@@ -21,7 +21,7 @@ public:
 
     void setImageNamed(const QString& name);
     void setImage(const QPixmap& image);
-    QPixmap image() const { return image_; }
+    QPixmap image() const;
     QString imageName() const { return name_; }
     void setHighlightedImageNamed(const QString& name);
     void setHighlighted(bool highlighted);
@@ -38,9 +38,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    QPixmap image_;
+    QPixmap image_; // set as a pixmap; named pictures are drawn when painted
     QString name_;
-    QPixmap highlightedImage_;
+    QString highlightedName_;
     bool highlighted_ = false;
     ContentMode mode_ = ContentMode::ScaleToFill;
     int capLeft_ = 0;

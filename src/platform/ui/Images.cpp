@@ -65,13 +65,12 @@ QPixmap placeholder()
     return pix;
 }
 
-QPixmap load(const QString& path)
+QPixmap load(const QString& path, qreal ratio)
 {
     if (path.endsWith(QLatin1String(".svg"))) {
         QSvgRenderer svg(path);
         if (!svg.isValid())
             return QPixmap();
-        const qreal ratio = renderRatio();
         const QSizeF size = svg.defaultSize();
         QPixmap pix((size * ratio).toSize());
         pix.fill(Qt::transparent);
@@ -100,7 +99,7 @@ QPixmap Images::named(const QString& name)
     if (it != s.cache.constEnd())
         return *it;
     const QString path = fileFor(name);
-    QPixmap pix = path.isEmpty() ? QPixmap() : load(path);
+    QPixmap pix = path.isEmpty() ? QPixmap() : load(path, renderRatio());
     if (pix.isNull()) {
         if (!s.missing.contains(name))
             s.missing.append(name);
@@ -110,6 +109,23 @@ QPixmap Images::named(const QString& name)
         pix = placeholder();
     }
     s.cache.insert(name, pix);
+    return pix;
+}
+
+QPixmap Images::named(const QString& name, qreal ratio)
+{
+    if (name.isEmpty() || ratio == renderRatio())
+        return named(name);
+    State& s = state();
+    const QString key = name + QStringLiteral("@ratio") + QString::number(ratio);
+    const auto it = s.cache.constFind(key);
+    if (it != s.cache.constEnd())
+        return *it;
+    const QString path = fileFor(name);
+    QPixmap pix = path.endsWith(QLatin1String(".svg")) ? load(path, ratio) : QPixmap();
+    if (pix.isNull())
+        pix = named(name); // PNGs as they are; a missing picture is reported there
+    s.cache.insert(key, pix);
     return pix;
 }
 

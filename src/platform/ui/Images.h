@@ -18,6 +18,8 @@ class Images
 public:
     // Null pixmap only for an empty name.
     static QPixmap named(const QString& name);
+    // Drawn for a device of that pixel ratio (an SVG at exactly its pixels).
+    static QPixmap named(const QString& name, qreal ratio);
     // Size in points (the pixmap's device-independent size).
     static QSizeF sizeOf(const QString& name);
     static bool exists(const QString& name);

@@ -5,6 +5,7 @@
 #include <QCoreApplication>
 #include <QEvent>
 #include <QPointer>
+#include <qpa/qwindowsysteminterface.h>
 #include <cstdio>
 
 namespace plat {
@@ -28,22 +29,44 @@ Window::~Window() = default;
 
 const char* const Window::exitAtFirstFrameVariable = "RC_EXIT_AT_FIRST_FRAME";
 
+namespace {
+
+bool exitAtFirstFrame()
+{
+    static const bool set = qEnvironmentVariableIsSet(Window::exitAtFirstFrameVariable);
+    return set;
+}
+
+const QEvent::Type frameDone = QEvent::Type(QEvent::registerEventType());
+bool firstPainted = false;
+
+void reportFirstFrame()
+{
+    static bool reported = false;
+    if (reported)
+        return;
+    reported = true;
+    std::printf("first frame\n");
+    std::fflush(stdout);
+}
+
+} // namespace
+
 bool Window::event(QEvent* event)
 {
-    const bool handled = View::event(event);
-    // A widget learns of its first paint on screen from the paint event that
-    // the exposure delivers; the program ends once that frame was painted.
-    static const bool exitAtFirstFrame = qEnvironmentVariableIsSet(exitAtFirstFrameVariable);
-    static bool painted = false;
-    if (exitAtFirstFrame && !painted && event->type() == QEvent::Paint && isVisible()) {
-        painted = true;
-        QMetaObject::invokeMethod(qApp, [] {
-            std::printf("first frame\n");
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
-        }, Qt::QueuedConnection);
+    // The window's paint event comes before its subviews are painted; the
+    // frame is whole once the exposure that brought it has been handled, and
+    // a high-priority event comes right after that, before queued work.
+    if (exitAtFirstFrame() && event->type() == frameDone) {
+        reportFirstFrame();
+        QCoreApplication::exit(0);
+        return true;
     }
-    return handled;
+    if (exitAtFirstFrame() && !firstPainted && event->type() == QEvent::Paint && isVisible()) {
+        firstPainted = true;
+        QCoreApplication::postEvent(this, new QEvent(frameDone), Qt::HighEventPriority);
+    }
+    return View::event(event);
 }
 
 Window* Window::main()
@@ -86,6 +109,17 @@ void Window::makeKeyAndVisible()
     show();
     raise();
     activateWindow();
+}
+
+void Window::makeKeyAndVisibleNow()
+{
+    makeKeyAndVisible();
+    // Only the window system's own events (the exposure and the geometry
+    // that came with showing); input stays queued, as does the program's work.
+    QWindowSystemInterface::flushWindowSystemEvents(QEventLoop::ExcludeUserInputEvents);
+    // The frame is whole here; the program ends when its event loop runs.
+    if (exitAtFirstFrame() && firstPainted)
+        reportFirstFrame();
 }
 
 } // namespace plat

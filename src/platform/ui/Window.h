@@ -37,6 +37,10 @@ public:
 
     // Another window made key (as the dialog's host window becomes key again).
     void makeKeyAndVisible();
+    // Shows the window and paints it now if the window system has already
+    // exposed it, instead of after the work queued before it: the launch's
+    // first frame comes before the server's first answers are handled.
+    void makeKeyAndVisibleNow();
 
     // With RC_EXIT_AT_FIRST_FRAME set, the first window that reaches the
     // screen prints "first frame" and ends the program: the start-up
