@@ -3,47 +3,13 @@
 #include "Catalogue.h"
 #include "CommandHandler.h"
 #include "CommandQuery.h"
+#include "Desk.h"
 
 #include <QJsonArray>
 
 #include <algorithm>
 
-namespace {
-
-constexpr int kMaxRecords = 500; // a page never holds more rows than this
-
-qint64 toLong(const QString& text, qint64 fallback = 0)
-{
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok ? value : fallback;
-}
-
-QString likePattern(const QString& key)
-{
-    QString escaped = key;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
-QString absolute(const QString& base, const QString& path)
-{
-    return path.startsWith(QLatin1Char('/')) ? base + path : path;
-}
-
-QJsonObject ok(const QJsonObject& data = {}, const QString& msg = QStringLiteral("成功"))
-{
-    return CommandHandler::reply(CommandHandler::kOk, msg, data);
-}
-
-QJsonObject failed(const QString& msg, int code = CommandHandler::kFailed)
-{
-    return CommandHandler::reply(code, msg);
-}
-
-} // namespace
+using namespace desk;
 
 QJsonObject ActivityDesk::actGetlist(const CommandQuery& q, const QString& base)
 {
@@ -69,10 +35,7 @@ QJsonObject ActivityDesk::actGetlist(const CommandQuery& q, const QString& base)
 
 QJsonObject ActivityDesk::actGetworkslist(const CommandQuery& q)
 {
-    const qint64 start = std::max<qint64>(0, toLong(q.value(QStringLiteral("start"))));
-    qint64 records = toLong(q.value(QStringLiteral("records")), -1);
-    if (records <= 0 || records > kMaxRecords)
-        records = kMaxRecords;
+    const auto [start, records] = paging(q);
     QStringList conditions;
     QVariantList binds;
     const QString actid = q.value(QStringLiteral("search_actid"));

@@ -2,6 +2,7 @@
 
 #include "Catalogue.h"
 #include "CommandHandler.h"
+#include "Desk.h"
 #include "ServerOptions.h"
 
 #include <QDateTime>
@@ -10,33 +11,13 @@
 
 #include <climits>
 
+using namespace desk;
+
 namespace {
-
-QJsonObject ok(const QJsonObject& data = {}, const QString& msg = QStringLiteral("成功"))
-{
-    return CommandHandler::reply(CommandHandler::kOk, msg, data);
-}
-
-QJsonObject failed(const QString& msg)
-{
-    return CommandHandler::reply(CommandHandler::kFailed, msg);
-}
-
-QJsonObject notLoggedIn()
-{
-    return CommandHandler::reply(CommandHandler::kNotLoggedIn, QStringLiteral("请先登录"));
-}
 
 QJsonObject carrierAnswer(int res, const QString& resmsg)
 {
     return ok(QJsonObject{{QStringLiteral("res"), res}, {QStringLiteral("resmsg"), resmsg}});
-}
-
-qint64 toLong(const QString& text, qint64 fallback = 0)
-{
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok ? value : fallback;
 }
 
 QStringList callerList(const QString& text)

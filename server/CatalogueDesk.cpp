@@ -2,47 +2,19 @@
 
 #include "Catalogue.h"
 #include "CommandQuery.h"
+#include "Desk.h"
 
 #include <QJsonArray>
 
 #include <algorithm>
 
+using namespace desk;
+
 namespace {
-
-qint64 toLong(const QString& text, qint64 fallback = 0)
-{
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok ? value : fallback;
-}
-
-// start/records of a paged list; records -1 (or none) means all, capped.
-QPair<qint64, qint64> paging(const CommandQuery& q)
-{
-    const qint64 start = std::max<qint64>(0, toLong(q.value(QStringLiteral("start"))));
-    qint64 records = toLong(q.value(QStringLiteral("records")), -1);
-    if (records <= 0 || records > CatalogueDesk::kMaxRecords)
-        records = CatalogueDesk::kMaxRecords;
-    return {start, records};
-}
 
 QJsonObject listData(const QJsonArray& list, qint64 total)
 {
     return QJsonObject{{QStringLiteral("list"), list}, {QStringLiteral("total_count"), total}};
-}
-
-QString likePattern(const QString& key)
-{
-    QString escaped = key;
-    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + escaped + QLatin1Char('%');
-}
-
-QString absolute(const QString& base, const QString& path)
-{
-    return path.startsWith(QLatin1Char('/')) ? base + path : path;
 }
 
 // The setup category's object type from the client's child object type (2-4).

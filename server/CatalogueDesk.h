@@ -27,9 +27,6 @@ public:
     // One column as a row of type 1.
     static QJsonObject columnJson(const QVariantMap& column, const QString& base);
 
-    // A page never holds more rows than this.
-    static constexpr int kMaxRecords = 500;
-
 private:
     Catalogue& m_db;
 };

@@ -5,6 +5,7 @@
 #include "CarrierDesk.h"
 #include "Catalogue.h"
 #include "CatalogueDesk.h"
+#include "Desk.h"
 #include "MarketingDesk.h"
 #include "Crypto.h"
 #include "ServerOptions.h"
@@ -21,32 +22,12 @@
 
 #include <algorithm>
 
+using namespace desk;
+
 namespace {
 
 constexpr int kMaxPicture = 2 << 20; // head pictures above 2 MB are refused
 constexpr int kCodeLifetime = 600;   // seconds a verification code stays valid
-
-QJsonObject ok(const QJsonObject& data = {}, const QString& msg = QStringLiteral("成功"))
-{
-    return CommandHandler::reply(CommandHandler::kOk, msg, data);
-}
-
-QJsonObject failed(const QString& msg, int code = CommandHandler::kFailed)
-{
-    return CommandHandler::reply(code, msg);
-}
-
-QJsonObject notLoggedIn()
-{
-    return failed(QStringLiteral("请先登录"), CommandHandler::kNotLoggedIn);
-}
-
-qint64 toLong(const QString& text, qint64 fallback = 0)
-{
-    bool ok = false;
-    const qint64 value = text.trimmed().toLongLong(&ok);
-    return ok ? value : fallback;
-}
 
 QString passwordHash(const QString& salt, const QString& password)
 {

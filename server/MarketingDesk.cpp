@@ -1,8 +1,11 @@
 #include "MarketingDesk.h"
 
 #include "Catalogue.h"
+#include "Desk.h"
 
 #include <QJsonArray>
+
+using namespace desk;
 
 namespace {
 
@@ -11,11 +14,6 @@ constexpr double kStart = 1600000000000.0;
 constexpr double kEnd = 4102444800000.0;
 constexpr double kUpdate = 1700000000000.0;
 constexpr qint64 kDayMs = 86400000;
-
-QString absolute(const QString& base, const QString& path)
-{
-    return path.startsWith(QLatin1Char('/')) ? base + path : path;
-}
 
 QJsonObject picture(const QString& address, int contype = 1)
 {

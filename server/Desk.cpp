@@ -1,0 +1,52 @@
+#include "Desk.h"
+
+#include <algorithm>
+
+namespace desk {
+
+QJsonObject ok(const QJsonObject& data, const QString& msg)
+{
+    return CommandHandler::reply(CommandHandler::kOk, msg, data);
+}
+
+QJsonObject failed(const QString& msg, int code)
+{
+    return CommandHandler::reply(code, msg);
+}
+
+QJsonObject notLoggedIn()
+{
+    return failed(QStringLiteral("请先登录"), CommandHandler::kNotLoggedIn);
+}
+
+qint64 toLong(const QString& text, qint64 fallback)
+{
+    bool ok = false;
+    const qint64 value = text.trimmed().toLongLong(&ok);
+    return ok ? value : fallback;
+}
+
+QPair<qint64, qint64> paging(const CommandQuery& q)
+{
+    const qint64 start = std::max<qint64>(0, toLong(q.value(QStringLiteral("start"))));
+    qint64 records = toLong(q.value(QStringLiteral("records")), -1);
+    if (records <= 0 || records > kMaxRecords)
+        records = kMaxRecords;
+    return {start, records};
+}
+
+QString likePattern(const QString& key)
+{
+    QString escaped = key;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    escaped.replace(QLatin1Char('%'), QStringLiteral("\\%"));
+    escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
+    return QLatin1Char('%') + escaped + QLatin1Char('%');
+}
+
+QString absolute(const QString& base, const QString& path)
+{
+    return path.startsWith(QLatin1Char('/')) ? base + path : path;
+}
+
+} // namespace desk
