@@ -95,40 +95,21 @@ void ActivityDetailController::buildViews()
     btnNew = makeTab(0, QStringLiteral("最新"), QStringLiteral("newtab_1"));
     btnHot = makeTab(1, QStringLiteral("最热"), QStringLiteral("newtab_2"));
 
-    viewSearchBar = new View(viewContent, QRectF(0, 0, 320, kBarHeight));
-    auto* barBg = new ImageView(viewSearchBar, QRectF(0, 0, 320, kBarHeight));
-    barBg->setImageNamed(QStringLiteral("search_bar_bg.png"));
-    viewSearchInput = new View(viewSearchBar, QRectF(8, 9, 304, 32));
-    imgSearch_m = new ImageView(viewSearchInput, QRectF(0, 0, 274, 32));
-    imgSearch_m->setImageNamed(QStringLiteral("search_input_m.png"));
-    imgSearch_r = new ImageView(viewSearchInput, QRectF(274, 0, 30, 32));
-    imgSearch_r->setImageNamed(QStringLiteral("search_input_r.png"));
-    auto* glass = new ImageView(viewSearchInput, QRectF(8, 8, 16, 16));
-    glass->setImageNamed(QStringLiteral("search_icon.png"));
-    txtSearch = new TextField(viewSearchInput, QRectF(30, 0, 240, 32));
-    txtSearch->setPlaceholder(QStringLiteral("搜索"));
-    txtSearch->setFont(Fonts::system(14));
-    txtSearch->editor()->installEventFilter(this);
+    const EmbeddedSearch::Bar bar = EmbeddedSearch::makeBar(viewTop, viewContent, this);
+    viewSearchBar = bar.bar;
+    viewSearchInput = bar.input;
+    imgSearch_m = bar.inputMiddle;
+    imgSearch_r = bar.inputRight;
+    txtSearch = bar.field;
+    btnSearchClear = bar.clear;
+    btnSearchCancel = bar.cancel;
     _editor = txtSearch->editor();
-    btnSearchClear = new Button(viewSearchInput, QRectF(274, 4, 24, 24));
-    btnSearchClear->setImage(QStringLiteral("search_clear.png"));
-    btnSearchClear->setHidden(true);
-    btnSearchCancel = new Button(viewSearchBar, QRectF(320, 9, 54, 32));
-    btnSearchCancel->setBackgroundImage(QStringLiteral("cellmenu_btn.png"));
-    btnSearchCancel->setBackgroundCaps(8, 8);
-    btnSearchCancel->setTitle(QStringLiteral("取消"));
-    btnSearchCancel->setTitleColor(Qt::white);
-    btnSearchCancel->setFont(Fonts::system(14));
 }
 
 bool ActivityDetailController::eventFilter(QObject* watched, QEvent* event)
 {
     // The first touch of the field opens the search page instead of typing.
-    // The focus a window hands its first field when it shows is not a touch.
-    const bool userFocus = event->type() == QEvent::FocusIn
-        && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason;
-    if ((event->type() == QEvent::MouseButtonPress || userFocus) && isFirstBeginEditing
-        && watched == _editor.data()) {
+    if (EmbeddedSearch::isUserTouch(event) && isFirstBeginEditing && watched == _editor.data()) {
         const QString category = Global::getCurrentSetupCategoryName();
         Global::trackPageview(QStringLiteral("活动专区/设置%1/%2搜索").arg(category, category));
         isFirstBeginEditing = false;

@@ -3,9 +3,13 @@
 #include "Global.h"
 #include "ui/Animation.h"
 #include "ui/Button.h"
+#include "ui/Fonts.h"
 #include "ui/ImageView.h"
 #include "ui/TextField.h"
 #include "ui/ViewController.h"
+
+#include <QFocusEvent>
+#include <QLineEdit>
 
 using namespace plat;
 
@@ -40,6 +44,43 @@ void fadeIn(View* content)
 }
 
 } // namespace
+
+EmbeddedSearch::Bar EmbeddedSearch::makeBar(View* top, View* content, QObject* watcher)
+{
+    Bar b{top, content, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    b.bar = new View(content, QRectF(0, 0, 320, kBarHeight));
+    auto* background = new ImageView(b.bar, QRectF(0, 0, 320, kBarHeight));
+    background->setImageNamed(QStringLiteral("search_bar_bg.png"));
+    b.input = new View(b.bar, QRectF(8, 9, 304, 32));
+    b.inputMiddle = new ImageView(b.input, QRectF(0, 0, 274, 32));
+    b.inputMiddle->setImageNamed(QStringLiteral("search_input_m.png"));
+    b.inputRight = new ImageView(b.input, QRectF(274, 0, 30, 32));
+    b.inputRight->setImageNamed(QStringLiteral("search_input_r.png"));
+    auto* glass = new ImageView(b.input, QRectF(8, 8, 16, 16));
+    glass->setImageNamed(QStringLiteral("search_icon.png"));
+    b.field = new TextField(b.input, QRectF(30, 0, 240, 32));
+    b.field->setPlaceholder(QStringLiteral("搜索"));
+    b.field->setFont(Fonts::system(14));
+    b.field->editor()->installEventFilter(watcher);
+    b.clear = new Button(b.input, QRectF(274, 4, 24, 24));
+    b.clear->setImage(QStringLiteral("search_clear.png"));
+    b.clear->setHidden(true);
+    b.cancel = new Button(b.bar, QRectF(kCancelAway, QSizeF(54, 32)));
+    b.cancel->setBackgroundImage(QStringLiteral("cellmenu_btn.png"));
+    b.cancel->setBackgroundCaps(8, 8);
+    b.cancel->setTitle(QStringLiteral("取消"));
+    b.cancel->setTitleColor(Qt::white);
+    b.cancel->setFont(Fonts::system(14));
+    return b;
+}
+
+bool EmbeddedSearch::isUserTouch(const QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonPress)
+        return true;
+    return event->type() == QEvent::FocusIn
+        && static_cast<const QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason;
+}
 
 void EmbeddedSearch::show(const Bar& bar, ViewController* searchPage)
 {

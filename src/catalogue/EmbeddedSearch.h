@@ -1,5 +1,8 @@
 #pragma once
 
+class QEvent;
+class QObject;
+
 namespace plat {
 class Button;
 class ImageView;
@@ -28,6 +31,16 @@ public:
         plat::Button* clear;
         plat::Button* cancel;
     };
+
+    // Makes the search bar (background, field with its glass and clear
+    // button, the cancel button waiting beyond the right edge) at the top of
+    // the content; the field's editor reports its events to the watcher.
+    static Bar makeBar(plat::View* top, plat::View* content, QObject* watcher);
+    // Whether an event of the field's editor is the user's first touch: a
+    // press, or a focus the user gave (not the one a window hands its first
+    // field when it shows). The type is asked first: the editor also reports
+    // while it is being destroyed.
+    static bool isUserTouch(const QEvent* event);
 
     // Lays the search page's view over the content and tells it it appeared;
     // the field stops editing, for the search page to start it.

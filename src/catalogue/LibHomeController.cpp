@@ -123,29 +123,14 @@ void LibHomeController::buildViews()
     btnHot = makeTab(1, QStringLiteral("最热"));
     btnType = makeTab(2, QStringLiteral("分类"));
 
-    viewSearchBar = new View(viewContent, QRectF(0, 0, 320, kBarHeight));
-    auto* barBg = new ImageView(viewSearchBar, QRectF(0, 0, 320, kBarHeight));
-    barBg->setImageNamed(QStringLiteral("search_bar_bg.png"));
-    viewSearchInput = new View(viewSearchBar, QRectF(8, 9, 304, 32));
-    imgSearch_m = new ImageView(viewSearchInput, QRectF(0, 0, 274, 32));
-    imgSearch_m->setImageNamed(QStringLiteral("search_input_m.png"));
-    imgSearch_r = new ImageView(viewSearchInput, QRectF(274, 0, 30, 32));
-    imgSearch_r->setImageNamed(QStringLiteral("search_input_r.png"));
-    auto* glass = new ImageView(viewSearchInput, QRectF(8, 8, 16, 16));
-    glass->setImageNamed(QStringLiteral("search_icon.png"));
-    txtSearch = new TextField(viewSearchInput, QRectF(30, 0, 240, 32));
-    txtSearch->setPlaceholder(QStringLiteral("搜索"));
-    txtSearch->setFont(Fonts::system(14));
-    txtSearch->editor()->installEventFilter(this);
-    btnSearchClear = new Button(viewSearchInput, QRectF(274, 4, 24, 24));
-    btnSearchClear->setImage(QStringLiteral("search_clear.png"));
-    btnSearchClear->setHidden(true);
-    btnSearchCancel = new Button(viewSearchBar, QRectF(320, 9, 54, 32));
-    btnSearchCancel->setBackgroundImage(QStringLiteral("cellmenu_btn.png"));
-    btnSearchCancel->setBackgroundCaps(8, 8);
-    btnSearchCancel->setTitle(QStringLiteral("取消"));
-    btnSearchCancel->setTitleColor(Qt::white);
-    btnSearchCancel->setFont(Fonts::system(14));
+    const EmbeddedSearch::Bar bar = EmbeddedSearch::makeBar(viewTop, viewContent, this);
+    viewSearchBar = bar.bar;
+    viewSearchInput = bar.input;
+    imgSearch_m = bar.inputMiddle;
+    imgSearch_r = bar.inputRight;
+    txtSearch = bar.field;
+    btnSearchClear = bar.clear;
+    btnSearchCancel = bar.cancel;
 
     _searchHome = new SearchHomeController;
     _searchHome->setParent(this);
@@ -155,13 +140,7 @@ void LibHomeController::buildViews()
 bool LibHomeController::eventFilter(QObject* watched, QEvent* event)
 {
     // The field takes no typing here: the first touch opens the search page.
-    // The type first: the field's editor also reports while the field is
-    // being destroyed, when the field may no longer be asked anything. The
-    // focus a window hands its first field when it shows is not the user's.
-    const bool userFocus = event->type() == QEvent::FocusIn
-        && static_cast<QFocusEvent*>(event)->reason() != Qt::ActiveWindowFocusReason;
-    if ((event->type() == QEvent::MouseButtonPress || userFocus) && isFirstBeginEditing && txtSearch
-        && watched == txtSearch->editor()) {
+    if (EmbeddedSearch::isUserTouch(event) && isFirstBeginEditing && txtSearch && watched == txtSearch->editor()) {
         const QString category = Global::getCurrentSetupCategoryName();
         Global::trackPageview(QStringLiteral("设置铃声/设置%1/%2搜索").arg(category, category));
         isFirstBeginEditing = false;
@@ -649,9 +628,7 @@ void LibHomeController::doShowSearchView()
     _isShowSearchView = true;
     doRemoveCellMenu();
     baseTableView->setContentOffset(QPointF(0, -topPanelHeight()));
-    EmbeddedSearch::show({viewTop, viewContent, viewSearchBar, viewSearchInput, imgSearch_m, imgSearch_r, txtSearch,
-                          btnSearchClear, btnSearchCancel},
-                         _searchHome);
+    EmbeddedSearch::show(searchBar(), _searchHome);
     SearchHomeController::doSearch_searchText_resType(_searchHome, this, QString(), strRestype);
 }
 
@@ -660,11 +637,15 @@ void LibHomeController::doHideSearchView()
     if (!_isShowSearchView)
         return;
     _isShowSearchView = false;
-    EmbeddedSearch::hide({viewTop, viewContent, viewSearchBar, viewSearchInput, imgSearch_m, imgSearch_r, txtSearch,
-                          btnSearchClear, btnSearchCancel},
-                         _searchHome);
+    EmbeddedSearch::hide(searchBar(), _searchHome);
     viewDidAppear(false);
     isFirstBeginEditing = true;
+}
+
+EmbeddedSearch::Bar LibHomeController::searchBar() const
+{
+    return {viewTop, viewContent, viewSearchBar, viewSearchInput, imgSearch_m, imgSearch_r,
+            txtSearch, btnSearchClear, btnSearchCancel};
 }
 
 void LibHomeController::doCancelSearch()

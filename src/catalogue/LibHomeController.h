@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CMDHelper.h"
+#include "EmbeddedSearch.h"
 #include "PageBaseAlert.h"
 #include "RecPlaceView.h"
 #include "RecommendInfo.h"
@@ -106,6 +107,7 @@ protected:
     void openColumn(const TrackInfoPtr& column) override;
 
 private:
+    EmbeddedSearch::Bar searchBar() const;
     void buildViews();
     void loadTrackTab(const QString& topType, bool stale);
     void requestRecommends();
