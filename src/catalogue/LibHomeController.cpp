@@ -1,6 +1,7 @@
 #include "LibHomeController.h"
 
 #include "CMDs.h"
+#include "CRBTManager.h"
 #include "EmbeddedSearch.h"
 #include "Global.h"
 #include "IPush.h"
@@ -666,6 +667,9 @@ void LibHomeController::viewDidAppear(bool animated)
 
 void LibHomeController::viewDidDisappear(bool animated)
 {
+    // A hidden page neither hears nor keeps a ring-back tone setting going.
+    zetNoWatchEventObj(CRBTManager::instance());
+    CRBTManager::instance()->cancelWithName(CRBTManager::kOperSetting);
     PageBaseAlert::viewDidDisappear(animated);
 }
 

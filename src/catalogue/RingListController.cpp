@@ -2,6 +2,7 @@
 
 #include "CMDHelper.h"
 #include "CMDs.h"
+#include "CRBTManager.h"
 #include "DownList.h"
 #include "Global.h"
 #include "IPush.h"
@@ -56,6 +57,9 @@ void RingListController::viewDidDisappear(bool animated)
     cancelRequest();
     reSetRefreshFoot();
     reSetRefreshHeader();
+    // A hidden page neither hears nor keeps a ring-back tone setting going.
+    zetNoWatchEventObj(CRBTManager::instance());
+    CRBTManager::instance()->cancelWithName(CRBTManager::kOperSetting);
     PageBaseAlert::viewDidDisappear(animated);
 }
 

@@ -1,5 +1,7 @@
 #include "../catalogue/CatalogueFixture.h"
 #include "ABContact.h"
+#include "CRBTManager.h"
+#include "CRBTSetting.h"
 #include "ContactData.h"
 #include "IRootPage.h"
 #include "NormAlertView.h"
@@ -10,6 +12,7 @@
 #include "PropertyList.h"
 #include "RingListController.h"
 #include "RingtonesManager.h"
+#include "SetCrbtInfo.h"
 #include "UserInfo.h"
 #include "platform/Paths.h"
 
@@ -279,6 +282,21 @@ TEST_F(SetAs, DefaultDeviceToneIsInstalledAfterYesAndOffersTheRestart)
         EXPECT_EQ(Global::getRingtoneSetState(), 0);
         stack->doPopViewControllerAnimated(false);
     }
+}
+
+TEST_F(SetAs, AListThatGoesOutOfSightStopsTheRingBackToneSettingItStarted)
+{
+    Global::setSetupCategory(3);
+    RingListController* list = open(9);
+    const auto setting = CRBTManager::instance()->doSetCRBT(
+        SetCrbtInfo::fromTrack_contacts(PageBaseAlert::trackOf(list->_listData.value(0)), {}, false));
+    ASSERT_EQ(CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting), setting);
+
+    stack->doPushViewController_animated(new plat::ViewController, false);
+    EXPECT_EQ(setting->state(), CRBTOperation::StateCancelled);
+    EXPECT_FALSE(CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(VJDialog::dialogStack().isEmpty());
 }
 
 TEST_F(SetAs, NoOnTheConfirmationSetsNothing)
