@@ -4,6 +4,7 @@
 #include "PropertyList.h"
 #include "XmlPlistReader.h"
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -35,6 +36,8 @@ bool same(const QVariant& a, const QVariant& b)
         }
         return true;
     }
+    if (a.typeId() == QMetaType::Double && std::isnan(a.toDouble()) && std::isnan(b.toDouble()))
+        return true;
     return a == b;
 }
 

@@ -327,11 +327,15 @@ public:
 
     QVariant document()
     {
-        if (literal("<?xml ") && !skipPast("?>", "<>"))
-            return {};
+        // The declaration and document type as the tools write them.
+        if (literal("<?xml version=\"1.0\"")) {
+            literal(" encoding=\"UTF-8\"");
+            if (!literal("?>"))
+                return {};
+        }
         skipSpace();
-        if (literal("<!DOCTYPE plist ") && !skipPast(">", "<[]"))
-            return {};
+        literal("<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">");
         skipSpace();
         if (!literal("<plist version=\"1.0\">"))
             return {};
@@ -359,21 +363,6 @@ private:
     {
         while (m_p < m_end && isSpace(*m_p))
             ++m_p;
-    }
-
-    // Past the next `marker`, with none of `refused` before it.
-    bool skipPast(std::string_view marker, std::string_view refused)
-    {
-        const void* at = memmem(m_p, size_t(m_end - m_p), marker.data(), marker.size());
-        if (!at)
-            return false;
-        const char* stop = static_cast<const char*>(at);
-        for (const char* q = m_p; q < stop; ++q) {
-            if (refused.find(*q) != std::string_view::npos)
-                return false;
-        }
-        m_p = stop + marker.size();
-        return true;
     }
 
     // "<name>" or "<name/>", nothing else inside the brackets.

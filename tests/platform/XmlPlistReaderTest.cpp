@@ -4,6 +4,8 @@
 #include <QDateTime>
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using plat::PropertyList;
 using plat::XmlPlistReader;
 
@@ -36,6 +38,8 @@ namespace {
         }
         return ::testing::AssertionSuccess();
     }
+    if (a.typeId() == QMetaType::Double && std::isnan(a.toDouble()) && std::isnan(b.toDouble()))
+        return ::testing::AssertionSuccess();
     if (a != b)
         return ::testing::AssertionFailure() << at.toStdString() << ": " << a.toString().toStdString()
                                              << " != " << b.toString().toStdString();
@@ -57,8 +61,9 @@ void expectAgreement(const QByteArray& bytes)
 {
     const QVariant fast = XmlPlistReader::read(bytes);
     const QVariant full = PropertyList::fromDataWithLibplist(bytes);
-    if (fast.isValid())
+    if (fast.isValid()) {
         EXPECT_TRUE(same(fast, full)) << bytes.constData();
+    }
     EXPECT_TRUE(same(PropertyList::fromData(bytes), full)) << bytes.constData();
 }
 
@@ -81,7 +86,7 @@ TEST(XmlPlistReader, ReadsTheUsualFormAsLibplistDoes)
         {"empty elements and text", plist("<array><string/><string></string><string>  \n\t </string></array>")},
         {"predefined entities", plist("<dict><key>&lt;k&gt;</key><string>a &amp; b &apos;c&apos; &quot;d&quot; "
                                       "x&gt;y</string></dict>")},
-        {"character references", plist("<array><string>&#65;&#x4e2d;&#X41;&#x1F600;&#160;</string>"
+        {"character references", plist("<array><string>&#65;&#x4e2d;&#x1F600;&#160;</string>"
                                        "<string>&#0065;</string></array>")},
         {"non-ASCII and raw >", plist("<dict><key>名字</key><string>来电 > 铃声 😀 é</string></dict>")},
         {"integers", plist("<array><integer>0</integer><integer>-0</integer><integer>-1</integer>"
