@@ -119,6 +119,12 @@ int main(int argc, char** argv)
     });
     std::printf("%-36s         %7.1f ms (cpu %7.1f ms)\n", "libplist parsing and freeing alone", library.wall * 1e3,
                 library.cpu * 1e3);
+    const Timing full = seconds([&] {
+        QFile file(downPath);
+        if (file.open(QIODevice::ReadOnly))
+            plat::PropertyList::fromDataWithLibplist(file.readAll());
+    });
+    std::printf("%-36s         %7.1f ms (cpu %7.1f ms)\n", "reading it through libplist", full.wall * 1e3, full.cpu * 1e3);
     const Timing parse = seconds([&] { plat::PropertyList::readFile(downPath); });
     std::printf("%-36s         %7.1f ms (cpu %7.1f ms)\n", "reading the property list alone", parse.wall * 1e3, parse.cpu * 1e3);
     const Timing downList = seconds([] { DownList::instance()->loadByDisk(); });

@@ -1,6 +1,7 @@
 #include "PropertyList.h"
 
 #include "AtomicFile.h"
+#include "XmlPlistReader.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -454,6 +455,15 @@ plist_t toNode(const QVariant& value)
 } // namespace
 
 QVariant PropertyList::fromData(const QByteArray& bytes)
+{
+    if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max())
+        return {};
+    // Large stores are read at every start; libplist takes what this leaves.
+    QVariant value = XmlPlistReader::read(bytes);
+    return value.isValid() ? value : fromDataWithLibplist(bytes);
+}
+
+QVariant PropertyList::fromDataWithLibplist(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max() || !acceptable(bytes))
         return {};

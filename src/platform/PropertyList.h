@@ -17,6 +17,9 @@ public:
 
     // Parses XML or binary; an invalid QVariant when the bytes are no plist.
     static QVariant fromData(const QByteArray& bytes);
+    // The same through libplist alone, without the fast path for the usual
+    // XML form: what fromData must always equal.
+    static QVariant fromDataWithLibplist(const QByteArray& bytes);
     static QByteArray toData(const QVariant& value, Format format = Format::Xml);
 
     // Reads a file in either form; invalid when missing or unreadable.

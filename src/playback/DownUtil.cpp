@@ -64,7 +64,12 @@ QString DownUtil::getTrkFilePath(const TrackInfoPtr& track)
 {
     if (!track)
         return {};
-    return plat::Paths::safeChild(Global::getDocumentFile(), getDownFileName_isRing(track, true));
+    return trackFilePath(Global::getDocumentFile(), track);
+}
+
+QString DownUtil::trackFilePath(const QString& folder, const TrackInfoPtr& track)
+{
+    return plat::Paths::safeChild(folder, getDownFileName_isRing(track, true));
 }
 
 bool DownUtil::isExists(const TrackInfoPtr& track)
@@ -310,14 +315,18 @@ QString DownUtil::progressFolder()
 
 void DownUtil::removeTrackCache(const QList<TrackInfoPtr>& records)
 {
+    // Looked up (and made) once for the whole list: it is read at every start.
+    const QString folder = Global::getDocumentFile();
+    const QString progress = progressFolder();
     for (const TrackInfoPtr& record : records) {
         if (!record)
             continue;
-        if (isExists(record)) {
+        const QString path = trackFilePath(folder, record);
+        if (!path.isEmpty() && QFileInfo::exists(path)) {
             record->downloadStatus = TrackInfo::DownFinished;
             const QString name = getDownFileName_isRing(record, true);
-            QFile::remove(QStringLiteral("%1/%2.td").arg(progressFolder(), name));
-            QFile::remove(QStringLiteral("%1/%2.td.pgr").arg(progressFolder(), name));
+            QFile::remove(QStringLiteral("%1/%2.td").arg(progress, name));
+            QFile::remove(QStringLiteral("%1/%2.td.pgr").arg(progress, name));
         } else if (record->downloadStatus == TrackInfo::DownFinished) {
             record->downloadStatus = TrackInfo::DownPaused;
             record->downloadProgress = 0;

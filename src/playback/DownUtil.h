@@ -72,6 +72,7 @@ public:
 
 private:
     DownUtil();
+    static QString trackFilePath(const QString& folder, const TrackInfoPtr& track);
     void delayCallDownload();
     void onResponse();
     void onData();
