@@ -95,14 +95,8 @@ void ActivityDetailController::buildViews()
     btnNew = makeTab(0, QStringLiteral("最新"), QStringLiteral("newtab_1"));
     btnHot = makeTab(1, QStringLiteral("最热"), QStringLiteral("newtab_2"));
 
-    const EmbeddedSearch::Bar bar = EmbeddedSearch::makeBar(viewTop, viewContent, this);
-    viewSearchBar = bar.bar;
-    viewSearchInput = bar.input;
-    imgSearch_m = bar.inputMiddle;
-    imgSearch_r = bar.inputRight;
-    txtSearch = bar.field;
-    btnSearchClear = bar.clear;
-    btnSearchCancel = bar.cancel;
+    std::tie(viewSearchBar, viewSearchInput, imgSearch_m, imgSearch_r, txtSearch, btnSearchClear, btnSearchCancel) =
+        EmbeddedSearch::makeBar(viewTop, viewContent, this).parts();
     _editor = txtSearch->editor();
 }
 

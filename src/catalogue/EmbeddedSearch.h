@@ -1,5 +1,7 @@
 #pragma once
 
+#include <tuple>
+
 class QEvent;
 class QObject;
 
@@ -30,6 +32,9 @@ public:
         plat::TextField* field;
         plat::Button* clear;
         plat::Button* cancel;
+
+        // The bar's own views, for a page to keep under its names.
+        auto parts() const { return std::tuple(bar, input, inputMiddle, inputRight, field, clear, cancel); }
     };
 
     // Makes the search bar (background, field with its glass and clear

@@ -124,14 +124,8 @@ void LibHomeController::buildViews()
     btnHot = makeTab(1, QStringLiteral("最热"));
     btnType = makeTab(2, QStringLiteral("分类"));
 
-    const EmbeddedSearch::Bar bar = EmbeddedSearch::makeBar(viewTop, viewContent, this);
-    viewSearchBar = bar.bar;
-    viewSearchInput = bar.input;
-    imgSearch_m = bar.inputMiddle;
-    imgSearch_r = bar.inputRight;
-    txtSearch = bar.field;
-    btnSearchClear = bar.clear;
-    btnSearchCancel = bar.cancel;
+    std::tie(viewSearchBar, viewSearchInput, imgSearch_m, imgSearch_r, txtSearch, btnSearchClear, btnSearchCancel) =
+        EmbeddedSearch::makeBar(viewTop, viewContent, this).parts();
 
     _searchHome = new SearchHomeController;
     _searchHome->setParent(this);

@@ -4,6 +4,7 @@
 #include "UCContactCell.h"
 
 #include "ABContact.h"
+#include "Dialogs.h"
 #include "NormAlertView.h"
 #include "UiTouch.h"
 #include "VJDialog.h"
@@ -35,11 +36,7 @@ inline void tapContact(ContactHomeController* picker, const ABContactPtr& contac
     ADD_FAILURE() << "no row for " << contact->displayName().toStdString();
 }
 
-inline NormAlertView* topAlert()
-{
-    const QList<VJDialog*> dialogs = VJDialog::dialogStack();
-    return dialogs.isEmpty() ? nullptr : qobject_cast<NormAlertView*>(dialogs.last());
-}
+using test::topAlert;
 
 // The entry of the action sheet on screen with that title, tapped.
 inline bool tapSheetEntry(const QString& title)

@@ -1,5 +1,6 @@
 #include "../catalogue/CatalogueFixture.h"
 #include "DemoDevice.h"
+#include "Dialogs.h"
 #include "LocalDownListController.h"
 #include "LocalLibHomeController.h"
 #include "LocalRecListController.h"
@@ -14,6 +15,8 @@
 
 #include <QDir>
 #include <QFile>
+
+using test::topAlert;
 
 namespace {
 
@@ -82,11 +85,6 @@ protected:
         return page;
     }
 
-    static NormAlertView* topAlert()
-    {
-        const auto dialogs = VJDialog::dialogStack();
-        return dialogs.isEmpty() ? nullptr : qobject_cast<NormAlertView*>(dialogs.last());
-    }
     static void answer(bool yes)
     {
         NormAlertView* alert = topAlert();

@@ -3,6 +3,7 @@
 #include "CRBTManager.h"
 #include "CRBTSetting.h"
 #include "ContactData.h"
+#include "Dialogs.h"
 #include "IRootPage.h"
 #include "NormAlertView.h"
 #include "SqlDatabase.h"
@@ -18,6 +19,9 @@
 
 #include <QFile>
 #include <QPointer>
+
+using test::alertSays;
+using test::topAlert;
 
 namespace {
 
@@ -57,22 +61,6 @@ protected:
 
     static bool unlocked() { return PageBase::loadingCount() == 0; }
 
-    static NormAlertView* topAlert()
-    {
-        const auto dialogs = VJDialog::dialogStack();
-        return dialogs.isEmpty() ? nullptr : qobject_cast<NormAlertView*>(dialogs.last());
-    }
-
-    static bool alertSays(const QString& text)
-    {
-        const auto dialogs = VJDialog::dialogStack();
-        if (dialogs.isEmpty())
-            return false;
-        for (plat::Label* label : dialogs.last()->findChildren<plat::Label*>())
-            if (label->text() == text)
-                return true;
-        return false;
-    }
 
     // Picks a row and presses a button of its menu.
     static void pressMenu(RingListController* list, int row, const QString& title)

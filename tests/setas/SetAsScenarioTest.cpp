@@ -43,6 +43,7 @@
 #include <QUrl>
 #include <gtest/gtest.h>
 
+using test::alertSays;
 using test::AppScenario;
 using test::waitUntil;
 
@@ -126,16 +127,6 @@ NormAlertView* alertWithTag(int tag)
     return alert && alert->tag() == tag ? alert : nullptr;
 }
 
-bool alertSays(const QString& text)
-{
-    const auto dialogs = VJDialog::dialogStack();
-    if (dialogs.isEmpty())
-        return false;
-    for (plat::Label* label : dialogs.last()->findChildren<plat::Label*>())
-        if (label->text() == text)
-            return true;
-    return false;
-}
 
 bool restartRecorded()
 {

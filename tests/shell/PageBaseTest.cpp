@@ -1,4 +1,5 @@
 #include "CrbtHooks.h"
+#include "Dialogs.h"
 #include "Global.h"
 #include "IRootPage.h"
 #include "NormAlertView.h"
@@ -14,6 +15,8 @@
 #include "ui/Fonts.h"
 #include "ui/Label.h"
 #include "ui/MailComposer.h"
+
+using test::topAlert;
 
 using plat::Animation;
 
@@ -218,11 +221,6 @@ protected:
         page.handleSetCRBT(plat::Notification{QStringLiteral("CRBT_OPER_SETTING"), nullptr,
                                               QVariantMap{{QStringLiteral("kCRBTKeyOperation"), 1}}});
         settle();
-    }
-    NormAlertView* topAlert() const
-    {
-        const auto dialogs = VJDialog::dialogStack();
-        return dialogs.isEmpty() ? nullptr : qobject_cast<NormAlertView*>(dialogs.last());
     }
 
     FakeCrbt crbt;
