@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 #include "Bundle.h"
+#include "Crypto.h"
 #include "DeviceProfile.h"
 #include "OpenUrlChannel.h"
 #include "PageBase.h"
@@ -7,9 +8,11 @@
 #include "Paths.h"
 #include "PlayUtil.h"
 #include "Settings.h"
+#include "ui/Fonts.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QThreadPool>
 #include <cstdio>
 
 namespace {
@@ -85,6 +88,13 @@ int main(int argc, char** argv)
         if (plat::OpenUrlChannel::sendToRunning(openUrl, sourceApp))
             return 0;
     }
+
+    // Fontconfig and OpenSSL read their configuration at their first use:
+    // that happens on a worker while the launch runs, not in the first frame.
+    QThreadPool::globalInstance()->start([] {
+        plat::Fonts::loadConfiguration();
+        plat::Crypto::md5(QByteArray());
+    });
 
     // The web engine, opened later with the first web page, shares the GL
     // contexts the application makes at its start.

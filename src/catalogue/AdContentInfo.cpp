@@ -7,6 +7,23 @@ void AdContentInfo::initByJson(const QVariantMap& json)
     adbtype = json.value(QStringLiteral("adbtype")).toString();
 }
 
+QImage AdContentInfo::img() const
+{
+    if (!m_picture)
+        return {};
+    if (!m_picture->read) {
+        m_picture->read = true;
+        m_picture->image = QImage(m_picture->path);
+    }
+    return m_picture->image;
+}
+
+void AdContentInfo::setImgFile(const QString& path)
+{
+    m_picture = std::make_shared<Picture>();
+    m_picture->path = path;
+}
+
 QVariantMap AdContentInfo::toJson() const
 {
     QVariantMap json;

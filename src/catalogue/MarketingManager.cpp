@@ -6,12 +6,15 @@
 #include "Clock.h"
 #include "Global.h"
 #include "ImageUtil.h"
+#include "MainThread.h"
 #include "PropertyList.h"
 #include "UserDefaults.h"
 
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
 #include <climits>
 
 namespace {
@@ -151,24 +154,31 @@ QList<AdContentInfo> MarketingManager::doLoadAdContent(const MarketingInfo& ad)
         if (!isPictureItem(ad, item))
             continue;
         const QString path = picturePath(ad.adid, item.adcontent);
+        // Only the header is read here; the picture is decoded when shown.
         if (QFile::exists(path)) {
-            item.img = QImage(path);
-            // An empty or broken picture is fetched again.
-            if (item.img.width() == 0) {
-                item.img = QImage();
-                QFile::remove(path);
+            if (QImageReader(path).size().width() > 0) {
+                item.setImgFile(path);
+                shown << item;
+                continue;
             }
+            QFile::remove(path); // an empty or broken picture is fetched again
         }
-        if (!item.img.isNull())
-            shown << item;
-        else
-            download(item.adcontent, ad.adid, item.adcontype);
+        download(item.adcontent, ad.adid, item.adcontype);
     }
     return shown;
 }
 
+bool MarketingManager::isOnDisk(const QString& path)
+{
+    return QFileInfo(path).size() > 0;
+}
+
 void MarketingManager::download(const QString& address, qint64 itemKey, int index)
 {
+    const QString path = picturePath(qint32(itemKey), address);
+    if (_fetching.contains(path))
+        return;
+    _fetching.insert(path);
     ImageUtil::init(this)->GetImage_itemKey_arrIndex(address, itemKey, index);
 }
 
@@ -212,8 +222,9 @@ void MarketingManager::storeReply(const QVariantMap& reply)
     QStringList ids;
     for (const MarketingInfo& ad : ads) {
         ids << QString::number(ad.adid);
+        // A picture's file is named by its address: a changed picture has a new name.
         for (const AdContentInfo& item : ad.adContentList)
-            if (isPictureItem(ad, item))
+            if (isPictureItem(ad, item) && !isOnDisk(picturePath(ad.adid, item.adcontent)))
                 download(item.adcontent, ad.adid, 0);
     }
     // Nulls are dropped on writing; old pictures go only once the new list is stored.
@@ -232,14 +243,21 @@ void MarketingManager::storeReply(const QVariantMap& reply)
 void MarketingManager::Cache_GetImage_img_itemKey_arrIndex(ImageUtil* loader, const QImage& img, qint64 itemKey,
                                                            int)
 {
-    if (!img.isNull() && loader) {
-        QDir().mkpath(folder() + QStringLiteral("/%1").arg(itemKey));
+    if (!loader)
+        return;
+    const QString path = picturePath(qint32(itemKey), loader->imgUrl());
+    loader->cancelConnection();
+    if (img.isNull()) {
+        _fetching.remove(path);
+        return;
+    }
+    // Encoding a picture takes milliseconds: not on the main thread.
+    _writer.addOperation([this, img, path] {
         QByteArray png;
         QBuffer buffer(&png);
         buffer.open(QIODevice::WriteOnly);
         if (img.save(&buffer, "PNG"))
-            plat::AtomicFile::write(picturePath(qint32(itemKey), loader->imgUrl()), png);
-    }
-    if (loader)
-        loader->cancelConnection();
+            plat::AtomicFile::write(path, png);
+        plat::MainThread::post(this, [this, path] { _fetching.remove(path); });
+    });
 }

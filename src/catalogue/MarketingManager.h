@@ -3,9 +3,12 @@
 #include "CMDDelegate.h"
 #include "MarketingInfo.h"
 
+#include "OperationQueue.h"
+
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 
 class CMDHelper;
 
@@ -20,7 +23,8 @@ public:
 // stored is filtered into pop-ups, banners and DIY backgrounds; then a fresh
 // get_adlist reply is fetched and stored with its pictures, so what the
 // server sends shows one launch later. Pop-ups are capped per day.
-// Main thread only.
+// A reply fetches only the pictures not yet on disk; they are encoded and
+// written on a worker thread. Main thread only otherwise.
 class MarketingManager : public QObject, public CMDDelegate
 {
     Q_OBJECT
@@ -66,12 +70,17 @@ private:
     // The items of ad whose picture is on disk; missing ones start downloading.
     QList<AdContentInfo> doLoadAdContent(const MarketingInfo& ad);
     static bool isPictureItem(const MarketingInfo& ad, const AdContentInfo& item);
+    // Starts a download unless that picture is on disk or already coming.
     void download(const QString& address, qint64 itemKey, int index);
     void storeReply(const QVariantMap& reply);
+    static bool isOnDisk(const QString& path);
 
     MarketingManagerDelegate* _delegate = nullptr;
     QPointer<CMDHelper> _request;
     QList<MarketingInfo> _listAdMarketing;
     QList<MarketingInfo> _listAdDiv;
     QList<MarketingInfo> _listAdDiyBg;
+    // Paths of the pictures being downloaded or written.
+    QSet<QString> _fetching;
+    plat::OperationQueue _writer{1};
 };

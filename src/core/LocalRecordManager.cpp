@@ -39,6 +39,8 @@ struct Store
     QVariantMap crbtNames;
 
     bool templatesLoaded = false;
+    // Built-in pictures are drawn at the first use of the list, not at launch.
+    bool iconsDrawn = false;
     QList<TemplateInfoPtr> templates;
     int maxTid = 0;
     bool friendsChanged = false;
@@ -153,18 +155,25 @@ Store& diyStore()
     return store();
 }
 
-Store& templateStore()
-{
-    if (!store().templatesLoaded)
-        LocalRecordManager::loadTemplateByDisk();
-    return store();
-}
-
 QImage builtinPicture(const QString& name)
 {
     if (name.isEmpty() || !plat::Images::exists(name))
         return {};
     return plat::Images::named(name).toImage();
+}
+
+Store& templateStore()
+{
+    Store& s = store();
+    if (!s.templatesLoaded)
+        LocalRecordManager::loadTemplateByDisk();
+    if (!s.iconsDrawn) {
+        s.iconsDrawn = true;
+        for (const TemplateInfoPtr& slot : std::as_const(s.templates))
+            if (slot->smallImg.isNull())
+                slot->smallImg = builtinPicture(slot->iconPath);
+    }
+    return s;
 }
 
 QList<TemplateInfoPtr> fixedSlots()
@@ -190,7 +199,6 @@ QList<TemplateInfoPtr> fixedSlots()
         slot->tid = entry.tid;
         slot->displayName = entry.name;
         slot->iconPath = QString::fromLatin1(entry.icon);
-        slot->smallImg = builtinPicture(slot->iconPath);
         fixed.append(slot);
     }
     return fixed;
@@ -556,6 +564,7 @@ void LocalRecordManager::loadTemplateByDisk()
 {
     Store& s = store();
     s.templatesLoaded = true;
+    s.iconsDrawn = false;
     s.templates.clear();
     s.friendsChanged = true;
 
@@ -587,16 +596,16 @@ void LocalRecordManager::loadTemplateByDisk()
     }
 
     ContactDataHook* contacts = ContactDataHook::instance();
+    // A slot without a contact's picture gets its built-in one when the list is first used.
     for (const TemplateInfoPtr& slot : std::as_const(stored)) {
         if (slot->recordID < 1) {
-            slot->smallImg = builtinPicture(slot->iconPath);
+            // unbound: the built-in picture
         } else if (const ABContactPtr contact = contacts->contactWithRecID(slot->recordID)) {
-            const QImage picture = contacts->image(contact);
-            slot->smallImg = picture.isNull() ? builtinPicture(slot->iconPath) : picture;
+            slot->smallImg = contacts->image(contact);
         } else if (slot->tid > 0) {
             continue; // an added slot whose contact is gone
         } else {
-            unbind(*slot);
+            slot->recordID = 0; // its contact is gone
         }
         s.templates.append(slot);
     }

@@ -110,8 +110,9 @@ void MainViewController::buildViews()
     lblTopTitle->setFont(plat::Fonts::bold(18));
     lblTopTitle->setTextColor(Qt::white);
     lblTopTitle->setAlignment(Qt::AlignCenter);
+    // Left of the hub's unread badge (x 292 from the top), which sits on the button's corner.
     auto barButton = [this](const QString& title) {
-        auto* b = new Button(viewTop, QRectF(264, 11, 48, 28));
+        auto* b = new Button(viewTop, QRectF(248, 11, 48, 28));
         b->setBackgroundColor(QColor(255, 255, 255, 38));
         b->setCornerRadius(6);
         b->setTitle(title);

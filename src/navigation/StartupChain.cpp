@@ -209,7 +209,7 @@ bool StartupChain::showMarketing()
                 const qreal screen = Global::maxScreenHeight();
                 controlMarketing = new plat::Button(nullptr, QRectF(0, 0, kPageWidth, screen));
                 imgBgMarketing = new plat::ImageView(controlMarketing, QRectF(0, 0, kPageWidth, screen));
-                imgBgMarketing->setImage(QPixmap::fromImage(item.img));
+                imgBgMarketing->setImage(QPixmap::fromImage(item.img()));
                 imgBgMarketing->setUserInteractionEnabled(false);
                 btnCloseMarketing = new plat::Button(controlMarketing, QRectF(276, 24, 34, 34));
                 btnCloseMarketing->setImage(QStringLiteral("btn_close_marketing.png"));

@@ -2,6 +2,7 @@
 #include "Global.h"
 #include "LibHomeController.h"
 #include "MainViewController.h"
+#include "MessageBadge.h"
 #include "PagePlaceholder.h"
 #include "Outside.h"
 #include "PageBase.h"
@@ -15,6 +16,7 @@
 #include "ui/Label.h"
 #include "ui/Window.h"
 
+#include <QFontMetricsF>
 #include <gtest/gtest.h>
 
 using test::AppScenario;
@@ -144,6 +146,23 @@ TEST_F(HomePage, UnreadBadgeShowsTheCount)
     // Without the settings button (the friends' edit mode) the badge hides.
     home->doShowDoneBtn();
     EXPECT_FALSE(home->lblSmall->isVisible());
+}
+
+TEST_F(HomePage, TheHubsBadgeLeavesTheSettingsTitleReadable)
+{
+    Global::setMessageUnreadCount(1);
+    auto* badge = app.window()->findChild<MessageBadge*>();
+    ASSERT_NE(badge, nullptr);
+    const QFontMetricsF metrics(home->btnSet->font());
+    QRectF title(QPointF(), QSizeF(metrics.horizontalAdvance(home->btnSet->title()), metrics.height()));
+    title.moveCenter(home->btnSet->rect().center());
+    title.translate(home->btnSet->mapTo(app.window(), QPoint()));
+    for (int count : {1, 9, 10, 99}) {
+        Global::setMessageUnreadCount(count);
+        ASSERT_TRUE(badge->isVisible()) << count;
+        const QRectF shown(badge->mapTo(app.window(), QPoint()), badge->size());
+        EXPECT_FALSE(shown.intersects(title)) << count;
+    }
 }
 
 TEST_F(HomePage, SideMenuOpensByDragAndButtonAndClosesByTap)

@@ -3,6 +3,7 @@
 #include "ImageUtil.h"
 #include "PropertyList.h"
 #include "TemplateInfo.h"
+#include "ui/Images.h"
 
 namespace {
 
@@ -123,6 +124,36 @@ TEST_F(FriendTemplates, DeletedContactsUnbindFixedSlotsAndDropAddedOnes)
     relaunch();
     EXPECT_EQ(tids(), kFixed);
     EXPECT_EQ(LocalRecordManager::getTemplateWithID(-3)->recordID, 0);
+}
+
+TEST_F(FriendTemplates, SlotsWithoutAContactsPictureShowTheirBuiltInOne)
+{
+    LocalRecordManager::doLoadAll();
+    QImage photo(40, 40, QImage::Format_RGB32);
+    photo.fill(Qt::blue);
+    contacts.add(41, "Dad", photo);
+    contacts.add(42, "Mum");
+    contacts.add(43, "Boss");
+    LocalRecordManager::getTemplateWithID(-3)->recordID = 41;
+    LocalRecordManager::getTemplateWithID(-4)->recordID = 42;
+    LocalRecordManager::getTemplateWithID(-5)->recordID = 43;
+    LocalRecordManager::saveTemplateToDisk();
+    contacts.people.erase(43);
+
+    relaunch();
+    struct Case
+    {
+        int tid;
+        bool ownPhoto;
+    };
+    for (const Case& c : {Case{-1, false}, Case{-3, true}, Case{-4, false}, Case{-5, false}, Case{-8, false}}) {
+        const TemplateInfoPtr slot = LocalRecordManager::getTemplateWithID(c.tid);
+        ASSERT_TRUE(slot) << c.tid;
+        const QImage expected = c.ownPhoto ? photo : plat::Images::named(slot->iconPath).toImage();
+        EXPECT_FALSE(slot->smallImg.isNull()) << c.tid;
+        EXPECT_EQ(slot->smallImg.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32))
+            << c.tid;
+    }
 }
 
 TEST_F(FriendTemplates, UnbindingAndTitles)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QUrl>
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST_F(Marketing, TheStoredListIsFilteredByKindDateAndPicture)
     const MarketingInfo& two = mm->listAdMarketing().at(1);
     ASSERT_EQ(two.adContentList.size(), 1);
     EXPECT_EQ(two.adContentList.first().adcontent, b);
-    EXPECT_EQ(two.adContentList.first().img.size(), QSize(32, 48));
+    EXPECT_EQ(two.adContentList.first().img().size(), QSize(32, 48));
     EXPECT_FALSE(QFile::exists(MarketingManager::picturePath(11, a)));
 }
 
@@ -186,6 +187,38 @@ TEST_F(Marketing, AReplyIsStoredWithItsIdentifiersAndOldPicturesGoAfterwards)
     EXPECT_FALSE(QFile::exists(MarketingManager::cacheFile()));
     mm->filterCache();
     EXPECT_TRUE(mm->listAdDiyBg().isEmpty());
+}
+
+TEST_F(Marketing, AReplyFetchesOnlyThePicturesNotOnDisk)
+{
+    const qint64 t = now();
+    const QString same = server->baseUrl() + "/img/popup-1.png";
+    const QString before = server->baseUrl() + "/img/ad-2.png";
+    const QString after = server->baseUrl() + "/img/ad-3.png";
+    const auto fetches = [](const QString& address) {
+        return server->requestLog().filter("\t" + QUrl(address).path() + "\t").size();
+    };
+    const auto answer = [&](const QString& secondPicture) {
+        reply(QVariantMap{{"code", 1},
+                          {"data", QVariantMap{{"list", QVariantList{ad(1, 2, {item(1, same)}, t, t + 1000),
+                                                                     ad(2, 2, {item(1, secondPicture)}, t, t + 1000)}}}}});
+    };
+    const auto arrived = [](int adid, const QString& address) {
+        return waitFor([&] { return !QImage(MarketingManager::picturePath(adid, address)).isNull(); });
+    };
+    answer(before);
+    ASSERT_TRUE(arrived(1, same));
+    ASSERT_TRUE(arrived(2, before));
+    // A stand-in for what is on disk: a picture fetched again would replace it.
+    putPicture(1, same);
+
+    // The same list, but ad 2 now shows another picture: only that one is fetched.
+    answer(after);
+    ASSERT_TRUE(arrived(2, after));
+    EXPECT_EQ(fetches(same), 1);
+    EXPECT_EQ(fetches(before), 1);
+    EXPECT_EQ(fetches(after), 1);
+    EXPECT_EQ(QImage(MarketingManager::picturePath(1, same)).size(), QSize(32, 48));
 }
 
 TEST_F(Marketing, WhatOneLaunchFetchesTheNextOneShows)

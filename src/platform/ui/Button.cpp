@@ -39,16 +39,14 @@ void Button::setTitleColor(const QColor& color, State state)
 void Button::setImage(const QString& name, State state)
 {
     images_.insert(state, name);
-    if (!name.isEmpty())
-        Images::named(name); // a missing picture shows up now, not at first paint
+    Images::check(name); // a missing picture shows up now; it is drawn at first paint
     update();
 }
 
 void Button::setBackgroundImage(const QString& name, State state)
 {
     backgrounds_.insert(state, name);
-    if (!name.isEmpty())
-        Images::named(name);
+    Images::check(name);
     update();
 }
 

@@ -3,6 +3,7 @@
 #include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QStringList>
+#include <fontconfig/fontconfig.h>
 
 namespace plat {
 
@@ -61,6 +62,11 @@ QFont Fonts::system(qreal points)
 QFont Fonts::bold(qreal points)
 {
     return make(points, true);
+}
+
+void Fonts::loadConfiguration()
+{
+    FcInit();
 }
 
 qreal Fonts::width(const QString& text, const QFont& font)

@@ -19,6 +19,9 @@ public:
     static qreal lineHeight(const QFont& font);
     // The family in use; empty when no CJK font could be loaded.
     static QString family();
+    // Has fontconfig read its configuration and caches; thread-safe. The
+    // first text a window draws waits for this unless it was done before.
+    static void loadConfiguration();
 };
 
 } // namespace plat

@@ -11,20 +11,9 @@ ImageView::ImageView(QWidget* parent, const QRectF& frame) : View(parent, frame)
     setUserInteractionEnabled(false); // as on the phone
 }
 
-namespace {
-
-// A name without a file is reported at once, as drawing it would.
-void checkNamed(const QString& name)
-{
-    if (!name.isEmpty() && !Images::exists(name))
-        Images::named(name);
-}
-
-} // namespace
-
 void ImageView::setImageNamed(const QString& name)
 {
-    checkNamed(name);
+    Images::check(name);
     name_ = name;
     image_ = QPixmap();
     update();
@@ -44,7 +33,7 @@ QPixmap ImageView::image() const
 
 void ImageView::setHighlightedImageNamed(const QString& name)
 {
-    checkNamed(name);
+    Images::check(name);
     highlightedName_ = name;
     update();
 }

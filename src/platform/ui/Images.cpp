@@ -140,6 +140,12 @@ bool Images::exists(const QString& name)
     return !fileFor(name).isEmpty();
 }
 
+void Images::check(const QString& name)
+{
+    if (!name.isEmpty() && !exists(name))
+        named(name);
+}
+
 void Images::setStrict(bool strict)
 {
     state().strict = strict;

@@ -23,6 +23,8 @@ public:
     // Size in points (the pixmap's device-independent size).
     static QSizeF sizeOf(const QString& name);
     static bool exists(const QString& name);
+    // Reports a name without a file at once, as drawing it would; draws nothing.
+    static void check(const QString& name);
 
     static void setStrict(bool strict);
     static QStringList missing();
