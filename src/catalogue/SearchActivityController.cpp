@@ -117,15 +117,10 @@ void SearchActivityController::doSearch_activityInfo(QObject* caller, const Acti
 
 bool SearchActivityController::textFieldShouldReturn()
 {
-    const QString text = txtSearch->text();
+    const QString text = _fieldRules.submitted();
     if (text.isEmpty())
         return false;
-    if (!setUtil::canConnectNet()) {
-        showLoading_noticeDetail_autoHidde(false, offlineText(QStringLiteral("处于离线状态，无法搜索")), true);
-        return false;
-    }
     _curSearchText = text;
-    txtSearch->resignFirstResponder();
     doSearch();
     return false;
 }

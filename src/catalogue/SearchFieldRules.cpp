@@ -1,5 +1,7 @@
 #include "SearchFieldRules.h"
 
+#include "PageBaseAlert.h"
+#include "setUtil.h"
 #include "ui/Button.h"
 #include "ui/TextField.h"
 
@@ -47,4 +49,18 @@ void SearchFieldRules::textWasSet()
     m_last = m_field ? m_field->text() : QString();
     if (m_clear)
         m_clear->setHidden(m_last.isEmpty());
+}
+
+QString SearchFieldRules::submitted() const
+{
+    const QString text = m_field ? m_field->text() : QString();
+    if (text.isEmpty())
+        return text;
+    if (!setUtil::canConnectNet()) {
+        PageBase::showLoading_noticeDetail_autoHidde(
+            false, PageBaseAlert::offlineText(QStringLiteral("处于离线状态，无法搜索")), true);
+        return QString();
+    }
+    m_field->resignFirstResponder();
+    return text;
 }

@@ -21,6 +21,10 @@ public:
     void edited(const QString& text);
     // After the page set the field's text itself.
     void textWasSet();
+    // The return key: the text to search for, the field done with editing;
+    // empty when there is none, or when the network may not be used (the
+    // user is told).
+    QString submitted() const;
 
 private:
     QPointer<plat::TextField> m_field;

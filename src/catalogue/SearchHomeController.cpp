@@ -173,15 +173,10 @@ void SearchHomeController::doSearch_searchText_resType(SearchHomeController* pag
 
 bool SearchHomeController::textFieldShouldReturn()
 {
-    const QString text = txtSearch->text();
+    const QString text = _fieldRules.submitted();
     if (text.isEmpty())
         return false;
-    if (!setUtil::canConnectNet()) {
-        showLoading_noticeDetail_autoHidde(false, offlineText(QStringLiteral("处于离线状态，无法搜索")), true);
-        return false;
-    }
     _curSearchText = text;
-    txtSearch->resignFirstResponder();
     doSwitchDisplayWith_animation(baseTableView, false);
     return false;
 }

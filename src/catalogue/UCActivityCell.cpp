@@ -70,14 +70,6 @@ void UCActivityCell::refreshPicture()
     btnLoadTip->setUserInteractionEnabled(!loading);
 }
 
-void UCActivityCell::dropLoader(ImageUtil* loader)
-{
-    if (loader)
-        loader->cancelConnection();
-    if (loader == _imgUtil)
-        _imgUtil.clear();
-}
-
 void UCActivityCell::Cache_GetImage_img_itemKey_arrIndex(ImageUtil* loader, const QImage& img, qint64 itemKey, int)
 {
     // The key tells whose picture it is: a reused row keeps its old load.

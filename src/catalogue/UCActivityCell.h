@@ -39,7 +39,6 @@ public:
 
 private:
     void startLoad();
-    void dropLoader(ImageUtil* loader);
     void refreshPicture();
 
     ActivityInfoPtr _activityInfo;

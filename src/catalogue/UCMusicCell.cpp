@@ -55,13 +55,7 @@ void UCMusicCell::bindData_idx(const TrackInfoPtr& track, qint32 idx)
 
 void UCMusicCell::Cache_GetImage_img_itemKey_arrIndex(ImageUtil* loader, const QImage& img, qint64 itemKey, int)
 {
-    if (loader)
-        loader->cancelConnection();
-    if (loader == _imgUtil)
-        _imgUtil.clear();
-    if (img.isNull() || !_trk || itemKey != _trk->trkID)
-        return;
-    _trk->IMG = img;
-    imageViewChannel->setImage(QPixmap::fromImage(img));
+    if (takePicture(loader, img, itemKey))
+        imageViewChannel->setImage(QPixmap::fromImage(img));
 }
 

@@ -291,15 +291,8 @@ void UCTrackCell::loadPicture()
 
 void UCTrackCell::Cache_GetImage_img_itemKey_arrIndex(ImageUtil* loader, const QImage& img, qint64 itemKey, int)
 {
-    if (loader)
-        loader->cancelConnection();
-    if (loader == _imgUtil)
-        _imgUtil.clear();
-    // A reused cell never shows the picture of its previous track.
-    if (img.isNull() || !_trk || itemKey != _trk->trkID)
-        return;
-    _trk->IMG = img;
-    imageViewTrack->setImage(QPixmap::fromImage(img));
+    if (takePicture(loader, img, itemKey))
+        imageViewTrack->setImage(QPixmap::fromImage(img));
 }
 
 void UCTrackCell::CMDCallback_data_cmd(CMDHelper* request, const QVariant&, const QString&)

@@ -18,6 +18,23 @@ void PageCell::bindData_idx(const TrackInfoPtr& track, qint32 idx)
     _idx = idx;
 }
 
+bool PageCell::takePicture(ImageUtil* loader, const QImage& img, qint64 itemKey)
+{
+    dropLoader(loader);
+    if (img.isNull() || !_trk || itemKey != _trk->trkID)
+        return false;
+    _trk->IMG = img;
+    return true;
+}
+
+void PageCell::dropLoader(ImageUtil* loader)
+{
+    if (loader)
+        loader->cancelConnection();
+    if (loader == _imgUtil)
+        _imgUtil.clear();
+}
+
 void PageCell::addMaskView()
 {
     viewMask = new plat::View(this, QRectF(0, 0, 320, 50));

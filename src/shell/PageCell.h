@@ -28,6 +28,13 @@ public:
     virtual void doHiddenMenuImage() {}
 
 protected:
+    // Ends the row's picture load; true (and the picture kept on the track)
+    // when the picture is the one of the track the row shows now: a reused
+    // row never shows the picture of its previous track.
+    bool takePicture(ImageUtil* loader, const QImage& img, qint64 itemKey);
+    // Ends a picture load that has answered.
+    void dropLoader(ImageUtil* loader);
+
     // The dimming mask over the whole 320 x 50 row, hidden until shown.
     void addMaskView();
 
