@@ -28,6 +28,16 @@ QVariantMap mapOf(const QVariant& value)
     return value.typeId() == QMetaType::QVariantMap ? value.toMap() : QVariantMap();
 }
 
+// Pictures are stored as PNG under a ".jpg" name (see the writer below): the
+// header is read as PNG first, which spares loading the other formats' plugins.
+QSize storedPictureSize(const QString& path)
+{
+    QImageReader png(path, "png");
+    png.setAutoDetectImageFormat(false);
+    const QSize size = png.size();
+    return size.isValid() ? size : QImageReader(path).size();
+}
+
 } // namespace
 
 MarketingManager::MarketingManager(QObject* parent) : QObject(parent) {}
@@ -156,7 +166,7 @@ QList<AdContentInfo> MarketingManager::doLoadAdContent(const MarketingInfo& ad)
         const QString path = picturePath(ad.adid, item.adcontent);
         // Only the header is read here; the picture is decoded when shown.
         if (QFile::exists(path)) {
-            if (QImageReader(path).size().width() > 0) {
+            if (storedPictureSize(path).width() > 0) {
                 item.setImgFile(path);
                 shown << item;
                 continue;

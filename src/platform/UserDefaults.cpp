@@ -84,7 +84,12 @@ void UserDefaults::setValue(const QString& key, const QVariant& value)
         return;
     }
     QMutexLocker lock(&mutex);
-    loaded().insert(key, value);
+    QVariantMap& map = loaded();
+    // The same value again (the launch passes some stored ones back): no rewrite.
+    if (const auto it = map.constFind(key);
+        !dirty && it != map.constEnd() && it->typeId() == value.typeId() && *it == value)
+        return;
+    map.insert(key, value);
     write();
 }
 

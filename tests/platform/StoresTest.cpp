@@ -84,6 +84,18 @@ TEST(UserDefaults, TellsAbsentFromNoAndPersists)
     EXPECT_FALSE(plat::UserDefaults::contains("name"));
 }
 
+TEST(UserDefaults, AnEqualNumberOfAnotherTypeStillReplacesTheValue)
+{
+    test::TempHome home;
+    plat::UserDefaults::setValue("v", 1);
+    plat::UserDefaults::setValue("v", true); // equal as numbers, but a flag now
+    plat::UserDefaults::setValue("w", QStringLiteral("same"));
+    plat::UserDefaults::setValue("w", QStringLiteral("same"));
+    plat::UserDefaults::reload();
+    EXPECT_EQ(plat::UserDefaults::value("v").typeId(), QMetaType::Bool);
+    EXPECT_EQ(plat::UserDefaults::stringValue("w"), QStringLiteral("same"));
+}
+
 TEST(UserDefaults, CorruptFileStartsEmptyAndIsKeptAside)
 {
     test::TempHome home;

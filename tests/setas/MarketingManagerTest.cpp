@@ -107,6 +107,38 @@ TEST_F(Marketing, TheStoredListIsFilteredByKindDateAndPicture)
     EXPECT_FALSE(QFile::exists(MarketingManager::picturePath(11, a)));
 }
 
+TEST_F(Marketing, AStoredPictureCountsInAnyFormatItsBytesHold)
+{
+    const qint64 t = now();
+    const QString a = "http://pics/a.png";
+    struct Case
+    {
+        const char* format; // nullptr: bytes that are no picture
+        bool shown;
+    };
+    for (const Case& c : QList<Case>{{"PNG", true}, {"JPEG", true}, {"BMP", true}, {nullptr, false}}) {
+        SCOPED_TRACE(c.format ? c.format : "garbage");
+        storeCache({ad(1, 2, {item(1, a)}, t - 5000, t + 5000)});
+        const QString path = MarketingManager::picturePath(1, a);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        if (c.format) {
+            QImage image(40, 30, QImage::Format_RGB32);
+            image.fill(Qt::blue);
+            ASSERT_TRUE(image.save(path, c.format));
+        } else {
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("\x89PNG not really a picture");
+        }
+        mm->filterCache();
+        EXPECT_EQ(ids(mm->listAdDiv()), c.shown ? QList<int>{1} : QList<int>{});
+        EXPECT_EQ(QFile::exists(path), c.shown); // a broken picture goes, to be fetched again
+        if (c.shown)
+            EXPECT_EQ(mm->listAdDiv().first().adContentList.first().img().size(), QSize(40, 30));
+        QFile::remove(path);
+    }
+}
+
 TEST_F(Marketing, PopUpsAreCappedPerDay)
 {
     const qint64 t = now();
