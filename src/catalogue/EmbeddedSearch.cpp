@@ -58,9 +58,8 @@ EmbeddedSearch::Bar EmbeddedSearch::makeBar(View* top, View* content, QObject* w
     b.inputRight->setImageNamed(QStringLiteral("search_input_r.png"));
     auto* glass = new ImageView(b.input, QRectF(8, 8, 16, 16));
     glass->setImageNamed(QStringLiteral("search_icon.png"));
-    b.field = new TextField(b.input, QRectF(30, 0, 240, 32));
+    b.field = new TextField(b.input, QRectF(30, 0, 240, 32), Fonts::system(14));
     b.field->setPlaceholder(QStringLiteral("搜索"));
-    b.field->setFont(Fonts::system(14));
     b.field->editor()->installEventFilter(watcher);
     b.clear = new Button(b.input, QRectF(274, 4, 24, 24));
     b.clear->setImage(QStringLiteral("search_clear.png"));

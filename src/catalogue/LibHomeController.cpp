@@ -17,7 +17,6 @@
 #include "ui/Button.h"
 #include "ui/Fonts.h"
 #include "ui/ImageView.h"
-#include "ui/Images.h"
 #include "ui/Label.h"
 #include "ui/ScrollView.h"
 #include "ui/TextField.h"
@@ -62,8 +61,8 @@ void LibHomeController::viewDidLoad()
     sharedTopPanelHeight() = viewTopPanel->frame().height();
     isFirstBeginEditing = true;
     pageControl->setHidden(true);
-    pageControl->setImagePageStateNormal(Images::named(QStringLiteral("icon_page.png")));
-    pageControl->setImagePageStateHighlighted(Images::named(QStringLiteral("icon_page_cl.png")));
+    pageControl->setImagePageStateNormal(QStringLiteral("icon_page.png"));
+    pageControl->setImagePageStateHighlighted(QStringLiteral("icon_page_cl.png"));
     PlayUtil::addDelegate_forMode(this, _delegateName);
 }
 

@@ -28,7 +28,6 @@ TugRefreshTableHeaderView::TugRefreshTableHeaderView(QWidget* parent, const QRec
 
     _arrowImage = new ImageView(this, QRectF(95, h - 38, 22, 22));
     _arrowImage->setContentMode(ImageView::ContentMode::Center);
-    _arrowPicture = Images::named(QStringLiteral("icon_f5_1.png"));
     drawArrow(0);
 
     _activityView = new Spinner(this, QRectF(95, h - 38, 23, 23), Spinner::Style::White);
@@ -47,6 +46,15 @@ TugRefreshTableHeaderView::~TugRefreshTableHeaderView()
 void TugRefreshTableHeaderView::drawArrow(qreal radians)
 {
     _arrowRotation = radians;
+    // At rest the picture itself, drawn once the arrow shows; turned copies
+    // only when the list is pulled.
+    const QString name = QStringLiteral("icon_f5_1.png");
+    if (radians == 0) {
+        _arrowImage->setImageNamed(name);
+        return;
+    }
+    if (_arrowPicture.isNull())
+        _arrowPicture = Images::named(name);
     // Turned about its centre at its own size (the corners it turns into
     // stay clipped by the view, as a turned layer would).
     const qreal dpr = _arrowPicture.devicePixelRatio();

@@ -43,21 +43,21 @@ void UIPicPageControl::layoutDots()
     updateDots();
 }
 
-void UIPicPageControl::setImagePageStateNormal(const QPixmap& image)
+void UIPicPageControl::setImagePageStateNormal(const QString& name)
 {
-    _imagePageStateNormal = image;
+    _imagePageStateNormal = name;
     updateDots();
 }
 
-void UIPicPageControl::setImagePageStateHighlighted(const QPixmap& image)
+void UIPicPageControl::setImagePageStateHighlighted(const QString& name)
 {
-    _imagePageStateHighlighted = image;
+    _imagePageStateHighlighted = name;
     updateDots();
 }
 
 void UIPicPageControl::updateDots()
 {
-    if (_imagePageStateNormal.isNull() && _imagePageStateHighlighted.isNull())
+    if (_imagePageStateNormal.isEmpty() && _imagePageStateHighlighted.isEmpty())
         return;
     const auto subviews = findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
     for (int i = 0; i < subviews.size(); ++i) {
@@ -65,6 +65,10 @@ void UIPicPageControl::updateDots()
         if (!dot)
             continue;
         dot->setBackgroundColor(Qt::transparent);
-        dot->setImage(i == _currentPage ? _imagePageStateHighlighted : _imagePageStateNormal);
+        const QString& name = i == _currentPage ? _imagePageStateHighlighted : _imagePageStateNormal;
+        if (name.isEmpty())
+            dot->setImage(QPixmap());
+        else
+            dot->setImageNamed(name);
     }
 }

@@ -2,7 +2,7 @@
 
 #include "ui/View.h"
 
-#include <QPixmap>
+#include <QString>
 
 // A page indicator whose dots are pictures: one for the current page, one for
 // the others. Callers change the current page and then call updateDots().
@@ -18,8 +18,9 @@ public:
     int currentPage() const { return _currentPage; }
     void setCurrentPage(int page);
 
-    void setImagePageStateNormal(const QPixmap& image);
-    void setImagePageStateHighlighted(const QPixmap& image);
+    // Picture names (see plat::Images), drawn when the dots are painted.
+    void setImagePageStateNormal(const QString& name);
+    void setImagePageStateHighlighted(const QString& name);
     void updateDots();
 
     static constexpr qreal dotSize = 7;
@@ -28,8 +29,8 @@ public:
 private:
     void layoutDots();
 
-    QPixmap _imagePageStateNormal;
-    QPixmap _imagePageStateHighlighted;
+    QString _imagePageStateNormal;
+    QString _imagePageStateHighlighted;
     int _numberOfPages = 0;
     int _currentPage = 0;
 };

@@ -137,12 +137,12 @@ TEST_F(Controls, PageDotsWithOnePictureStillUpdate)
     auto* dots = new UIPicPageControl(page, QRectF(0, 0, 320, 20));
     dots->setNumberOfPages(3);
     dots->setCurrentPage(1);
-    dots->setImagePageStateHighlighted(Images::named(QStringLiteral("icon_page_cl.png")));
+    dots->setImagePageStateHighlighted(QStringLiteral("icon_page_cl.png"));
     const auto views = dots->findChildren<plat::ImageView*>();
     ASSERT_EQ(views.size(), 3);
     EXPECT_TRUE(views[0]->image().isNull());
     EXPECT_FALSE(views[1]->image().isNull());
-    dots->setImagePageStateNormal(Images::named(QStringLiteral("icon_page.png")));
+    dots->setImagePageStateNormal(QStringLiteral("icon_page.png"));
     dots->setCurrentPage(2);
     EXPECT_FALSE(views[2]->image().cacheKey() == Images::named(QStringLiteral("icon_page_cl.png")).cacheKey());
     dots->updateDots();

@@ -7,10 +7,15 @@
 
 namespace plat {
 
-TextField::TextField(QWidget* parent, const QRectF& frame) : View(parent), edit_(new QLineEdit(this))
+TextField::TextField(QWidget* parent, const QRectF& frame) : TextField(parent, frame, Fonts::system(16)) {}
+
+TextField::TextField(QWidget* parent, const QRectF& frame, const QFont& font) : View(parent)
 {
+    // The editor lays its text out as it is made: with the field's font
+    // inherited from the start it loads no other font.
+    QWidget::setFont(font);
+    edit_ = new QLineEdit(this);
     edit_->setFrame(false);
-    edit_->setFont(Fonts::system(16));
     QPalette pal = edit_->palette();
     pal.setColor(QPalette::Base, Qt::transparent);
     pal.setColor(QPalette::Text, Qt::black);

@@ -20,6 +20,8 @@ class TextField : public View
     Q_OBJECT
 public:
     explicit TextField(QWidget* parent = nullptr, const QRectF& frame = QRectF());
+    // Made in that font (the default is the system font of 16 points).
+    TextField(QWidget* parent, const QRectF& frame, const QFont& font);
 
     QString text() const;
     void setText(const QString& text);
@@ -48,7 +50,7 @@ protected:
 private:
     void placeEditor();
 
-    QLineEdit* edit_;
+    QLineEdit* edit_ = nullptr;
     QMarginsF insets_;
 };
 
