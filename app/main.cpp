@@ -91,10 +91,8 @@ int main(int argc, char** argv)
 
     // Fontconfig and OpenSSL read their configuration at their first use:
     // that happens on a worker while the launch runs, not in the first frame.
-    QThreadPool::globalInstance()->start([] {
-        plat::Fonts::loadConfiguration();
-        plat::Crypto::md5(QByteArray());
-    });
+    QThreadPool::globalInstance()->start([] { plat::Fonts::loadConfiguration(); });
+    QThreadPool::globalInstance()->start([] { plat::Crypto::md5(QByteArray()); });
 
     // The web engine, opened later with the first web page, shares the GL
     // contexts the application makes at its start.
