@@ -78,6 +78,7 @@ TEST_F(RefreshViews, HeaderStartsNormal)
     EXPECT_EQ(header->statusLabel()->text(), QStringLiteral("下拉刷新"));
     EXPECT_EQ(header->statusLabel()->frame(), QRectF(128, 422, 96, 20));
     EXPECT_EQ(header->arrowImage()->frame(), QRectF(95, 422, 22, 22));
+    EXPECT_FALSE(header->arrowImage()->image().isNull()); // the arrow at rest shows its picture
     EXPECT_EQ(foot->statusLabel()->text(), QStringLiteral("上拉加载更多"));
     EXPECT_EQ(foot->statusLabel()->frame(), QRectF(95, 10, 130, 20));
     EXPECT_EQ(foot->activityView()->frame(), QRectF(72, 8.5, 23, 23));
