@@ -48,6 +48,8 @@
 #include "ui/Window.h"
 
 #include <QDir>
+#include <QImageReader>
+#include <QThreadPool>
 #include <QUrl>
 
 namespace {
@@ -136,6 +138,9 @@ void PallimorAppDelegate::registerPages()
 bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVariantMap& launchOptions)
 {
     registerPages();
+    // Step 11 reads the stored advertisement pictures' headers: the image
+    // plugins' folder is read on a worker meanwhile.
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
     // 1, 2: the status bar is the window's; analytics, crash handlers later.
     analytics();
     plat::MainThread::callLater(this, kFaultwatchDelayMs, [this] { installFaultwatch(); });
