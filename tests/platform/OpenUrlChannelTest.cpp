@@ -31,7 +31,7 @@ sockaddr_un channelAddress(socklen_t* length)
 }
 
 // A child process, optionally of another user, that sends one message to the
-// channel; exits 0 when the channel answered "ok".
+// channel; exits 0 when the channel answered "ok", 1 when it refused.
 pid_t sendFromChild(bool otherUser, const QByteArray& message)
 {
     socklen_t length = 0;
@@ -44,8 +44,9 @@ pid_t sendFromChild(bool otherUser, const QByteArray& message)
     const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
     if (fd < 0 || connect(fd, reinterpret_cast<const sockaddr*>(&address), length) != 0)
         _exit(2);
-    if (write(fd, message.constData(), size_t(message.size())) != message.size())
-        _exit(2);
+    // A refusing channel may have closed the connection already.
+    if (send(fd, message.constData(), size_t(message.size()), MSG_NOSIGNAL) != message.size())
+        _exit(1);
     char reply[3] = {};
     const ssize_t got = read(fd, reply, 3);
     _exit(got == 3 && std::memcmp(reply, "ok\n", 3) == 0 ? 0 : 1);
