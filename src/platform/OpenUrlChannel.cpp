@@ -7,6 +7,8 @@
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace plat {
 
@@ -14,6 +16,17 @@ namespace {
 
 constexpr int kTimeoutMs = 3000;
 constexpr qint64 kMaxMessage = 64 * 1024;
+
+// The name lives in the abstract namespace: no file to make, to protect or
+// to leave behind when the program crashes. Anyone on the machine may
+// connect to it, so each end talks only to a peer of its own user.
+bool peerIsSameUser(const QLocalSocket& socket)
+{
+    ucred peer{};
+    socklen_t length = sizeof(peer);
+    return getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0
+           && peer.uid == geteuid();
+}
 
 } // namespace
 
@@ -33,14 +46,8 @@ bool OpenUrlChannel::listen()
 {
     if (m_server)
         return true;
-    // A name left behind by a crashed instance answers no one: take it over.
-    QLocalSocket probe;
-    probe.connectToServer(serverName());
-    if (probe.waitForConnected(200))
-        return false;
-    QLocalServer::removeServer(serverName());
     m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
     if (!m_server->listen(serverName())) {
         delete m_server;
         m_server = nullptr;
@@ -48,6 +55,11 @@ bool OpenUrlChannel::listen()
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {
         while (QLocalSocket* socket = m_server->nextPendingConnection()) {
+            if (!peerIsSameUser(*socket)) {
+                socket->abort();
+                socket->deleteLater();
+                continue;
+            }
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
             connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
                 if (socket->bytesAvailable() > kMaxMessage) {
@@ -78,8 +90,9 @@ void OpenUrlChannel::close()
 bool OpenUrlChannel::sendToRunning(const QString& url, const QString& sourceApp)
 {
     QLocalSocket socket;
+    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     socket.connectToServer(serverName());
-    if (!socket.waitForConnected(kTimeoutMs))
+    if (!socket.waitForConnected(kTimeoutMs) || !peerIsSameUser(socket))
         return false;
     const QJsonObject message{{QStringLiteral("url"), url}, {QStringLiteral("sourceApp"), sourceApp}};
     socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
