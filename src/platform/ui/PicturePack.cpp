@@ -1,10 +1,12 @@
 #include "PicturePack.h"
 
+#include <QAnyStringView>
 #include <QDir>
 #include <QFileInfo>
 #include <QPainter>
 #include <QSaveFile>
 #include <QSvgRenderer>
+#include <algorithm>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -13,26 +15,30 @@
 
 namespace plat {
 
-// The file: magic, count, then per picture its name, ratio, size, format and
-// the offset of its rows (16-byte aligned, 4 bytes a pixel, no padding).
+// The file: a 16-byte head (magic, count), the index of fixed-size entries
+// sorted by name and ratio, then each picture's rows (16-byte aligned, 4
+// bytes a pixel, no padding).
+struct PicturePack::Entry
+{
+    char name[40]; // UTF-8, NUL-padded
+    quint32 ratio;
+    quint32 width;
+    quint32 height;
+    quint32 format;
+    quint64 offset;
+
+    QUtf8StringView nameView() const { return QUtf8StringView(name, qsizetype(strnlen(name, sizeof(name)))); }
+};
+
 namespace {
 
-constexpr char kMagic[8] = {'R', 'C', 'P', 'I', 'C', 'T', '1', '\0'};
+constexpr char kMagic[8] = {'R', 'C', 'P', 'I', 'C', 'T', '2', '\0'};
+constexpr qint64 kHead = 16;
 
-template <typename T>
-bool take(const uchar*& p, const uchar* end, T& value)
+bool entryBefore(QAnyStringView name, quint32 ratio, QAnyStringView otherName, quint32 otherRatio)
 {
-    if (end - p < qint64(sizeof(T)))
-        return false;
-    std::memcpy(&value, p, sizeof(T));
-    p += sizeof(T);
-    return true;
-}
-
-template <typename T>
-void put(QByteArray& out, T value)
-{
-    out.append(reinterpret_cast<const char*>(&value), sizeof(T));
+    const int c = QAnyStringView::compare(name, otherName);
+    return c < 0 || (c == 0 && ratio < otherRatio);
 }
 
 } // namespace
@@ -43,76 +49,69 @@ PicturePack::~PicturePack()
         munmap(const_cast<uchar*>(data_), size_t(size_));
 }
 
-QString PicturePack::key(const QString& baseName, int ratio)
-{
-    return baseName + QLatin1Char('@') + QString::number(ratio);
-}
-
 bool PicturePack::open(const QString& path)
 {
+    static_assert(sizeof(Entry) == 64, "the index entries are 64 bytes in the file");
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st;
     void* map = MAP_FAILED;
-    if (fstat(fd, &st) == 0 && st.st_size > qint64(sizeof(kMagic)))
+    if (fstat(fd, &st) == 0 && st.st_size >= kHead)
         map = mmap(nullptr, size_t(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
     ::close(fd);
     if (map == MAP_FAILED)
         return false;
     const auto* begin = static_cast<const uchar*>(map);
-    const uchar* end = begin + st.st_size;
-    const uchar* p = begin + sizeof(kMagic);
+    const quint64 size = quint64(st.st_size);
     quint32 count = 0;
-    bool ok = std::memcmp(begin, kMagic, sizeof(kMagic)) == 0 && take(p, end, count);
-    QHash<QString, Entry> entries;
-    QSet<QString> names;
+    std::memcpy(&count, begin + sizeof(kMagic), sizeof(count));
+    bool ok = std::memcmp(begin, kMagic, sizeof(kMagic)) == 0 && count <= (size - kHead) / sizeof(Entry);
+    const auto* entries = reinterpret_cast<const Entry*>(begin + kHead);
     for (quint32 i = 0; ok && i < count; ++i) {
-        quint32 nameBytes = 0, ratio = 0, width = 0, height = 0, format = 0;
-        quint64 offset = 0;
-        ok = take(p, end, nameBytes) && quint64(end - p) >= nameBytes;
-        if (!ok)
-            break;
-        const QString name = QString::fromUtf8(reinterpret_cast<const char*>(p), nameBytes);
-        p += nameBytes;
-        ok = take(p, end, ratio) && take(p, end, width) && take(p, end, height) && take(p, end, format)
-             && take(p, end, offset);
-        ok = ok && (format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_RGB32)
-             && width > 0 && height > 0 && width < 0x8000 && height < 0x8000 && offset % 16 == 0
-             && offset <= quint64(st.st_size) && quint64(st.st_size) - offset >= quint64(width) * height * 4;
-        if (ok) {
-            entries.insert(key(name, int(ratio)), Entry{qint64(offset), int(width), int(height), QImage::Format(format)});
-            names.insert(name);
-        }
+        const Entry& e = entries[i];
+        ok = (e.format == QImage::Format_ARGB32_Premultiplied || e.format == QImage::Format_RGB32) && e.width > 0
+             && e.height > 0 && e.width < 0x8000 && e.height < 0x8000 && e.offset % 16 == 0 && e.offset <= size
+             && size - e.offset >= quint64(e.width) * e.height * 4
+             && (i == 0 || entryBefore(entries[i - 1].nameView(), entries[i - 1].ratio, e.nameView(), e.ratio));
     }
     if (!ok) {
-        munmap(map, size_t(st.st_size));
+        munmap(map, size_t(size));
         return false;
     }
     if (data_)
         munmap(const_cast<uchar*>(data_), size_t(size_));
     data_ = begin;
-    size_ = st.st_size;
-    entries_ = std::move(entries);
-    names_ = std::move(names);
+    size_ = qint64(size);
+    entries_ = entries;
+    count_ = count;
     return true;
+}
+
+const PicturePack::Entry* PicturePack::lowerBound(const QString& baseName, quint32 ratio) const
+{
+    return std::lower_bound(entries_, entries_ + count_, 0, [&](const Entry& e, int) {
+        return entryBefore(e.nameView(), e.ratio, baseName, ratio);
+    });
 }
 
 bool PicturePack::contains(const QString& baseName) const
 {
-    return names_.contains(baseName);
+    const Entry* e = lowerBound(baseName, 0);
+    return e != entries_ + count_ && QAnyStringView::compare(e->nameView(), baseName) == 0;
 }
 
 QImage PicturePack::image(const QString& baseName, qreal ratio) const
 {
-    const int whole = int(ratio);
+    const quint32 whole = quint32(ratio);
     if (whole != ratio)
         return QImage();
-    const auto it = entries_.constFind(key(baseName, whole));
-    if (it == entries_.constEnd())
+    const Entry* e = lowerBound(baseName, whole);
+    if (e == entries_ + count_ || e->ratio != whole || QAnyStringView::compare(e->nameView(), baseName) != 0)
         return QImage();
     // Read-only pixels: drawing never writes them, and a writer gets a copy.
-    QImage image(data_ + it->offset, it->width, it->height, qsizetype(it->width) * 4, it->format);
+    QImage image(data_ + e->offset, int(e->width), int(e->height), qsizetype(e->width) * 4,
+                 QImage::Format(e->format));
     image.setDevicePixelRatio(whole);
     return image;
 }
@@ -134,11 +133,18 @@ QImage PicturePack::renderSvg(const QString& path, qreal ratio)
 
 bool PicturePack::write(const QString& path, const QString& svgFolder, const QList<int>& ratios)
 {
-    const QFileInfoList files = QDir(svgFolder).entryInfoList({QStringLiteral("*.svg")}, QDir::Files, QDir::Name);
-    QByteArray head(kMagic, sizeof(kMagic));
-    QByteArray entries;
-    QList<QImage> images;
+    struct Picture
+    {
+        QString name;
+        Entry entry;
+        QImage image;
+    };
+    QList<Picture> pictures;
+    const QFileInfoList files = QDir(svgFolder).entryInfoList({QStringLiteral("*.svg")}, QDir::Files);
     for (const QFileInfo& file : files) {
+        const QByteArray name = file.completeBaseName().toUtf8();
+        if (name.size() >= qsizetype(sizeof(Entry::name)))
+            return false;
         for (int ratio : ratios) {
             QImage image = renderSvg(file.filePath(), ratio);
             if (image.isNull())
@@ -152,45 +158,41 @@ bool PicturePack::write(const QString& path, const QString& svgFolder, const QLi
             }
             if (opaque)
                 image.reinterpretAsFormat(QImage::Format_RGB32);
-            const QByteArray name = file.completeBaseName().toUtf8();
-            put(entries, quint32(name.size()));
-            entries.append(name);
-            put(entries, quint32(ratio));
-            put(entries, quint32(image.width()));
-            put(entries, quint32(image.height()));
-            put(entries, quint32(image.format()));
-            put(entries, quint64(0)); // the offset, set below
-            images.append(image);
+            Entry entry{};
+            std::memcpy(entry.name, name.constData(), size_t(name.size()));
+            entry.ratio = quint32(ratio);
+            entry.width = quint32(image.width());
+            entry.height = quint32(image.height());
+            entry.format = quint32(image.format());
+            pictures.append({file.completeBaseName(), entry, image});
         }
     }
-    put(head, quint32(images.size()));
-    // Offsets follow the index, each picture 16-byte aligned.
-    qint64 at = head.size() + entries.size();
-    QList<qint64> offsets;
-    for (const QImage& image : images) {
+    std::sort(pictures.begin(), pictures.end(), [](const Picture& a, const Picture& b) {
+        return entryBefore(a.name, a.entry.ratio, b.name, b.entry.ratio);
+    });
+    qint64 at = kHead + qint64(pictures.size()) * qint64(sizeof(Entry));
+    for (Picture& picture : pictures) {
         at = (at + 15) / 16 * 16;
-        offsets.append(at);
-        at += qint64(image.width()) * image.height() * 4;
-    }
-    qint64 pos = 0;
-    for (qint64 offset : offsets) {
-        quint32 nameBytes = 0;
-        std::memcpy(&nameBytes, entries.constData() + pos, 4);
-        pos += 4 + nameBytes + 16;
-        std::memcpy(entries.data() + pos, &offset, 8);
-        pos += 8;
+        picture.entry.offset = quint64(at);
+        at += qint64(picture.image.width()) * picture.image.height() * 4;
     }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
         return false;
+    QByteArray head(kMagic, sizeof(kMagic));
+    const quint32 count = quint32(pictures.size());
+    head.append(reinterpret_cast<const char*>(&count), sizeof(count));
+    head.append(QByteArray(int(kHead - head.size()), '\0'));
     out.write(head);
-    out.write(entries);
-    qint64 written = head.size() + entries.size();
-    for (int i = 0; i < images.size(); ++i) {
-        out.write(QByteArray(int(offsets[i] - written), '\0'));
-        for (int y = 0; y < images[i].height(); ++y)
-            out.write(reinterpret_cast<const char*>(images[i].constScanLine(y)), qint64(images[i].width()) * 4);
-        written = offsets[i] + qint64(images[i].width()) * images[i].height() * 4;
+    for (const Picture& picture : pictures)
+        out.write(reinterpret_cast<const char*>(&picture.entry), sizeof(Entry));
+    qint64 written = kHead + qint64(pictures.size()) * qint64(sizeof(Entry));
+    for (const Picture& picture : pictures) {
+        out.write(QByteArray(int(qint64(picture.entry.offset) - written), '\0'));
+        const qint64 rowBytes = qint64(picture.image.width()) * 4;
+        for (int y = 0; y < picture.image.height(); ++y)
+            out.write(reinterpret_cast<const char*>(picture.image.constScanLine(y)), rowBytes);
+        written = qint64(picture.entry.offset) + rowBytes * picture.image.height();
     }
     return out.commit();
 }

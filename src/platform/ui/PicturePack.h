@@ -1,16 +1,15 @@
 #pragma once
 
-#include <QHash>
 #include <QImage>
-#include <QString>
 #include <QList>
-#include <QSet>
+#include <QString>
 
 namespace plat {
 
 // The SVG pictures drawn once, at build time, for the pixel ratios we ship,
 // into one file of raw pixels that the program maps: a picture costs no
-// parsing, drawing or copying when first shown.
+// parsing, drawing or copying when first shown, and opening the pack reads
+// nothing but its sorted index.
 //
 //   PicturePack::write(out, svgFolder, {1, 2});          // the build does this
 //   PicturePack pack; pack.open(out);
@@ -23,7 +22,7 @@ public:
     PicturePack& operator=(const PicturePack&) = delete;
     ~PicturePack();
 
-    // False (and an empty pack) when the file is missing or not a pack.
+    // False (and an empty pack) when the file is missing or not a whole pack.
     bool open(const QString& path);
     bool contains(const QString& baseName) const;
     // The picture as drawn for that ratio, sharing the mapped pixels.
@@ -35,19 +34,14 @@ public:
     static bool write(const QString& path, const QString& svgFolder, const QList<int>& ratios);
 
 private:
-    struct Entry
-    {
-        qint64 offset = 0;
-        int width = 0;
-        int height = 0;
-        QImage::Format format = QImage::Format_Invalid;
-    };
-    static QString key(const QString& baseName, int ratio);
+    struct Entry;
+    // The first entry not before (name, ratio), or the end.
+    const Entry* lowerBound(const QString& baseName, quint32 ratio) const;
 
-    QHash<QString, Entry> entries_;
-    QSet<QString> names_;
     const uchar* data_ = nullptr;
     qint64 size_ = 0;
+    const Entry* entries_ = nullptr;
+    quint32 count_ = 0;
 };
 
 } // namespace plat
