@@ -1,11 +1,11 @@
 #include "PicturePack.h"
 
+#include "Modules.h"
+
 #include <QAnyStringView>
 #include <QDir>
 #include <QFileInfo>
-#include <QPainter>
 #include <QSaveFile>
-#include <QSvgRenderer>
 #include <algorithm>
 #include <cstring>
 #include <fcntl.h>
@@ -118,16 +118,16 @@ QImage PicturePack::image(const QString& baseName, qreal ratio) const
 
 QImage PicturePack::renderSvg(const QString& path, qreal ratio)
 {
-    QSvgRenderer svg(path);
-    if (!svg.isValid())
-        return QImage();
-    QImage image((QSizeF(svg.defaultSize()) * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setRenderHint(QPainter::Antialiasing);
-    svg.render(&p);
-    p.end();
-    image.setDevicePixelRatio(ratio);
+    using Render = void (*)(const QString*, qreal, QImage*);
+    static const Render render = [] {
+        const auto fn = reinterpret_cast<Render>(Modules::resolve(QStringLiteral(RC_SVG_MODULE_PATH), "rc_svg_render"));
+        if (!fn)
+            qCritical("the SVG module is missing (%s)", qPrintable(QFileInfo(QStringLiteral(RC_SVG_MODULE_PATH)).fileName()));
+        return fn;
+    }();
+    QImage image;
+    if (render)
+        render(&path, ratio, &image);
     return image;
 }
 
