@@ -4,6 +4,7 @@
 
 #include <QAnyStringView>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
