@@ -1,11 +1,13 @@
 #include "Images.h"
 
+#include "PicturePack.h"
+
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
-#include <QSvgRenderer>
 #include <QtGlobal>
+#include <memory>
 
 namespace plat {
 
@@ -17,6 +19,8 @@ struct State
     QStringList missing;
     QString dir = QStringLiteral(RC_RESOURCE_DIR);
     bool strict = false;
+    // The build's rasters of the resource folder's SVGs; opened at first use.
+    std::unique_ptr<PicturePack> pack;
 };
 
 State& state()
@@ -34,6 +38,17 @@ QString baseName(const QString& name)
     if (base.endsWith(QLatin1String("@2x")))
         base.chop(3);
     return base;
+}
+
+const PicturePack& pack()
+{
+    State& s = state();
+    if (!s.pack) {
+        s.pack = std::make_unique<PicturePack>();
+        if (s.dir == QStringLiteral(RC_RESOURCE_DIR))
+            s.pack->open(QStringLiteral(RC_PICTURE_PACK));
+    }
+    return *s.pack;
 }
 
 QString fileFor(const QString& name)
@@ -67,25 +82,21 @@ QPixmap placeholder()
 
 QPixmap load(const QString& path, qreal ratio)
 {
-    if (path.endsWith(QLatin1String(".svg"))) {
-        QSvgRenderer svg(path);
-        if (!svg.isValid())
-            return QPixmap();
-        const QSizeF size = svg.defaultSize();
-        QPixmap pix((size * ratio).toSize());
-        pix.fill(Qt::transparent);
-        QPainter p(&pix);
-        p.setRenderHint(QPainter::Antialiasing);
-        svg.render(&p);
-        p.end();
-        pix.setDevicePixelRatio(ratio);
-        return pix;
-    }
+    if (path.endsWith(QLatin1String(".svg")))
+        return QPixmap::fromImage(PicturePack::renderSvg(path, ratio), Qt::NoOpaqueDetection);
     QPixmap pix(path);
     // PNGs named "@2x" in the folder are drawn for 2x.
     if (!pix.isNull() && path.contains(QLatin1String("@2x")))
         pix.setDevicePixelRatio(2.0);
     return pix;
+}
+
+// The build's raster of the picture for that ratio, sharing its pixels; null
+// when there is none.
+QPixmap packed(const QString& name, qreal ratio)
+{
+    const QImage image = pack().image(baseName(name), ratio);
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(image, Qt::NoOpaqueDetection);
 }
 
 } // namespace
@@ -98,8 +109,11 @@ QPixmap Images::named(const QString& name)
     const auto it = s.cache.constFind(name);
     if (it != s.cache.constEnd())
         return *it;
-    const QString path = fileFor(name);
-    QPixmap pix = path.isEmpty() ? QPixmap() : load(path, renderRatio());
+    QPixmap pix = packed(name, renderRatio());
+    if (pix.isNull()) {
+        const QString path = fileFor(name);
+        pix = path.isEmpty() ? QPixmap() : load(path, renderRatio());
+    }
     if (pix.isNull()) {
         if (!s.missing.contains(name))
             s.missing.append(name);
@@ -121,8 +135,11 @@ QPixmap Images::named(const QString& name, qreal ratio)
     const auto it = s.cache.constFind(key);
     if (it != s.cache.constEnd())
         return *it;
-    const QString path = fileFor(name);
-    QPixmap pix = path.endsWith(QLatin1String(".svg")) ? load(path, ratio) : QPixmap();
+    QPixmap pix = packed(name, ratio);
+    if (pix.isNull()) {
+        const QString path = fileFor(name);
+        pix = path.endsWith(QLatin1String(".svg")) ? load(path, ratio) : QPixmap();
+    }
     if (pix.isNull())
         pix = named(name); // PNGs as they are; a missing picture is reported there
     s.cache.insert(key, pix);
@@ -137,7 +154,7 @@ QSizeF Images::sizeOf(const QString& name)
 
 bool Images::exists(const QString& name)
 {
-    return !fileFor(name).isEmpty();
+    return pack().contains(baseName(name)) || !fileFor(name).isEmpty();
 }
 
 void Images::check(const QString& name)
@@ -160,6 +177,7 @@ void Images::setDirectory(const QString& dir)
 {
     state().dir = dir;
     state().cache.clear();
+    state().pack.reset();
 }
 
 QString Images::directory()

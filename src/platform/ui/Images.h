@@ -8,7 +8,8 @@ namespace plat {
 
 // Named pictures, as pages name them ("btn_back.png", "bg-568h@2x.png").
 // A name maps to resources/<name without extension and "@2x">.svg or .png;
-// SVGs are drawn at their own size in points, sharp at 1x and 2x.
+// SVGs are drawn at their own size in points, sharp at 1x and 2x; those of
+// the resource folder come ready drawn from the build's picture pack.
 //
 // A missing picture is an error, not a blank: it is logged, remembered in
 // missing(), drawn as a red crossed box, and with setStrict(true) (tests)

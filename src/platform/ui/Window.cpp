@@ -1,8 +1,9 @@
 #include "Window.h"
 
 #include "DeviceProfile.h"
+#include "Fonts.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QEvent>
 #include <QPointer>
 #include <qpa/qwindowsysteminterface.h>
@@ -21,8 +22,13 @@ Window::Window(QWidget* parent) : View(parent)
     setFrame(QRectF(0, 0, screenWidth, screenHeight()));
     setBackgroundColor(Qt::black);
     setWindowTitle(QStringLiteral("ringclient"));
-    if (!mainWindow)
+    if (!mainWindow) {
         mainWindow = this;
+        // Qt's own widgets (the text fields' editors) lay out their text when
+        // made, in the application's font: the system font at the text
+        // fields' size spares loading another face for that.
+        QApplication::setFont(Fonts::system(16));
+    }
 }
 
 Window::~Window() = default;

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QImage>
+#include <QList>
+#include <QString>
+
+namespace plat {
+
+// The SVG pictures drawn once, at build time, for the pixel ratios we ship,
+// into one file of raw pixels that the program maps: a picture costs no
+// parsing, drawing or copying when first shown, and opening the pack reads
+// nothing but its sorted index.
+//
+//   PicturePack::write(out, svgFolder, {1, 2});          // the build does this
+//   PicturePack pack; pack.open(out);
+//   QImage bg = pack.image(QStringLiteral("bg"), 2.0); // null when not in it
+class PicturePack
+{
+public:
+    PicturePack() = default;
+    PicturePack(const PicturePack&) = delete;
+    PicturePack& operator=(const PicturePack&) = delete;
+    ~PicturePack();
+
+    // False (and an empty pack) when the file is missing or not a whole pack.
+    bool open(const QString& path);
+    bool contains(const QString& baseName) const;
+    // The picture as drawn for that ratio, sharing the mapped pixels.
+    QImage image(const QString& baseName, qreal ratio) const;
+
+    // Draws an SVG for a device of that pixel ratio at its own size in points.
+    static QImage renderSvg(const QString& path, qreal ratio);
+    // Draws every SVG of the folder at each ratio into a pack at `path`.
+    static bool write(const QString& path, const QString& svgFolder, const QList<int>& ratios);
+
+private:
+    struct Entry;
+    // The first entry not before (name, ratio), or the end.
+    const Entry* lowerBound(const QString& baseName, quint32 ratio) const;
+
+    const uchar* data_ = nullptr;
+    qint64 size_ = 0;
+    const Entry* entries_ = nullptr;
+    quint32 count_ = 0;
+};
+
+} // namespace plat

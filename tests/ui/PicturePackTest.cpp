@@ -1,0 +1,120 @@
+#include "ui/Images.h"
+#include "ui/PicturePack.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace plat;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+// Same pixels, compared in one format.
+bool samePixels(const QImage& a, const QImage& b)
+{
+    return a.size() == b.size()
+           && a.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                  == b.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
+class PicturePackFile : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        svgs = dir.filePath(QStringLiteral("svg"));
+        QDir().mkpath(svgs);
+        // An opaque picture and one with see-through parts, of odd sizes.
+        writeFile(svgs + QStringLiteral("/card.svg"),
+                  R"(<svg xmlns="http://www.w3.org/2000/svg" width="13" height="7">)"
+                  R"(<rect width="13" height="7" fill="#3366cc"/><circle cx="6" cy="3" r="2" fill="#fff"/></svg>)");
+        writeFile(svgs + QStringLiteral("/dot.svg"),
+                  R"(<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9">)"
+                  R"(<circle cx="4.5" cy="4.5" r="3.3" fill="#e04040"/></svg>)");
+        pack = dir.filePath(QStringLiteral("pictures.pack"));
+    }
+
+    QTemporaryDir dir;
+    QString svgs;
+    QString pack;
+};
+
+} // namespace
+
+TEST_F(PicturePackFile, HoldsEachPictureAsDrawnAtEachRatio)
+{
+    ASSERT_TRUE(PicturePack::write(pack, svgs, {1, 2}));
+    PicturePack p;
+    ASSERT_TRUE(p.open(pack));
+    for (const QString name : {QStringLiteral("card"), QStringLiteral("dot")}) {
+        EXPECT_TRUE(p.contains(name));
+        for (int ratio : {1, 2}) {
+            const QImage packed = p.image(name, ratio);
+            const QImage drawn = PicturePack::renderSvg(svgs + QLatin1Char('/') + name + QStringLiteral(".svg"), ratio);
+            EXPECT_TRUE(samePixels(packed, drawn)) << name.toStdString() << " at " << ratio;
+            EXPECT_EQ(packed.devicePixelRatio(), ratio);
+        }
+    }
+    EXPECT_EQ(p.image(QStringLiteral("card"), 2).size(), QSize(26, 14));
+    // The opaque picture is kept without alpha; the other keeps its edges.
+    EXPECT_FALSE(p.image(QStringLiteral("card"), 1).hasAlphaChannel());
+    EXPECT_TRUE(p.image(QStringLiteral("dot"), 1).hasAlphaChannel());
+    // Ratios not drawn and other names are not in it.
+    EXPECT_TRUE(p.image(QStringLiteral("card"), 3).isNull());
+    EXPECT_TRUE(p.image(QStringLiteral("card"), 1.5).isNull());
+    EXPECT_TRUE(p.image(QStringLiteral("nothing"), 1).isNull());
+    EXPECT_FALSE(p.contains(QStringLiteral("nothing")));
+}
+
+TEST_F(PicturePackFile, RefusesWhatIsNotAWholePack)
+{
+    ASSERT_TRUE(PicturePack::write(pack, svgs, {1, 2}));
+    QFile file(pack);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    QByteArray badMagic = whole;
+    badMagic[0] = 'X';
+    struct Case
+    {
+        const char* what;
+        QByteArray bytes;
+    };
+    for (const Case& c : {Case{"empty", {}}, Case{"other magic", badMagic}, Case{"cut in the index", whole.left(20)},
+                          Case{"cut in the pixels", whole.left(whole.size() - 1)}}) {
+        const QString path = dir.filePath(QStringLiteral("bad.pack"));
+        writeFile(path, c.bytes);
+        PicturePack p;
+        EXPECT_FALSE(p.open(path)) << c.what;
+        EXPECT_FALSE(p.contains(QStringLiteral("card"))) << c.what;
+        EXPECT_TRUE(p.image(QStringLiteral("card"), 1).isNull()) << c.what;
+    }
+    PicturePack missing;
+    EXPECT_FALSE(missing.open(dir.filePath(QStringLiteral("none.pack"))));
+}
+
+// The program shows the pictures as their SVGs draw them today, whether they
+// come from the build's pack or from the files.
+TEST(Pictures, ShownAsTheirSvgsDrawThemAtOneAndTwoX)
+{
+    const QFileInfoList files = QDir(Images::directory()).entryInfoList({QStringLiteral("*.svg")});
+    ASSERT_FALSE(files.isEmpty());
+    for (const QFileInfo& file : files) {
+        const QString name = file.completeBaseName() + QStringLiteral(".png");
+        for (qreal ratio : {1.0, 2.0}) {
+            const QPixmap shown = Images::named(name, ratio);
+            EXPECT_EQ(shown.devicePixelRatio(), ratio) << name.toStdString();
+            EXPECT_TRUE(samePixels(shown.toImage(), PicturePack::renderSvg(file.filePath(), ratio)))
+                << name.toStdString() << " at " << ratio;
+        }
+    }
+}
