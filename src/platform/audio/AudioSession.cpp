@@ -23,8 +23,10 @@ struct AudioSession::Private
 
 AudioSession* AudioSession::instance()
 {
-    static AudioSession session;
-    return &session;
+    // Never destroyed: players held by other statics leave the session
+    // while the program exits, in whatever order those are destroyed.
+    static AudioSession* const session = new AudioSession;
+    return session;
 }
 
 AudioSession::AudioSession() : d(std::make_unique<Private>()) {}
