@@ -1,10 +1,9 @@
 #include "audio/AudioSink.h"
 
+#include "Modules.h"
 #include "audio/NullAudioSink.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QLibrary>
 
 namespace plat {
 
@@ -22,20 +21,14 @@ struct DeviceModule
 const DeviceModule& deviceModule()
 {
     static const DeviceModule module = [] {
+        const QString path = QStringLiteral(RC_AUDIO_MODULE_PATH);
         DeviceModule m;
-        const QString name = QFileInfo(QStringLiteral(RC_AUDIO_MODULE_PATH)).fileName();
-        const QString beside = QCoreApplication::applicationDirPath() + u'/' + name;
-        for (const QString& path : {beside, QStringLiteral(RC_AUDIO_MODULE_PATH)}) {
-            QLibrary library(path);
-            library.setLoadHints(QLibrary::PreventUnloadHint);
-            if (!library.load())
-                continue;
-            m.available = reinterpret_cast<bool (*)()>(library.resolve("rc_audio_device_available"));
-            m.create = reinterpret_cast<AudioSink* (*)(int, int)>(library.resolve("rc_audio_device_create"));
-            if (m.available && m.create)
-                return m;
-        }
-        qWarning("the sound card's module is missing (%s): sound goes to the null device", qPrintable(name));
+        m.available = reinterpret_cast<bool (*)()>(Modules::resolve(path, "rc_audio_device_available"));
+        m.create = reinterpret_cast<AudioSink* (*)(int, int)>(Modules::resolve(path, "rc_audio_device_create"));
+        if (m.available && m.create)
+            return m;
+        qWarning("the sound card's module is missing (%s): sound goes to the null device",
+                 qPrintable(QFileInfo(path).fileName()));
         return DeviceModule{};
     }();
     return module;

@@ -1,6 +1,6 @@
 #include "ui/WebEngine.h"
 
-#include "ui/Modules.h"
+#include "Modules.h"
 
 #include <QFileInfo>
 

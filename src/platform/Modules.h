@@ -6,8 +6,8 @@
 namespace plat {
 
 // Parts of the program built as modules of their own (the browser engine,
-// the SVG drawer), opened at their first use so that the program does not
-// load their libraries at start.
+// the SVG drawer, the sound card's sink), opened at their first use so that
+// the program does not load their libraries at start.
 class Modules
 {
 public:
