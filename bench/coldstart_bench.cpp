@@ -1,7 +1,8 @@
 // Start-up: from starting the process to its first window painted, the
 // program (offscreen, a data home of its own, its own ringserver, the audio
 // device not opened) against a minimal Qt Widgets program showing an empty
-// 320 x 480 window.
+// 320 x 480 window; also the floor program (first_frame_floor.cpp) against
+// the same window.
 #include "BenchSupport.h"
 #include "Global.h"
 #include "RingServerProcess.h"
@@ -78,7 +79,8 @@ int main(int argc, char** argv)
     const QStringList guideArgs{QStringLiteral("--home"), homeGuide.path()};
     if (firstFrameSeconds(QStringLiteral(RINGCLIENT_PATH), seenArgs) < 0
         || firstFrameSeconds(QStringLiteral(RINGCLIENT_PATH), guideArgs) < 0
-        || firstFrameSeconds(QStringLiteral(REFERENCE_PATH), {}) < 0) {
+        || firstFrameSeconds(QStringLiteral(REFERENCE_PATH), {}) < 0
+        || firstFrameSeconds(QStringLiteral(FLOOR_PATH), {}) < 0) {
         std::fprintf(stderr, "a program did not show its window\n");
         return 1;
     }
@@ -87,15 +89,19 @@ int main(int argc, char** argv)
         return 1;
     }
     constexpr int kRounds = 15;
-    QList<double> home, guide, theirs;
+    QList<double> home, guide, theirs, floor;
     for (int i = 0; i < kRounds; ++i) {
         home << firstFrameSeconds(QStringLiteral(RINGCLIENT_PATH), seenArgs);
         theirs << firstFrameSeconds(QStringLiteral(REFERENCE_PATH), {});
         guide << firstFrameSeconds(QStringLiteral(RINGCLIENT_PATH), guideArgs);
+        floor << firstFrameSeconds(QStringLiteral(FLOOR_PATH), {});
     }
     bench::printRatio(QStringLiteral("start to first home page (median of 15)"), bench::median(home),
                       bench::median(theirs), 2.0, QStringLiteral("empty Qt window"));
     bench::printRatio(QStringLiteral("start with the feature guide (median of 15)"), bench::median(guide),
+                      bench::median(theirs), 0, QStringLiteral("empty Qt window"));
+    // Our libraries and the home page's text alone, without the program.
+    bench::printRatio(QStringLiteral("floor: libraries and text (median of 15)"), bench::median(floor),
                       bench::median(theirs), 0, QStringLiteral("empty Qt window"));
     return 0;
 }
