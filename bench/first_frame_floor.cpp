@@ -2,12 +2,12 @@
 // program's libraries and paints the home page's text in its fonts, with
 // none of the program's own work (no launch, no stores, no pages, no
 // pictures). Prints "first frame" once painted, then ends.
+#include "FirstFrame.h"
 #include "ui/Fonts.h"
 
 #include <QApplication>
 #include <QPainter>
 #include <QWidget>
-#include <cstdio>
 
 namespace {
 
@@ -46,14 +46,7 @@ protected:
                 y += 16;
             }
         }
-        if (m_painted)
-            return;
-        m_painted = true;
-        QMetaObject::invokeMethod(qApp, [] {
-            std::printf("first frame\n");
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
-        }, Qt::QueuedConnection);
+        bench::reportFirstFrame(m_painted);
     }
 
 private:

@@ -2,26 +2,17 @@
 // does to show an empty 320 x 480 window. Prints "first frame" once the
 // window was painted, then ends, as the program does under
 // RC_EXIT_AT_FIRST_FRAME.
+#include "FirstFrame.h"
+
 #include <QApplication>
 #include <QWidget>
-#include <cstdio>
 
 namespace {
 
 class EmptyWindow : public QWidget
 {
 protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        if (m_painted)
-            return;
-        m_painted = true;
-        QMetaObject::invokeMethod(qApp, [] {
-            std::printf("first frame\n");
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
-        }, Qt::QueuedConnection);
-    }
+    void paintEvent(QPaintEvent*) override { bench::reportFirstFrame(m_painted); }
 
 private:
     bool m_painted = false;

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <cstdio>
+
+namespace bench {
+
+// The start-up benchmark's programs: once the first frame has been painted,
+// print "first frame" and end when the event loop next runs, as the program
+// does under RC_EXIT_AT_FIRST_FRAME.
+inline void reportFirstFrame(bool& reported)
+{
+    if (reported)
+        return;
+    reported = true;
+    QMetaObject::invokeMethod(qApp, [] {
+        std::printf("first frame\n");
+        std::fflush(stdout);
+        QCoreApplication::exit(0);
+    }, Qt::QueuedConnection);
+}
+
+} // namespace bench
