@@ -53,6 +53,9 @@ QVariantMap Settings::defaults()
         {QStringLiteral("reachhost"), QStringLiteral("www.baidu.com")},
         {QStringLiteral("updatekey"), QStringLiteral("QKbcgqtF+dKeyNn1BeuWdWNJo3EEhPVFr09805FYTQI=")},
         {QStringLiteral("webhosts"), QString()},
+        {QStringLiteral("weibokey"), QStringLiteral("100000001")},
+        {QStringLiteral("weibosecret"), QStringLiteral("0123456789abcdef0123456789abcdef")},
+        {QStringLiteral("weibourl"), QString()},
     };
 }
 
