@@ -7,6 +7,7 @@
 #include "GenerationQueue.h"
 #include "PictureStore.h"
 #include "RequestLog.h"
+#include "WebDesk.h"
 
 #include "AtomicFile.h"
 #include "Crypto.h"
@@ -119,6 +120,7 @@ RingServer::RingServer(const ServerOptions& options, const QVariantMap& settings
     : m_options(options)
     , m_appId(settings.value(QStringLiteral("appid")).toString())
     , m_signKey(settings.value(QStringLiteral("signkey")).toString())
+    , m_web(std::make_unique<WebDesk>(settings))
 {
 }
 
@@ -203,6 +205,7 @@ int RingServer::bind(QString* error)
     get(R"(/web/([A-Za-z0-9_-]{1,40})\.html)", [this](const auto& req, auto& res, const auto& m) { handleWebPage(req, res, m.value(1)); });
     m_http->Post("/upload", [this](const auto& req, auto& res) { handleUpload(req, res, false); });
     m_http->Post("/weixinclient/fileupload.htm", [this](const auto& req, auto& res) { handleUpload(req, res, true); });
+    m_web->install(*m_http, *m_log);
     if (m_options.testControl)
         m_http->Get("/_test/options", [this](const auto& req, auto& res) { handleTestOptions(req, res); });
 

@@ -27,6 +27,7 @@ class CommandHandler;
 class GenerationQueue;
 class PictureStore;
 class RequestLog;
+class WebDesk;
 
 // The stand-in for the maker's server: the signed command path, the tones'
 // audio with range requests, pictures, uploads, on 127.0.0.1.
@@ -91,4 +92,5 @@ private:
     std::unique_ptr<AudioStore> m_audio;
     std::unique_ptr<PictureStore> m_pictures;
     std::unique_ptr<RequestLog> m_log;
+    std::unique_ptr<WebDesk> m_web;
 };

@@ -47,6 +47,10 @@
 #include "UserCenterController.h"
 #include "UserManager.h"
 #include "WeChat.h"
+#include "WeiboLoginController.h"
+#include "WeiboShareController.h"
+#include "ZetWebViewController.h"
+#include "ZoZoraCenterController.h"
 #include "setUtil.h"
 #include "ui/Window.h"
 
@@ -140,6 +144,14 @@ void PallimorAppDelegate::registerPages()
     PageRegistry::add(QStringLiteral("BindViewController"), [](QObject* parent) { return new BindViewController(parent); });
     PageRegistry::add(QStringLiteral("UserCenterController"),
                       [](QObject* parent) { return new UserCenterController(parent); });
+    PageRegistry::add(QStringLiteral("ZetWebViewController"),
+                      [](QObject* parent) { return new ZetWebViewController(parent); });
+    PageRegistry::add(QStringLiteral("ZoZoraCenterController"),
+                      [](QObject* parent) { return new ZoZoraCenterController(parent); });
+    PageRegistry::add(QStringLiteral("WeiboLoginController"),
+                      [](QObject* parent) { return new WeiboLoginController(parent); });
+    PageRegistry::add(QStringLiteral("WeiboShareController"),
+                      [](QObject* parent) { return new WeiboShareController(parent); });
 }
 
 bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVariantMap& launchOptions)

@@ -23,6 +23,10 @@
 #include "RingListController.h"
 #include "UserCenterController.h"
 #include "UserCrbtSearch.h"
+#include "WeiboLoginController.h"
+#include "WeiboShareController.h"
+#include "ZetWebViewController.h"
+#include "ZoZoraCenterController.h"
 #include "ui/ImageView.h"
 
 using plat::ViewController;
@@ -353,10 +357,10 @@ void RootViewController::gotoInstallDebHome()
         pushKept(QStringLiteral("InstallDebController"));
 }
 
-void RootViewController::gotoWeiboShared_action_supController_content(const plat::Action&, const QString&)
+void RootViewController::gotoWeiboShared_action_supController_content(const plat::Action& action, const QString& content)
 {
-    if (pushKept(QStringLiteral("WeiboShareController")))
-        bindLater(QStringLiteral("WeiboShareController::bindData_action_content"));
+    if (auto* page = qobject_cast<WeiboShareController*>(pushKept(QStringLiteral("WeiboShareController"))))
+        page->bindData_action_content(action, content);
 }
 
 void RootViewController::gotoFriendDetailWithTid(int tid)
@@ -377,15 +381,15 @@ void RootViewController::popToFriendDetialWithRecID(int recordId)
         page->bindDataAndCreateTemplate(LocalRecordManager::getContactWithRecID(recordId));
 }
 
-void RootViewController::gotoSinaWeibo_action_supController(const plat::Action&)
+void RootViewController::gotoSinaWeibo_action_supController(QObject* target, std::function<void(const QString&)> action)
 {
-    if (pushKept(QStringLiteral("WeiboLoginController"), false))
-        bindLater(QStringLiteral("WeiboLoginController::bindData_action"));
+    if (auto* page = qobject_cast<WeiboLoginController*>(pushKept(QStringLiteral("WeiboLoginController"))))
+        page->bindData_action(target, std::move(action));
 }
 
 void RootViewController::gotoSinaWeibo()
 {
-    pushKept(QStringLiteral("WeiboLoginController"), false);
+    pushKept(QStringLiteral("WeiboLoginController"));
 }
 
 void RootViewController::gotoUserCenter_action(const plat::Action& action)
@@ -446,11 +450,11 @@ void RootViewController::gotoNotificationController_action_crbtInfo(const plat::
 
 void RootViewController::gotoZoZoraCenterController()
 {
-    if (keptPage(QStringLiteral("ZoZoraCenterController")))
-        bindLater(QStringLiteral("ZoZoraCenterController::getOpenUrl"));
+    if (auto* portal = qobject_cast<ZoZoraCenterController*>(keptPage(QStringLiteral("ZoZoraCenterController"))))
+        openInnerBrowser(portal->getOpenUrl());
 }
 
-void RootViewController::openInnerBrowser(const QString&)
+void RootViewController::openInnerBrowser(const QString& address)
 {
     // A fresh host for every address. The stack owns a host without a parent
     // and deletes it once it leaves; one that is not stacked goes now.
@@ -459,9 +463,10 @@ void RootViewController::openInnerBrowser(const QString&)
     _innerViewController = PageRegistry::make(QStringLiteral("ZetWebViewController"), nullptr);
     if (!_innerViewController)
         return;
+    if (auto* host = qobject_cast<ZetWebViewController*>(_innerViewController.data()))
+        host->initWithURL(address);
     layOut(_innerViewController);
     doPushViewController_animated(_innerViewController, true);
-    bindLater(QStringLiteral("ZetWebViewController::initWithURL"));
 }
 
 void RootViewController::popToDiy()

@@ -50,7 +50,7 @@ public:
     void gotoDIYController(const QVariant& marketingInfo);
     void gotoDIYByCustomDiy();
     bool gotoDIYByActivityWith(const QVariant& activity) override;
-    void gotoDIYByTrack(const TrackInfoPtr& trk);
+    void gotoDIYByTrack(const TrackInfoPtr& trk) override;
     void gotoContactView(const TrackInfoPtr& trk) override;
     void gotoContactView_action(QObject* target, std::function<void(int recordID)> action) override;
     void gotoContactViewOnAddFriend() override;
@@ -76,7 +76,7 @@ public:
     void gotoFriendDetailWithTid(int tid) override;
     void gotoFriendDetailWithRecID(int recordId);
     void popToFriendDetialWithRecID(int recordId) override;
-    void gotoSinaWeibo_action_supController(const plat::Action& action);
+    void gotoSinaWeibo_action_supController(QObject* target, std::function<void(const QString&)> action) override;
     void gotoSinaWeibo();
     void gotoUserCenter_action(const plat::Action& action);
     void popToUserCenter();
@@ -114,7 +114,7 @@ public:
 
     // Fan-out of changes.
     void userDidChange();
-    void refreshWeiboState();
+    void refreshWeiboState() override;
     void onUserLoaddingFinished();
     void addressChangeUpdate();
     void refreshTableView() override;
@@ -139,7 +139,7 @@ public:
     void doSendWxText_text_wxScene(WxReplyReceiver* page, const QString& text, int scene);
     void doSendWxText_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene);
     void doSendWxMusic_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene);
-    void doSendWxShare_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene);
+    void doSendWxShare_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene) override;
     void onReq(const QVariantMap& request);
     void onResp(const QVariantMap& response);
     StartupChain* startupChain() { return m_startup.get(); }

@@ -19,6 +19,11 @@ bool WeChat::registerApp(const QString& appId)
     return !appId.isEmpty();
 }
 
+QString WeChat::getWXAppInstallUrl()
+{
+    return QStringLiteral("http://weixin.qq.com/");
+}
+
 bool WeChat::handleOpenURL(const QString& url)
 {
     const QUrl parsed(url);

@@ -14,6 +14,8 @@ public:
     static bool registerApp(const QString& appId);
     static bool handleOpenURL(const QString& url);
     static QString registeredAppId();
+    // Where the messaging app is installed from.
+    static QString getWXAppInstallUrl();
 };
 
 } // namespace plat

@@ -33,6 +33,7 @@ public:
     void onLoginClick();
     void onRegistClick();
     void onFindPasswordClick();
+    void onSinaClick();
     void onBackClick();
     void inputAlertView_clickedButtonWithTitle(InputAlertView* alert, const QString& title) override;
 
@@ -51,6 +52,7 @@ public:
     plat::Button* btnLogin = nullptr;
     plat::Button* btnRegist = nullptr;
     plat::Button* btnFindPassword = nullptr;
+    plat::Button* btnSina = nullptr;
     plat::View* viewLogin = nullptr;
     RegistController* registController = nullptr;
     QString userName;

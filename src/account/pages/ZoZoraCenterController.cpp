@@ -1,0 +1,35 @@
+#include "ZoZoraCenterController.h"
+
+#include "Crypto.h"
+#include "Global.h"
+#include "Settings.h"
+#include "UserInfo.h"
+
+ZoZoraCenterController::ZoZoraCenterController(QObject* parent) : PageBase(parent) {}
+
+QByteArray ZoZoraCenterController::TripleDES_encryptOrDecrypt_key(const QByteArray& data, int operation,
+                                                                  const QString& key)
+{
+    const QByteArray keyBytes = key.toUtf8();
+    const QByteArray iv = plat::Settings::value(QStringLiteral("portaliv")).toUtf8();
+    if (operation == 0) {
+        const auto cipher = plat::Crypto::tripleDesCbcEncrypt(keyBytes, iv, data);
+        return cipher ? plat::Crypto::base64Encode(*cipher) : QByteArray();
+    }
+    const auto bytes = plat::Crypto::base64Decode(data);
+    if (!bytes)
+        return QByteArray();
+    return plat::Crypto::tripleDesCbcDecrypt(keyBytes, iv, *bytes).value_or(QByteArray());
+}
+
+QString ZoZoraCenterController::getOpenUrl() const
+{
+    const auto user = Global::getUserInfo();
+    const QString plain = QStringLiteral("mobile=%1;backurl=").arg(user ? user->mobile() : QString());
+    QString text = QString::fromLatin1(
+        TripleDES_encryptOrDecrypt_key(plain.toUtf8(), 0, plat::Settings::value(QStringLiteral("portalkey"))));
+    text.replace(QLatin1Char('+'), QStringLiteral("%2B"))
+        .replace(QLatin1Char('/'), QStringLiteral("%2F"))
+        .replace(QLatin1Char('='), QStringLiteral("%3D"));
+    return plat::Settings::value(QStringLiteral("portalurl")).replace(QStringLiteral("%@"), text);
+}

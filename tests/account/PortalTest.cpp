@@ -1,0 +1,91 @@
+#include "AccountScenario.h"
+
+#include "RenderToPng.h"
+#include "RootViewController.h"
+#include "Settings.h"
+#include "ZetWebViewController.h"
+#include "ZoZoraCenterController.h"
+#include "ui/WebView.h"
+
+#include <QProcess>
+#include <QTemporaryDir>
+
+using account::AccountScenario;
+using test::waitUntil;
+
+namespace {
+
+// What the openssl tool makes of the text: Triple DES in CBC with PKCS#7,
+// in Base64 on one line.
+QByteArray opensslCipher(const QByteArray& plain, const QByteArray& key, const QByteArray& iv)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {QStringLiteral("enc"), QStringLiteral("-des-ede3-cbc"), QStringLiteral("-K"), QString::fromLatin1(key.toHex()),
+                   QStringLiteral("-iv"), QString::fromLatin1(iv.toHex()), QStringLiteral("-base64"), QStringLiteral("-A")});
+    openssl.write(plain);
+    openssl.closeWriteChannel();
+    if (!openssl.waitForFinished(30000) || openssl.exitCode() != 0)
+        return QByteArray();
+    return openssl.readAllStandardOutput().trimmed();
+}
+
+} // namespace
+
+TEST(PortalLink, TheAddressMatchesTheOpensslToolByteForByte)
+{
+    test::TempHome home;
+    const QByteArray key = "Qm4xTr8vLp2sHd6Yb       ";
+    const QByteArray iv = "Zt5w9Kc2";
+    plat::Settings::setOverride(QStringLiteral("portalkey"), QString::fromLatin1(key));
+    plat::Settings::setOverride(QStringLiteral("portaliv"), QString::fromLatin1(iv));
+    plat::Settings::setOverride(QStringLiteral("portalurl"), QStringLiteral("http://portal.example/login/PhoneMobileController/5abc?u=%@"));
+    for (const QString& mobile : {QStringLiteral("13800138000"), QStringLiteral("1"), QStringLiteral("18912345678901234")}) {
+        auto user = std::make_shared<UserInfo>();
+        user->setMobile(mobile);
+        Global::setUserInfo(user);
+        const QByteArray plain = QStringLiteral("mobile=%1;backurl=").arg(mobile).toUtf8();
+        const QByteArray reference = opensslCipher(plain, key, iv);
+        ASSERT_FALSE(reference.isEmpty()) << "the openssl tool";
+        QByteArray escaped = reference;
+        escaped.replace("+", "%2B").replace("/", "%2F").replace("=", "%3D");
+        ZoZoraCenterController portal;
+        const QString address = portal.getOpenUrl();
+        EXPECT_EQ(address, QStringLiteral("http://portal.example/login/PhoneMobileController/5abc?u=") + QString::fromLatin1(escaped))
+            << mobile.toStdString();
+        EXPECT_EQ(portal.getOpenUrl(), address) << "the same number always gives the same address";
+        // The text comes back under the same key.
+        EXPECT_EQ(ZoZoraCenterController::TripleDES_encryptOrDecrypt_key(reference, 1, QString::fromLatin1(key)), plain);
+    }
+    // 27 bytes of text: 32 of cipher, 44 Base64 characters ending in "=".
+    const QByteArray cipher = ZoZoraCenterController::TripleDES_encryptOrDecrypt_key("mobile=13800138000;backurl=", 0, QString::fromLatin1(key));
+    EXPECT_EQ(cipher.size(), 44);
+    EXPECT_TRUE(cipher.endsWith('='));
+    EXPECT_EQ(QByteArray::fromBase64(cipher).size(), 32);
+    // A key the cipher cannot take leaves the parameter empty.
+    EXPECT_TRUE(ZoZoraCenterController::TripleDES_encryptOrDecrypt_key("x", 0, QStringLiteral("short")).isEmpty());
+    Global::setUserInfo(nullptr);
+    plat::Settings::clearOverrides();
+}
+
+class Portal : public AccountScenario
+{
+};
+
+TEST_F(Portal, TheHubOpensThePortalSignedOnWithTheUsersNumber)
+{
+    start(true);
+    plat::Settings::setOverride(QStringLiteral("portalurl"),
+                                app.server().baseUrl() + QStringLiteral("/login/PhoneMobileController/5abc?u=%@"));
+    app.hub()->gotoZoZoraCenterController();
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ZetWebViewController")));
+    auto* host = qobject_cast<ZetWebViewController*>(app.topPage());
+    ASSERT_NE(host, nullptr);
+    auto text = std::make_shared<QString>();
+    ASSERT_TRUE(waitUntil([&] {
+        host->mainWebView->pageText([text](const QString& t) { *text = t; });
+        return text->contains(QStringLiteral("139****1234，您好！"));
+    }, 60000)) << text->toStdString();
+    test::renderToPng(app.window(), QStringLiteral("account-portal"));
+    plat::Settings::setOverride(QStringLiteral("portalurl"), QString());
+}

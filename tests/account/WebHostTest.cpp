@@ -1,0 +1,236 @@
+#include "AccountScenario.h"
+
+#include "DeviceProfile.h"
+#include "NotificationCenter.h"
+#include "Outside.h"
+#include "RenderToPng.h"
+#include "RingServerProcess.h"
+#include "RootViewController.h"
+#include "ZETActionSheet.h"
+#include "ZetJSBridge.h"
+#include "ZetWebViewController.h"
+#include "ui/Button.h"
+#include "ui/WebView.h"
+
+#include <QApplication>
+#include <QUrlQuery>
+
+using account::AccountScenario;
+using test::waitUntil;
+
+namespace {
+
+// The real engine starts slowly on a busy machine.
+constexpr int kPageMs = 60000;
+
+QStringList sheetTitles()
+{
+    QStringList titles;
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* sheet = qobject_cast<ZETActionSheet*>(w); sheet && sheet->isShowing())
+            for (plat::Button* b : sheet->buttons())
+                titles << b->title();
+    return titles;
+}
+
+bool tapSheet(const QString& title)
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* sheet = qobject_cast<ZETActionSheet*>(w); sheet && sheet->isShowing())
+            for (plat::Button* b : sheet->buttons())
+                if (b->title() == title) {
+                    b->sendTap();
+                    return true;
+                }
+    return false;
+}
+
+// The decoded arguments of the reports a server's page sent.
+QList<QUrlQuery> reports(const QStringList& log)
+{
+    QList<QUrlQuery> found;
+    for (const QString& line : log) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() > 3 && fields.at(2) == QLatin1String("/webapp/report"))
+            found << QUrlQuery(fields.at(3));
+    }
+    return found;
+}
+
+bool reported(const QStringList& log, const QString& key, const QString& value)
+{
+    for (const QUrlQuery& q : reports(log))
+        if (q.queryItemValue(key, QUrl::FullyDecoded) == value)
+            return true;
+    return false;
+}
+
+QList<QVariantMap> wechatSends()
+{
+    QList<QVariantMap> sends;
+    for (const QVariant& r : plat::Outside::records())
+        if (r.toMap().value(QStringLiteral("kind")) == QLatin1String("wxSendReq"))
+            sends << r.toMap();
+    return sends;
+}
+
+class WebHost : public AccountScenario
+{
+protected:
+    void SetUp() override
+    {
+        app.setProfileValue(QStringLiteral("messagingApp"), true);
+        start();
+    }
+
+    ZetWebViewController* open(const QString& address)
+    {
+        app.hub()->openInnerBrowser(address);
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("ZetWebViewController")));
+        return qobject_cast<ZetWebViewController*>(app.topPage());
+    }
+
+    QString page(const QString& query) const
+    {
+        return app.server().baseUrl() + QStringLiteral("/webapp/bridge.html?") + query;
+    }
+
+    bool studioAsked() const
+    {
+        return app.topPage() && QLatin1String(app.topPage()->metaObject()->className()) == QLatin1String("PageRingDIY")
+            || PageRegistry::notAvailableSoFar().contains(QStringLiteral("PageRingDIY"))
+            || PageRegistry::notAvailableSoFar().contains(QStringLiteral("PageRingDIY::bindDataByShare"));
+    }
+};
+
+} // namespace
+
+TEST_F(WebHost, TheServersPageAsksForTheStudioAShareAndTheToolbarAndTheProgramDoesIt)
+{
+    ZetWebViewController* host = open(page(QStringLiteral("post=openDiy,share,hideToolbar")));
+    ASSERT_NE(host, nullptr);
+    const qreal fullHeight = host->mainWebView->height();
+    ASSERT_TRUE(waitUntil([&] { return reported(app.requestLog(), QStringLiteral("bridge"), QStringLiteral("program")); }, kPageMs))
+        << "the program's bridge script reached the page";
+    ASSERT_TRUE(waitUntil([&] { return sheetTitles().contains(ZetWebViewController::kShareToMoments); }, kPageMs));
+    EXPECT_EQ(Global::getTmpArgs().toString(), QStringLiteral("{id:12,name:'我的歌',style:'rock'}"));
+    EXPECT_TRUE(studioAsked());
+    ASSERT_TRUE(waitUntil([&] { return host->_footerView->isHidden(); }, kPageMs));
+    EXPECT_EQ(host->mainWebView->height(), fullHeight + 44);
+
+    ASSERT_TRUE(tapSheet(ZetWebViewController::kShareToMoments));
+    ASSERT_EQ(wechatSends().size(), 1);
+    const QVariantMap sent = wechatSends().first();
+    EXPECT_EQ(sent.value(QStringLiteral("scene")).toInt(), 1);
+    const QVariantMap message = sent.value(QStringLiteral("message")).toMap();
+    EXPECT_EQ(message.value(QStringLiteral("webpageUrl")).toString(), QStringLiteral("http://127.0.0.1/share/12"));
+    EXPECT_EQ(message.value(QStringLiteral("title")).toString(), QStringLiteral("好歌分享"));
+    EXPECT_FALSE(message.value(QStringLiteral("thumbData")).toString().isEmpty());
+    app.hub()->onResp({{QStringLiteral("kind"), QStringLiteral("SendMessageToWXResp")}, {QStringLiteral("errCode"), 0}});
+    EXPECT_TRUE(toastSays(QStringLiteral("通知成功")));
+}
+
+TEST_F(WebHost, ANullNameAndAReloginAndTheGreetingNotice)
+{
+    const int logins = app.commandCount(QStringLiteral("login"));
+    ZetWebViewController* host = open(page(QStringLiteral("post=reLogin,openDiy&nullname=1")));
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("login"), logins + 1, kPageMs));
+    ASSERT_TRUE(waitUntil([] { return Global::getTmpArgs().toString().startsWith(QStringLiteral("{id:12")); }, kPageMs));
+    EXPECT_EQ(Global::getTmpArgs().toString(), QStringLiteral("{id:12,name:null,style:'rock'}"));
+    test::renderToPng(app.window(), QStringLiteral("account-web-host"));
+
+    // The studio's greeting upload reaches the page, quotes and all.
+    if (app.topPage() != host)
+        app.hub()->doPopToViewController_animated(host, false);
+    plat::NotificationCenter::defaultCenter()->postNotification(
+        ZetWebViewController::kShareUploadComplate, nullptr, QVariantMap{{QStringLiteral("object"), QStringLiteral("12'3\\45")}});
+    EXPECT_TRUE(waitUntil([&] { return reported(app.requestLog(), QStringLiteral("recordUrl"), QStringLiteral("12'3\\45")); }, kPageMs));
+}
+
+TEST_F(WebHost, APageOfAnotherOriginIsIgnored)
+{
+    test::RingServerProcess other;
+    ASSERT_TRUE(other.start());
+    Global::SetTmpArgs(QString());
+    const int logins = app.commandCount(QStringLiteral("login"));
+    // A page elsewhere that brings a bridge of its own and posts everything.
+    ZetWebViewController* host = open(other.baseUrl() + QStringLiteral("/webapp/bridge.html?own=1&post=reLogin,openDiy,share,hideToolbar"));
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return reported(other.requestLog(), QStringLiteral("bridge"), QStringLiteral("own")); }, kPageMs));
+    // A trusted page afterwards: once its message is handled, anything the
+    // foreign page caused would have been handled before it.
+    host->mainWebView->loadUrl(QUrl(page(QStringLiteral("post=hideToolbar"))));
+    ASSERT_TRUE(waitUntil([&] { return host->_footerView->isHidden(); }, kPageMs));
+    EXPECT_EQ(app.commandCount(QStringLiteral("login")), logins);
+    EXPECT_TRUE(Global::getTmpArgs().toString().isEmpty());
+    EXPECT_FALSE(studioAsked());
+    EXPECT_TRUE(sheetTitles().isEmpty());
+    EXPECT_EQ(app.topPage(), host);
+
+    // The foreign page hears nothing from the program either.
+    host->mainWebView->loadUrl(QUrl(other.baseUrl() + QStringLiteral("/webapp/bridge.html?own=1")));
+    ASSERT_TRUE(waitUntil([&] { return reports(other.requestLog()).size() >= 2; }, kPageMs));
+    plat::NotificationCenter::defaultCenter()->postNotification(
+        ZetWebViewController::kShareUploadComplate, nullptr, QVariantMap{{QStringLiteral("object"), QStringLiteral("777")}});
+    host->mainWebView->loadUrl(QUrl(page(QStringLiteral("post=showToolbar"))));
+    ASSERT_TRUE(waitUntil([&] { return !host->_footerView->isHidden(); }, kPageMs));
+    EXPECT_FALSE(reported(other.requestLog(), QStringLiteral("recordUrl"), QStringLiteral("777")));
+}
+
+TEST_F(WebHost, BackAndForwardFollowThePagesHistory)
+{
+    ZetWebViewController* host = open(page(QString()));
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return reported(app.requestLog(), QStringLiteral("bridge"), QStringLiteral("program")); }, kPageMs));
+    EXPECT_FALSE(host->_btnForward->isEnabled());
+    host->mainWebView->runScript(QStringLiteral("document.getElementById('next').click();"));
+    auto at = [&](const QString& path) {
+        return waitUntil([&] { return host->mainWebView->currentUrl().path() == path && !host->mainWebView->isLoading(); }, kPageMs);
+    };
+    ASSERT_TRUE(at(QStringLiteral("/webapp/second.html")));
+    ASSERT_TRUE(waitUntil([&] { return host->_btnBack->isEnabled(); }, kPageMs));
+    app.tap(host->_btnBack);
+    ASSERT_TRUE(at(QStringLiteral("/webapp/bridge.html")));
+    ASSERT_TRUE(waitUntil([&] { return host->_btnForward->isEnabled(); }, kPageMs));
+    app.tap(host->_btnForward);
+    ASSERT_TRUE(at(QStringLiteral("/webapp/second.html")));
+
+    // Leaving loads an empty page first, so nothing goes on playing.
+    app.tap(host->btnBack);
+    ASSERT_TRUE(waitUntil([&] { return app.topPage() == app.hub()->getMenuController(); }));
+    EXPECT_EQ(host->mainWebView->currentUrl().toString(), QStringLiteral("about:blank"));
+}
+
+TEST(WebBridge, OnlyTrustedOriginsAndScriptStringsEscaped)
+{
+    test::TempHome home;
+    plat::Settings::setOverride(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+    plat::Settings::setOverride(QStringLiteral("port"), QStringLiteral("8808"));
+    struct Case { const char* url; bool trusted; };
+    const Case byDefault[] = {
+        {"http://127.0.0.1:8808/webapp/bridge.html", true},
+        {"http://127.0.0.1:8809/webapp/bridge.html", false},
+        {"http://localhost:8808/webapp/bridge.html", false},
+        {"https://127.0.0.1:8808/x", false},
+        {"file:///etc/passwd", false},
+        {"about:blank", false},
+    };
+    for (const Case& c : byDefault)
+        EXPECT_EQ(ZetJSBridge::isTrustedUrl(QUrl(QString::fromLatin1(c.url))), c.trusted) << c.url;
+    plat::Settings::setOverride(QStringLiteral("webhosts"), QStringLiteral("m.example.com, 10.0.0.2:8080"));
+    const Case named[] = {
+        {"http://m.example.com/a", true},
+        {"https://M.Example.com:8443/a", true},
+        {"http://10.0.0.2:8080/a", true},
+        {"http://10.0.0.2/a", false},
+        {"http://127.0.0.1:8808/webapp/bridge.html", false},
+        {"http://m.example.com.evil.org/a", false},
+    };
+    for (const Case& c : named)
+        EXPECT_EQ(ZetJSBridge::isTrustedUrl(QUrl(QString::fromLatin1(c.url))), c.trusted) << c.url;
+    plat::Settings::clearOverrides();
+
+    EXPECT_EQ(ZetJSBridge::scriptString(QStringLiteral("12345")), QStringLiteral("'12345'"));
+    EXPECT_EQ(ZetJSBridge::scriptString(QStringLiteral("a'b\\c\nd")), QStringLiteral("'a\\'b\\\\c\\nd'"));
+}

@@ -1,0 +1,168 @@
+#include "AccountScenario.h"
+
+#include "CredentialStore.h"
+#include "Dialogs.h"
+#include "RenderToPng.h"
+#include "RootViewController.h"
+#include "SinaWeiboSDK.h"
+#include "WeiboLoginController.h"
+#include "WeiboShareController.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/WebView.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+using account::AccountScenario;
+using account::LogCapture;
+using test::waitUntil;
+
+namespace {
+
+constexpr int kPageMs = 60000;
+
+class Weibo : public AccountScenario
+{
+protected:
+    void SetUp() override
+    {
+        start();
+        SinaWeiboSDK::instance()->sina_weibo_exit();
+    }
+
+    WeiboShareController* openComposer(const QString& text)
+    {
+        app.hub()->gotoWeiboShared_action_supController_content(plat::Action(&closed, [this] { ++closedCount; }), text);
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("WeiboShareController")));
+        return qobject_cast<WeiboShareController*>(app.topPage());
+    }
+
+    static void pressReturn(WeiboShareController* page)
+    {
+        QTest::keyClick(page->txtContent->editor(), Qt::Key_Return);
+    }
+
+    // Waits for the service's page in the authorisation page, then taps its
+    // button as the user would.
+    bool tapOnServicePage(WeiboLoginController* login, const QString& button)
+    {
+        const QString probe = QStringLiteral("!!document.getElementById('%1')").arg(button);
+        auto there = std::make_shared<bool>(false);
+        if (!waitUntil([&] {
+                login->webView->runScript(probe, [there](const QVariant& v) { *there = v.toBool(); });
+                return *there;
+            }, kPageMs))
+            return false;
+        login->webView->runScript(QStringLiteral("document.getElementById('%1').click();").arg(button));
+        return true;
+    }
+
+    int logged(const QString& path, const QString& result = QString()) const
+    {
+        int n = 0;
+        for (const QString& line : app.requestLog())
+            n += line.contains(QLatin1Char('\t') + path + QLatin1Char('\t')) && line.contains(result);
+        return n;
+    }
+
+    QObject closed;
+    int closedCount = 0;
+    LogCapture logs;
+};
+
+} // namespace
+
+TEST(WeiboCode, TheVerifierIsTheFirstRunOfExactlySixDigitsFollowedByAnother)
+{
+    const struct { const char* text; const char* code; } cases[] = {
+        {"你的授权码：123456。请回到应用", "123456"},
+        {"1234567 then 654321.", "654321"},
+        {"ends with 123456", ""},
+        {"12345 and 9876543", ""},
+        {"a123456b 222222 ", "123456"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WeiboLoginController::verifierIn(QString::fromUtf8(c.text)), QString::fromLatin1(c.code)) << c.text;
+}
+
+TEST_F(Weibo, TheComposerAuthorisesThroughTheServicesPageAndPostsASignedText)
+{
+    WeiboShareController* composer = openComposer(QStringLiteral("分享一首好歌：春天里"));
+    ASSERT_NE(composer, nullptr);
+    EXPECT_EQ(composer->lblCount->text(), QString::number(140 - Global::charNumber(composer->txtContent->text())));
+    test::renderToPng(app.window(), QStringLiteral("account-weibo-share"));
+    pressReturn(composer);
+    ASSERT_TRUE(test::alertSays(QStringLiteral("需要进行微博授权，是否继续？")));
+    app.tap(test::topAlert()->btnDetermine);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("WeiboLoginController")));
+    auto* login = qobject_cast<WeiboLoginController*>(app.topPage());
+    ASSERT_NE(login, nullptr);
+
+    // A cancel on the service's page is refused: the page stays, nothing is reported.
+    ASSERT_TRUE(tapOnServicePage(login, QStringLiteral("cancel")));
+    app.advance(1000);
+    EXPECT_EQ(app.topPage(), login);
+    EXPECT_EQ(logged(QStringLiteral("/oauth/authorize/answer")), 0) << "the cancel is never loaded";
+    test::renderToPng(app.window(), QStringLiteral("account-weibo-login"));
+
+    ASSERT_TRUE(tapOnServicePage(login, QStringLiteral("allow")));
+    ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("/weibo/statuses/update.json"), QStringLiteral("verified")) == 1; }, kPageMs));
+    EXPECT_EQ(logged(QStringLiteral("/oauth/access_token"), QStringLiteral("status=200")), 1);
+    EXPECT_TRUE(SinaWeiboSDK::isBound());
+    EXPECT_EQ(plat::UserDefaults::stringValue(Global::kSinaScreenNameKey), QStringLiteral("铃声达人"));
+    EXPECT_TRUE(toastSays(QStringLiteral("分享成功")));
+    EXPECT_EQ(app.topPage(), composer);
+    app.advance(500);
+    ASSERT_TRUE(waitUntil([&] { return app.topPage() == app.hub()->getMenuController(); }));
+    app.advance(500);
+    EXPECT_EQ(closedCount, 1) << "the caller hears once, half a second after";
+
+    // The token and its secret live in the protected store only.
+    const QString store = plat::CredentialStore::folder() + QStringLiteral("/") + SinaWeiboSDK::kAuthDataName;
+    EXPECT_EQ(QFileInfo(store).permissions() & 0x0077, 0) << "readable by the user only";
+    const QJsonObject auth = QJsonDocument::fromJson(plat::CredentialStore::value(SinaWeiboSDK::kAuthDataName)).object();
+    const QString token = auth.value(QStringLiteral("token")).toString();
+    const QString secret = auth.value(QStringLiteral("secret")).toString();
+    ASSERT_FALSE(token.isEmpty());
+    for (const QString& line : LogCapture::lines() + app.requestLog()) {
+        EXPECT_FALSE(line.contains(token)) << line.toStdString();
+        EXPECT_FALSE(line.contains(secret)) << line.toStdString();
+    }
+    const QStringList holding = filesHolding(token);
+    EXPECT_EQ(holding, QStringList{store});
+}
+
+TEST_F(Weibo, TooLongTextsAreRefusedAndAnExpiredTokenFailsWithTheText)
+{
+    WeiboShareController* composer = openComposer(QString(70, QChar(0x4E2D)) + QStringLiteral("!"));
+    ASSERT_NE(composer, nullptr);
+    EXPECT_EQ(composer->lblCount->text(), QStringLiteral("-1"));
+    EXPECT_EQ(composer->lblCount->textColor(), QColor(Qt::red));
+    pressReturn(composer);
+    EXPECT_TRUE(toastSays(QStringLiteral("内容不能超过140个字符")));
+    EXPECT_EQ(test::topAlert(), nullptr) << "nothing else happens";
+
+    // Bound, then the service forgets its tokens (a restart).
+    composer->txtContent->setText(QString(70, QChar(0x4E2D)));
+    EXPECT_EQ(composer->lblCount->text(), QStringLiteral("0"));
+    pressReturn(composer);
+    ASSERT_TRUE(test::alertSays(QStringLiteral("需要进行微博授权，是否继续？")));
+    app.tap(test::topAlert()->btnDetermine);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("WeiboLoginController")));
+    ASSERT_TRUE(tapOnServicePage(qobject_cast<WeiboLoginController*>(app.topPage()), QStringLiteral("allow")));
+    ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("/weibo/statuses/update.json"), QStringLiteral("verified")) == 1; }, kPageMs));
+    app.advance(1000);
+    ASSERT_TRUE(waitUntil([&] { return app.topPage() == app.hub()->getMenuController(); }));
+
+    const int port = app.server().port();
+    ASSERT_TRUE(app.server().restart({QStringLiteral("--port"), QString::number(port)}));
+    ASSERT_EQ(app.server().port(), port);
+    composer = openComposer(QStringLiteral("再来一首"));
+    ASSERT_NE(composer, nullptr);
+    pressReturn(composer);
+    ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("/weibo/statuses/update.json"), QStringLiteral("expired_token")) == 1; }, kPageMs));
+    EXPECT_TRUE(toastSays(QStringLiteral("暂时无法分享，请稍等再试!")));
+    EXPECT_EQ(app.topPage(), composer) << "the composer stays";
+}
