@@ -52,6 +52,8 @@ int main(int argc, char** argv)
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {
+        // The usage line names the program from the application's arguments.
+        QCoreApplication named(argc, argv);
         std::printf("%s", qPrintable(parser.helpText()));
         return 0;
     }

@@ -57,6 +57,8 @@ bool AppScenario::launch(const QVariantMap& launchOptions)
     // A fresh process: nothing cached from before, only the files.
     TempHome::resetCaches();
     m_server.pointClientHere();
+    if (!m_profileFile.isEmpty())
+        plat::DeviceProfile::setFile(m_profileFile);
     for (auto it = m_profile.cbegin(); it != m_profile.cend(); ++it)
         plat::DeviceProfile::setValue(it.key(), it.value());
     plat::Window::setScreenHeight(plat::DeviceProfile::screenHeight());
