@@ -13,6 +13,7 @@
 
 #include "AppScenario.h"
 #include "ui/TableView.h"
+#include "ui/TextField.h"
 #include "NormAlertView.h"
 #include "ZETCellMenu.h"
 #include "XRSegmentControl.h"

@@ -22,6 +22,7 @@
 #include "ui/Window.h"
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QUrlQuery>
@@ -46,7 +47,7 @@ QStringList argumentValues(const AppScenario& app, const QString& key)
             continue;
         const QUrlQuery query(fields.at(3));
         if (query.hasQueryItem(key))
-            values << query.queryItemValue(key);
+            values << query.queryItemValue(key, QUrl::FullyDecoded).replace(u'+', u' ');
     }
     return values;
 }
@@ -70,6 +71,14 @@ bool reachable(QWidget* view)
     return hit && (hit == view || view->isAncestorOf(hit));
 }
 
+// Chinese comes from the input method as committed text.
+void typeText(QWidget* editor, const QString& text)
+{
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QApplication::sendEvent(editor, &event);
+}
+
 qreal windowY(QWidget* view, qreal y)
 {
     return view->mapTo(view->window(), QPointF(0, y)).y();
@@ -82,14 +91,16 @@ qreal windowY(QWidget* view, qreal y)
 TEST(FirstUse, AProfileOfTheUsersOwnWithoutVendorIdKeepsOneDeviceAcrossStarts)
 {
     AppScenario app;
-    // As the README invites: the push token and the screen height, no vendor identifier.
+    // As the README invites: the push token (here the demo user's) and the
+    // screen height, no vendor identifier.
     const QString profile = app.homePath() + QStringLiteral("/my-phone.plist");
     ASSERT_TRUE(plat::PropertyList::writeFile(profile, QVariantMap{{QStringLiteral("screenHeight"), 568},
-                                                                   {QStringLiteral("pushBehaviour"), QStringLiteral("deliver")}}));
+                                                                   {QStringLiteral("pushToken"), kDemoUserPushToken}}));
     app.setProfileFile(profile);
     app.setGuideSeen();
     for (int start = 0; start < 2; ++start) {
         ASSERT_TRUE(start == 0 ? app.launch() : app.relaunch());
+        app.advance(1); // the push token arrives
         ASSERT_TRUE(app.waitForCommand(QStringLiteral("get_crbt_spinfo"), start + 1)) << start;
         ASSERT_TRUE(waitUntil([] { return Global::isLogined(); }, 20000)) << start;
         EXPECT_FALSE(loginAlertShown()) << start;
@@ -131,6 +142,7 @@ TEST(FirstUse, TheDemoUserSignsInWithTheTokenAndTheRingBackToneListIsFetched)
     app.setProfileValue(QStringLiteral("pushToken"), kDemoUserPushToken);
     app.setGuideSeen();
     ASSERT_TRUE(app.launch());
+    app.advance(1); // the push token arrives
     ASSERT_TRUE(waitUntil([] { return Global::isLogined() && Global::getUserInfo(); }, 20000));
     EXPECT_EQ(Global::getUserInfo()->istruemobile(), 1) << "the first start already signs in as the demo user";
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("get_crbt_list")));
@@ -167,16 +179,17 @@ TEST(FirstUse, TheHomeSearchShowsItsBarAndListsToTheFootAtBothHeights)
 
         // Typing, searching with Return, correcting and searching again.
         app.tap(library->txtSearch);
-        QTest::keyClicks(library->txtSearch->editor(), QStringLiteral("铃"));
+        typeText(library->txtSearch->editor(), QStringLiteral("铃"));
         QTest::keyClick(library->txtSearch->editor(), Qt::Key_Return);
         ASSERT_TRUE(app.waitForCommand(QStringLiteral("search_content")));
         ASSERT_TRUE(app.waitForNoLoading());
         EXPECT_TRUE(reachable(library->txtSearch->editor()));
         QTest::keyClick(library->txtSearch->editor(), Qt::Key_Backspace);
-        QTest::keyClicks(library->txtSearch->editor(), QStringLiteral("歌"));
+        typeText(library->txtSearch->editor(), QStringLiteral("歌"));
         QTest::keyClick(library->txtSearch->editor(), Qt::Key_Return);
         ASSERT_TRUE(app.waitForCommand(QStringLiteral("search_content"), 2));
-        EXPECT_TRUE(argumentValues(app, QStringLiteral("content")).contains(QStringLiteral("歌")));
+        EXPECT_TRUE(argumentValues(app, QStringLiteral("content")).contains(QStringLiteral("歌")))
+            << argumentValues(app, QStringLiteral("content")).join(u',').toStdString();
         ASSERT_TRUE(app.waitForNoLoading());
 
         app.tap(library->btnSearchCancel);
