@@ -14,6 +14,8 @@
 #include "AppScenario.h"
 #include "ui/TableView.h"
 #include "ui/TextField.h"
+
+#include <QLineEdit>
 #include "NormAlertView.h"
 #include "ZETCellMenu.h"
 #include "XRSegmentControl.h"

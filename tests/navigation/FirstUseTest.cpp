@@ -188,8 +188,8 @@ TEST(FirstUse, TheHomeSearchShowsItsBarAndListsToTheFootAtBothHeights)
         typeText(library->txtSearch->editor(), QStringLiteral("歌"));
         QTest::keyClick(library->txtSearch->editor(), Qt::Key_Return);
         ASSERT_TRUE(app.waitForCommand(QStringLiteral("search_content"), 2));
-        EXPECT_TRUE(argumentValues(app, QStringLiteral("content")).contains(QStringLiteral("歌")))
-            << argumentValues(app, QStringLiteral("content")).join(u',').toStdString();
+        EXPECT_TRUE(argumentValues(app, QStringLiteral("key")).contains(QStringLiteral("歌")))
+            << argumentValues(app, QStringLiteral("key")).join(u',').toStdString();
         ASSERT_TRUE(app.waitForNoLoading());
 
         app.tap(library->btnSearchCancel);

@@ -162,8 +162,10 @@ protected:
         }
         app.setGuideSeen();
         ASSERT_TRUE(app.launch());
-        // The network being there starts the login; requests run in real
-        // time, so the program clock stands still while they are out.
+        // The push token comes at once and starts the launch's login;
+        // requests run in real time, so the program clock stands still
+        // while they are out.
+        app.advance(1);
         ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
         ASSERT_TRUE(waitUntil([] { return Global::isLogined() && Global::getUserInfo(); }, 20000));
         if (verified) {
