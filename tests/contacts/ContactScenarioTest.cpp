@@ -62,6 +62,9 @@ protected:
         PageRegistry::add(QStringLiteral("InstallDebController"), [](QObject* p) { return new InstallDebController(p); });
         app.setGuideSeen();
         ASSERT_TRUE(app.launch());
+        // The push token comes at once and starts the launch's login, which
+        // the requests that need a user wait for.
+        app.advance(1);
         ASSERT_TRUE(app.waitForNoLoading());
     }
 
@@ -136,10 +139,8 @@ TEST_F(ContactScenario, AFriendAddedFromThePickerIsDeletedWithTheGridAndAddedAga
     EXPECT_TRUE(tids.contains(tid));
     EXPECT_EQ(tids.last(), -8) << "the add-friend entry stays last";
 
-    // The detail page was made on top of the picker; back twice to the tab.
+    // The detail page took the picker's place; back once to the tab.
     app.tap(detail->btnBack);
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController")));
-    app.tap(qobject_cast<ContactHomeController*>(app.topPage())->btnBack);
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
     ASSERT_EQ(grid->items().size(), 9);
 
@@ -302,7 +303,7 @@ TEST_F(ContactScenario, ThePickersSearchFindsFamilyAndGivenNamesByTheirInitials)
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController")));
     auto* picker = qobject_cast<ContactHomeController*>(app.topPage());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->isLoading(); }, 20000));
-    app.tap(picker->txtSearch);
+    test::tapCenter(picker->txtSearch);
     ASSERT_TRUE(QTest::qWaitFor([&] { return picker->viewSearchBar->parentWidget() == picker->viewBody; }));
 
     // The demo book stores people as family and given name ("张 三").
@@ -339,8 +340,6 @@ TEST_F(ContactScenario, AfterAFriendsPageTheDefaultRingBackToneQuestionNamesNoCo
     ASSERT_NE(Global::getSelRecoID(), -1);
     auto* detail = qobject_cast<FriendDetailController*>(app.topPage());
     app.tap(detail->btnBack);
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController")));
-    app.tap(qobject_cast<ContactHomeController*>(app.topPage())->btnBack);
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
 
     // Back on the library, the ring-back tone segment: a tone's menu.
@@ -353,7 +352,7 @@ TEST_F(ContactScenario, AfterAFriendsPageTheDefaultRingBackToneQuestionNamesNoCo
     ASSERT_TRUE(QTest::qWaitFor([&] { return library->_listData.size() > 2; }, 20000));
     ASSERT_TRUE(app.waitForNoLoading());
     plat::TableView* table = library->baseTableView;
-    table->scrollToRowAtIndexPath({0, 0}, plat::TableView::ScrollPosition::Top, false);
+    // The first row, below the top panel.
     const QRectF row = table->rectForRowAtIndexPath({0, 0});
     app.tapAt(table, QPointF(150, (row.center() - table->contentOffset()).y()));
     ASSERT_NE(library->cellMenu(), nullptr);

@@ -192,7 +192,11 @@ protected:
 
     void tapRow(plat::TableView* table, int row)
     {
-        table->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Top, false);
+        // A row in view is tapped where it is (a top panel may lie over the
+        // list's top); another one is scrolled to the top first.
+        const QRectF shown = table->rectForRowAtIndexPath({0, row}).translated(-table->contentOffset());
+        if (shown.top() < table->contentInset().top() || shown.bottom() > table->height())
+            table->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Top, false);
         const QRectF r = table->rectForRowAtIndexPath({0, row});
         app.tapAt(table, QPointF(150, (r.center() - table->contentOffset()).y()));
     }
