@@ -490,13 +490,13 @@ TEST_F(SetAsScenario, OnTheHomePageTheDemoUserSetsTheDefaultRingBackToneAndOpens
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("set_user_crbt")))
         << app.commands().join(u' ').toStdString();
     EXPECT_TRUE(logged(app, QStringLiteral("set_user_crbt")).value(0).contains(QStringLiteral("ringid=%1").arg(track->trkID)));
-    // The flow goes on to the page that tells the callers, not built yet:
-    // the person is told so.
+    // The flow goes on to the page that tells the callers, not built yet
+    // (its notice is the hub's, tested there).
     ASSERT_TRUE(waitUntil([] {
-        return PageBase::loadingToast() && PageBase::loadingToast()->isVisible()
-               && PageBase::loadingLabel()->text() == PageRegistry::kNotice;
+        return PageRegistry::notAvailableSoFar().contains(QStringLiteral("NotificationViewController"));
     }, 20000)) << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string("no alert"));
     test::renderToPng(app.window(), QStringLiteral("scenario-home-default-ring-back-tone"));
+    app.advance(2000);
     ASSERT_TRUE(app.waitForNoLoading());
 
     // The contact ring-back tone opens the picker once a fresh list came.
@@ -524,7 +524,7 @@ TEST_F(SetAsScenario, AContactToneSetFromTheHomePageAsksForAChoiceAndEndsOnTheHo
     EXPECT_EQ(PageBase::loadingLabel()->text(), QStringLiteral("您尚未勾选!"));
     EXPECT_EQ(steps::topAlert(), nullptr);
 
-    steps::tapContact(picker, ContactData::contactsArray().value(2));
+    steps::tapContact(picker, ContactData::contactsArray().value(1));
     app.tap(picker->btnDone);
     NormAlertView* confirm = alertWithTag(1);
     ASSERT_NE(confirm, nullptr);
@@ -586,6 +586,11 @@ TEST_F(SetAsScenario, AnUnverifiedNumberLeadsToTheNumberCheckAndSendsNothing)
     const int before = app.requestLog().size();
     const TrackInfoPtr track = pressMenu(list, firstToneRow(list), QStringLiteral("联系人彩铃"));
     ASSERT_TRUE(track);
+    // The number check page is not built yet: the person is told so, and
+    // the notice goes after two seconds.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PageBase::loadingLabel()->text(), PageRegistry::kNotice);
+    app.advance(2000);
     ASSERT_TRUE(app.waitForNoLoading());
     // The number check page is asked for; no contact picker, no setting.
     EXPECT_TRUE(PageRegistry::notAvailableSoFar().contains(QStringLiteral("CheckTelController")));

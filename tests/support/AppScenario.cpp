@@ -54,8 +54,10 @@ bool AppScenario::launch(const QVariantMap& launchOptions)
             return false;
         m_serverStarted = true;
     }
-    // A fresh process: nothing cached from before, only the files.
+    // A fresh process: nothing cached from before, only the files; no
+    // notice of the last run still counted as on screen.
     TempHome::resetCaches();
+    PageBase::forceHiddeLoad();
     m_server.pointClientHere();
     if (!m_profileFile.isEmpty())
         plat::DeviceProfile::setFile(m_profileFile);
