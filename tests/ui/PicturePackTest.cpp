@@ -102,6 +102,43 @@ TEST_F(PicturePackFile, RefusesWhatIsNotAWholePack)
     EXPECT_FALSE(missing.open(dir.filePath(QStringLiteral("none.pack"))));
 }
 
+// Whatever the bytes after the index say, a picture is whole or null, and
+// nothing is read or written outside the pack and the picture.
+TEST_F(PicturePackFile, DamagedRowsGiveNoPictureAndStayInside)
+{
+    ASSERT_TRUE(PicturePack::write(pack, svgs, {1, 2}));
+    QFile file(pack);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    PicturePack good;
+    ASSERT_TRUE(good.open(pack));
+    const qsizetype index = 16 + 4 * 64; // four pictures
+    const QString path = dir.filePath(QStringLiteral("damaged.pack"));
+    int refused = 0;
+    for (qsizetype at = index; at < whole.size(); ++at) {
+        for (char value : {'\x00', '\x7f', '\xff'}) {
+            QByteArray bytes = whole;
+            if (bytes[at] == value)
+                continue;
+            bytes[at] = value;
+            writeFile(path, bytes);
+            PicturePack p;
+            ASSERT_TRUE(p.open(path));
+            for (const QString name : {QStringLiteral("card"), QStringLiteral("dot")}) {
+                for (int ratio : {1, 2}) {
+                    const QImage image = p.image(name, ratio);
+                    if (image.isNull())
+                        ++refused;
+                    else
+                        EXPECT_EQ(image.size(), good.image(name, ratio).size());
+                }
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
+}
+
 // The program shows the pictures as their SVGs draw them today, whether they
 // come from the build's pack or from the files.
 TEST(Pictures, ShownAsTheirSvgsDrawThemAtOneAndTwoX)

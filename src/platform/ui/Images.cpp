@@ -91,12 +91,11 @@ QPixmap load(const QString& path, qreal ratio)
     return pix;
 }
 
-// The build's raster of the picture for that ratio, sharing its pixels; null
-// when there is none.
+// The build's raster of the picture for that ratio; null when there is none.
 QPixmap packed(const QString& name, qreal ratio)
 {
-    const QImage image = pack().image(baseName(name), ratio);
-    return image.isNull() ? QPixmap() : QPixmap::fromImage(image, Qt::NoOpaqueDetection);
+    QImage image = pack().image(baseName(name), ratio);
+    return image.isNull() ? QPixmap() : QPixmap::fromImage(std::move(image), Qt::NoOpaqueDetection);
 }
 
 } // namespace

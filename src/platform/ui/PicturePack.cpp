@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -17,8 +19,11 @@
 namespace plat {
 
 // The file: a 16-byte head (magic, count), the index of fixed-size entries
-// sorted by name and ratio, then each picture's rows (16-byte aligned, 4
-// bytes a pixel, no padding).
+// sorted by name and ratio, then each picture's 32-bit words: a table of
+// where each row's encoding starts (rows alike share one), then the
+// encodings, each a sequence of runs (a head word with kRun and the count,
+// then the colour) and spans (a head word with the count, then the pixels)
+// that cover the row exactly.
 struct PicturePack::Entry
 {
     char name[40]; // UTF-8, NUL-padded
@@ -26,15 +31,75 @@ struct PicturePack::Entry
     quint32 width;
     quint32 height;
     quint32 format;
-    quint64 offset;
+    quint32 offset; // of the picture's words, a multiple of 4
+    quint32 size;   // bytes of the picture's words
 
     QUtf8StringView nameView() const { return QUtf8StringView(name, qsizetype(strnlen(name, sizeof(name)))); }
 };
 
 namespace {
 
-constexpr char kMagic[8] = {'R', 'C', 'P', 'I', 'C', 'T', '2', '\0'};
+constexpr char kMagic[8] = {'R', 'C', 'P', 'I', 'C', 'T', '3', '\0'};
 constexpr qint64 kHead = 16;
+constexpr quint32 kRun = 0x80000000u;
+constexpr quint32 kShortestRun = 3; // shorter ones cost more as runs than as pixels
+
+// Appends one row of `width` pixels as runs and spans.
+void encodeRow(const quint32* pixels, quint32 width, QList<quint32>& words)
+{
+    const auto runAt = [&](quint32 x) {
+        quint32 n = 1;
+        while (x + n < width && pixels[x + n] == pixels[x])
+            ++n;
+        return n;
+    };
+    quint32 x = 0;
+    while (x < width) {
+        const quint32 run = runAt(x);
+        if (run >= kShortestRun) {
+            words << (kRun | run) << pixels[x];
+            x += run;
+            continue;
+        }
+        quint32 end = x + run;
+        while (end < width) {
+            const quint32 next = runAt(end);
+            if (next >= kShortestRun)
+                break;
+            end += next;
+        }
+        words << end - x;
+        for (; x < end; ++x)
+            words << pixels[x];
+    }
+}
+
+// Fills one row from its encoding at words[at]; false when the encoding
+// leaves the picture's words or does not cover the row exactly.
+bool decodeRow(const quint32* words, quint32 count, quint32 at, quint32* row, quint32 width)
+{
+    quint32 x = 0;
+    while (x < width) {
+        if (at >= count)
+            return false;
+        const quint32 head = words[at++];
+        const quint32 n = head & ~kRun;
+        if (n == 0 || n > width - x)
+            return false;
+        if (head & kRun) {
+            if (at >= count)
+                return false;
+            std::fill_n(row + x, n, words[at++]);
+        } else {
+            if (n > count - at)
+                return false;
+            std::memcpy(row + x, words + at, size_t(n) * 4);
+            at += n;
+        }
+        x += n;
+    }
+    return true;
+}
 
 bool entryBefore(QAnyStringView name, quint32 ratio, QAnyStringView otherName, quint32 otherRatio)
 {
@@ -72,8 +137,8 @@ bool PicturePack::open(const QString& path)
     for (quint32 i = 0; ok && i < count; ++i) {
         const Entry& e = entries[i];
         ok = (e.format == QImage::Format_ARGB32_Premultiplied || e.format == QImage::Format_RGB32) && e.width > 0
-             && e.height > 0 && e.width < 0x8000 && e.height < 0x8000 && e.offset % 16 == 0 && e.offset <= size
-             && size - e.offset >= quint64(e.width) * e.height * 4
+             && e.height > 0 && e.width < 0x8000 && e.height < 0x8000 && e.offset % 4 == 0 && e.size % 4 == 0
+             && e.offset <= size && e.size <= size - e.offset && e.size / 4 >= e.height
              && (i == 0 || entryBefore(entries[i - 1].nameView(), entries[i - 1].ratio, e.nameView(), e.ratio));
     }
     if (!ok) {
@@ -110,9 +175,15 @@ QImage PicturePack::image(const QString& baseName, qreal ratio) const
     const Entry* e = lowerBound(baseName, whole);
     if (e == entries_ + count_ || e->ratio != whole || QAnyStringView::compare(e->nameView(), baseName) != 0)
         return QImage();
-    // Read-only pixels: drawing never writes them, and a writer gets a copy.
-    QImage image(data_ + e->offset, int(e->width), int(e->height), qsizetype(e->width) * 4,
-                 QImage::Format(e->format));
+    QImage image(int(e->width), int(e->height), QImage::Format(e->format));
+    if (image.isNull())
+        return QImage();
+    const auto* words = reinterpret_cast<const quint32*>(data_ + e->offset);
+    const quint32 count = e->size / 4;
+    for (quint32 y = 0; y < e->height; ++y) {
+        if (!decodeRow(words, count, words[y], reinterpret_cast<quint32*>(image.scanLine(int(y))), e->width))
+            return QImage();
+    }
     image.setDevicePixelRatio(whole);
     return image;
 }
@@ -138,7 +209,7 @@ bool PicturePack::write(const QString& path, const QString& svgFolder, const QLi
     {
         QString name;
         Entry entry;
-        QImage image;
+        QList<quint32> words;
     };
     QList<Picture> pictures;
     const QFileInfoList files = QDir(svgFolder).entryInfoList({QStringLiteral("*.svg")}, QDir::Files);
@@ -165,7 +236,22 @@ bool PicturePack::write(const QString& path, const QString& svgFolder, const QLi
             entry.width = quint32(image.width());
             entry.height = quint32(image.height());
             entry.format = quint32(image.format());
-            pictures.append({file.completeBaseName(), entry, image});
+            // The row table first; each row's encoding once.
+            QList<quint32> words(image.height());
+            QHash<QByteArray, quint32> rows;
+            for (int y = 0; y < image.height(); ++y) {
+                const QByteArray row(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(image.width()) * 4);
+                const auto seen = rows.constFind(row);
+                if (seen != rows.constEnd()) {
+                    words[y] = *seen;
+                    continue;
+                }
+                words[y] = quint32(words.size());
+                rows.insert(row, words[y]);
+                encodeRow(reinterpret_cast<const quint32*>(image.constScanLine(y)), entry.width, words);
+            }
+            entry.size = quint32(words.size() * 4);
+            pictures.append({file.completeBaseName(), entry, words});
         }
     }
     std::sort(pictures.begin(), pictures.end(), [](const Picture& a, const Picture& b) {
@@ -173,9 +259,10 @@ bool PicturePack::write(const QString& path, const QString& svgFolder, const QLi
     });
     qint64 at = kHead + qint64(pictures.size()) * qint64(sizeof(Entry));
     for (Picture& picture : pictures) {
-        at = (at + 15) / 16 * 16;
-        picture.entry.offset = quint64(at);
-        at += qint64(picture.image.width()) * picture.image.height() * 4;
+        if (at > std::numeric_limits<quint32>::max())
+            return false;
+        picture.entry.offset = quint32(at);
+        at += picture.entry.size;
     }
     QSaveFile out(path);
     if (!out.open(QIODevice::WriteOnly))
@@ -187,14 +274,8 @@ bool PicturePack::write(const QString& path, const QString& svgFolder, const QLi
     out.write(head);
     for (const Picture& picture : pictures)
         out.write(reinterpret_cast<const char*>(&picture.entry), sizeof(Entry));
-    qint64 written = kHead + qint64(pictures.size()) * qint64(sizeof(Entry));
-    for (const Picture& picture : pictures) {
-        out.write(QByteArray(int(qint64(picture.entry.offset) - written), '\0'));
-        const qint64 rowBytes = qint64(picture.image.width()) * 4;
-        for (int y = 0; y < picture.image.height(); ++y)
-            out.write(reinterpret_cast<const char*>(picture.image.constScanLine(y)), rowBytes);
-        written = qint64(picture.entry.offset) + rowBytes * picture.image.height();
-    }
+    for (const Picture& picture : pictures)
+        out.write(reinterpret_cast<const char*>(picture.words.constData()), picture.entry.size);
     return out.commit();
 }
 

@@ -7,9 +7,11 @@
 namespace plat {
 
 // The SVG pictures drawn once, at build time, for the pixel ratios we ship,
-// into one file of raw pixels that the program maps: a picture costs no
-// parsing, drawing or copying when first shown, and opening the pack reads
-// nothing but its sorted index.
+// into one small file that the program maps: each picture's rows are kept
+// once (a repeated row is stored once) as runs of one colour and spans of
+// pixels, so that a picture costs no parsing or drawing when first shown,
+// only fills and copies, and opening the pack reads nothing but its sorted
+// index.
 //
 //   PicturePack::write(out, svgFolder, {1, 2});          // the build does this
 //   PicturePack pack; pack.open(out);
@@ -25,7 +27,8 @@ public:
     // False (and an empty pack) when the file is missing or not a whole pack.
     bool open(const QString& path);
     bool contains(const QString& baseName) const;
-    // The picture as drawn for that ratio, sharing the mapped pixels.
+    // The picture as drawn for that ratio; null when not in the pack or
+    // when its stored rows do not make a whole picture.
     QImage image(const QString& baseName, qreal ratio) const;
 
     // Draws an SVG for a device of that pixel ratio at its own size in points.
