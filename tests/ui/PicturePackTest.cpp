@@ -76,6 +76,38 @@ TEST_F(PicturePackFile, HoldsEachPictureAsDrawnAtEachRatio)
     EXPECT_FALSE(p.contains(QStringLiteral("nothing")));
 }
 
+// The start's pictures, kept as plain pixels, show as they were given and
+// carry the stamp of the pack they came from; another build's pack has
+// another stamp.
+TEST_F(PicturePackFile, KeepsPicturesAsPixelsWithTheirPacksStamp)
+{
+    ASSERT_TRUE(PicturePack::write(pack, svgs, {1, 2}));
+    PicturePack p;
+    ASSERT_TRUE(p.open(pack));
+    const QList<PicturePack::Picture> pictures{{QStringLiteral("dot"), 2, p.image(QStringLiteral("dot"), 2)},
+                                               {QStringLiteral("card"), 1, p.image(QStringLiteral("card"), 1)}};
+    const QString kept = dir.filePath(QStringLiteral("pictures.start"));
+    ASSERT_TRUE(PicturePack::writePixels(kept, pictures, p.stamp()));
+    PicturePack start;
+    ASSERT_TRUE(start.open(kept));
+    EXPECT_EQ(start.stamp(), p.stamp());
+    for (const PicturePack::Picture& picture : pictures) {
+        const QImage shown = start.image(picture.name, picture.ratio);
+        EXPECT_EQ(shown, picture.image) << picture.name.toStdString();
+        EXPECT_EQ(shown.format(), picture.image.format());
+        EXPECT_EQ(shown.devicePixelRatio(), picture.ratio);
+    }
+    EXPECT_TRUE(start.image(QStringLiteral("dot"), 1).isNull());
+
+    writeFile(svgs + QStringLiteral("/dot.svg"),
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"><rect width="9" height="9" fill="#000"/></svg>)");
+    const QString other = dir.filePath(QStringLiteral("other.pack"));
+    ASSERT_TRUE(PicturePack::write(other, svgs, {1, 2}));
+    PicturePack changed;
+    ASSERT_TRUE(changed.open(other));
+    EXPECT_NE(changed.stamp(), p.stamp());
+}
+
 TEST_F(PicturePackFile, RefusesWhatIsNotAWholePack)
 {
     ASSERT_TRUE(PicturePack::write(pack, svgs, {1, 2}));

@@ -18,29 +18,42 @@
 
 namespace plat {
 
-// The file: a 16-byte head (magic, count), the index of fixed-size entries
-// sorted by name and ratio, then each picture's 32-bit words: a table of
-// where each row's encoding starts (rows alike share one), then the
-// encodings, each a sequence of runs (a head word with kRun and the count,
-// then the colour) and spans (a head word with the count, then the pixels)
-// that cover the row exactly.
+// The file: a 16-byte head (magic, count, stamp), the index of fixed-size
+// entries sorted by name and ratio, then each picture's bytes, either
+//  - kRows: 32-bit words, a table of where each row's encoding starts (rows
+//    alike share one), then the encodings, each a sequence of runs (a head
+//    word with kRun and the count, then the colour) and spans (a head word
+//    with the count, then the pixels) that cover the row exactly; or
+//  - kPixels: the rows as they are (16-byte aligned, no padding), shown from
+//    the mapped file without a copy.
 struct PicturePack::Entry
 {
     char name[40]; // UTF-8, NUL-padded
     quint32 ratio;
     quint32 width;
     quint32 height;
-    quint32 format;
-    quint32 offset; // of the picture's words, a multiple of 4
-    quint32 size;   // bytes of the picture's words
+    quint16 format;
+    quint16 encoding;
+    quint32 offset; // a multiple of 4 (kRows) or 16 (kPixels)
+    quint32 size;   // bytes of the picture
 
     QUtf8StringView nameView() const { return QUtf8StringView(name, qsizetype(strnlen(name, sizeof(name)))); }
+};
+
+// A picture on its way into a file.
+struct PicturePack::Stored
+{
+    QString name;
+    Entry entry;
+    QByteArray bytes;
 };
 
 namespace {
 
 constexpr char kMagic[8] = {'R', 'C', 'P', 'I', 'C', 'T', '3', '\0'};
 constexpr qint64 kHead = 16;
+constexpr quint16 kRows = 0;
+constexpr quint16 kPixels = 1;
 constexpr quint32 kRun = 0x80000000u;
 constexpr quint32 kShortestRun = 3; // shorter ones cost more as runs than as pixels
 
@@ -131,14 +144,18 @@ bool PicturePack::open(const QString& path)
     const auto* begin = static_cast<const uchar*>(map);
     const quint64 size = quint64(st.st_size);
     quint32 count = 0;
+    quint32 stamp = 0;
     std::memcpy(&count, begin + sizeof(kMagic), sizeof(count));
+    std::memcpy(&stamp, begin + sizeof(kMagic) + sizeof(count), sizeof(stamp));
     bool ok = std::memcmp(begin, kMagic, sizeof(kMagic)) == 0 && count <= (size - kHead) / sizeof(Entry);
     const auto* entries = reinterpret_cast<const Entry*>(begin + kHead);
     for (quint32 i = 0; ok && i < count; ++i) {
         const Entry& e = entries[i];
         ok = (e.format == QImage::Format_ARGB32_Premultiplied || e.format == QImage::Format_RGB32) && e.width > 0
-             && e.height > 0 && e.width < 0x8000 && e.height < 0x8000 && e.offset % 4 == 0 && e.size % 4 == 0
-             && e.offset <= size && e.size <= size - e.offset && e.size / 4 >= e.height
+             && e.height > 0 && e.width < 0x8000 && e.height < 0x8000 && e.offset <= size && e.size <= size - e.offset
+             && (e.encoding == kRows ? e.offset % 4 == 0 && e.size % 4 == 0 && e.size / 4 >= e.height
+                                     : e.encoding == kPixels && e.offset % 16 == 0
+                                           && e.size == quint64(e.width) * e.height * 4)
              && (i == 0 || entryBefore(entries[i - 1].nameView(), entries[i - 1].ratio, e.nameView(), e.ratio));
     }
     if (!ok) {
@@ -151,6 +168,7 @@ bool PicturePack::open(const QString& path)
     size_ = qint64(size);
     entries_ = entries;
     count_ = count;
+    stamp_ = stamp;
     return true;
 }
 
@@ -175,6 +193,13 @@ QImage PicturePack::image(const QString& baseName, qreal ratio) const
     const Entry* e = lowerBound(baseName, whole);
     if (e == entries_ + count_ || e->ratio != whole || QAnyStringView::compare(e->nameView(), baseName) != 0)
         return QImage();
+    if (e->encoding == kPixels) {
+        // Read-only pixels: drawing never writes them, and a writer gets a copy.
+        QImage image(data_ + e->offset, int(e->width), int(e->height), qsizetype(e->width) * 4,
+                     QImage::Format(e->format));
+        image.setDevicePixelRatio(whole);
+        return image;
+    }
     QImage image(int(e->width), int(e->height), QImage::Format(e->format));
     if (image.isNull())
         return QImage();
@@ -203,15 +228,42 @@ QImage PicturePack::renderSvg(const QString& path, qreal ratio)
     return image;
 }
 
+bool PicturePack::writeEntries(const QString& path, QList<Stored> pictures, quint32 stamp)
+{
+    std::sort(pictures.begin(), pictures.end(), [](const Stored& a, const Stored& b) {
+        return entryBefore(a.name, a.entry.ratio, b.name, b.entry.ratio);
+    });
+    qint64 at = kHead + qint64(pictures.size()) * qint64(sizeof(Entry));
+    for (Stored& picture : pictures) {
+        at = (at + 15) / 16 * 16;
+        if (at + picture.bytes.size() > std::numeric_limits<quint32>::max())
+            return false;
+        picture.entry.offset = quint32(at);
+        picture.entry.size = quint32(picture.bytes.size());
+        at += picture.bytes.size();
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray head(kMagic, sizeof(kMagic));
+    const quint32 count = quint32(pictures.size());
+    head.append(reinterpret_cast<const char*>(&count), sizeof(count));
+    head.append(reinterpret_cast<const char*>(&stamp), sizeof(stamp));
+    out.write(head);
+    for (const Stored& picture : pictures)
+        out.write(reinterpret_cast<const char*>(&picture.entry), sizeof(Entry));
+    qint64 written = kHead + qint64(pictures.size()) * qint64(sizeof(Entry));
+    for (const Stored& picture : pictures) {
+        out.write(QByteArray(int(qint64(picture.entry.offset) - written), '\0'));
+        out.write(picture.bytes);
+        written = qint64(picture.entry.offset) + picture.bytes.size();
+    }
+    return out.commit();
+}
+
 bool PicturePack::write(const QString& path, const QString& svgFolder, const QList<int>& ratios)
 {
-    struct Picture
-    {
-        QString name;
-        Entry entry;
-        QList<quint32> words;
-    };
-    QList<Picture> pictures;
+    QList<Stored> pictures;
     const QFileInfoList files = QDir(svgFolder).entryInfoList({QStringLiteral("*.svg")}, QDir::Files);
     for (const QFileInfo& file : files) {
         const QByteArray name = file.completeBaseName().toUtf8();
@@ -235,7 +287,8 @@ bool PicturePack::write(const QString& path, const QString& svgFolder, const QLi
             entry.ratio = quint32(ratio);
             entry.width = quint32(image.width());
             entry.height = quint32(image.height());
-            entry.format = quint32(image.format());
+            entry.format = quint16(image.format());
+            entry.encoding = kRows;
             // The row table first; each row's encoding once.
             QList<quint32> words(image.height());
             QHash<QByteArray, quint32> rows;
@@ -250,33 +303,40 @@ bool PicturePack::write(const QString& path, const QString& svgFolder, const QLi
                 rows.insert(row, words[y]);
                 encodeRow(reinterpret_cast<const quint32*>(image.constScanLine(y)), entry.width, words);
             }
-            entry.size = quint32(words.size() * 4);
-            pictures.append({file.completeBaseName(), entry, words});
+            pictures.append({file.completeBaseName(), entry,
+                             QByteArray(reinterpret_cast<const char*>(words.constData()), words.size() * 4)});
         }
     }
-    std::sort(pictures.begin(), pictures.end(), [](const Picture& a, const Picture& b) {
-        return entryBefore(a.name, a.entry.ratio, b.name, b.entry.ratio);
-    });
-    qint64 at = kHead + qint64(pictures.size()) * qint64(sizeof(Entry));
-    for (Picture& picture : pictures) {
-        if (at > std::numeric_limits<quint32>::max())
+    // The stamp tells the pictures of this pack from those of another build.
+    QByteArray all;
+    for (const Stored& picture : pictures)
+        all += picture.name.toUtf8() + QByteArray::number(picture.entry.ratio) + picture.bytes;
+    return writeEntries(path, pictures, quint32(qHash(all)));
+}
+
+bool PicturePack::writePixels(const QString& path, const QList<Picture>& pictures, quint32 stamp)
+{
+    QList<Stored> stored;
+    for (const Picture& picture : pictures) {
+        const QByteArray name = picture.name.toUtf8();
+        const QImage& image = picture.image;
+        if (name.size() >= qsizetype(sizeof(Entry::name)) || picture.ratio <= 0 || image.isNull()
+            || (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32))
             return false;
-        picture.entry.offset = quint32(at);
-        at += picture.entry.size;
+        Entry entry{};
+        std::memcpy(entry.name, name.constData(), size_t(name.size()));
+        entry.ratio = quint32(picture.ratio);
+        entry.width = quint32(image.width());
+        entry.height = quint32(image.height());
+        entry.format = quint16(image.format());
+        entry.encoding = kPixels;
+        QByteArray bytes;
+        bytes.reserve(qsizetype(image.width()) * image.height() * 4);
+        for (int y = 0; y < image.height(); ++y)
+            bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(image.width()) * 4);
+        stored.append({picture.name, entry, bytes});
     }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray head(kMagic, sizeof(kMagic));
-    const quint32 count = quint32(pictures.size());
-    head.append(reinterpret_cast<const char*>(&count), sizeof(count));
-    head.append(QByteArray(int(kHead - head.size()), '\0'));
-    out.write(head);
-    for (const Picture& picture : pictures)
-        out.write(reinterpret_cast<const char*>(&picture.entry), sizeof(Entry));
-    for (const Picture& picture : pictures)
-        out.write(reinterpret_cast<const char*>(picture.words.constData()), picture.entry.size);
-    return out.commit();
+    return writeEntries(path, stored, stamp);
 }
 
 } // namespace plat
