@@ -34,14 +34,15 @@ namespace {
 
 constexpr int kWaitMs = 30000;
 
-// Whether an OpenGL library or driver is mapped into this process.
+// Whether a GL driver (Mesa's, which brings LLVM and its threads) is mapped
+// into this process; Qt Gui links the small GL dispatch libraries anyway.
 bool openGlLoaded()
 {
     QFile maps(QStringLiteral("/proc/self/maps"));
     if (!maps.open(QIODevice::ReadOnly))
         return false;
     const QByteArray text = maps.readAll();
-    return text.contains("libGLX") || text.contains("libEGL") || text.contains("_dri.so") || text.contains("libgallium");
+    return text.contains("_dri.so") || text.contains("libgallium") || text.contains("libLLVM");
 }
 
 void report(const char* stage)
@@ -168,7 +169,7 @@ int main(int argc, char** argv)
     const QProcessEnvironment env = display.environment();
     constexpr int kRounds = 3;
     QList<double> home, browsed, browsedPeak, web, floor, floorPeak, empty;
-    bool openGlAtHome = false, openGlBrowsing = false, recreatedAny = false;
+    bool openGlAtHome = false, openGlBrowsing = false, openGlWeb = false, recreatedAny = false;
     for (int i = 0; i < kRounds; ++i) {
         bool recreated = false;
         const QMap<QString, Reading> ours = readings(QCoreApplication::applicationFilePath(), {QStringLiteral("--browse")},
@@ -188,6 +189,7 @@ int main(int argc, char** argv)
         empty << theEmpty.resident;
         openGlAtHome = openGlAtHome || ours.value(QStringLiteral("home")).openGl;
         openGlBrowsing = openGlBrowsing || ours.value(QStringLiteral("browsed")).openGl;
+        openGlWeb = openGlWeb || ours.value(QStringLiteral("web")).openGl;
         recreatedAny = recreatedAny || recreated;
     }
     const QString on = display.platformName();
@@ -201,8 +203,9 @@ int main(int argc, char** argv)
                        QStringLiteral("floor"), bench::kMebibytes);
     bench::printRounds(QStringLiteral("resident with the first web page, %1").arg(on), web, floor, 0,
                        QStringLiteral("floor"), bench::kMebibytes);
-    std::printf("OpenGL loaded on the home page: %s; after browsing: %s (goal: no)\n", openGlAtHome ? "yes" : "no",
+    std::printf("GL driver loaded on the home page: %s; after browsing: %s (goal: no)\n", openGlAtHome ? "yes" : "no",
                 openGlBrowsing ? "yes" : "no");
+    std::printf("GL driver loaded with the first web page: %s\n", openGlWeb ? "yes" : "no");
     std::printf("window made anew for the first web page: %s (goal: no)\n", recreatedAny ? "yes" : "no");
     return within && !openGlAtHome && !openGlBrowsing && !recreatedAny ? 0 : 1;
 }

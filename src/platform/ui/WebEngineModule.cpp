@@ -21,8 +21,8 @@ void prepareEngine()
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     // The pages are drawn in software: offscreen there is no GL at all, and
-    // on a display a GL view would make Qt load OpenGL (tens of megabytes and
-    // its threads) and make the top-level window anew for a GL surface.
+    // on a display a GL view would make Qt load a GL driver (tens of
+    // megabytes and its threads) and give the top-level window a GL surface.
     if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
