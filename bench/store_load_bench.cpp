@@ -2,9 +2,12 @@
 // one) and 300,000 user-defaults keys, against libplist's own command-line
 // tool reading the same file. Each list must load in under half a second of
 // processor time (the wall time is shown too; the machine may be shared).
+// The message store of 10,000 messages must load and merge a fetch (100 new
+// messages, sorted, counted and saved) in under 100 ms.
 
 #include "DownList.h"
 #include "LocalRecordManager.h"
+#include "MsgList.h"
 #include "TrackInfo.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
@@ -27,6 +30,22 @@ namespace {
 constexpr int kRecords = 20000;
 constexpr int kDefaultsKeys = 300000;
 constexpr double kLimitSeconds = 0.5;
+constexpr int kMessages = 10000;
+constexpr int kNewMessages = 100;
+constexpr double kMessageLimitSeconds = 0.1;
+
+QVariantMap message(int id)
+{
+    return {{QStringLiteral("objid"), id},
+            {QStringLiteral("title"), QStringLiteral("新歌上架 %1").arg(id)},
+            {QStringLiteral("content"), QStringLiteral("本周新增[流行金曲]，快来挑选 %1").arg(id)},
+            {QStringLiteral("time"), 1386000000000 + qint64(id) * 60000},
+            {QStringLiteral("address"), QString::number(id % 15 + 1)},
+            {QStringLiteral("type"), id % 3 + 1},
+            {QStringLiteral("btype"), id % 2},
+            {QStringLiteral("isNew"), true},
+            {QStringLiteral("hasRead"), id % 4 == 0}};
+}
 
 QVariantMap downloadList()
 {
@@ -78,11 +97,12 @@ double plistutilSeconds(const QString& path)
     return timer.nsecsElapsed() / 1e9;
 }
 
-bool report(const char* what, Timing project, double reference)
+bool report(const char* what, Timing project, double reference, double limit = kLimitSeconds)
 {
-    const bool ok = project.cpu < kLimitSeconds;
-    std::printf("%-36s project %7.1f ms (cpu %7.1f ms)   plistutil %7.1f ms   ratio %.2f   %s\n", what, project.wall * 1e3,
-                project.cpu * 1e3, reference * 1e3, reference > 0 ? project.wall / reference : 0.0, ok ? "ok" : "OVER 500 ms");
+    const bool ok = project.cpu < limit;
+    std::printf("%-36s project %7.1f ms (cpu %7.1f ms)   plistutil %7.1f ms   ratio %.2f   %s %.0f ms\n", what,
+                project.wall * 1e3, project.cpu * 1e3, reference * 1e3, reference > 0 ? project.wall / reference : 0.0,
+                ok ? "ok, under" : "OVER", limit * 1e3);
     std::fflush(stdout);
     return ok;
 }
@@ -134,6 +154,33 @@ int main(int argc, char** argv)
     if (DownList::instance()->getCurrentList().size() != kRecords || LocalRecordManager::getDownList().size() != kRecords) {
         std::fprintf(stderr, "the stores did not load every record\n");
         return 1;
+    }
+
+    // The message store, stored newest first as the list keeps it.
+    {
+        QVariantList stored;
+        for (int i = kMessages; i > 0; --i)
+            stored << message(i);
+        if (!plat::PropertyList::writeFile(MsgList::filePath(), stored, plat::PropertyList::Format::Binary)) {
+            std::fprintf(stderr, "cannot write the message store\n");
+            return 1;
+        }
+        QVariantList fresh;
+        for (int i = kMessages + 1; i <= kMessages + kNewMessages; ++i)
+            fresh << message(i);
+        const QVariant reply = QVariantMap{
+            {QStringLiteral("code"), 1},
+            {QStringLiteral("data"), QVariantMap{{QStringLiteral("list"), fresh}, {QStringLiteral("time"), QStringLiteral("1")}}}};
+        const Timing messages = seconds([&] {
+            MsgList::instance()->loadByDisk();
+            MsgList::instance()->CMDCallback_data_cmd(nullptr, reply, QStringLiteral("get_message"));
+        });
+        ok = report("messages, 10,000 loaded and merged", messages, plistutilSeconds(MsgList::filePath()),
+                    kMessageLimitSeconds) && ok;
+        if (MsgList::instance()->getMsgList().size() != kMessages + kNewMessages) {
+            std::fprintf(stderr, "the message list did not merge every message\n");
+            return 1;
+        }
     }
 
     QVariantMap keys;

@@ -1,5 +1,6 @@
 #include "PallimorAppDelegate.h"
 
+#include "AccountHomeController.h"
 #include "ActivityCaseListController.h"
 #include "ActivityDetailController.h"
 #include "ActivityExplainController.h"
@@ -24,6 +25,7 @@
 #include "LibHomeController.h"
 #include "LocalLibHomeController.h"
 #include "MarketingManager.h"
+#include "MsgList.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
 #include "OpenUrlChannel.h"
@@ -133,6 +135,8 @@ void PallimorAppDelegate::registerPages()
                       [](QObject* parent) { return new ActivityExplainController(parent); });
     PageRegistry::add(QStringLiteral("ActivityCaseListController"),
                       [](QObject* parent) { return new ActivityCaseListController(parent); });
+    PageRegistry::add(QStringLiteral("AccountHomeController"),
+                      [](QObject* parent) { return new AccountHomeController(parent); });
 }
 
 bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVariantMap& launchOptions)
@@ -161,7 +165,7 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
 
     // 5
     LocalRecordManager::doLoadAll();
-    PageRegistry::notAvailable(QStringLiteral("MsgList::loadByDisk"));
+    MsgList::instance()->loadByDisk();
     DownList::instance()->loadByDisk();
     Global::loadByDisk();
     UploadList::instance()->loadTrackByDisk();
@@ -250,14 +254,14 @@ void PallimorAppDelegate::doLogin()
     CMDs::CMD_record_point_upload_point(nullptr, QStringLiteral("1"));
     CMDs::CMD_check_in_token(this, token);
     if (Global::isLogined())
-        PageRegistry::notAvailable(QStringLiteral("MsgList::getMsgListCallBack_action"));
+        MsgList::instance()->getMsgListCallBack_action(plat::Action::of(this, &PallimorAppDelegate::onCallBackGetMsgList));
     else
         UserManager::instance()->doLogin(this);
 }
 
 void PallimorAppDelegate::CallbackAfterLoginFinished()
 {
-    PageRegistry::notAvailable(QStringLiteral("MsgList::updateMessage_action"));
+    MsgList::instance()->updateMessage_action(plat::Action::of(this, &PallimorAppDelegate::onCallBackGetMsgList));
     firstLoginBack = true;
     if (viewController_)
         viewController_->onUserLoaddingFinished();
