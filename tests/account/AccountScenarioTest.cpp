@@ -201,8 +201,8 @@ TEST_F(AccountScenario, MessagesAreCountedReadOpenedDeletedAndKeptAcrossARestart
     // A swipe deletes the first row.
     const int deleted = list.first()->mID;
     plat::TableView* table = page->tableMessage;
-    const qreal y = (table->rectForRowAtIndexPath({0, 0}).center() - table->contentOffset()).y();
     table->setContentOffset(QPointF(0, 0));
+    const qreal y = table->rectForRowAtIndexPath({0, 0}).center().y();
     app.drag(table, QPointF(280, y), QPointF(80, y), 200, 10);
     plat::TableViewCell* cell = table->cellForRowAtIndexPath({0, 0});
     ASSERT_TRUE(cell && cell->deleteButton() && cell->deleteButton()->isVisible());

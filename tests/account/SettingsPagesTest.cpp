@@ -332,6 +332,7 @@ TEST_F(SettingsPages, HelpPagesFollowTheScrollAndTheOtherPagesRender)
     test::tapCenter(feed->btnSubmit);
     EXPECT_TRUE(test::alertSays(QStringLiteral("您的反馈内容存在特殊字符，\n请与我们客服联系，谢谢")));
     EXPECT_EQ(feed->text(), QStringLiteral("why?")) << "kept for correction";
+    test::topAlert()->onBtnOnlyClick();
 
     auto* legacy = open<HelpSetRingController>();
     EXPECT_EQ(legacy->tableViewSetting->numberOfSections(), 2);

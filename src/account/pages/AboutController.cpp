@@ -8,6 +8,11 @@
 #include "ui/Fonts.h"
 #include "ui/ImageView.h"
 #include "ui/Label.h"
+#include "ui/ScrollView.h"
+
+#include <QFontMetricsF>
+
+#include <cmath>
 
 using namespace plat;
 
@@ -109,12 +114,18 @@ void AboutController::viewDidLoad()
     versionLabel->setFont(Fonts::system(12));
     versionLabel->setTextColor(QColor(0x71, 0x70, 0x71));
     versionLabel->setAlignment(Qt::AlignCenter);
-    txtContent = new Label(view(), QRectF(16, 184, 288, h - 184 - 30));
-    txtContent->setFont(Fonts::system(14));
+    // The text scrolls where the screen is too short for it.
+    auto* scroll = new ScrollView(view(), QRectF(16, 184, 288, h - 184 - 30));
+    const QString text = aboutText(Global::currentTarget());
+    const QFont font = Fonts::system(14);
+    const qreal height = std::ceil(QFontMetricsF(font).boundingRect(QRectF(0, 0, 288, 1e5), Qt::TextWordWrap, text).height());
+    txtContent = new Label(scroll->contentView(), QRectF(0, 0, 288, height));
+    txtContent->setFont(font);
     txtContent->setTextColor(Qt::black);
     txtContent->setNumberOfLines(0);
     txtContent->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    txtContent->setText(aboutText(Global::currentTarget()));
+    txtContent->setText(text);
+    scroll->setContentSize(QSizeF(288, height));
     lblPowerBy = new Label(view(), QRectF(20, h - 26, 280, 18));
     lblPowerBy->setText(QString());
 }

@@ -77,7 +77,7 @@ void FeedController::viewDidLoad()
     btnSubmit->setBackgroundImage(QStringLiteral("btn_bg_1_cl.png"), Button::Highlighted);
     btnSubmit->setTitle(QStringLiteral("提交"));
     btnSubmit->setTitle(QStringLiteral("提交"), Button::Highlighted);
-    btnSubmit->setTitleColor(Qt::white);
+    btnSubmit->setTitleColor(QColor(0x2a, 0x6f, 0xb0));
     btnSubmit->setFont(Fonts::bold(16));
     btnSubmit->addTarget(Action::of(this, &FeedController::doSubmit));
 }

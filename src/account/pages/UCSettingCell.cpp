@@ -27,7 +27,7 @@ UCSettingCell::UCSettingCell(QWidget* parent) : TableViewCell(kReuseIdentifier, 
     View* content = contentView();
     imgIcon = new ImageView(content, QRectF(12, 11, 22, 22));
     lblTitle = new Label(content, QRectF(kTitleX, 11, 120, 22));
-    lblTitle->setFont(Fonts::system(16));
+    lblTitle->setFont(Fonts::system(15));
     lblTitle->setTextColor(kTitleColor);
     lblSmall = new Label(content, QRectF(0, 12, 20, 20));
     lblSmall->setAlignment(Qt::AlignCenter);
@@ -38,8 +38,11 @@ UCSettingCell::UCSettingCell(QWidget* parent) : TableViewCell(kReuseIdentifier, 
     btnClear = new Button(content, QRectF(190, 8, 72, 28));
     btnClear->setBackgroundImage(QStringLiteral("setting_btn_bg.png"));
     btnClear->setBackgroundImage(QStringLiteral("setting_btn_bg.png"), Button::Highlighted);
-    btnClear->setImage(QStringLiteral("setting_btn_del_icon.png"));
-    btnClear->setImage(QStringLiteral("setting_btn_del_icon.png"), Button::Highlighted);
+    // The icon left of the title, in both states.
+    auto* clearIcon = new ImageView(btnClear, QRectF(10, 7, 14, 14));
+    clearIcon->setImageNamed(QStringLiteral("setting_btn_del_icon.png"));
+    clearIcon->setUserInteractionEnabled(false);
+    btnClear->setTitleInsets(QMarginsF(20, 0, 0, 0));
     btnClear->setTitleColor(kTitleColor);
     btnClear->setFont(Fonts::system(13));
     btnClear->addTarget(Action::of(this, &UCSettingCell::onClearClick));
@@ -141,9 +144,11 @@ void UCSettingCell::configureForData_count(const IndexPath& path, int lastRow)
 {
     const int position = PageCellBackground::positionForIndexPath_count(path, lastRow);
     auto* normal = new PageCellBackground(false, true, QPixmap(), QColor(0, 0, 0, 0));
+    normal->setStrokeColor(QColor(0x4a, 0x4c, 0x51));
     normal->setPosition(position);
     setBackgroundView(normal);
     auto* selected = new PageCellBackground(true, true, QPixmap(), QColor(255, 255, 255, 30));
+    selected->setStrokeColor(QColor(0x4a, 0x4c, 0x51));
     selected->setPosition(position);
     setSelectedBackgroundView(selected);
 }
