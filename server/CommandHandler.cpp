@@ -7,6 +7,7 @@
 #include "CatalogueDesk.h"
 #include "Desk.h"
 #include "MarketingDesk.h"
+#include "MessageDesk.h"
 #include "Crypto.h"
 #include "ServerOptions.h"
 #include "UpdatePackage.h"
@@ -68,7 +69,7 @@ CommandHandler::CommandHandler(Catalogue& catalogue, const ServerOptions& option
         {QStringLiteral("get_listen"), &CommandHandler::getPlay},
         {QStringLiteral("get_recommend"), &CommandHandler::getRecommend},
         {QStringLiteral("search_content"), &CommandHandler::searchContent},
-        {QStringLiteral("get_message"), &CommandHandler::getMessage},
+        {QStringLiteral("get_message"), [](CommandHandler& h, Call& c) { return MessageDesk(h.m_db, h.m_options).getMessage(c.q, c.base, c.user); }},
         {QStringLiteral("login"), &CommandHandler::login},
         {QStringLiteral("set_userinfo"), &CommandHandler::setUserinfo},
         {QStringLiteral("send_vcode"), &CommandHandler::sendVcode},
@@ -481,23 +482,3 @@ QJsonObject CommandHandler::getLyric(Call& c)
     return out;
 }
 
-QJsonObject CommandHandler::getMessage(Call& c)
-{
-    const qint64 since = toLong(c.q.value(QStringLiteral("datetime")), 0);
-    QJsonArray list;
-    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT * FROM messages WHERE time > ? ORDER BY time DESC"), {since})) {
-        list.append(QJsonObject{
-            {QStringLiteral("objid"), row.value(QStringLiteral("objid")).toLongLong()},
-            {QStringLiteral("title"), row.value(QStringLiteral("title")).toString()},
-            {QStringLiteral("content"), row.value(QStringLiteral("content")).toString()},
-            {QStringLiteral("time"), row.value(QStringLiteral("time")).toLongLong()},
-            {QStringLiteral("address"), absolute(c.base, row.value(QStringLiteral("address")).toString())},
-            {QStringLiteral("type"), row.value(QStringLiteral("type")).toInt()},
-            {QStringLiteral("btype"), row.value(QStringLiteral("btype")).toInt()},
-            {QStringLiteral("isNew"), true},
-            {QStringLiteral("hasRead"), false},
-        });
-    }
-    return ok(QJsonObject{{QStringLiteral("list"), list},
-                          {QStringLiteral("time"), QString::number(QDateTime::currentMSecsSinceEpoch())}});
-}

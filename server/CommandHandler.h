@@ -63,7 +63,6 @@ private:
     QJsonObject getPlay(Call& c);
     QJsonObject getRecommend(Call& c);
     QJsonObject searchContent(Call& c);
-    QJsonObject getMessage(Call& c);
     QJsonObject login(Call& c);
     QJsonObject setUserinfo(Call& c);
     QJsonObject sendVcode(Call& c);

@@ -35,6 +35,15 @@ bool ServerOptions::setFault(const QString& name, const QString& value)
         carrierDelayMs = qint64(seconds * 1000);
         return true;
     }
+    if (name == QLatin1String("message-reply")) {
+        static const QStringList kReplies{QStringLiteral("normal"), QStringLiteral("null"), QStringLiteral("wrong-types")};
+        messageReply = int(kReplies.indexOf(value));
+        if (messageReply < 0) {
+            messageReply = 0;
+            return false;
+        }
+        return true;
+    }
     if (name == QLatin1String("only")) {
         only = value;
         return true;
@@ -137,5 +146,6 @@ QString ServerOptions::usage()
         "  --ignore-range           answer 200 with the whole file\n"
         "  --carrier-delay S        the carrier settles settings, reviews and openings after S seconds (default 5)\n"
         "  --only TEXT              apply the faults only to paths containing TEXT\n"
+        "  --message-reply KIND     get_message answers normal, null (\"data\": null) or wrong-types data\n"
         "  --test-control           allow GET /_test/options?name=value to change faults\n");
 }

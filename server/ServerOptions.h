@@ -34,6 +34,9 @@ struct ServerOptions
     // an opening request (milliseconds); changeable at run time.
     qint64 carrierDelayMs = 5000;
 
+    // get_message's reply spoiled on purpose (MessageDesk::Fault); changeable at run time.
+    int messageReply = 0;
+
     // Parses argv; false with a message in *error for an unknown or bad option.
     bool parse(const QStringList& args, QString* error);
     // Applies one fault by its option name without the dashes ("throttle", ...).

@@ -1,5 +1,6 @@
 #include "PallimorAppDelegate.h"
 
+#include "AccountHomeController.h"
 #include "ActivityCaseListController.h"
 #include "ActivityDetailController.h"
 #include "ActivityExplainController.h"
@@ -24,6 +25,7 @@
 #include "LibHomeController.h"
 #include "LocalLibHomeController.h"
 #include "MarketingManager.h"
+#include "MsgList.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
 #include "OpenUrlChannel.h"
@@ -134,6 +136,8 @@ void PallimorAppDelegate::registerPages()
                       [](QObject* parent) { return new ActivityExplainController(parent); });
     PageRegistry::add(QStringLiteral("ActivityCaseListController"),
                       [](QObject* parent) { return new ActivityCaseListController(parent); });
+    PageRegistry::add(QStringLiteral("AccountHomeController"),
+                      [](QObject* parent) { return new AccountHomeController(parent); });
 }
 
 bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVariantMap& launchOptions)
@@ -162,7 +166,7 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
 
     // 5
     LocalRecordManager::doLoadAll();
-    PageRegistry::notAvailable(QStringLiteral("MsgList::loadByDisk"));
+    MsgList::instance()->loadByDisk();
     DownList::instance()->loadByDisk();
     Global::loadByDisk();
     UploadList::instance()->loadTrackByDisk();
@@ -252,7 +256,7 @@ void PallimorAppDelegate::doLogin()
     CMDs::CMD_record_point_upload_point(nullptr, QStringLiteral("1"));
     CMDs::CMD_check_in_token(this, token);
     if (Global::isLogined())
-        PageRegistry::notAvailable(QStringLiteral("MsgList::getMsgListCallBack_action"));
+        MsgList::instance()->getMsgListCallBack_action(plat::Action::of(this, &PallimorAppDelegate::onCallBackGetMsgList));
     else
         UserManager::instance()->doLogin(this);
     // Only now: the statistics point above would start a login of its own.
@@ -261,7 +265,7 @@ void PallimorAppDelegate::doLogin()
 
 void PallimorAppDelegate::CallbackAfterLoginFinished()
 {
-    PageRegistry::notAvailable(QStringLiteral("MsgList::updateMessage_action"));
+    MsgList::instance()->updateMessage_action(plat::Action::of(this, &PallimorAppDelegate::onCallBackGetMsgList));
     firstLoginBack = true;
     if (viewController_)
         viewController_->onUserLoaddingFinished();

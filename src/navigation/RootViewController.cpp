@@ -1,5 +1,6 @@
 #include "RootViewController.h"
 
+#include "AccountHomeController.h"
 #include "ActivityDetailController.h"
 #include "ActivityExplainController.h"
 #include "AddressBook.h"
@@ -9,6 +10,7 @@
 #include "FriendDetailController.h"
 #include "FriendManagerController.h"
 #include "Global.h"
+#include "HelpSetRingController.h"
 #include "LibHomeController.h"
 #include "LocalLibHomeController.h"
 #include "LocalRecordManager.h"
@@ -16,7 +18,6 @@
 #include "MessageBadge.h"
 #include "PageRegistry.h"
 #include "PictureHomeController.h"
-#include "PlaceholderController.h"
 #include "PlayUtil.h"
 #include "RingListController.h"
 #include "UserCrbtSearch.h"
@@ -75,15 +76,10 @@ void RootViewController::viewDidLoad()
     Global::setEditRingtoneState(false);
 
     _mainHome = new MainViewController(this);
-    // Made ahead, not asked for by the person: no notice while it is not built.
-    if (PageRegistry::has(QStringLiteral("AccountHomeController")))
-        _accountHome = keptPage(QStringLiteral("AccountHomeController"));
+    _accountHome = qobject_cast<AccountHomeController*>(keptPage(QStringLiteral("AccountHomeController")));
     _menuController = new QzMenuController(this);
     _menuController->initWithRootViewController(_mainHome);
-    // The menu needs a left page to slide to; until the account home is wired
-    // in, a placeholder of it stands there.
-    _menuController->setLeftViewController(_accountHome ? _accountHome.data()
-                                                        : new PlaceholderController(QStringLiteral("我的"), QzMenuController::openX, this));
+    _menuController->setLeftViewController(_accountHome);
     doPushViewController_animated(_menuController, false);
     if (Global::getSystemVersionFirstNumber() < 5)
         _mainHome->viewDidAppear(false);
@@ -263,6 +259,19 @@ bool RootViewController::gotoRingListController_trk(const TrackInfoPtr& trk)
     return true;
 }
 
+void RootViewController::gotoNewRingListController_trk(const TrackInfoPtr& column, ViewController* parentPage)
+{
+    auto* list = qobject_cast<RingListController*>(PageRegistry::make(QStringLiteral("RingListController"), nullptr));
+    if (!list || !column)
+        return;
+    // Without a parent the stack owns it and releases it once it leaves.
+    list->parentController = parentPage;
+    layOut(list);
+    doPushViewController_animated(list, true);
+    list->setNavTitle(column->trkName);
+    list->bindData(column);
+}
+
 void RootViewController::gotoLocalHomeView()
 {
     if (auto* page = qobject_cast<LocalLibHomeController*>(pushKept(QStringLiteral("LocalLibHomeController"))))
@@ -342,7 +351,7 @@ void RootViewController::gotoPictureHome_action(QObject* target, PictureHomeCont
 void RootViewController::gotoSettingView()
 {
     if (_accountHome)
-        doPushViewController_animated(_accountHome, true);
+        pushKept(QStringLiteral("AccountHomeController"));
     else
         PageRegistry::notAvailable(QStringLiteral("AccountHomeController"));
 }
@@ -566,13 +575,13 @@ void RootViewController::addLoadingView(QWidget* v)
 void RootViewController::userDidChange()
 {
     if (_accountHome)
-        bindLater(QStringLiteral("AccountHomeController::userDidChange"));
+        _accountHome->userDidChange();
 }
 
 void RootViewController::refreshWeiboState()
 {
-    if (_accountHome)
-        bindLater(QStringLiteral("AccountHomeController::helpSetRing"));
+    if (HelpSetRingController* page = _accountHome ? _accountHome->helpSetRing() : nullptr; page && page->tableViewSetting)
+        page->tableViewSetting->reloadData();
 }
 
 void RootViewController::onUserLoaddingFinished()
@@ -620,7 +629,7 @@ void RootViewController::messageChange()
     if (_mainHome && _mainHome->isViewLoaded())
         _mainHome->refreshMessageCount();
     if (_accountHome)
-        bindLater(QStringLiteral("AccountHomeController::updateMessage"));
+        _accountHome->updateMessage();
 }
 
 void RootViewController::doSetMsgCount(int count)

@@ -20,6 +20,7 @@
 #include <QVariant>
 #include <memory>
 
+class AccountHomeController;
 class MainViewController;
 class MessageBadge;
 
@@ -56,7 +57,8 @@ public:
     void gotoContactViewOnAddFriend() override;
     void gotoLibHomeView() override;
     bool gotoRingListController_trk(const TrackInfoPtr& trk) override;
-    void gotoLocalHomeView();
+    void gotoLocalHomeView() override;
+    void gotoNewRingListController_trk(const TrackInfoPtr& column, plat::ViewController* parentPage) override;
     void gotoLocalHomeViewOnDown() override;
     void gotoColorRingMgrView() override;
     void gotoEditableColorRingRemoteMgrView() override;
@@ -160,7 +162,7 @@ private:
 
     MainViewController* _mainHome = nullptr;
     QzMenuController* _menuController = nullptr;
-    QPointer<plat::ViewController> _accountHome;
+    QPointer<AccountHomeController> _accountHome;
     QPointer<plat::ViewController> _innerViewController;
     QHash<QString, QPointer<plat::ViewController>> kept_;
     UpdatePackageInstaller m_update;

@@ -78,6 +78,13 @@ public:
     virtual void popToFriendDetialWithRecID(int recordId) { Q_UNUSED(recordId); }
     virtual void refreshTableView() {}
     virtual void gotoLibHomeView() {}
+    virtual void gotoLocalHomeView() {}
+    // A ring list of its own for a column (not the hub's shared one), on top.
+    virtual void gotoNewRingListController_trk(const TrackInfoPtr& column, plat::ViewController* parentPage)
+    {
+        Q_UNUSED(column);
+        Q_UNUSED(parentPage);
+    }
     virtual void gotoLocalHomeViewOnDown() {}
     virtual void gotoEditableColorRingRemoteMgrView() {}
     // The built-in pictures, presented; action gets the chosen one and its
