@@ -27,7 +27,7 @@ using namespace desk;
 
 namespace {
 
-constexpr int kMaxPicture = 2 << 20; // head pictures above 2 MB are refused
+constexpr int kMaxPicture = 12 << 20; // head pictures above 12 MB are refused (a phone photo fits)
 constexpr int kCodeLifetime = 600;   // seconds a verification code stays valid
 
 QString passwordHash(const QString& salt, const QString& password)
@@ -176,10 +176,16 @@ QJsonObject CommandHandler::login(Call& c)
             user = m_db.row(QStringLiteral("SELECT * FROM users WHERE username = ?"), {name});
         }
     } else {
-        user = token.isEmpty()
-            ? m_db.row(QStringLiteral("SELECT * FROM users WHERE usercode = ? AND (token IS NULL OR token = '')"
-                                      " AND (username IS NULL OR username = '') ORDER BY uid LIMIT 1"), {usercode})
-            : m_db.row(QStringLiteral("SELECT * FROM users WHERE token = ?"), {token});
+        const QVariantMap untokened =
+            m_db.row(QStringLiteral("SELECT * FROM users WHERE usercode = ? AND (token IS NULL OR token = '')"
+                                    " AND (username IS NULL OR username = '') ORDER BY uid LIMIT 1"), {usercode});
+        user = token.isEmpty() ? untokened : m_db.row(QStringLiteral("SELECT * FROM users WHERE token = ?"), {token});
+        // The device's user signed in before its push token came: the token
+        // is now its own, so the account (and a number bound to it) stays.
+        if (user.isEmpty() && !token.isEmpty() && !untokened.isEmpty()) {
+            m_db.exec(QStringLiteral("UPDATE users SET token = ? WHERE uid = ?"), {token, untokened.value(QStringLiteral("uid"))});
+            user = m_db.row(QStringLiteral("SELECT * FROM users WHERE uid = ?"), {untokened.value(QStringLiteral("uid"))});
+        }
         if (user.isEmpty()) {
             if (!autoregister)
                 return failed(QStringLiteral("用户不存在"));
@@ -290,7 +296,7 @@ QJsonObject CommandHandler::userBinding(Call& c)
         return failed(QStringLiteral("手机号码有误"));
     const int result = checkCode(mobile, c.q.value(QStringLiteral("code")).trimmed());
     if (result != 1)
-        return failed(result == 1011 ? QStringLiteral("验证码已过期，请重新获取") : QStringLiteral("验证码错误"));
+        return failed(result == 1011 ? QStringLiteral("验证码已过期，请重新获取") : QStringLiteral("验证码错误"), result);
     m_db.exec(QStringLiteral("UPDATE users SET mobile = ?, istruemobile = 1 WHERE uid = ?"),
               {mobile, c.user.value(QStringLiteral("uid"))});
     return ok({}, QStringLiteral("绑定成功"));

@@ -7,6 +7,8 @@
 #include "ActivityHomeController.h"
 #include "AddressBook.h"
 #include "AppLifecycle.h"
+#include "BindViewController.h"
+#include "CheckTelController.h"
 #include "Analytics.h"
 #include "Bundle.h"
 #include "CMDHelper.h"
@@ -44,6 +46,7 @@
 #include "UploadList.h"
 #include "UserDefaults.h"
 #include "UserInfo.h"
+#include "UserCenterController.h"
 #include "UserManager.h"
 #include "WeChat.h"
 #include "setUtil.h"
@@ -138,6 +141,10 @@ void PallimorAppDelegate::registerPages()
                       [](QObject* parent) { return new ActivityCaseListController(parent); });
     PageRegistry::add(QStringLiteral("AccountHomeController"),
                       [](QObject* parent) { return new AccountHomeController(parent); });
+    PageRegistry::add(QStringLiteral("CheckTelController"), [](QObject* parent) { return new CheckTelController(parent); });
+    PageRegistry::add(QStringLiteral("BindViewController"), [](QObject* parent) { return new BindViewController(parent); });
+    PageRegistry::add(QStringLiteral("UserCenterController"),
+                      [](QObject* parent) { return new UserCenterController(parent); });
 }
 
 bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVariantMap& launchOptions)

@@ -4,6 +4,8 @@
 #include "ActivityDetailController.h"
 #include "ActivityExplainController.h"
 #include "AddressBook.h"
+#include "BindViewController.h"
+#include "CheckTelController.h"
 #include "CMDs.h"
 #include "ContactData.h"
 #include "ContactHomeController.h"
@@ -20,6 +22,7 @@
 #include "PictureHomeController.h"
 #include "PlayUtil.h"
 #include "RingListController.h"
+#include "UserCenterController.h"
 #include "UserCrbtSearch.h"
 #include "ui/ImageView.h"
 
@@ -397,44 +400,44 @@ void RootViewController::gotoSinaWeibo()
     pushKept(QStringLiteral("WeiboLoginController"), false);
 }
 
-void RootViewController::gotoUserCenter_action(const plat::Action&)
+void RootViewController::gotoUserCenter_action(const plat::Action& action)
 {
     CMDs::CMD_record_point_upload_point(nullptr, QStringLiteral("30"));
-    if (pushKept(QStringLiteral("UserCenterController")))
-        bindLater(QStringLiteral("UserCenterController::bindData_action"));
+    if (auto* page = qobject_cast<UserCenterController*>(pushKept(QStringLiteral("UserCenterController"))))
+        page->bindData_action(action);
 }
 
 void RootViewController::popToUserCenter()
 {
-    if (popToKept(QStringLiteral("UserCenterController")))
-        bindLater(QStringLiteral("UserCenterController::bindData_action"));
+    if (auto* page = qobject_cast<UserCenterController*>(popToKept(QStringLiteral("UserCenterController"))))
+        page->bindData_action(plat::Action());
 }
 
-void RootViewController::gotoCheckTelWithActivity_action(const plat::Action&)
+void RootViewController::gotoCheckTelWithActivity_action(const plat::Action& action)
 {
     PlayUtil::pause();
-    if (pushKept(QStringLiteral("CheckTelController")))
-        bindLater(QStringLiteral("CheckTelController::bindDataWithActivity_action"));
+    if (auto* page = qobject_cast<CheckTelController*>(pushKept(QStringLiteral("CheckTelController"))))
+        page->bindDataWithActivity_action(action);
 }
 
-void RootViewController::gotoCheckTel_action(const plat::Action&)
+void RootViewController::gotoCheckTel_action(const plat::Action& action)
 {
     PlayUtil::pause();
-    if (pushKept(QStringLiteral("CheckTelController")))
-        bindLater(QStringLiteral("CheckTelController::bindData_action"));
+    if (auto* page = qobject_cast<CheckTelController*>(pushKept(QStringLiteral("CheckTelController"))))
+        page->bindData_action(action);
 }
 
-void RootViewController::popToBindController_action(const plat::Action&)
+void RootViewController::popToBindController_action(const plat::Action& action)
 {
     if (ViewController* page = keptPage(QStringLiteral("BindViewController"))) {
-        if (currentController() != page)
-            bindLater(QStringLiteral("BindViewController::bindData_action_hasBack"));
         layOut(page);
         doPresentModalViewController_animated(page, true);
+        if (auto* bind = qobject_cast<BindViewController*>(page))
+            bind->bindData_action_hasBack(action, false);
     }
 }
 
-void RootViewController::gotoBindController_action(const plat::Action&)
+void RootViewController::gotoBindController_action(const plat::Action& action)
 {
     ViewController* page = keptPage(QStringLiteral("BindViewController"));
     if (!page)
@@ -443,7 +446,8 @@ void RootViewController::gotoBindController_action(const plat::Action&)
         layOut(page);
         doPushViewController_animated(page, true);
     }
-    bindLater(QStringLiteral("BindViewController::bindData_action_hasBack"));
+    if (auto* bind = qobject_cast<BindViewController*>(page))
+        bind->bindData_action_hasBack(action, true);
 }
 
 void RootViewController::gotoNotificationController_action_crbtInfo(const plat::Action&, const QVariant&)
@@ -614,8 +618,8 @@ void RootViewController::refreshTableView()
 
 void RootViewController::refreshUserCenterOrderInfo()
 {
-    if (kept_.value(QStringLiteral("UserCenterController")))
-        bindLater(QStringLiteral("UserCenterController::loadData"));
+    if (auto* page = qobject_cast<UserCenterController*>(kept_.value(QStringLiteral("UserCenterController"))))
+        page->loadData();
 }
 
 void RootViewController::refreshDIYController()

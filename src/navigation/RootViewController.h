@@ -85,13 +85,13 @@ public:
     void gotoCheckTelWithActivity_action(const plat::Action& action) override;
     void gotoCheckTel_action(const plat::Action& action) override;
     void popToBindController_action(const plat::Action& action);
-    void gotoBindController_action(const plat::Action& action);
+    void gotoBindController_action(const plat::Action& action) override;
     void gotoNotificationController_action_crbtInfo(const plat::Action& action, const QVariant& crbtInfo) override;
     void gotoZoZoraCenterController() override;
     void openInnerBrowser(const QString& address) override;
     plat::ViewController* innerViewController() const { return _innerViewController; }
-    void popToDiy();
-    void popToAccountHome();
+    void popToDiy() override;
+    void popToAccountHome() override;
     void gotoActivityExplain(const QVariant& activity) override;
     void gotoActivityDetail(const QVariant& activity) override;
     void gotoActivityCaseList();

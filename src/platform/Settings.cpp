@@ -57,6 +57,9 @@ QVariantMap Settings::defaults()
         {QStringLiteral("supportmail"), QStringLiteral("support@ringclient.example")},
         {QStringLiteral("supportqq"), QStringLiteral("800012345")},
         {QStringLiteral("supporttel"), QStringLiteral("4000012345")},
+        {QStringLiteral("weibokey"), QStringLiteral("100000001")},
+        {QStringLiteral("weibosecret"), QStringLiteral("0123456789abcdef0123456789abcdef")},
+        {QStringLiteral("weibourl"), QString()},
     };
 }
 

@@ -2,6 +2,7 @@
 
 #include "AppScenario.h"
 #include "ContactHomeController.h"
+#include "CheckTelController.h"
 #include "ContactData.h"
 #include "DemoDevice.h"
 #include "DownList.h"
@@ -15,11 +16,13 @@
 #include "NormAlertView.h"
 #include "PageBase.h"
 #include "PageRegistry.h"
+#include "PlayUtil.h"
 #include "RenderToPng.h"
 #include "RingListController.h"
 #include "RingtonesManager.h"
 #include "RootViewController.h"
 #include "SetAsActions.h"
+#include "UITextFieldEx.h"
 #include "TestSupport.h"
 #include "UserInfo.h"
 #include "XRSegmentControl.h"
@@ -577,30 +580,66 @@ TEST_F(SetAsScenario, TooManyNumbersForTheCarrierStopTheContactRingBackToneWithT
         EXPECT_FALSE(line.contains(QStringLiteral("set_user_crbt"))) << line.toStdString();
 }
 
-TEST_F(SetAsScenario, AnUnverifiedNumberLeadsToTheNumberCheckAndSendsNothing)
+TEST_F(SetAsScenario, AnUnverifiedNumberIsVerifiedAndTheRingBackToneActionResumesOnce)
 {
     start();
     ASSERT_NE(Global::getUserInfo()->istruemobile(), 1);
+
     RingListController* list = openRingList(RingBack);
     ASSERT_NE(list, nullptr);
     const int before = app.requestLog().size();
     const TrackInfoPtr track = pressMenu(list, firstToneRow(list), QStringLiteral("联系人彩铃"));
     ASSERT_TRUE(track);
-    // The number check page is not built yet: the person is told so, and
-    // the notice goes after two seconds.
-    QCoreApplication::processEvents();
-    EXPECT_EQ(PageBase::loadingLabel()->text(), PageRegistry::kNotice);
-    app.advance(2000);
-    ASSERT_TRUE(app.waitForNoLoading());
-    // The number check page is asked for; no contact picker, no setting.
-    EXPECT_TRUE(PageRegistry::notAvailableSoFar().contains(QStringLiteral("CheckTelController")));
-    EXPECT_EQ(app.topPage(), list);
+    // The number check opens; no contact picker, no setting.
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CheckTelController")));
+    auto* check = qobject_cast<CheckTelController*>(app.topPage());
+    ASSERT_NE(check, nullptr);
     for (const QString& line : app.requestLog().mid(before)) {
         EXPECT_FALSE(line.contains(QStringLiteral("set_user_crbt"))) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("get_crbt_list"))) << line.toStdString();
     }
     EXPECT_FALSE(list->hasActionAfterDownload());
     EXPECT_EQ(DownList::instance()->getCurrentItem(), nullptr);
+
+    // The number is verified with the code from the SMS.
+    const QString mobile = QStringLiteral("13800138011");
+    check->txtPhone->setText(mobile);
+    app.tap(check->btnGetCode);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("send_vcode")));
+    ASSERT_TRUE(waitUntil([&] { return check->codeSent(); }, 20000));
+    QFile outbox(app.server().dataDir() + QStringLiteral("/sms-outbox.jsonl"));
+    ASSERT_TRUE(outbox.open(QIODevice::ReadOnly));
+    const QString code = QString::fromUtf8(outbox.readAll()).section(QStringLiteral("验证码是"), 1, 1).left(6);
+    ASSERT_EQ(code.size(), 6);
+    check->txtCode->setText(code);
+    const int logins = app.commandCount(QStringLiteral("login"));
+    app.tap(check->btnOk);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("login"), logins + 1));
+    ASSERT_TRUE(waitUntil([&] { return !app.hub()->isControllerExist(QStringLiteral("CheckTelController")); }, 20000));
+    ASSERT_TRUE(waitUntil([] { return Global::getUserInfo()->spinfo() != nullptr; }, 20000));
+    EXPECT_EQ(Global::getUserInfo()->istruemobile(), 1);
+
+    // Half a second later the action runs again and passes the number
+    // check: the carrier's next step follows, the service-opening wizard for
+    // this user who has no ring-back tone function yet. It comes once.
+    auto resumed = [&] {
+        int steps = int(PageRegistry::notAvailableSoFar().count(QStringLiteral("PaymentController")));
+        for (plat::ViewController* page : app.hub()->allControllers()) {
+            const QLatin1String name(page->metaObject()->className());
+            steps += name == QLatin1String("PaymentController") || name == QLatin1String("ContactHomeController");
+        }
+        return steps;
+    };
+    EXPECT_EQ(resumed(), 0);
+    app.advance(500);
+    ASSERT_TRUE(waitUntil([&] { return resumed() > 0; }, 20000));
+    app.advance(5000);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(resumed(), 1) << "the action resumed once";
+    EXPECT_FALSE(app.hub()->isControllerExist(QStringLiteral("CheckTelController")));
+    // The preview the number check paused ends before the program does (a
+    // paused stream left to the exit is destroyed after its registry).
+    PlayUtil::stop();
 }
 
 // ---------------------------------------------------------------- local library
