@@ -13,6 +13,7 @@
 #include "CRBTManager.h"
 #include "CRBTServiceHooks.h"
 #include "ContactData.h"
+#include "CRBTSettingAfterDeletedController.h"
 #include "ContactHomeController.h"
 #include "DemoDevice.h"
 #include "DownList.h"
@@ -30,6 +31,7 @@
 #include "PageBase.h"
 #include "Outside.h"
 #include "PageRegistry.h"
+#include "PaymentController.h"
 #include "PictureHomeController.h"
 #include "PushService.h"
 #include "RingListController.h"
@@ -133,6 +135,9 @@ void PallimorAppDelegate::registerPages()
                       [](QObject* parent) { return new ActivityExplainController(parent); });
     PageRegistry::add(QStringLiteral("ActivityCaseListController"),
                       [](QObject* parent) { return new ActivityCaseListController(parent); });
+    PageRegistry::add(QStringLiteral("CRBTSettingAfterDeletedController"),
+                      [](QObject* parent) { return new CRBTSettingAfterDeletedController(parent); });
+    PageRegistry::add(QStringLiteral("PaymentController"), [](QObject* parent) { return new PaymentController(parent); });
 }
 
 bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVariantMap& launchOptions)
