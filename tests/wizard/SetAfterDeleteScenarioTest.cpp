@@ -117,8 +117,7 @@ protected:
     ABContactPtr contact;
 };
 
-// Open: the deletion is not seen at the server after "是" in this scenario (see the branch report).
-TEST_F(SetAfterDeleteScenario, DISABLED_TheChosenToneIsDeletedFirstThenThePendingToneIsSetForTheContact)
+TEST_F(SetAfterDeleteScenario, TheChosenToneIsDeletedFirstThenThePendingToneIsSetForTheContact)
 {
     start();
     CRBTSettingAfterDeletedController* page = openFromThePicker();
@@ -168,7 +167,7 @@ TEST_F(SetAfterDeleteScenario, DISABLED_TheChosenToneIsDeletedFirstThenThePendin
     EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 1);
 }
 
-TEST_F(SetAfterDeleteScenario, DISABLED_AFailedDeletionSetsNothingAndLeavesThePage)
+TEST_F(SetAfterDeleteScenario, AFailedDeletionSetsNothingAndLeavesThePage)
 {
     start();
     CRBTSettingAfterDeletedController* page = openFromThePicker();

@@ -126,7 +126,7 @@ void CRBTSettingAfterDeletedController::chooseRow(int row)
 void CRBTSettingAfterDeletedController::normAlertView_clickedButtonWithTitle_tag(NormAlertView*, const QString& title,
                                                                                  int tag)
 {
-    if (tag != kTagConfirm || title != QLatin1String("是") || !_curSelTrk)
+    if (tag != kTagConfirm || title != QStringLiteral("是") || !_curSelTrk)
         return;
     // The tone asked about is the one deleted, whatever was chosen since.
     CRBTManager::instance()->doReplace_replacedTrk_contacts(nullptr, _curSelTrk, {}, false);
@@ -189,6 +189,8 @@ void CRBTSettingAfterDeletedController::onSet(int code, const QString& message, 
                                               bool clearing, const QVariant& crbtInfo)
 {
     unlockView();
+    // The setting's notice goes too, or its spinner would stay over whatever comes next.
+    forceHiddeLoad();
     if (code != 1 && code != 1006) {
         if (code != 1005 && cmdPhase == 1) {
             CMDs::CMD_record_point_upload_point(nullptr, Global::getCurrentSetupCategoryValOnFail(true));

@@ -1245,7 +1245,7 @@ void PaymentController::onSpinfoReply(const QVariant& data)
 
 void PaymentController::normAlertView_clickedButtonWithTitle_tag(NormAlertView*, const QString& title, int tag)
 {
-    if (tag == kTagRetrySpinfo && title == QLatin1String("重试"))
+    if (tag == kTagRetrySpinfo && title == QStringLiteral("重试"))
         sendSpinfo();
 }
 
