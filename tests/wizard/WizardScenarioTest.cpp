@@ -324,6 +324,7 @@ TEST_F(WizardScenario, AWrongSmsCodeOpensNothingAndTheRightOneOpensTheFunction)
     ASSERT_EQ(code.size(), 6);
     const QString wrong = code == QStringLiteral("111111") ? QStringLiteral("222222") : QStringLiteral("111111");
 
+    const int states = app.commandCount(QStringLiteral("get_user_crbt_state"));
     wizard->txtCode->setText(wrong);
     app.tap(wizard->btnOpenSer);
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("open_crbt"), 2));
@@ -331,12 +332,14 @@ TEST_F(WizardScenario, AWrongSmsCodeOpensNothingAndTheRightOneOpensTheFunction)
     topAlert()->dismissAnimated(false);
     EXPECT_FALSE(Global::getUserInfo()->iscrbt());
     EXPECT_EQ(app.topPage(), wizard);
-    EXPECT_EQ(app.commandCount(QStringLiteral("get_user_crbt_state")), 0);
+    EXPECT_EQ(app.commandCount(QStringLiteral("get_user_crbt_state")), states) << "no state check after a refusal";
 
     wizard->txtCode->setText(code);
     app.tap(wizard->btnOpenSer);
     // Accepted: the state check finds the function open and the wizard closes.
-    ASSERT_TRUE(app.waitForCommand(QStringLiteral("get_user_crbt_state")));
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("open_crbt"), 3));
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("get_user_crbt_state"), states + 1))
+        << (topAlert() ? topAlert()->lblMsg->text().toStdString() : std::string("no alert"));
     expectResumedOnce(wizard);
     EXPECT_TRUE(Global::getUserInfo()->iscrbt());
 }
@@ -398,15 +401,19 @@ TEST_F(WizardScenario, EveryAnswerToAnOpeningRequestIsShownAndActedOn)
     for (const Case& c : refused) {
         SCOPED_TRACE(c.res);
         ASSERT_TRUE(serverOption(QStringLiteral("open-result"), QString::number(c.res)));
+        // The last case's toast hides on its own after 2 s.
+        app.advance(2000);
+        ASSERT_TRUE(app.waitForNoLoading());
         app.tap(wizard->btnAgreement);
         ASSERT_TRUE(app.waitForCommand(QStringLiteral("open_crbt"), ++sent));
-        ASSERT_TRUE(app.waitForNoLoading());
         if (!c.alert.isEmpty()) {
             ASSERT_TRUE(waitUntil([&] { return alertSays(c.alert); }));
             topAlert()->dismissAnimated(false);
         } else if (!c.toast.isEmpty()) {
             EXPECT_TRUE(toastSays(c.toast));
         } else {
+            // Answered once the request's notices are gone.
+            ASSERT_TRUE(app.waitForNoLoading());
             EXPECT_EQ(topAlert(), nullptr);
         }
         // The page stays usable, nothing is awaited and no poll runs.
