@@ -44,6 +44,8 @@ bool ServerOptions::setFault(const QString& name, const QString& value)
         }
         return true;
     }
+    if (setCarrierStep(name, value))
+        return true;
     if (name == QLatin1String("only")) {
         only = value;
         return true;
@@ -54,6 +56,23 @@ bool ServerOptions::setFault(const QString& name, const QString& value)
         html404 = toFlag(value);
     else if (name == QLatin1String("ignore-range"))
         ignoreRange = toFlag(value);
+    else
+        return false;
+    return true;
+}
+
+bool ServerOptions::setCarrierStep(const QString& name, const QString& value)
+{
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (name == QLatin1String("crbt-route") && ok && number >= 0 && number <= 9)
+        crbtRoute = number;
+    else if (name == QLatin1String("diy-route") && ok && number >= 0 && number <= 10)
+        diyRoute = number;
+    else if (name == QLatin1String("check-phone-mode") && ok && number >= 0)
+        checkPhoneMode = number;
+    else if (name == QLatin1String("open-result") && ok && number >= 0)
+        openResult = number;
     else
         return false;
     return true;
@@ -77,6 +96,10 @@ bool ServerOptions::parse(const QStringList& args, QString* error)
         const QString name = arg.mid(2);
         if (name == QLatin1String("test-control")) {
             testControl = true;
+            continue;
+        }
+        if (name == QLatin1String("services-closed")) {
+            servicesClosed = true;
             continue;
         }
         if (name == QLatin1String("update-forced")) {
@@ -147,5 +170,11 @@ QString ServerOptions::usage()
         "  --carrier-delay S        the carrier settles settings, reviews and openings after S seconds (default 5)\n"
         "  --only TEXT              apply the faults only to paths containing TEXT\n"
         "  --message-reply KIND     get_message answers normal, null (\"data\": null) or wrong-types data\n"
-        "  --test-control           allow GET /_test/options?name=value to change faults\n");
+        "  --test-control           allow GET /_test/options?name=value to change faults\n"
+        "the carrier's opening steps (tests):\n"
+        "  --crbt-route N           the ring-back tone's opening route 1-9 in the carrier information\n"
+        "  --diy-route N            the DIY function's opening route 1-10\n"
+        "  --check-phone-mode N     the carrier information's phone-check mode\n"
+        "  --open-result RES        answer every opening request with this result code\n"
+        "  --services-closed        every user's ring-back tone and DIY functions are closed at start\n");
 }

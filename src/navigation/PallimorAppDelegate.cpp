@@ -16,6 +16,7 @@
 #include "CRBTManager.h"
 #include "CRBTServiceHooks.h"
 #include "ContactData.h"
+#include "CRBTSettingAfterDeletedController.h"
 #include "ContactHomeController.h"
 #include "DemoDevice.h"
 #include "DownList.h"
@@ -34,6 +35,7 @@
 #include "PageBase.h"
 #include "Outside.h"
 #include "PageRegistry.h"
+#include "PaymentController.h"
 #include "PictureHomeController.h"
 #include "PushService.h"
 #include "RingListController.h"
@@ -145,6 +147,9 @@ void PallimorAppDelegate::registerPages()
     PageRegistry::add(QStringLiteral("BindViewController"), [](QObject* parent) { return new BindViewController(parent); });
     PageRegistry::add(QStringLiteral("UserCenterController"),
                       [](QObject* parent) { return new UserCenterController(parent); });
+    PageRegistry::add(QStringLiteral("CRBTSettingAfterDeletedController"),
+                      [](QObject* parent) { return new CRBTSettingAfterDeletedController(parent); });
+    PageRegistry::add(QStringLiteral("PaymentController"), [](QObject* parent) { return new PaymentController(parent); });
 }
 
 bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVariantMap& launchOptions)

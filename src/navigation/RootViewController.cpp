@@ -7,6 +7,7 @@
 #include "BindViewController.h"
 #include "CheckTelController.h"
 #include "CMDs.h"
+#include "CRBTSettingAfterDeletedController.h"
 #include "ContactData.h"
 #include "ContactHomeController.h"
 #include "FriendDetailController.h"
@@ -19,6 +20,7 @@
 #include "MainViewController.h"
 #include "MessageBadge.h"
 #include "PageRegistry.h"
+#include "PaymentController.h"
 #include "PictureHomeController.h"
 #include "PlayUtil.h"
 #include "RingListController.h"
@@ -43,6 +45,10 @@ RootViewController::RootViewController(QObject* parent) : PushBaseController(par
     m_crbtPoll.cancelQuery = [] {
         UserCrbtSearch::instance()->setDelegate(nullptr);
         UserCrbtSearch::instance()->doCancelSearch();
+    };
+    m_crbtPoll.refreshWizard = [this] {
+        if (auto* wizard = qobject_cast<PaymentController*>(kept_.value(QStringLiteral("PaymentController"))))
+            wizard->refreshCrbtOpenState();
     };
 }
 
@@ -316,13 +322,11 @@ void RootViewController::gotoReplaceCRBTViewWithTrk_contacts_replaceType(const T
 }
 
 void RootViewController::gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(
-    const TrackInfoPtr&, const QList<std::shared_ptr<ABContact>>&, int)
+    const TrackInfoPtr& trk, const QList<std::shared_ptr<ABContact>>& contacts, int replaceType)
 {
-    const QString page = QStringLiteral("CRBTSettingAfterDeletedController");
-    if (!keptPage(page))
-        return;
-    pushOrPopToKept(page);
-    bindLater(page + QStringLiteral("::doLoadDataWithReplaceTrk_contacts_replaceType"));
+    if (auto* page = qobject_cast<CRBTSettingAfterDeletedController*>(
+            popToKept(QStringLiteral("CRBTSettingAfterDeletedController"))))
+        page->doLoadDataWithReplaceTrk_contacts_replaceType(trk, contacts, replaceType);
 }
 
 void RootViewController::popToLibHome()
@@ -512,16 +516,16 @@ void RootViewController::gotoActivityCaseList()
         bindLater(QStringLiteral("ActivityCaseListController::doLoadData"));
 }
 
-void RootViewController::popToPaymentHome_action_trk(const plat::Action&, const TrackInfoPtr&)
+void RootViewController::popToPaymentHome_action_trk(const plat::Action& action, const TrackInfoPtr& trk)
 {
-    if (presentKept(QStringLiteral("PaymentController")))
-        bindLater(QStringLiteral("PaymentController::bindData_action_trk"));
+    if (auto* wizard = qobject_cast<PaymentController*>(presentKept(QStringLiteral("PaymentController"))))
+        wizard->bindData_action_trk(action, trk);
 }
 
-void RootViewController::popToPaymentHomeWithShowRules_action(const plat::Action&)
+void RootViewController::popToPaymentHomeWithShowRules_action(const plat::Action& action)
 {
-    if (presentKept(QStringLiteral("PaymentController")))
-        bindLater(QStringLiteral("PaymentController::bindDataWithShowRules_action"));
+    // The wizard has one opening; the rules are its steps' texts.
+    popToPaymentHome_action_trk(action, nullptr);
 }
 
 // ---------------------------------------------------------------- queries

@@ -120,7 +120,7 @@ public:
     void onUserLoaddingFinished();
     void addressChangeUpdate();
     void refreshTableView() override;
-    void refreshUserCenterOrderInfo();
+    void refreshUserCenterOrderInfo() override;
     void refreshDIYController() override;
     void myRingChange() {}
     void doShowHelpView() {}
@@ -134,8 +134,8 @@ public:
     // the phone-number lookup and the messaging app.
     void doExcuteUpdateVersion_updateAddress(int isupdate, const QString& address);
     void removeFeaturesView();
-    void doStartTimerOnSearchCrbt();
-    void doStopTimerOnSearchCrbt();
+    void doStartTimerOnSearchCrbt() override;
+    void doStopTimerOnSearchCrbt() override;
     void Callback_SearchCrbtStateFinished_isDiy(bool isCrbt, bool isDiy) override;
     void doBindPhoneWithImsi();
     void doSendWxText_text_wxScene(WxReplyReceiver* page, const QString& text, int scene);

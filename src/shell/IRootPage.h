@@ -108,6 +108,10 @@ public:
     }
     virtual void gotoLocalHomeViewOnDown() {}
     virtual void gotoEditableColorRingRemoteMgrView() {}
+    // The 20 s poll of the ring-back tone state while the wizard waits for the carrier.
+    virtual void doStartTimerOnSearchCrbt() {}
+    virtual void doStopTimerOnSearchCrbt() {}
+    virtual void refreshUserCenterOrderInfo() {}
     // The built-in pictures, presented; action gets the chosen one and its
     // number (the page then closes itself), or a null picture on cancel (the
     // action closes it).
