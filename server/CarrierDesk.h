@@ -60,6 +60,7 @@ private:
 
     QJsonObject setTone(const QVariantMap& user, qint64 ringid, int idtype, const QStringList& callers,
                         const QString& callername);
+    static bool takesSettingInReview(int state);
     // Settles what the carrier has finished for the user.
     void settle(qint64 uid);
     // Marks a user_crbt row pending until the delay has passed; false when not stored.

@@ -11,6 +11,8 @@
 #include "CMDHelper.h"
 #include "CMDs.h"
 #include "CRBTManager.h"
+#include "CRBTReplaceController.h"
+#include "ColorRingMainMgrController.h"
 #include "CRBTServiceHooks.h"
 #include "ContactData.h"
 #include "ContactHomeController.h"
@@ -26,6 +28,7 @@
 #include "MarketingManager.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
+#include "NotificationViewController.h"
 #include "OpenUrlChannel.h"
 #include "PageBase.h"
 #include "Outside.h"
@@ -133,6 +136,12 @@ void PallimorAppDelegate::registerPages()
                       [](QObject* parent) { return new ActivityExplainController(parent); });
     PageRegistry::add(QStringLiteral("ActivityCaseListController"),
                       [](QObject* parent) { return new ActivityCaseListController(parent); });
+    PageRegistry::add(QStringLiteral("ColorRingMainMgrController"),
+                      [](QObject* parent) { return new ColorRingMainMgrController(parent); });
+    PageRegistry::add(QStringLiteral("CRBTReplaceController"),
+                      [](QObject* parent) { return new CRBTReplaceController(parent); });
+    PageRegistry::add(QStringLiteral("NotificationViewController"),
+                      [](QObject* parent) { return new NotificationViewController(parent); });
 }
 
 bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVariantMap& launchOptions)

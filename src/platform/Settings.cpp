@@ -53,6 +53,8 @@ QVariantMap Settings::defaults()
         {QStringLiteral("reachhost"), QStringLiteral("www.baidu.com")},
         {QStringLiteral("updatekey"), QStringLiteral("QKbcgqtF+dKeyNn1BeuWdWNJo3EEhPVFr09805FYTQI=")},
         {QStringLiteral("webhosts"), QString()},
+        // The product's page named in share and SMS texts.
+        {QStringLiteral("productweb"), QStringLiteral("http://ringclient.example.com/")},
     };
 }
 

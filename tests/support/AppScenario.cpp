@@ -50,7 +50,7 @@ void AppScenario::setGuideSeen()
 bool AppScenario::launch(const QVariantMap& launchOptions)
 {
     if (!m_serverStarted) {
-        if (!m_server.start())
+        if (!m_server.start(m_serverArgs))
             return false;
         m_serverStarted = true;
     }
