@@ -82,6 +82,8 @@ protected:
                                          .chopped(1));
         plat::UserDefaults::synchronize();
         app.setGuideSeen();
+        // A fresh process knows nothing of the carrier's tones.
+        CRBTManager::instance()->resetForTesting();
         ASSERT_TRUE(app.launch());
         ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
         ASSERT_TRUE(waitUntil([] { return Global::isLogined() && Global::getUserInfo(); }, 20000));
@@ -210,6 +212,12 @@ protected:
         return t && t->isVisible() && PageBase::loadingLabel() ? PageBase::loadingLabel()->text() : QString();
     }
 
+    // The lock overlay of a finished operation has gone (its removal is posted).
+    static bool unlocked()
+    {
+        return waitUntil([] { return !PageBase::lockOverlay() || !PageBase::lockOverlay()->isVisible(); });
+    }
+
     static QString alertText()
     {
         NormAlertView* alert = steps::topAlert();
@@ -236,19 +244,20 @@ TEST_F(ManageScenario, ListExpandPreviewSetForContactsNotifyAndClearTheCallers)
     EXPECT_EQ(manager->viewLimitProgress->disProView->backgroundColor(), CustomeProgress::colorForKey("155 243 60 1"));
     test::renderToPng(app.window(), QStringLiteral("crbt-manager-online"));
 
-    // A tap expands the active tone and previews it at the server.
+    // A tap expands an active tone and previews it at the server.
     plat::TableView* table = online->baseTableView;
-    const int row = rowOf(online, 1001);
+    const int row = rowOf(online, 1003);
     const int before = app.requestLog().size();
     UCColorRingRemoteCell* cell = tapRow(table, row);
     ASSERT_NE(cell, nullptr);
     EXPECT_EQ(online->selectedRow, row);
     EXPECT_FALSE(cell->viewFunction->isHidden());
-    EXPECT_EQ(cell->btnDisplayType->title(), QStringLiteral("默认彩铃"));
-    EXPECT_EQ(online->_curSelTrk->trkID, 1001);
+    EXPECT_EQ(cell->btnDisplayType->title(), QStringLiteral("联系人彩铃"));
+    EXPECT_EQ(cell->labelList->text(), QStringLiteral("13800000002"));
+    EXPECT_EQ(online->_curSelTrk->trkID, 1003);
     ASSERT_TRUE(waitUntil([&] {
         const QStringList after = app.requestLog().mid(before);
-        return !after.filter(QStringLiteral("/audio/1001.")).isEmpty();
+        return !after.filter(QStringLiteral("/audio/1003.")).isEmpty();
     }, 20000)) << app.requestLog().mid(before).join('\n').toStdString();
     test::renderToPng(app.window(), QStringLiteral("crbt-manager-expanded"));
 
@@ -266,8 +275,9 @@ TEST_F(ManageScenario, ListExpandPreviewSetForContactsNotifyAndClearTheCallers)
     app.tap(confirm->btnDetermine);
     // Requests run in real time: the program clock stands still while they are out.
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("NotificationViewController"), 30000)) << alertText().toStdString();
+    ASSERT_TRUE(unlocked());
     const QString setLine = logged(QStringLiteral("set_user_crbt")).value(3);
-    EXPECT_TRUE(setLine.contains(QStringLiteral("ringid=1001"))) << setLine.toStdString();
+    EXPECT_TRUE(setLine.contains(QStringLiteral("ringid=1003"))) << setLine.toStdString();
     const QString number = ContactData::getAllPhoneNumbersWithContact(friendContact).value(0);
     EXPECT_TRUE(setLine.contains(number)) << setLine.toStdString();
 
@@ -296,7 +306,7 @@ TEST_F(ManageScenario, ListExpandPreviewSetForContactsNotifyAndClearTheCallers)
     EXPECT_EQ(message.value(QStringLiteral("title")).toString(), notify->crbtInfo()->trkName);
     const QVariantMap media = message.value(QStringLiteral("mediaObject")).toMap();
     EXPECT_EQ(media.value(QStringLiteral("kind")).toString(), QStringLiteral("music"));
-    EXPECT_TRUE(media.value(QStringLiteral("musicDataUrl")).toString().contains(QStringLiteral("/audio/1001.")));
+    EXPECT_TRUE(media.value(QStringLiteral("musicDataUrl")).toString().contains(QStringLiteral("/audio/1003.")));
     EXPECT_TRUE(notify->btnWeixin->isEnabled());
     // The messaging app answers through the hub.
     app.hub()->onResp({{QStringLiteral("errCode"), 0}});
@@ -308,12 +318,14 @@ TEST_F(ManageScenario, ListExpandPreviewSetForContactsNotifyAndClearTheCallers)
     app.tap(notify->btnBack);
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController")));
     ASSERT_TRUE(listSettled());
-    const int setRow = rowOf(online, 1001);
+    const int setRow = rowOf(online, 1003);
     ASSERT_GE(setRow, 0);
     table->scrollToRowAtIndexPath({0, setRow}, plat::TableView::ScrollPosition::Top, false);
     auto* setCell = dynamic_cast<UCColorRingRemoteCell*>(table->cellForRowAtIndexPath({0, setRow}));
     ASSERT_NE(setCell, nullptr);
+    // The callers: the new friend by name, the earlier number as it is.
     EXPECT_TRUE(setCell->labelList->text().contains(friendContact->displayName())) << setCell->labelList->text().toStdString();
+    EXPECT_TRUE(setCell->labelList->text().contains(QStringLiteral("13800000002"))) << setCell->labelList->text().toStdString();
     EXPECT_EQ(manager->labelProgress->text(), QStringLiteral("使用3/10"));
 
     // Clearing the callers of a tone set only for callers keeps the tone.
@@ -387,7 +399,7 @@ TEST_F(ManageScenario, AFullLibraryOffersTheReplacePageAndTheChosenToneMakesRoom
     start();
     QList<QPair<qint64, QString>> ten;
     for (int i = 0; i < 10; ++i)
-        ten << qMakePair(qint64(1010 + i), QStringLiteral("1380000%1").arg(1000 + i));
+        ten << qMakePair(qint64(1010 + i), QString());
     carrierHas(ten);
     ColorRingMainMgrController* manager = openManager();
     ASSERT_NE(manager, nullptr);
@@ -407,6 +419,7 @@ TEST_F(ManageScenario, AFullLibraryOffersTheReplacePageAndTheChosenToneMakesRoom
     if (full && full->tag() == CRBTManager::kTagPersonalFull)
         app.tap(full->btnDetermine);
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CRBTReplaceController"))) << alertText().toStdString();
+    ASSERT_TRUE(unlocked());
     auto* replace = qobject_cast<CRBTReplaceController*>(app.topPage());
     EXPECT_EQ(replace->labelDesc->text(), CRBTReplaceController::explanation(0, 10));
     EXPECT_EQ(replace->_listData.size(), 10);
@@ -422,9 +435,8 @@ TEST_F(ManageScenario, AFullLibraryOffersTheReplacePageAndTheChosenToneMakesRoom
     EXPECT_EQ(confirm->tag(), CRBTReplaceController::kTagConfirm);
     EXPECT_EQ(confirm->lblMsg->text(), QStringLiteral("确认替换该条彩铃？"));
     app.tap(confirm->btnDetermine);
-    ASSERT_TRUE(waitUntil([&] {
-        return app.topPage() && app.topPage()->metaObject()->className() == QByteArray("NotificationViewController");
-    }, 30000)) << alertText().toStdString();
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("NotificationViewController"), 30000)) << alertText().toStdString();
+    ASSERT_TRUE(unlocked());
     const QStringList del = logged(QStringLiteral("del_crbt_setting"));
     ASSERT_EQ(del.size(), 1);
     EXPECT_TRUE(del.value(0).contains(QStringLiteral("ringid=1015")) && del.value(0).contains(QStringLiteral("caller=-2")));
@@ -469,9 +481,11 @@ TEST_F(ManageScenario, ADraftIsUploadedThenSetPendingThenActive)
     LocalRecordManager::doAddCrbtTrkDIY(other);
     LocalRecordManager::doAddCrbtTrkDIY(draft);
 
+    ASSERT_TRUE(listSettled());
     ColorRingMainMgrController* manager = openManager();
     ASSERT_NE(manager, nullptr);
-    EXPECT_FALSE(manager->remoteCtrl->viewNoData->isHidden()) << "no tones at the carrier yet";
+    EXPECT_FALSE(manager->remoteCtrl->viewNoData->isHidden())
+        << "no tones at the carrier yet: " << manager->remoteCtrl->_listData.size();
     test::renderToPng(app.window(), QStringLiteral("crbt-manager-online-empty"));
     app.tap(manager->btnLocalMgr);
     ColorRingLocalMgrController* drafts = manager->localCtrl;
@@ -505,6 +519,7 @@ TEST_F(ManageScenario, ADraftIsUploadedThenSetPendingThenActive)
     EXPECT_TRUE(draft->isPersonalCRBT);
     app.tap(steps::topAlert()->btnDetermine);
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("NotificationViewController"), 30000)) << alertText().toStdString();
+    ASSERT_TRUE(unlocked());
     EXPECT_TRUE(logged(QStringLiteral("set_user_crbt")).value(0).contains(QStringLiteral("ringid=%1").arg(draft->trkID)));
     // The carrier took it: the draft's files go.
     EXPECT_FALSE(QFile::exists(draft->targetFilePath));

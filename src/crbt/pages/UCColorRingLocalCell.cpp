@@ -47,9 +47,7 @@ QString UCColorRingLocalCell::infoLine(const TrackInfo& track)
 void UCColorRingLocalCell::setRingStatus(const TrackInfoPtr& track)
 {
     labelTrackName->setText(track->trkName);
-    btnDisplayType->setImage(QString());
-    btnDisplayType->setTitleInsets(QMarginsF());
-    btnDisplayType->setTitle(QStringLiteral("彩铃"));
+    showStatus(QStringLiteral("彩铃"), QString());
     imageViewRightIcon->setImageNamed(QString());
     labelList->setText(infoLine(*track));
 }

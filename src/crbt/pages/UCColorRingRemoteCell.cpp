@@ -37,6 +37,8 @@ void UCColorRingRemoteCell::build()
     btnDisplayType->setFont(Fonts::system(11));
     btnDisplayType->setTitleColor(QColor(42, 157, 244));
     btnDisplayType->setUserInteractionEnabled(false);
+    imageViewDisplayType = new ImageView(btnDisplayType, QRectF(0, 1, 14, 14));
+    imageViewDisplayType->setHidden(true);
     labelList = new Label(c, QRectF(62, 41, kNameWidth, 10));
     labelList->setFont(Fonts::system(9));
     labelList->setTextColor(QColor(109, 110, 114));
@@ -158,11 +160,21 @@ void UCColorRingRemoteCell::setRingStatus(const TrackInfoPtr& track)
 {
     imageViewRightIcon->setHidden(false);
     const Status s = statusOf(*track);
-    btnDisplayType->setImage(s.buttonPicture);
-    btnDisplayType->setTitle(s.title);
-    btnDisplayType->setTitleInsets(s.buttonPicture.isEmpty() ? QMarginsF() : QMarginsF(4, 0, 0, 0));
+    showStatus(s.title, s.buttonPicture);
     imageViewRightIcon->setImageNamed(s.picture);
     labelTrackName->setText(displayName(*track));
+}
+
+void UCColorRingRemoteCell::showStatus(const QString& title, const QString& picture)
+{
+    imageViewDisplayType->setImageNamed(picture);
+    imageViewDisplayType->setHidden(picture.isEmpty());
+    // The picture's width and the title's left inset of 4 points.
+    const qreal inset = picture.isEmpty() ? 0 : 14 + 4;
+    btnDisplayType->setTitle(title);
+    btnDisplayType->setTitleInsets(QMarginsF(inset, 0, 0, 0));
+    const qreal width = inset + std::ceil(Fonts::width(title, btnDisplayType->font())) + 2;
+    btnDisplayType->setFrame(QRectF(62, 22, std::min<qreal>(width, kNameWidth), 16));
 }
 
 void UCColorRingRemoteCell::setUsersOfRingWithTrack(const TrackInfoPtr& track)

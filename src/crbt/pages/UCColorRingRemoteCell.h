@@ -44,6 +44,8 @@ public:
 
     plat::View* viewTrack = nullptr;
     plat::Button* btnDisplayType = nullptr;
+    // The status button's picture, left of its title.
+    plat::ImageView* imageViewDisplayType = nullptr;
     plat::Label* labelList = nullptr;
     plat::ImageView* imageViewRightIcon = nullptr;
     plat::ImageView* imageViewLine = nullptr;
@@ -59,6 +61,8 @@ public:
 
 protected:
     void childEvent(QChildEvent* event) override;
+    // The status button with its title and picture (none when empty), as wide as they are.
+    void showStatus(const QString& title, const QString& picture);
 
 private:
     void build();
