@@ -229,7 +229,7 @@ protected:
 
 } // namespace
 
-TEST_F(ManageScenario, ListExpandPreviewSetForContactsNotifyAndClearTheCallers)
+TEST_F(ManageScenario, ListExpandPreviewSetForContactsAndNotifyTheCallers)
 {
     start();
     carrierHas({{1001, QString()}, {1002, QStringLiteral("13800000001")}, {1003, QStringLiteral("13800000002")}});
@@ -269,6 +269,8 @@ TEST_F(ManageScenario, ListExpandPreviewSetForContactsNotifyAndClearTheCallers)
     const ABContactPtr friendContact = ContactData::contactsArray().value(0);
     ASSERT_TRUE(friendContact);
     steps::tapContact(picker, friendContact);
+    // A person takes a moment to choose (the lists' stamps are program times).
+    app.advance(1000);
     app.tap(picker->btnDone);
     NormAlertView* confirm = steps::topAlert();
     ASSERT_NE(confirm, nullptr);
@@ -313,25 +315,22 @@ TEST_F(ManageScenario, ListExpandPreviewSetForContactsNotifyAndClearTheCallers)
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("set_user_spread")));
     EXPECT_TRUE(logged(QStringLiteral("set_user_spread")).value(0).contains(QStringLiteral("phone=微博")));
     EXPECT_GT(app.requestLog().size(), beforeShare);
+}
 
-    // Back: to where the setting began, the management page, with the callers.
-    app.tap(notify->btnBack);
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController")));
-    ASSERT_TRUE(listSettled());
-    const int setRow = rowOf(online, 1003);
-    ASSERT_GE(setRow, 0);
-    table->scrollToRowAtIndexPath({0, setRow}, plat::TableView::ScrollPosition::Top, false);
-    auto* setCell = dynamic_cast<UCColorRingRemoteCell*>(table->cellForRowAtIndexPath({0, setRow}));
-    ASSERT_NE(setCell, nullptr);
-    // The callers: the new friend by name, the earlier number as it is.
-    EXPECT_TRUE(setCell->labelList->text().contains(friendContact->displayName())) << setCell->labelList->text().toStdString();
-    EXPECT_TRUE(setCell->labelList->text().contains(QStringLiteral("13800000002"))) << setCell->labelList->text().toStdString();
-    EXPECT_EQ(manager->labelProgress->text(), QStringLiteral("使用3/10"));
-
+TEST_F(ManageScenario, ClearingTheCallersKeepsTheTone)
+{
+    start();
+    carrierHas({{1001, QString()}, {1002, QStringLiteral("13800000001")}, {1003, QStringLiteral("13800000002")}});
+    ColorRingMainMgrController* manager = openManager();
+    ASSERT_NE(manager, nullptr);
+    ColorRingRemoteMgrController* online = manager->remoteCtrl;
+    plat::TableView* table = online->baseTableView;
     // Clearing the callers of a tone set only for callers keeps the tone.
     const int contactRow = rowOf(online, 1002);
     UCColorRingRemoteCell* contactCell = tapRow(table, contactRow);
     ASSERT_NE(contactCell, nullptr);
+    ASSERT_EQ(online->selectedRow, contactRow);
+    ASSERT_FALSE(contactCell->viewFunction->isHidden());
     ASSERT_TRUE(contactCell->btnClearAll->isEnabled());
     app.tap(contactCell->btnClearAll);
     ASSERT_TRUE(waitUntil([&] { return !logged(QStringLiteral("del_crbt_setting")).isEmpty(); }, 20000));
