@@ -258,8 +258,7 @@ QJsonObject CarrierDesk::setTone(const QVariantMap& user, qint64 ringid, int idt
     const int state = row.value(QStringLiteral("diystate")).toInt();
     if (state == kRefused)
         return carrierAnswer(0, QStringLiteral("该彩铃未通过审核，无法设置"));
-    if (state == kPendingReview)
-        return carrierAnswer(0, QStringLiteral("该彩铃正在审核中，请稍后再试"));
+    const bool inReview = takesSettingInReview(state);
 
     const qint64 rowId = row.value(QStringLiteral("id")).toLongLong();
     QStringList merged = callerList(row.value(QStringLiteral("caller")).toString());
@@ -288,9 +287,16 @@ QJsonObject CarrierDesk::setTone(const QVariantMap& user, qint64 ringid, int idt
     if (m_db.exec(QStringLiteral("UPDATE user_crbt SET caller = ?, callername = ? WHERE id = ?"),
                   {merged.join(QLatin1Char(',')), callername, rowId})
             != 1
-        || !makePending(rowId, kPendingSetting, kActive))
+        || (!inReview && !makePending(rowId, kPendingSetting, kActive)))
         return failed(QStringLiteral("设置失败，请稍后再试"));
     return carrierAnswer(kResOk, QStringLiteral("设置成功"));
+}
+
+// A tone still in the carrier's review takes its callers now; they hear it
+// once the review passes (the review's outcome decides its state).
+bool CarrierDesk::takesSettingInReview(int state)
+{
+    return state == kPendingReview;
 }
 
 QJsonObject CarrierDesk::delCrbtSetting(const CommandQuery& q, const QVariantMap& user)

@@ -70,6 +70,7 @@ private:
     // Records an opening the carrier finishes after its delay; false when not stored.
     bool requestOpening(qint64 uid, int type);
 
+    static bool takesSettingInReview(int state);
     // Settles what the carrier has finished for the user.
     void settle(qint64 uid);
     // Marks a user_crbt row pending until the delay has passed; false when not stored.

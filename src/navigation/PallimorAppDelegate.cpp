@@ -14,6 +14,8 @@
 #include "CMDHelper.h"
 #include "CMDs.h"
 #include "CRBTManager.h"
+#include "CRBTReplaceController.h"
+#include "ColorRingMainMgrController.h"
 #include "CRBTServiceHooks.h"
 #include "ContactData.h"
 #include "CRBTSettingAfterDeletedController.h"
@@ -31,6 +33,7 @@
 #include "MsgList.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
+#include "NotificationViewController.h"
 #include "OpenUrlChannel.h"
 #include "PageBase.h"
 #include "Outside.h"
@@ -150,6 +153,12 @@ void PallimorAppDelegate::registerPages()
     PageRegistry::add(QStringLiteral("CRBTSettingAfterDeletedController"),
                       [](QObject* parent) { return new CRBTSettingAfterDeletedController(parent); });
     PageRegistry::add(QStringLiteral("PaymentController"), [](QObject* parent) { return new PaymentController(parent); });
+    PageRegistry::add(QStringLiteral("ColorRingMainMgrController"),
+                      [](QObject* parent) { return new ColorRingMainMgrController(parent); });
+    PageRegistry::add(QStringLiteral("CRBTReplaceController"),
+                      [](QObject* parent) { return new CRBTReplaceController(parent); });
+    PageRegistry::add(QStringLiteral("NotificationViewController"),
+                      [](QObject* parent) { return new NotificationViewController(parent); });
 }
 
 bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVariantMap& launchOptions)

@@ -8,6 +8,8 @@
 #include "CheckTelController.h"
 #include "CMDs.h"
 #include "CRBTSettingAfterDeletedController.h"
+#include "CRBTReplaceController.h"
+#include "ColorRingMainMgrController.h"
 #include "ContactData.h"
 #include "ContactHomeController.h"
 #include "FriendDetailController.h"
@@ -19,12 +21,15 @@
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
 #include "MessageBadge.h"
+#include "NotificationViewController.h"
 #include "PageRegistry.h"
 #include "PaymentController.h"
 #include "PictureHomeController.h"
 #include "PlayUtil.h"
 #include "RingListController.h"
 #include "UserCenterController.h"
+#include "SPProc.h"
+#include "SPProcGeneral.h"
 #include "UserCrbtSearch.h"
 #include "ui/ImageView.h"
 
@@ -59,6 +64,7 @@ RootViewController::~RootViewController()
     if (loadedHub == this) {
         loadedHub = nullptr;
         IRootPage::set_root(nullptr);
+        NotifyPageHub::setInstance(nullptr);
         RootViewHook::setInstance(nullptr);
     }
 }
@@ -73,6 +79,7 @@ void RootViewController::viewDidLoad()
     PushBaseController::viewDidLoad();
     loadedHub = this;
     IRootPage::set_root(this);
+    NotifyPageHub::setInstance(this);
     RootViewHook::setInstance(this);
 
     const qreal h = Global::maxContentScreenHeight();
@@ -296,29 +303,35 @@ void RootViewController::gotoLocalHomeViewOnDown()
 
 void RootViewController::gotoColorRingMgrView()
 {
-    // Made before the carrier gate, which comes with the ring-back tone service.
     if (!keptPage(QStringLiteral("ColorRingMainMgrController")))
         return;
-    bindLater(QStringLiteral("SPProc::onGotoColorRingMgrViewWithTarget_action_context"));
-    if (pushOrPopToKept(QStringLiteral("ColorRingMainMgrController")))
-        bindLater(QStringLiteral("ColorRingMainMgrController::doLoadData"));
+    // The carrier processor may first lead the user elsewhere; it comes back here.
+    if (!SPProc::SP()->onGotoColorRingMgrViewWithTarget_action_context(
+            plat::Action::of(this, &RootViewController::gotoColorRingMgrView), QVariant()))
+        return;
+    if (auto* page = qobject_cast<ColorRingMainMgrController*>(pushOrPopToKept(QStringLiteral("ColorRingMainMgrController"))))
+        page->doLoadData();
 }
 
 void RootViewController::gotoEditableColorRingRemoteMgrView()
 {
     gotoColorRingMgrView();
-    if (kept_.value(QStringLiteral("ColorRingMainMgrController")))
-        bindLater(QStringLiteral("ColorRingMainMgrController::btnNavClick"));
+    auto* page = qobject_cast<ColorRingMainMgrController*>(kept_.value(QStringLiteral("ColorRingMainMgrController")));
+    if (page && currentController() == page && page->isViewLoaded()) {
+        page->btnNavClick(page->btnRemoteMgr);
+        page->showEditableColorRingRemote(true);
+    }
 }
 
-void RootViewController::gotoReplaceCRBTViewWithTrk_contacts_replaceType(const TrackInfoPtr&,
-                                                                        const QList<std::shared_ptr<ABContact>>&, int)
+void RootViewController::gotoReplaceCRBTViewWithTrk_contacts_replaceType(const TrackInfoPtr& trk,
+                                                                        const QList<std::shared_ptr<ABContact>>& contacts,
+                                                                        int replaceType)
 {
-    const QString page = QStringLiteral("CRBTReplaceController");
-    if (!keptPage(page))
+    const QString name = QStringLiteral("CRBTReplaceController");
+    if (!keptPage(name))
         return;
-    pushOrPopToKept(page);
-    bindLater(page + QStringLiteral("::doLoadDataWithReplaceTrk_contacts_replaceType"));
+    if (auto* page = qobject_cast<CRBTReplaceController*>(popToKept(name)))
+        page->doLoadDataWithReplaceTrk_contacts_replaceType(trk, contacts, replaceType);
 }
 
 void RootViewController::gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(
@@ -454,10 +467,10 @@ void RootViewController::gotoBindController_action(const plat::Action& action)
         bind->bindData_action_hasBack(action, true);
 }
 
-void RootViewController::gotoNotificationController_action_crbtInfo(const plat::Action&, const QVariant&)
+void RootViewController::gotoNotificationController_action_crbtInfo(const plat::Action& action, const QVariant& crbtInfo)
 {
-    if (pushKept(QStringLiteral("NotificationViewController"), false))
-        bindLater(QStringLiteral("NotificationViewController::doBindData_action_crbtInfo"));
+    if (auto* page = qobject_cast<NotificationViewController*>(pushKept(QStringLiteral("NotificationViewController"))))
+        page->doBindData_action_crbtInfo(action, crbtInfo);
 }
 
 void RootViewController::gotoZoZoraCenterController()
@@ -558,6 +571,12 @@ bool RootViewController::popToControllerBefore(const QString& className)
 QzMenuController* RootViewController::getMenuController()
 {
     return _menuController;
+}
+
+void RootViewController::clearRingDiyFileName()
+{
+    if (kept_.value(QStringLiteral("PageRingDIY")))
+        bindLater(QStringLiteral("PageRingDIY::clearFileName"));
 }
 
 ViewController* RootViewController::getRingDiyController()

@@ -2,6 +2,7 @@
 
 #include "CrbtStatePoll.h"
 #include "IRootPage.h"
+#include "NotifyPageHub.h"
 #include "PhoneNumberLookup.h"
 #include "PictureHomeController.h"
 #include "PushBaseController.h"
@@ -31,6 +32,7 @@ class MessageBadge;
 // (PageRegistry) is reported as not available and nothing opens.
 class RootViewController : public PushBaseController,
                            public IRootPage,
+                           public NotifyPageHub,
                            public RootViewHook,
                            public UserCrbtSearchDelegate,
                            public UserManagerDelegate
@@ -109,6 +111,7 @@ public:
     MainViewController* mainHome() const { return _mainHome; }
     plat::ViewController* libHome() { return keptPage(QStringLiteral("LibHomeController")); }
     plat::ViewController* getRingDiyController();
+    void clearRingDiyFileName() override;
     plat::ViewController* getFriendDetail() override;
     void addLoadingView(QWidget* view);
     // The kept page of that class, made on first use; null when not wired in.
@@ -140,7 +143,7 @@ public:
     void doBindPhoneWithImsi();
     void doSendWxText_text_wxScene(WxReplyReceiver* page, const QString& text, int scene);
     void doSendWxText_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene);
-    void doSendWxMusic_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene);
+    void doSendWxMusic_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene) override;
     void doSendWxShare_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene);
     void onReq(const QVariantMap& request);
     void onResp(const QVariantMap& response);

@@ -60,6 +60,8 @@ QVariantMap Settings::defaults()
         {QStringLiteral("weibokey"), QStringLiteral("100000001")},
         {QStringLiteral("weibosecret"), QStringLiteral("0123456789abcdef0123456789abcdef")},
         {QStringLiteral("weibourl"), QString()},
+        // The product's page named in share and SMS texts.
+        {QStringLiteral("productweb"), QStringLiteral("http://ringclient.example.com/")},
     };
 }
 
