@@ -96,9 +96,6 @@ int main(int argc, char** argv)
     QThreadPool::globalInstance()->start([] { plat::Fonts::loadConfiguration(); });
     QThreadPool::globalInstance()->start([] { plat::Crypto::md5(QByteArray()); });
 
-    // The web engine, opened later with the first web page, shares the GL
-    // contexts the application makes at its start.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     PageBase::installShellHooks();
     PlayUtil::installHooks();
