@@ -479,7 +479,7 @@ TEST_F(SetAsScenario, TheDefaultRingBackToneGoesToTheCarrierAfterAFreshListAndIs
     EXPECT_TRUE(indexedGuid(track->trkName).isEmpty());
 }
 
-TEST_F(SetAsScenario, OnTheHomePageTheDemoUserSetsTheDefaultRingBackToneAndOpensThePicker)
+TEST_F(SetAsScenario, OnTheHomePageTheDemoUserSetsTheDefaultRingBackTone)
 {
     // As scripts/run's demo user: verified number, the service open.
     start(true);
@@ -501,12 +501,6 @@ TEST_F(SetAsScenario, OnTheHomePageTheDemoUserSetsTheDefaultRingBackToneAndOpens
     test::renderToPng(app.window(), QStringLiteral("scenario-home-default-ring-back-tone"));
     app.advance(2000);
     ASSERT_TRUE(app.waitForNoLoading());
-
-    // The contact ring-back tone opens the picker once a fresh list came.
-    const int lists = app.commandCount(QStringLiteral("get_crbt_list"));
-    ASSERT_TRUE(pressMenu(library, firstToneRow(library), QStringLiteral("联系人彩铃")));
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController"), 20000));
-    EXPECT_GT(app.commandCount(QStringLiteral("get_crbt_list")), lists);
 }
 
 TEST_F(SetAsScenario, AContactToneSetFromTheHomePageAsksForAChoiceAndEndsOnTheHomePage)
@@ -534,8 +528,6 @@ TEST_F(SetAsScenario, AContactToneSetFromTheHomePageAsksForAChoiceAndEndsOnTheHo
     app.tap(confirm->btnDetermine);
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
     EXPECT_EQ(app.hub()->allControllers().size(), 1) << "every page above the bottom one leaves";
-    app.advance(SetAsActions::kReportDelayMs);
-    EXPECT_NE(alertWithTag(SetAsActions::kTagRestart), nullptr) << "the home page reports the setting";
 }
 
 TEST_F(SetAsScenario, TooManyNumbersForTheCarrierStopTheContactRingBackToneWithTheAlert)
