@@ -7,6 +7,7 @@
 #include "PallimorAppDelegate.h"
 #include "Paths.h"
 #include "PlayUtil.h"
+#include "QuitSignals.h"
 #include "Settings.h"
 #include "ui/Fonts.h"
 
@@ -98,6 +99,9 @@ int main(int argc, char** argv)
     // contexts the application makes at its start.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
+    // A logout, a shutdown, kill or Ctrl+C quits as closing the window does.
+    QObject::connect(plat::QuitSignals::instance(), &plat::QuitSignals::quitRequested, &app, &QCoreApplication::quit);
+    plat::QuitSignals::instance()->watch();
     PageBase::installShellHooks();
     PlayUtil::installHooks();
 

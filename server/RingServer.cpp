@@ -298,7 +298,24 @@ void RingServer::returnUploadQuota(const QString& uid, qint64 bytes)
 
 bool RingServer::run()
 {
-    return m_http && m_http->listen_after_bind();
+    const bool served = m_http && m_http->listen_after_bind();
+    std::lock_guard lock(m_runMutex);
+    m_served = true;
+    return served || m_stopping;
+}
+
+void RingServer::stop()
+{
+    std::lock_guard lock(m_runMutex);
+    if (m_stopping || m_served || !m_http)
+        return;
+    m_stopping = true;
+    // The library's stop does nothing before its accept loop runs; a
+    // listening socket shut down makes that loop's first accept fail instead.
+    if (m_http->is_running())
+        m_http->stop();
+    else
+        ::shutdown(m_listenSocket, SHUT_RDWR);
 }
 
 QString RingServer::baseUrl(const httplib::Request& req) const

@@ -45,8 +45,10 @@ public:
 
     // Opens the data folder and binds the port; the bound port, or -1 with *error.
     int bind(QString* error);
-    // Serves until the process ends.
+    // Serves until stop(); false when serving failed.
     bool run();
+    // Makes run() return once the requests in flight are answered. Any thread.
+    void stop();
 
 private:
     // A GET handler gets the route's captures (0: the whole path).
@@ -80,6 +82,9 @@ private:
     QString m_signKey;
     int m_port = -1;
     int m_listenSocket = -1;
+    std::mutex m_runMutex;
+    bool m_stopping = false;
+    bool m_served = false;
     std::unique_ptr<httplib::Server> m_http;
     std::vector<std::pair<QRegularExpression, Handler>> m_getRoutes;
     std::mutex m_uploadMutex;
