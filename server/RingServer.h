@@ -57,7 +57,6 @@ private:
     void get(const std::string& pattern, Handler handler);
     bool redispatchIgnoringRange(const httplib::Request& req, httplib::Response& res);
     bool pictureInUse(const QString& kind, qint64 number) const;
-    // uid null: a signed upload, which only counts towards the total.
     bool takeUploadQuota(const QString& uid, qint64 bytes, QString* why);
     void returnUploadQuota(const QString& uid, qint64 bytes);
 
@@ -88,7 +87,7 @@ private:
     std::unique_ptr<httplib::Server> m_http;
     std::vector<std::pair<QRegularExpression, Handler>> m_getRoutes;
     std::mutex m_uploadMutex;
-    QHash<QString, qint64> m_uploadedByUid; // unsigned uploads since start
+    QHash<QString, qint64> m_uploadedByUid; // uploads since start
     qint64 m_uploadedBytes = 0;             // everything in the uploads folder
     std::unique_ptr<GenerationQueue> m_generation;
     std::unique_ptr<Catalogue> m_catalogue;
