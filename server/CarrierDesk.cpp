@@ -426,7 +426,8 @@ QJsonObject CarrierDesk::getUploadurl(const CommandQuery& q, const QString& base
 {
     if (user.isEmpty())
         return notLoggedIn();
-    const QString policy = m_handler.uploadPolicy(q.value(QStringLiteral("filename")));
+    const QString policy = m_handler.uploadPolicy(q.value(QStringLiteral("filename")),
+                                                  user.value(QStringLiteral("uid")).toLongLong());
     return ok(QJsonObject{{QStringLiteral("url"), base + QStringLiteral("/upload")},
                           {QStringLiteral("policy"), policy},
                           {QStringLiteral("signature"), m_handler.uploadSignature(policy)}});

@@ -350,10 +350,11 @@ QJsonObject CommandHandler::checkIn(Call& c)
 
 // ---- uploads ------------------------------------------------------------
 
-QString CommandHandler::uploadPolicy(const QString& fileName) const
+QString CommandHandler::uploadPolicy(const QString& fileName, qint64 uid) const
 {
     const QJsonObject policy{{QStringLiteral("filename"), fileName},
-                             {QStringLiteral("expires"), QDateTime::currentSecsSinceEpoch() + 3600}};
+                             {QStringLiteral("expires"), QDateTime::currentSecsSinceEpoch() + 3600},
+                             {QStringLiteral("uid"), uid}};
     return QString::fromLatin1(QJsonDocument(policy).toJson(QJsonDocument::Compact).toBase64());
 }
 
@@ -362,11 +363,12 @@ QString CommandHandler::uploadSignature(const QString& policy) const
     return plat::Crypto::md5HexUpper((policy + m_signKey).toUtf8());
 }
 
-bool CommandHandler::checkUpload(const QString& policy, const QString& signature) const
+bool CommandHandler::checkUpload(const QString& policy, const QString& signature, QString* uid) const
 {
     if (policy.isEmpty() || signature != uploadSignature(policy))
         return false;
     const QJsonObject decoded = QJsonDocument::fromJson(QByteArray::fromBase64(policy.toLatin1())).object();
+    *uid = QString::number(decoded.value(QStringLiteral("uid")).toInteger());
     return decoded.value(QStringLiteral("expires")).toInteger() >= QDateTime::currentSecsSinceEpoch();
 }
 

@@ -395,7 +395,10 @@ void PallimorAppDelegate::applicationDidBecomeActive()
 
 void PallimorAppDelegate::applicationWillTerminate()
 {
-    Global::saveCheckDate(QString());
+    // On the phone the end comes from the background, just after a save of
+    // everything; here a closed window or a signal ends the program from
+    // anywhere, so the same pass runs (it stamps the end time too).
+    applicationWillResignActive();
 }
 
 void PallimorAppDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token)

@@ -44,6 +44,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 #include <QUrl>
 #include <gtest/gtest.h>
 
@@ -721,6 +722,14 @@ TEST_F(SetAsScenario, ClearingTheRecordingsRemovesThemAndTheirFilesOnly)
     LocalRecordManager::doAddTrkDown(download);
 
     start();
+    // The launch caches three new tones into the same folder in the
+    // background: the folder is looked at once they are all in.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            const QStringList fetched = app.commands().filter(QRegularExpression(QStringLiteral("^/audio/")));
+            return fetched.size() >= 3 && DownList::instance()->batchQueue().isEmpty();
+        },
+        30000));
     auto filesUnder = [](const QString& folder) {
         QStringList files;
         for (QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories); it.hasNext();)
