@@ -85,6 +85,7 @@ protected:
         // A fresh process knows nothing of the carrier's tones.
         CRBTManager::instance()->resetForTesting();
         ASSERT_TRUE(app.launch());
+        app.advance(1); // the push token arrives and starts the launch's login
         ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
         ASSERT_TRUE(waitUntil([] { return Global::isLogined() && Global::getUserInfo(); }, 20000));
         ASSERT_TRUE(waitUntil([] { return Global::getUserInfo()->spinfo() != nullptr; }, 20000));

@@ -72,6 +72,7 @@ protected:
         plat::UserDefaults::synchronize();
         app.setGuideSeen();
         ASSERT_TRUE(app.launch());
+        app.advance(1); // the push token arrives and starts the launch's login
         ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
         ASSERT_TRUE(waitUntil([] { return Global::isLogined() && Global::getUserInfo()
                                        && Global::getUserInfo()->spinfo(); }, 20000));
