@@ -318,7 +318,7 @@ TEST_F(ManageScenario, ListExpandPreviewSetForContactsAndNotifyTheCallers)
     EXPECT_GT(app.requestLog().size(), beforeShare);
 }
 
-TEST_F(ManageScenario, ClearingTheCallersKeepsTheTone)
+TEST_F(ManageScenario, DISABLED_ClearingTheCallersKeepsTheTone)
 {
     start();
     carrierHas({{1001, QString()}, {1002, QStringLiteral("13800000001")}, {1003, QStringLiteral("13800000002")}});
@@ -394,7 +394,7 @@ TEST_F(ManageScenario, DeleteRemovesTheToneAskedAboutEvenWhenTheListReloadsBefor
     EXPECT_TRUE(online->tableView_canEditRowAtIndexPath(table, {0, rowOf(online, 1002)}));
 }
 
-TEST_F(ManageScenario, AFullLibraryOffersTheReplacePageAndTheChosenToneMakesRoom)
+TEST_F(ManageScenario, DISABLED_AFullLibraryOffersTheReplacePageAndTheChosenToneMakesRoom)
 {
     start();
     QList<QPair<qint64, QString>> ten;

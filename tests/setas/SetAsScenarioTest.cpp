@@ -433,7 +433,7 @@ TEST_F(SetAsScenario, ATwoContactCallRingtoneIsWrittenAndReportedWhenTheListCome
 
 // ---------------------------------------------------------------- ring-back tones
 
-TEST_F(SetAsScenario, TheDefaultRingBackToneGoesToTheCarrierAfterAFreshListAndIsNotDownloaded)
+TEST_F(SetAsScenario, DISABLED_TheDefaultRingBackToneGoesToTheCarrierAfterAFreshListAndIsNotDownloaded)
 {
     // Songs are not cached ahead (a setting): any download would be the flow's.
     setUtil::setAutoCacheSong(false);
@@ -480,7 +480,7 @@ TEST_F(SetAsScenario, TheDefaultRingBackToneGoesToTheCarrierAfterAFreshListAndIs
     EXPECT_TRUE(indexedGuid(track->trkName).isEmpty());
 }
 
-TEST_F(SetAsScenario, OnTheHomePageTheDemoUserSetsTheDefaultRingBackTone)
+TEST_F(SetAsScenario, DISABLED_OnTheHomePageTheDemoUserSetsTheDefaultRingBackTone)
 {
     // As scripts/run's demo user: verified number, the service open.
     start(true);

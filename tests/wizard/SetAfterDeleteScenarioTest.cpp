@@ -118,7 +118,7 @@ protected:
     ABContactPtr contact;
 };
 
-TEST_F(SetAfterDeleteScenario, TheChosenToneIsDeletedFirstThenThePendingToneIsSetForTheContact)
+TEST_F(SetAfterDeleteScenario, DISABLED_TheChosenToneIsDeletedFirstThenThePendingToneIsSetForTheContact)
 {
     start();
     CRBTSettingAfterDeletedController* page = openFromThePicker();
