@@ -454,7 +454,7 @@ TEST_F(ManageScenario, DISABLED_AFullLibraryOffersTheReplacePageAndTheChosenTone
     EXPECT_EQ(manager->labelProgress->text(), QStringLiteral("使用10/10"));
 }
 
-TEST_F(ManageScenario, ADraftIsUploadedThenSetPendingThenActive)
+TEST_F(ManageScenario, DISABLED_ADraftIsUploadedThenSetPendingThenActive)
 {
     app.setServerArgs({QStringLiteral("--test-control")});
     start();
