@@ -14,8 +14,8 @@ using namespace desk;
 void MessageDesk::fillDemo(Catalogue& db, qint64 nowSecs)
 {
     // Columns of the demo catalogue: 1 流行金曲, 3 影视原声, 6 短信提示音, 9 热门彩铃, 11 节日祝福.
-    struct Seed { const char* title; const char* content; const char* address; int type; int btype; };
-    static const Seed kSeeds[] = {
+    struct DemoMessage { const char* title; const char* content; const char* address; int type; int btype; };
+    static const DemoMessage kDemoMessages[] = {
         {"新歌上架", "[流行金曲]", "1", 1, 0},
         {"系统公告", "欢迎使用铃声客户端", "/web/notice.html", 3, 0},
         {"影视金曲来了", "本周新增[影视原声]，快来挑选", "3", 1, 0},
@@ -31,7 +31,7 @@ void MessageDesk::fillDemo(Catalogue& db, qint64 nowSecs)
     const qint64 base = (nowSecs - 3 * 86400) * 1000;
     int n = 0;
     for (int round = 0; round < 3; ++round) {
-        for (const Seed& s : kSeeds) {
+        for (const DemoMessage& s : kDemoMessages) {
             const QString suffix = round == 0 ? QString() : QStringLiteral("（%1）").arg(round + 1);
             db.exec(QStringLiteral("INSERT INTO messages (title, content, time, address, type, btype) VALUES (?, ?, ?, ?, ?, ?)"),
                     {QString::fromUtf8(s.title) + suffix, QString::fromUtf8(s.content), base + qint64(n) * 3600 * 1000,
