@@ -187,7 +187,7 @@ protected:
     AppScenario app;
 };
 
-TEST_F(WizardScenario, DISABLED_TheServerOpensTheFunctionTheStatePollSeesItAndTheSettingResumesOnce)
+TEST_F(WizardScenario, TheServerOpensTheFunctionTheStatePollSeesItAndTheSettingResumesOnce)
 {
     start({QStringLiteral("--crbt-route"), QStringLiteral("1"), QStringLiteral("--diy-route"), QStringLiteral("10"),
            QStringLiteral("--carrier-delay"), QStringLiteral("3600")});
@@ -378,7 +378,7 @@ TEST_F(WizardScenario, TheServicePasswordIsSentButKeptNowhere)
     EXPECT_FALSE(app.requestLog().join(u'\n').contains(password));
 }
 
-TEST_F(WizardScenario, DISABLED_EveryAnswerToAnOpeningRequestIsShownAndActedOn)
+TEST_F(WizardScenario, EveryAnswerToAnOpeningRequestIsShownAndActedOn)
 {
     start({QStringLiteral("--crbt-route"), QStringLiteral("1"), QStringLiteral("--diy-route"), QStringLiteral("10"),
            QStringLiteral("--carrier-delay"), QStringLiteral("3600")});
