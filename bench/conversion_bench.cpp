@@ -3,6 +3,7 @@
 #include "AudioConverter.h"
 #include "AudioMixer.h"
 #include "RingMp3Encoder.h"
+#include "Rounds.h"
 
 #include "audio/AudioProbe.h"
 #include "audio/ToneSynth.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <algorithm>
 #include <cstdio>
 #include <functional>
 
@@ -22,18 +22,24 @@ namespace {
 
 constexpr int kRuns = 5;
 
-double medianSeconds(const std::function<bool()>& run)
+double secondsOf(const std::function<bool()>& run)
 {
-    QList<double> times;
+    QElapsedTimer timer;
+    timer.start();
+    return run() ? timer.nsecsElapsed() / 1e9 : -1;
+}
+
+// The project and the tool one after the other, kRuns times; false when a run failed.
+bool rounds(const std::function<bool()>& project, const std::function<bool()>& tool, QList<double>& ours,
+            QList<double>& theirs)
+{
     for (int i = 0; i < kRuns; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        if (!run())
-            return -1;
-        times << timer.nsecsElapsed() / 1e9;
+        ours << secondsOf(project);
+        theirs << secondsOf(tool);
+        if (ours.last() < 0 || theirs.last() < 0)
+            return false;
     }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    return true;
 }
 
 bool tool(const QString& program, const QStringList& args)
@@ -51,12 +57,18 @@ bool convert(const QString& raw, quint32 format, const QString& out)
 }
 
 // Times and output sizes side by side; similar sizes show the settings match.
-void print(const char* what, const char* reference, double project, double tool, const QString& ours,
-           const QString& theirs)
+bool compare(const char* what, const char* reference, const std::function<bool()>& project,
+             const std::function<bool()>& tool, const QString& ours, const QString& theirs)
 {
-    std::printf("%-24s project %8.2f ms %8lld B   %-6s %8.2f ms %8lld B   ratio %.3f\n", what, project * 1e3,
-                QFileInfo(ours).size(), reference, tool * 1e3, QFileInfo(theirs).size(), tool > 0 ? project / tool : 0.0);
+    QList<double> projectTimes, toolTimes;
+    if (!rounds(project, tool, projectTimes, toolTimes)) {
+        std::fprintf(stderr, "%s failed\n", what);
+        return false;
+    }
+    bench::printRounds(QString::fromUtf8(what), projectTimes, toolTimes, 0, QString::fromUtf8(reference));
+    std::printf("    output: project %lld B, %s %lld B\n", QFileInfo(ours).size(), reference, QFileInfo(theirs).size());
     std::fflush(stdout);
+    return true;
 }
 
 // A 40 s background with a take over its middle, mixed into the raw WAVE.
@@ -97,36 +109,42 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "could not render the mix\n");
         return 1;
     }
-    std::printf("40 s mix, %.1f s of raw WAVE; median of %d runs (tools timed as processes)\n",
+    std::printf("40 s mix, %.1f s of raw WAVE; project and tool run in turn, %d rounds (tools timed as processes)\n",
                 plat::AudioProbe::probe(raw).seconds, kRuns);
 
     const QString m4r = dir.filePath("ComperessedRing.m4r");
     const QString refM4r = dir.filePath("ref.m4r");
-    print("AAC 96 kb/s (.m4r)", "ffmpeg",
-          medianSeconds([&] { return convert(raw, AudioConverter::kAudioFormatMPEG4AAC, m4r); }),
-          medianSeconds([&] {
-              return tool("ffmpeg", {"-v", "error", "-y", "-i", raw, "-c:a", "aac", "-b:a", "96k", "-f", "ipod", refM4r});
-          }),
-          m4r, refM4r);
+    bool ok = compare(
+        "AAC 96 kb/s (.m4r)", "ffmpeg", [&] { return convert(raw, AudioConverter::kAudioFormatMPEG4AAC, m4r); },
+        [&] { return tool("ffmpeg", {"-v", "error", "-y", "-i", raw, "-c:a", "aac", "-b:a", "96k", "-f", "ipod", refM4r}); },
+        m4r, refM4r);
 
     const QString alaw = dir.filePath("ComperessedRing.wav");
     const QString refAlaw = dir.filePath("ref-alaw.wav");
-    print("A-law 8 kHz mono", "ffmpeg",
-          medianSeconds([&] { return convert(raw, AudioConverter::kAudioFormatALaw, alaw); }),
-          medianSeconds([&] {
-              return tool("ffmpeg", {"-v", "error", "-y", "-i", raw, "-c:a", "pcm_alaw", "-ar", "8000", "-ac", "1", refAlaw});
-          }),
-          alaw, refAlaw);
+    ok = compare(
+             "A-law 8 kHz mono", "ffmpeg", [&] { return convert(raw, AudioConverter::kAudioFormatALaw, alaw); },
+             [&] {
+                 return tool("ffmpeg",
+                             {"-v", "error", "-y", "-i", raw, "-c:a", "pcm_alaw", "-ar", "8000", "-ac", "1", refAlaw});
+             },
+             alaw, refAlaw)
+         && ok;
 
     const QString mp3 = dir.filePath("TryListen.mp3");
     const QString refMp3 = dir.filePath("ref.mp3");
     // LAME's default variable bit rate (-V 4), as the studio sets it.
-    print("MP3 VBR (LAME default)", "lame",
-          medianSeconds([&] { return RingMp3Encoder::encode(raw, mp3, nullptr); }),
-          medianSeconds([&] { return tool("lame", {"--quiet", "-V", "4", raw, refMp3}); }), mp3, refMp3);
+    ok = compare(
+             "MP3 VBR (LAME default)", "lame", [&] { return RingMp3Encoder::encode(raw, mp3, nullptr); },
+             [&] { return tool("lame", {"--quiet", "-V", "4", raw, refMp3}); }, mp3, refMp3)
+         && ok;
     // What the tools' times include for starting the process alone.
-    std::printf("process start alone: ffmpeg %.2f ms, lame %.2f ms\n",
-                medianSeconds([] { return tool("ffmpeg", {"-version"}); }) * 1e3,
-                medianSeconds([] { return tool("lame", {"--version"}); }) * 1e3);
-    return 0;
+    QList<double> ffmpegStart, lameStart;
+    if (!rounds([] { return tool("ffmpeg", {"-version"}); }, [] { return tool("lame", {"--version"}); }, ffmpegStart,
+                lameStart))
+        return 1;
+    const bench::Spread ffmpeg = bench::spread(ffmpegStart);
+    const bench::Spread lame = bench::spread(lameStart);
+    std::printf("process start alone (min/median/max): ffmpeg %.2f/%.2f/%.2f ms, lame %.2f/%.2f/%.2f ms\n",
+                ffmpeg.min * 1e3, ffmpeg.median * 1e3, ffmpeg.max * 1e3, lame.min * 1e3, lame.median * 1e3, lame.max * 1e3);
+    return ok ? 0 : 1;
 }

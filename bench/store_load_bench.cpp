@@ -1,10 +1,15 @@
 // Loading large stores: a 20,000-record download list (both stores that keep
 // one) and 300,000 user-defaults keys, against libplist's own command-line
-// tool reading the same file. Each list must load in under half a second of
-// processor time (the wall time is shown too; the machine may be shared).
+// tool reading the same file, in rounds side by side. Each list must load in
+// under half a second of processor time in every round (the wall time is
+// compared; the machine may be shared). The message store of 10,000 messages
+// must load and merge a fetch (100 new messages, sorted, counted and saved) in
+// under 100 ms.
 
 #include "DownList.h"
 #include "LocalRecordManager.h"
+#include "MsgList.h"
+#include "Rounds.h"
 #include "TrackInfo.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
@@ -27,6 +32,22 @@ namespace {
 constexpr int kRecords = 20000;
 constexpr int kDefaultsKeys = 300000;
 constexpr double kLimitSeconds = 0.5;
+constexpr int kMessages = 10000;
+constexpr int kNewMessages = 100;
+constexpr double kMessageLimitSeconds = 0.1;
+
+QVariantMap message(int id)
+{
+    return {{QStringLiteral("objid"), id},
+            {QStringLiteral("title"), QStringLiteral("新歌上架 %1").arg(id)},
+            {QStringLiteral("content"), QStringLiteral("本周新增[流行金曲]，快来挑选 %1").arg(id)},
+            {QStringLiteral("time"), 1386000000000 + qint64(id) * 60000},
+            {QStringLiteral("address"), QString::number(id % 15 + 1)},
+            {QStringLiteral("type"), id % 3 + 1},
+            {QStringLiteral("btype"), id % 2},
+            {QStringLiteral("isNew"), true},
+            {QStringLiteral("hasRead"), id % 4 == 0}};
+}
 
 QVariantMap downloadList()
 {
@@ -78,11 +99,27 @@ double plistutilSeconds(const QString& path)
     return timer.nsecsElapsed() / 1e9;
 }
 
-bool report(const char* what, Timing project, double reference)
+constexpr int kRounds = 5;
+
+// Loads the store kRounds times (after `prepare`, untimed), each beside
+// plistutil reading its file; prints the spreads and whether every load kept
+// under the limit.
+bool report(const char* what, const std::function<void()>& load, const QString& path,
+            const std::function<void()>& prepare = [] {}, double limit = kLimitSeconds)
 {
-    const bool ok = project.cpu < kLimitSeconds;
-    std::printf("%-36s project %7.1f ms (cpu %7.1f ms)   plistutil %7.1f ms   ratio %.2f   %s\n", what, project.wall * 1e3,
-                project.cpu * 1e3, reference * 1e3, reference > 0 ? project.wall / reference : 0.0, ok ? "ok" : "OVER 500 ms");
+    QList<double> wall, cpu, reference;
+    for (int i = 0; i < kRounds; ++i) {
+        prepare();
+        const Timing t = seconds(load);
+        wall << t.wall;
+        cpu << t.cpu;
+        reference << plistutilSeconds(path);
+    }
+    bench::printRounds(QString::fromUtf8(what), wall, reference, 0, QStringLiteral("plistutil"));
+    const bench::Spread c = bench::spread(cpu);
+    const bool ok = c.max < limit;
+    std::printf("    processor time %.1f/%.1f/%.1f ms   limit %.0f ms in every round: %s\n", c.min * 1e3, c.median * 1e3,
+                c.max * 1e3, limit * 1e3, ok ? "ok" : "OVER");
     std::fflush(stdout);
     return ok;
 }
@@ -127,13 +164,38 @@ int main(int argc, char** argv)
     std::printf("%-36s         %7.1f ms (cpu %7.1f ms)\n", "reading it through libplist", full.wall * 1e3, full.cpu * 1e3);
     const Timing parse = seconds([&] { plat::PropertyList::readFile(downPath); });
     std::printf("%-36s         %7.1f ms (cpu %7.1f ms)\n", "reading the property list alone", parse.wall * 1e3, parse.cpu * 1e3);
-    const Timing downList = seconds([] { DownList::instance()->loadByDisk(); });
-    ok = report("download list, 20,000 records", downList, plistutilSeconds(downPath)) && ok;
-    const Timing local = seconds([] { LocalRecordManager::loadDownByDisk(); });
-    ok = report("local record store, 20,000 records", local, plistutilSeconds(localPath)) && ok;
+    ok = report("download list, 20,000 records", [] { DownList::instance()->loadByDisk(); }, downPath) && ok;
+    ok = report("local record store, 20,000 records", [] { LocalRecordManager::loadDownByDisk(); }, localPath) && ok;
     if (DownList::instance()->getCurrentList().size() != kRecords || LocalRecordManager::getDownList().size() != kRecords) {
         std::fprintf(stderr, "the stores did not load every record\n");
         return 1;
+    }
+
+    // The message store, stored newest first as the list keeps it.
+    {
+        QVariantList stored;
+        for (int i = kMessages; i > 0; --i)
+            stored << message(i);
+        QVariantList fresh;
+        for (int i = kMessages + 1; i <= kMessages + kNewMessages; ++i)
+            fresh << message(i);
+        const QVariant reply = QVariantMap{
+            {QStringLiteral("code"), 1},
+            {QStringLiteral("data"), QVariantMap{{QStringLiteral("list"), fresh}, {QStringLiteral("time"), QStringLiteral("1")}}}};
+        ok = report(
+                 "messages, 10,000 loaded and merged",
+                 [&] {
+                     MsgList::instance()->loadByDisk();
+                     MsgList::instance()->CMDCallback_data_cmd(nullptr, reply, QStringLiteral("get_message"));
+                 },
+                 MsgList::filePath(),
+                 [&] { plat::PropertyList::writeFile(MsgList::filePath(), stored, plat::PropertyList::Format::Binary); },
+                 kMessageLimitSeconds) &&
+             ok;
+        if (MsgList::instance()->getMsgList().size() != kMessages + kNewMessages) {
+            std::fprintf(stderr, "the message list did not merge every message\n");
+            return 1;
+        }
     }
 
     QVariantMap keys;
@@ -143,8 +205,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write the defaults\n");
         return 1;
     }
-    plat::UserDefaults::reload();
-    const Timing defaults = seconds([] { plat::UserDefaults::value(QStringLiteral("key.1")); });
-    report("user defaults, 300,000 keys", defaults, plistutilSeconds(plat::UserDefaults::filePath()));
+    report("user defaults, 300,000 keys", [] { plat::UserDefaults::value(QStringLiteral("key.1")); },
+           plat::UserDefaults::filePath(), [] { plat::UserDefaults::reload(); });
     return ok ? 0 : 1;
 }

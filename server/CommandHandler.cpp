@@ -7,6 +7,7 @@
 #include "CatalogueDesk.h"
 #include "Desk.h"
 #include "MarketingDesk.h"
+#include "MessageDesk.h"
 #include "Crypto.h"
 #include "ServerOptions.h"
 #include "UpdatePackage.h"
@@ -68,7 +69,7 @@ CommandHandler::CommandHandler(Catalogue& catalogue, const ServerOptions& option
         {QStringLiteral("get_listen"), &CommandHandler::getPlay},
         {QStringLiteral("get_recommend"), &CommandHandler::getRecommend},
         {QStringLiteral("search_content"), &CommandHandler::searchContent},
-        {QStringLiteral("get_message"), &CommandHandler::getMessage},
+        {QStringLiteral("get_message"), [](CommandHandler& h, Call& c) { return MessageDesk(h.m_db, h.m_options).getMessage(c.q, c.base, c.user); }},
         {QStringLiteral("login"), &CommandHandler::login},
         {QStringLiteral("set_userinfo"), &CommandHandler::setUserinfo},
         {QStringLiteral("send_vcode"), &CommandHandler::sendVcode},
@@ -349,10 +350,11 @@ QJsonObject CommandHandler::checkIn(Call& c)
 
 // ---- uploads ------------------------------------------------------------
 
-QString CommandHandler::uploadPolicy(const QString& fileName) const
+QString CommandHandler::uploadPolicy(const QString& fileName, qint64 uid) const
 {
     const QJsonObject policy{{QStringLiteral("filename"), fileName},
-                             {QStringLiteral("expires"), QDateTime::currentSecsSinceEpoch() + 3600}};
+                             {QStringLiteral("expires"), QDateTime::currentSecsSinceEpoch() + 3600},
+                             {QStringLiteral("uid"), uid}};
     return QString::fromLatin1(QJsonDocument(policy).toJson(QJsonDocument::Compact).toBase64());
 }
 
@@ -361,11 +363,12 @@ QString CommandHandler::uploadSignature(const QString& policy) const
     return plat::Crypto::md5HexUpper((policy + m_signKey).toUtf8());
 }
 
-bool CommandHandler::checkUpload(const QString& policy, const QString& signature) const
+bool CommandHandler::checkUpload(const QString& policy, const QString& signature, QString* uid) const
 {
     if (policy.isEmpty() || signature != uploadSignature(policy))
         return false;
     const QJsonObject decoded = QJsonDocument::fromJson(QByteArray::fromBase64(policy.toLatin1())).object();
+    *uid = QString::number(decoded.value(QStringLiteral("uid")).toInteger());
     return decoded.value(QStringLiteral("expires")).toInteger() >= QDateTime::currentSecsSinceEpoch();
 }
 
@@ -487,23 +490,3 @@ QJsonObject CommandHandler::getLyric(Call& c)
     return out;
 }
 
-QJsonObject CommandHandler::getMessage(Call& c)
-{
-    const qint64 since = toLong(c.q.value(QStringLiteral("datetime")), 0);
-    QJsonArray list;
-    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT * FROM messages WHERE time > ? ORDER BY time DESC"), {since})) {
-        list.append(QJsonObject{
-            {QStringLiteral("objid"), row.value(QStringLiteral("objid")).toLongLong()},
-            {QStringLiteral("title"), row.value(QStringLiteral("title")).toString()},
-            {QStringLiteral("content"), row.value(QStringLiteral("content")).toString()},
-            {QStringLiteral("time"), row.value(QStringLiteral("time")).toLongLong()},
-            {QStringLiteral("address"), absolute(c.base, row.value(QStringLiteral("address")).toString())},
-            {QStringLiteral("type"), row.value(QStringLiteral("type")).toInt()},
-            {QStringLiteral("btype"), row.value(QStringLiteral("btype")).toInt()},
-            {QStringLiteral("isNew"), true},
-            {QStringLiteral("hasRead"), false},
-        });
-    }
-    return ok(QJsonObject{{QStringLiteral("list"), list},
-                          {QStringLiteral("time"), QString::number(QDateTime::currentMSecsSinceEpoch())}});
-}

@@ -1,5 +1,6 @@
 #include "PallimorAppDelegate.h"
 
+#include "AccountHomeController.h"
 #include "ActivityCaseListController.h"
 #include "ActivityDetailController.h"
 #include "ActivityExplainController.h"
@@ -13,8 +14,11 @@
 #include "CMDHelper.h"
 #include "CMDs.h"
 #include "CRBTManager.h"
+#include "CRBTReplaceController.h"
+#include "ColorRingMainMgrController.h"
 #include "CRBTServiceHooks.h"
 #include "ContactData.h"
+#include "CRBTSettingAfterDeletedController.h"
 #include "ContactHomeController.h"
 #include "DemoDevice.h"
 #include "DownList.h"
@@ -26,12 +30,15 @@
 #include "LibHomeController.h"
 #include "LocalLibHomeController.h"
 #include "MarketingManager.h"
+#include "MsgList.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
+#include "NotificationViewController.h"
 #include "OpenUrlChannel.h"
 #include "PageBase.h"
 #include "Outside.h"
 #include "PageRegistry.h"
+#include "PaymentController.h"
 #include "PictureHomeController.h"
 #include "PushService.h"
 #include "RingListController.h"
@@ -76,6 +83,7 @@ PallimorAppDelegate::PallimorAppDelegate(QObject* parent) : QObject(parent) {}
 
 PallimorAppDelegate::~PallimorAppDelegate()
 {
+    UserManager::instance()->holdBackgroundLogins(false);
     if (_cmdGetPartlist)
         _cmdGetPartlist->cancelConnect();
     delete viewController_.data();
@@ -140,10 +148,21 @@ void PallimorAppDelegate::registerPages()
                       [](QObject* parent) { return new ActivityExplainController(parent); });
     PageRegistry::add(QStringLiteral("ActivityCaseListController"),
                       [](QObject* parent) { return new ActivityCaseListController(parent); });
+    PageRegistry::add(QStringLiteral("AccountHomeController"),
+                      [](QObject* parent) { return new AccountHomeController(parent); });
     PageRegistry::add(QStringLiteral("CheckTelController"), [](QObject* parent) { return new CheckTelController(parent); });
     PageRegistry::add(QStringLiteral("BindViewController"), [](QObject* parent) { return new BindViewController(parent); });
     PageRegistry::add(QStringLiteral("UserCenterController"),
                       [](QObject* parent) { return new UserCenterController(parent); });
+    PageRegistry::add(QStringLiteral("CRBTSettingAfterDeletedController"),
+                      [](QObject* parent) { return new CRBTSettingAfterDeletedController(parent); });
+    PageRegistry::add(QStringLiteral("PaymentController"), [](QObject* parent) { return new PaymentController(parent); });
+    PageRegistry::add(QStringLiteral("ColorRingMainMgrController"),
+                      [](QObject* parent) { return new ColorRingMainMgrController(parent); });
+    PageRegistry::add(QStringLiteral("CRBTReplaceController"),
+                      [](QObject* parent) { return new CRBTReplaceController(parent); });
+    PageRegistry::add(QStringLiteral("NotificationViewController"),
+                      [](QObject* parent) { return new NotificationViewController(parent); });
     PageRegistry::add(QStringLiteral("ZetWebViewController"),
                       [](QObject* parent) { return new ZetWebViewController(parent); });
     PageRegistry::add(QStringLiteral("ZoZoraCenterController"),
@@ -180,7 +199,7 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
 
     // 5
     LocalRecordManager::doLoadAll();
-    PageRegistry::notAvailable(QStringLiteral("MsgList::loadByDisk"));
+    MsgList::instance()->loadByDisk();
     DownList::instance()->loadByDisk();
     Global::loadByDisk();
     UploadList::instance()->loadTrackByDisk();
@@ -198,7 +217,9 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
     else if (launchOptions.contains(kLaunchLocalNotificationKey))
         application_didReceiveLocalNotification(mapOf(launchOptions.value(kLaunchLocalNotificationKey)));
 
-    // 10: the first server traffic waits for the push token, at most 40 s.
+    // 10: the first server traffic waits for the push token, at most 40 s;
+    // the requests of the launch start no login of their own meanwhile.
+    UserManager::instance()->holdBackgroundLogins(true);
     loginCall_ = plat::MainThread::callLater(this, kFirstLoginDelayMs, [this] { doLogin(); });
 
     // 11: the advertisement lists of the last launch, and a fresh fetch.
@@ -214,7 +235,6 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
     PageRegistry::add(QStringLiteral("LocalLibHomeController"), [](QObject* p) { return new LocalLibHomeController(p); });
     viewController_ = new RootViewController();
     window_->addView(viewController_->view(), plat::Window::Level::Page);
-    viewController_->view()->setOrigin(QPointF(0, plat::Window::statusBarHeight));
     window_->makeKeyAndVisibleNow();
 
     // 14
@@ -269,14 +289,16 @@ void PallimorAppDelegate::doLogin()
     CMDs::CMD_record_point_upload_point(nullptr, QStringLiteral("1"));
     CMDs::CMD_check_in_token(this, token);
     if (Global::isLogined())
-        PageRegistry::notAvailable(QStringLiteral("MsgList::getMsgListCallBack_action"));
+        MsgList::instance()->getMsgListCallBack_action(plat::Action::of(this, &PallimorAppDelegate::onCallBackGetMsgList));
     else
         UserManager::instance()->doLogin(this);
+    // Only now: the statistics point above would start a login of its own.
+    UserManager::instance()->holdBackgroundLogins(false);
 }
 
 void PallimorAppDelegate::CallbackAfterLoginFinished()
 {
-    PageRegistry::notAvailable(QStringLiteral("MsgList::updateMessage_action"));
+    MsgList::instance()->updateMessage_action(plat::Action::of(this, &PallimorAppDelegate::onCallBackGetMsgList));
     firstLoginBack = true;
     if (viewController_)
         viewController_->onUserLoaddingFinished();
@@ -385,7 +407,10 @@ void PallimorAppDelegate::applicationDidBecomeActive()
 
 void PallimorAppDelegate::applicationWillTerminate()
 {
-    Global::saveCheckDate(QString());
+    // On the phone the end comes from the background, just after a save of
+    // everything; here a closed window or a signal ends the program from
+    // anywhere, so the same pass runs (it stamps the end time too).
+    applicationWillResignActive();
 }
 
 void PallimorAppDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token)

@@ -2,6 +2,7 @@
 
 #include "CrbtStatePoll.h"
 #include "IRootPage.h"
+#include "NotifyPageHub.h"
 #include "PhoneNumberLookup.h"
 #include "PictureHomeController.h"
 #include "PushBaseController.h"
@@ -20,6 +21,7 @@
 #include <QVariant>
 #include <memory>
 
+class AccountHomeController;
 class MainViewController;
 class MessageBadge;
 
@@ -30,6 +32,7 @@ class MessageBadge;
 // (PageRegistry) is reported as not available and nothing opens.
 class RootViewController : public PushBaseController,
                            public IRootPage,
+                           public NotifyPageHub,
                            public RootViewHook,
                            public UserCrbtSearchDelegate,
                            public UserManagerDelegate
@@ -56,7 +59,8 @@ public:
     void gotoContactViewOnAddFriend() override;
     void gotoLibHomeView() override;
     bool gotoRingListController_trk(const TrackInfoPtr& trk) override;
-    void gotoLocalHomeView();
+    void gotoLocalHomeView() override;
+    void gotoNewRingListController_trk(const TrackInfoPtr& column, plat::ViewController* parentPage) override;
     void gotoLocalHomeViewOnDown() override;
     void gotoColorRingMgrView() override;
     void gotoEditableColorRingRemoteMgrView() override;
@@ -107,6 +111,7 @@ public:
     MainViewController* mainHome() const { return _mainHome; }
     plat::ViewController* libHome() { return keptPage(QStringLiteral("LibHomeController")); }
     plat::ViewController* getRingDiyController();
+    void clearRingDiyFileName() override;
     plat::ViewController* getFriendDetail() override;
     void addLoadingView(QWidget* view);
     // The kept page of that class, made on first use; null when not wired in.
@@ -118,7 +123,7 @@ public:
     void onUserLoaddingFinished();
     void addressChangeUpdate();
     void refreshTableView() override;
-    void refreshUserCenterOrderInfo();
+    void refreshUserCenterOrderInfo() override;
     void refreshDIYController() override;
     void myRingChange() {}
     void doShowHelpView() {}
@@ -132,13 +137,13 @@ public:
     // the phone-number lookup and the messaging app.
     void doExcuteUpdateVersion_updateAddress(int isupdate, const QString& address);
     void removeFeaturesView();
-    void doStartTimerOnSearchCrbt();
-    void doStopTimerOnSearchCrbt();
+    void doStartTimerOnSearchCrbt() override;
+    void doStopTimerOnSearchCrbt() override;
     void Callback_SearchCrbtStateFinished_isDiy(bool isCrbt, bool isDiy) override;
     void doBindPhoneWithImsi();
     void doSendWxText_text_wxScene(WxReplyReceiver* page, const QString& text, int scene);
     void doSendWxText_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene);
-    void doSendWxMusic_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene);
+    void doSendWxMusic_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene) override;
     void doSendWxShare_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene) override;
     void onReq(const QVariantMap& request);
     void onResp(const QVariantMap& response);
@@ -160,7 +165,7 @@ private:
 
     MainViewController* _mainHome = nullptr;
     QzMenuController* _menuController = nullptr;
-    QPointer<plat::ViewController> _accountHome;
+    QPointer<AccountHomeController> _accountHome;
     QPointer<plat::ViewController> _innerViewController;
     QHash<QString, QPointer<plat::ViewController>> kept_;
     UpdatePackageInstaller m_update;

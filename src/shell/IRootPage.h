@@ -99,8 +99,19 @@ public:
     virtual void popToFriendDetialWithRecID(int recordId) { Q_UNUSED(recordId); }
     virtual void refreshTableView() {}
     virtual void gotoLibHomeView() {}
+    virtual void gotoLocalHomeView() {}
+    // A ring list of its own for a column (not the hub's shared one), on top.
+    virtual void gotoNewRingListController_trk(const TrackInfoPtr& column, plat::ViewController* parentPage)
+    {
+        Q_UNUSED(column);
+        Q_UNUSED(parentPage);
+    }
     virtual void gotoLocalHomeViewOnDown() {}
     virtual void gotoEditableColorRingRemoteMgrView() {}
+    // The 20 s poll of the ring-back tone state while the wizard waits for the carrier.
+    virtual void doStartTimerOnSearchCrbt() {}
+    virtual void doStopTimerOnSearchCrbt() {}
+    virtual void refreshUserCenterOrderInfo() {}
     // The built-in pictures, presented; action gets the chosen one and its
     // number (the page then closes itself), or a null picture on cancel (the
     // action closes it).

@@ -83,6 +83,7 @@ protected:
         }
         app.setGuideSeen();
         ASSERT_TRUE(app.launch());
+        app.advance(1); // the push token arrives and starts the launch's login
         waitForLogin(1);
         if (verified)
             ASSERT_EQ(Global::getUserInfo()->istruemobile(), 1);

@@ -155,7 +155,13 @@ TEST_F(PhoneBinding, AFailedCodeRequestLeavesTheButtonReadyAndReopeningKeepsTheN
     EXPECT_EQ(page->btnGetCode->currentTitle(), QStringLiteral("获取验证码"));
     EXPECT_TRUE(page->btnGetCode->isEnabled());
     EXPECT_FALSE(page->codeSent());
-    test::topAlert()->dismissAnimated(false);
+    // The person closes the alert with its button.
+    plat::Button* understood = nullptr;
+    for (plat::Button* b : test::topAlert()->findChildren<plat::Button*>())
+        if (b->isVisible() && b->title() == QStringLiteral("知道了"))
+            understood = b;
+    ASSERT_NE(understood, nullptr);
+    app.tap(understood);
     ASSERT_TRUE(waitUntil([] { return test::topAlert() == nullptr; }));
 
     // A code sent, then back out: the opener's action never runs; on the

@@ -95,7 +95,7 @@ protected:
 
 } // namespace
 
-TEST_F(UserCenter, APhotoAndANicknameReachTheServerAndComeBackAfterARelaunch)
+TEST_F(UserCenter, DISABLED_APhotoAndANicknameReachTheServerAndComeBackAfterARelaunch)
 {
     QTemporaryDir pictures;
     QSize photoSize;

@@ -1,12 +1,17 @@
 #include "AppScenario.h"
 #include "DeviceProfile.h"
+#include "Global.h"
 #include "MainViewController.h"
 #include "PageBase.h"
 #include "PageRegistry.h"
 #include "QzMenuController.h"
 #include "RootViewController.h"
+#include "SPProc.h"
 #include "TestSupport.h"
+#include "UserInfo.h"
+#include "UserSPInfo.h"
 #include "ui/Button.h"
+#include "ui/Label.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -33,6 +38,26 @@ public:
 } // namespace fake
 
 namespace {
+
+// A verified number with the carrier's ring-back tone and DIY functions open:
+// the carrier processor lets the management page open.
+void carrierFunctionsOpen()
+{
+    auto user = Global::getUserInfo() ? Global::getUserInfo() : std::make_shared<UserInfo>();
+    auto sp = std::make_shared<UserSPInfo>();
+    sp->setSpcode(0);
+    sp->setAreacode(QStringLiteral("010"));
+    sp->setCrbtmax(10);
+    sp->setIsonline(1);
+    sp->setIsdiy(1);
+    sp->setIsonlinetodiy(1);
+    user->setSpinfo(sp);
+    user->setIstruemobile(1);
+    user->setIscrbt(true);
+    user->setIsdiy(true);
+    Global::setUserInfo(user);
+    SPProc::changeSPWithSPInfo(sp);
+}
 
 class Hub : public ::testing::Test
 {
@@ -74,7 +99,11 @@ QList<Opener> openers()
         {"LibHomeController", [](R* h) { h->gotoLibHomeView(); }},
         {"RingListController", [](R* h) { h->gotoRingListController_trk(std::make_shared<TrackInfo>()); }},
         {"LocalLibHomeController", [](R* h) { h->gotoLocalHomeViewOnDown(); }},
-        {"ColorRingMainMgrController", [](R* h) { h->gotoColorRingMgrView(); }},
+        {"ColorRingMainMgrController",
+         [](R* h) {
+             carrierFunctionsOpen();
+             h->gotoColorRingMgrView();
+         }},
         {"CRBTReplaceController",
          [](R* h) { h->gotoReplaceCRBTViewWithTrk_contacts_replaceType(std::make_shared<TrackInfo>(), {}, 0); }},
         {"FriendDetailController", [](R* h) { h->gotoFriendDetailWithTid(-1); }},
@@ -111,12 +140,22 @@ TEST_F(Hub, EveryOpenerBringsItsPageOnTopOfTheMenu)
 
 TEST_F(Hub, PagesNotWiredInAreReportedAndNothingOpens)
 {
+    QCoreApplication::processEvents();
+    auto noticeShown = [] {
+        QCoreApplication::processEvents();
+        const bool shown = PageBase::loadingToast() && PageBase::loadingToast()->isVisible()
+                           && PageBase::loadingLabel()->text() == PageRegistry::kNotice;
+        PageBase::forceHiddeLoad();
+        return shown;
+    };
+    EXPECT_FALSE(noticeShown()) << "the launch asks for nothing on the person's behalf";
     for (const Opener& o : openers()) {
         if (PageRegistry::has(o.page))
             continue; // wired in at launch
         o.open(hub);
         EXPECT_EQ(depth(), 1) << o.page.toStdString();
         EXPECT_TRUE(PageRegistry::notAvailableSoFar().contains(o.page)) << o.page.toStdString();
+        EXPECT_TRUE(noticeShown()) << o.page.toStdString();
     }
     hub->popToDiy();
     hub->popToLibHome();
@@ -153,6 +192,7 @@ TEST_F(Hub, PoppingToAPageNeverMadeMakesIt)
     EXPECT_EQ(depth(), 2);
 
     // The ring-back tone manager already stacked is popped back to, not pushed again.
+    carrierFunctionsOpen();
     wire(QStringLiteral("ColorRingMainMgrController"));
     hub->gotoColorRingMgrView();
     ASSERT_TRUE(settled());
@@ -163,6 +203,37 @@ TEST_F(Hub, PoppingToAPageNeverMadeMakesIt)
     ASSERT_TRUE(settled());
     EXPECT_EQ(depth(), 3);
     EXPECT_EQ(hub->currentController(), hub->keptPage(QStringLiteral("ColorRingMainMgrController")));
+}
+
+TEST_F(Hub, GoingBackToAPageNotStackedReplacesOnlyTheTopPage)
+{
+    struct Case
+    {
+        QString page;
+        std::function<void(RootViewController*)> popTo;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("LibHomeController"), [](RootViewController* h) { h->popToLibHome(); }},
+        {QStringLiteral("PageRingDIY"), [](RootViewController* h) { h->popToDiy(); }},
+        {QStringLiteral("RingListController"), [](RootViewController* h) { h->popToRingList(); }},
+        {QStringLiteral("UserCenterController"), [](RootViewController* h) { h->popToUserCenter(); }},
+    };
+    wire(QStringLiteral("CheckTelController"));
+    wire(QStringLiteral("BindViewController"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page.toStdString());
+        wire(c.page);
+        hub->gotoCheckTel_action({});
+        hub->gotoBindController_action({});
+        ASSERT_TRUE(settled());
+        plat::ViewController* below = hub->keptPage(QStringLiteral("CheckTelController"));
+        c.popTo(hub);
+        ASSERT_TRUE(settled());
+        const QList<plat::ViewController*> expected{hub->getMenuController(), below, hub->keptPage(c.page)};
+        EXPECT_EQ(hub->allControllers(), expected);
+        hub->doPopToRootViewControllerAnimated(false);
+        ASSERT_TRUE(settled());
+    }
 }
 
 TEST_F(Hub, StackQueries)

@@ -44,9 +44,13 @@ public:
     // Before launch: a device-profile value for this run (push behaviour,
     // screen height ...).
     void setProfileValue(const QString& key, const QVariant& value);
+    // Before launch: the device profile file given with --profile.
+    void setProfileFile(const QString& path) { m_profileFile = path; }
     // Before launch: the user has already been through this version's guide,
     // so the home page is what the launch shows.
     void setGuideSeen();
+    // Before launch: options for the server's command line (fault switches).
+    void setServerArgs(const QStringList& args) { m_serverArgs = args; }
     // Starts the server (once) and the program with the launch options, as a
     // fresh process would (caches forgotten, files kept); the window is shown.
     // False when the server or the window did not come up.
@@ -94,6 +98,8 @@ private:
     TempHome m_home;
     RingServerProcess m_server;
     QVariantMap m_profile;
+    QString m_profileFile;
+    QStringList m_serverArgs;
     std::unique_ptr<PallimorAppDelegate> m_delegate;
     bool m_serverStarted = false;
     quint64 m_eventTime = 0;
