@@ -6,6 +6,7 @@
 #include "RenderToPng.h"
 #include "RingServerProcess.h"
 #include "RootViewController.h"
+#include "Settings.h"
 #include "ZETActionSheet.h"
 #include "ZetJSBridge.h"
 #include "ZetWebViewController.h"
@@ -90,14 +91,14 @@ protected:
         return qobject_cast<ZetWebViewController*>(app.topPage());
     }
 
-    QString page(const QString& query) const
+    QString page(const QString& query)
     {
         return app.server().baseUrl() + QStringLiteral("/webapp/bridge.html?") + query;
     }
 
     bool studioAsked() const
     {
-        return app.topPage() && QLatin1String(app.topPage()->metaObject()->className()) == QLatin1String("PageRingDIY")
+        return (app.topPage() && QLatin1String(app.topPage()->metaObject()->className()) == QLatin1String("PageRingDIY"))
             || PageRegistry::notAvailableSoFar().contains(QStringLiteral("PageRingDIY"))
             || PageRegistry::notAvailableSoFar().contains(QStringLiteral("PageRingDIY::bindDataByShare"));
     }
@@ -123,10 +124,11 @@ TEST_F(WebHost, TheServersPageAsksForTheStudioAShareAndTheToolbarAndTheProgramDo
     const QVariantMap sent = wechatSends().first();
     EXPECT_EQ(sent.value(QStringLiteral("scene")).toInt(), 1);
     const QVariantMap message = sent.value(QStringLiteral("message")).toMap();
-    EXPECT_EQ(message.value(QStringLiteral("webpageUrl")).toString(), QStringLiteral("http://127.0.0.1/share/12"));
+    EXPECT_EQ(message.value(QStringLiteral("mediaObject")).toMap().value(QStringLiteral("webpageUrl")).toString(),
+              QStringLiteral("http://127.0.0.1/share/12"));
     EXPECT_EQ(message.value(QStringLiteral("title")).toString(), QStringLiteral("好歌分享"));
     EXPECT_FALSE(message.value(QStringLiteral("thumbData")).toString().isEmpty());
-    app.hub()->onResp({{QStringLiteral("kind"), QStringLiteral("SendMessageToWXResp")}, {QStringLiteral("errCode"), 0}});
+    app.hub()->onResp({{QStringLiteral("type"), QStringLiteral("SendMessageToWXResp")}, {QStringLiteral("errCode"), 0}});
     EXPECT_TRUE(toastSays(QStringLiteral("通知成功")));
 }
 

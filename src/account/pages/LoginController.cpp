@@ -2,7 +2,6 @@
 
 #include "AccountTopBar.h"
 #include "Global.h"
-#include "IRootPage.h"
 #include "Regex.h"
 #include "RegistController.h"
 #include "UITextFieldEx.h"
@@ -84,8 +83,6 @@ void LoginController::viewDidLoad()
     btnLogin = formButton(viewLogin, QRectF(20, 142, 280, 42), QStringLiteral("登录"));
     btnRegist = formButton(viewLogin, QRectF(20, 198, 135, 40), QStringLiteral("注册"));
     btnFindPassword = formButton(viewLogin, QRectF(165, 198, 135, 40), QStringLiteral("忘记密码"));
-    btnSina = formButton(viewLogin, QRectF(20, 252, 280, 40), QStringLiteral("新浪微博登录"));
-    btnSina->addTarget(Action::of(this, &LoginController::onSinaClick));
     connect(txtUserName, &TextField::returnPressed, txtPassword, &TextField::becomeFirstResponder);
     connect(txtPassword, &TextField::returnPressed, this, &LoginController::onLoginClick);
     btnLogin->addTarget(Action::of(this, &LoginController::onLoginClick));
@@ -167,14 +164,6 @@ void LoginController::inputAlertView_clickedButtonWithTitle(InputAlertView* dial
     const QString error = findPasswordError(dialog->txtField()->text());
     if (!error.isEmpty())
         alert(error);
-}
-
-void LoginController::onSinaClick()
-{
-    isFromSina = true;
-    IRootPage::_root()->gotoSinaWeibo_action_supController(this, [this](const QString& bound) {
-        isFromSina = bound == QLatin1String("1");
-    });
 }
 
 void LoginController::onBackClick()

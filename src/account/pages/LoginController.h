@@ -33,7 +33,6 @@ public:
     void onLoginClick();
     void onRegistClick();
     void onFindPasswordClick();
-    void onSinaClick();
     void onBackClick();
     void inputAlertView_clickedButtonWithTitle(InputAlertView* alert, const QString& title) override;
 
@@ -52,7 +51,6 @@ public:
     plat::Button* btnLogin = nullptr;
     plat::Button* btnRegist = nullptr;
     plat::Button* btnFindPassword = nullptr;
-    plat::Button* btnSina = nullptr;
     plat::View* viewLogin = nullptr;
     RegistController* registController = nullptr;
     QString userName;

@@ -72,10 +72,11 @@ bool ZetJSBridge::isTrustedUrl(const QUrl& url)
 {
     if (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
         return false;
-    QStringList trusted = plat::Settings::value(QStringLiteral("webhosts")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const QStringList trusted = plat::Settings::value(QStringLiteral("webhosts")).split(QLatin1Char(','), Qt::SkipEmptyParts);
+    // By default only the server itself, with its scheme.
     if (trusted.isEmpty()) {
         const QUrl server(Global::getBaseUrl());
-        trusted << origin(server);
+        return url.scheme() == server.scheme() && origin(url) == origin(server);
     }
     const QString here = origin(url);
     for (QString entry : trusted) {

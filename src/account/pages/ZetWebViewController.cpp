@@ -1,7 +1,6 @@
 #include "ZetWebViewController.h"
 
 #include "AccountTopBar.h"
-#include "DeviceProfile.h"
 #include "Global.h"
 #include "IRootPage.h"
 #include "NotificationCenter.h"
@@ -147,10 +146,17 @@ void ZetWebViewController::sendShare()
 {
     if (!setUtil::canConnectNet())
         return;
-    if (!DeviceProfile::messagingAppInstalled()) {
-        auto* alert = new NormAlertView(QStringLiteral("提示"), QStringLiteral("您当前未安装微信客户端，是否现在安装？"),
-                                        kTagNotInstalled, this, QStringLiteral("否"), QStringLiteral("是"));
-        alert->show();
+    if (!WeChat::isWXAppInstalled()) {
+        (new NormAlertView(QStringLiteral("提示"), QStringLiteral("您当前未安装微信客户端，是否现在安装？"), kTagNotInstalled,
+                           this, QStringLiteral("否"), QStringLiteral("是")))
+            ->show();
+        return;
+    }
+    if (!WeChat::isWXAppSupportApi()) {
+        (new NormAlertView(QStringLiteral("提示"),
+                           QStringLiteral("您所安装的微信客户端版本不支持分享功能，是否去AppStore升级微信客户端？"),
+                           kTagNotSupported, this, QStringLiteral("否"), QStringLiteral("是")))
+            ->show();
         return;
     }
     QByteArray thumb;
@@ -158,10 +164,11 @@ void ZetWebViewController::sendShare()
     buffer.open(QIODevice::WriteOnly);
     Images::named(QStringLiteral("icon.png")).toImage().save(&buffer, "JPG", 100);
     const QVariantMap message{
-        {QStringLiteral("webpageUrl"), shareURL},
         {QStringLiteral("title"), shareTitel},
         {QStringLiteral("description"), shareDescription},
         {QStringLiteral("thumbData"), thumb},
+        {QStringLiteral("mediaObject"),
+         QVariantMap{{QStringLiteral("kind"), QStringLiteral("webpage")}, {QStringLiteral("webpageUrl"), shareURL}}},
     };
     IRootPage::_root()->doSendWxShare_wxMediaMessage_wxScene(this, message, wxsesseion);
 }
@@ -174,8 +181,8 @@ void ZetWebViewController::normAlertView_clickedButtonWithTitle_tag(NormAlertVie
 
 void ZetWebViewController::onResp(const QVariantMap& response)
 {
-    if (response.value(QStringLiteral("kind")).toString() == QLatin1String("SendMessageToWXResp")
-        && response.value(QStringLiteral("errCode")).toInt() == 0)
+    if (response.value(QStringLiteral("type")).toString() == QLatin1String("SendMessageToWXResp")
+        && response.contains(QStringLiteral("errCode")) && response.value(QStringLiteral("errCode")).toInt() == 0)
         showLoading_noticeDetail_autoHidde(false, QStringLiteral("通知成功"), true);
 }
 

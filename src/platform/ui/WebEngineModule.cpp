@@ -5,6 +5,7 @@
 #include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
+#include <QWebEngineSettings>
 #include <QWebEngineView>
 
 #include <unistd.h>
@@ -39,6 +40,12 @@ protected:
     {
         if (engine_->acceptNavigation && !engine_->acceptNavigation(url, isMainFrame))
             return false;
+        // Any other scheme would be handed to the desktop: a page never opens
+        // an outside application.
+        static const QStringList pageSchemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("about"),
+                                             QStringLiteral("data"), QStringLiteral("blob")};
+        if (!pageSchemes.contains(url.scheme().toLower()))
+            return false;
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
 
@@ -54,6 +61,9 @@ public:
         prepareEngine();
         view_ = new QWebEngineView(parent);
         view_->setPage(new GuardedPage(view_, this));
+        // Addresses of other schemes (a page's script bridge) reach the
+        // navigation filter too, also without a tap.
+        view_->page()->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
         QObject::connect(view_->page(), &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
             if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
                 if (loadStarted)
