@@ -81,9 +81,17 @@ TEST_F(Portal, TheHubOpensThePortalSignedOnWithTheUsersNumber)
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ZetWebViewController")));
     auto* host = qobject_cast<ZetWebViewController*>(app.topPage());
     ASSERT_NE(host, nullptr);
+    // One question to the page at a time.
     auto text = std::make_shared<QString>();
+    auto asking = std::make_shared<bool>(false);
     ASSERT_TRUE(waitUntil([&] {
-        host->mainWebView->pageText([text](const QString& t) { *text = t; });
+        if (!*asking) {
+            *asking = true;
+            host->mainWebView->pageText([text, asking](const QString& t) {
+                *text = t;
+                *asking = false;
+            });
+        }
         return text->contains(QStringLiteral("139****1234，您好！"));
     }, 60000)) << text->toStdString();
     test::renderToPng(app.window(), QStringLiteral("account-portal"));

@@ -49,9 +49,17 @@ protected:
     bool tapOnServicePage(WeiboLoginController* login, const QString& button)
     {
         const QString probe = QStringLiteral("!!document.getElementById('%1')").arg(button);
+        // One question to the page at a time.
         auto there = std::make_shared<bool>(false);
+        auto asking = std::make_shared<bool>(false);
         if (!waitUntil([&] {
-                login->webView->runScript(probe, [there](const QVariant& v) { *there = v.toBool(); });
+                if (!*asking) {
+                    *asking = true;
+                    login->webView->runScript(probe, [there, asking](const QVariant& v) {
+                        *there = v.toBool();
+                        *asking = false;
+                    });
+                }
                 return *there;
             }, kPageMs))
             return false;
