@@ -50,7 +50,13 @@ QOAuth1* SinaWeiboSDK::engine()
         return m_engine;
     m_engine = new QOAuth1(plat::Settings::value(QStringLiteral("weibokey")),
                            plat::Settings::value(QStringLiteral("weibosecret")), m_network, this);
-    m_engine->setReplyHandler(new QOAuthOobReplyHandler(m_engine));
+    // The access token's reply names the account; heard before the engine
+    // takes the tokens and reports the grant.
+    auto* handler = new QOAuthOobReplyHandler(m_engine);
+    connect(handler, &QAbstractOAuthReplyHandler::tokensReceived, this, [this](const QVariantMap& tokens) {
+        m_grantedUser = tokens.value(QStringLiteral("user_id")).toString();
+    });
+    m_engine->setReplyHandler(handler);
     m_engine->setSignatureMethod(QOAuth1::SignatureMethod::Hmac_Sha1);
     m_engine->setTemporaryCredentialsUrl(endpoint(QStringLiteral("/oauth/request_token")));
     m_engine->setAuthorizationUrl(endpoint(QStringLiteral("/oauth/authorize")));
@@ -96,13 +102,11 @@ void SinaWeiboSDK::answer(const QVariant& first, const QVariant& second)
 
 void SinaWeiboSDK::storeAuthData()
 {
-    const QVariantMap extra = m_engine->extraTokens();
     const QJsonObject data{{QStringLiteral("token"), m_engine->token()},
                            {QStringLiteral("secret"), m_engine->tokenSecret()}};
     plat::CredentialStore::setValue(kAuthDataName, QJsonDocument(data).toJson(QJsonDocument::Compact));
-    const QString user = extra.value(QStringLiteral("user_id")).toString();
-    if (!user.isEmpty())
-        plat::UserDefaults::setValue(Global::kSinaUserNameKey, user);
+    if (!m_grantedUser.isEmpty())
+        plat::UserDefaults::setValue(Global::kSinaUserNameKey, m_grantedUser);
 }
 
 void SinaWeiboSDK::sina_weibo_exit()

@@ -63,4 +63,5 @@ private:
     QPointer<QObject> m_target;
     Result m_action;
     std::function<void(const QUrl&)> m_pageReady;
+    QString m_grantedUser;
 };

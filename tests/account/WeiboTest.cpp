@@ -161,6 +161,8 @@ TEST_F(Weibo, TooLongTextsAreRefusedAndAnExpiredTokenFailsWithTheText)
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("WeiboLoginController")));
     ASSERT_TRUE(tapOnServicePage(qobject_cast<WeiboLoginController*>(app.topPage()), QStringLiteral("allow")));
     ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("/weibo/statuses/update.json"), QStringLiteral("verified")) == 1; }, kPageMs));
+    // The reply reaches the program after the server logged it.
+    ASSERT_TRUE(toastSays(QStringLiteral("分享成功")));
     app.advance(1000);
     ASSERT_TRUE(waitUntil([&] { return app.topPage() == app.hub()->getMenuController(); }));
 
