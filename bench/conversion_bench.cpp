@@ -59,8 +59,8 @@ void print(const char* what, const char* reference, double project, double tool,
     std::fflush(stdout);
 }
 
-// A 40 s background with a take over its middle, mixed into the raw WAVE.
-bool makeRaw(const QTemporaryDir& dir, const QString& raw)
+// A 40 s background with a take over its middle: the studio's mix.
+std::shared_ptr<const plat::MixItem> makeMix(const QTemporaryDir& dir)
 {
     plat::ToneSynth synth(44100);
     plat::PcmBuffer music = synth.render(plat::ToneSynth::melody(3, 40.0));
@@ -72,7 +72,7 @@ bool makeRaw(const QTemporaryDir& dir, const QString& raw)
             && f.write(reinterpret_cast<const char*>(pcm.samples.data()), qint64(pcm.samples.size() * 2)) > 0;
     };
     if (!save(music, dir.filePath("bg.wav")) || !save(voice, dir.filePath("take.wav")))
-        return false;
+        return nullptr;
     AudioMixer mixer;
     auto bg = AudioMixTrack::trackWithURL_Name(QUrl::fromLocalFile(dir.filePath("bg.wav")), "Background");
     bg->setTargetPosition(plat::MediaTime::zero());
@@ -81,8 +81,14 @@ bool makeRaw(const QTemporaryDir& dir, const QString& raw)
     take->setTargetPosition(plat::MediaTime::make(15, 1));
     take->setVolume(2.0f);
     mixer.addAudioMixTrack(take);
+    return mixer.avPlayerItem();
+}
+
+// Pass 1: the mix rendered into the raw WAVE.
+bool renderRaw(const std::shared_ptr<const plat::MixItem>& mix, const QString& raw)
+{
     auto pass1 = AudioConverter::initWithAVPlayerItem_OutputFormat_OutputURL(
-        mixer.avPlayerItem(), AudioConverter::kAudioFormatLinearPCM, QUrl::fromLocalFile(raw));
+        mix, AudioConverter::kAudioFormatLinearPCM, QUrl::fromLocalFile(raw));
     return pass1->startConvert();
 }
 
@@ -93,7 +99,8 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QTemporaryDir dir;
     const QString raw = dir.filePath("Raw.wav");
-    if (!makeRaw(dir, raw)) {
+    const auto mix = makeMix(dir);
+    if (!mix || !renderRaw(mix, raw)) {
         std::fprintf(stderr, "could not render the mix\n");
         return 1;
     }
@@ -124,9 +131,29 @@ int main(int argc, char** argv)
     print("MP3 VBR (LAME default)", "lame",
           medianSeconds([&] { return RingMp3Encoder::encode(raw, mp3, nullptr); }),
           medianSeconds([&] { return tool("lame", {"--quiet", "-V", "4", raw, refMp3}); }), mp3, refMp3);
+
+    // The whole finish of an activity work: the mix to the raw WAVE, the
+    // A-law ring-back tone and the MP3; the tools mix with ffmpeg's filters.
+    const QString finishRaw = dir.filePath("finish-Raw.wav");
+    const QString refRaw = dir.filePath("ref-Raw.wav");
+    const double project = medianSeconds([&] {
+        return renderRaw(mix, finishRaw) && convert(finishRaw, AudioConverter::kAudioFormatALaw, alaw)
+               && RingMp3Encoder::encode(finishRaw, mp3, nullptr);
+    });
+    const double reference = medianSeconds([&] {
+        return tool("ffmpeg", {"-v", "error", "-y", "-i", dir.filePath("bg.wav"), "-i", dir.filePath("take.wav"),
+                               "-filter_complex", "[1]adelay=15000|15000,volume=2[v];[0][v]amix=inputs=2:normalize=0:duration=longest",
+                               "-c:a", "pcm_s16le", "-ar", "44100", "-ac", "2", refRaw})
+               && tool("ffmpeg", {"-v", "error", "-y", "-i", refRaw, "-c:a", "pcm_alaw", "-ar", "8000", "-ac", "1", refAlaw})
+               && tool("lame", {"--quiet", "-V", "4", refRaw, refMp3});
+    });
+    print("finish: mix+A-law+MP3", "tools", project, reference, mp3, refMp3);
+    const bool met = project > 0 && reference > 0 && project / reference <= 1.1;
+    std::printf("finish path goal: at most 1.1x the tools: %s\n", met ? "met" : "NOT met");
+
     // What the tools' times include for starting the process alone.
     std::printf("process start alone: ffmpeg %.2f ms, lame %.2f ms\n",
                 medianSeconds([] { return tool("ffmpeg", {"-version"}); }) * 1e3,
                 medianSeconds([] { return tool("lame", {"--version"}); }) * 1e3);
-    return 0;
+    return met ? 0 : 1;
 }

@@ -28,6 +28,7 @@
 #include "MainViewController.h"
 #include "OpenUrlChannel.h"
 #include "PageBase.h"
+#include "PageRingDIY.h"
 #include "Outside.h"
 #include "PageRegistry.h"
 #include "PictureHomeController.h"
@@ -133,6 +134,7 @@ void PallimorAppDelegate::registerPages()
                       [](QObject* parent) { return new ActivityExplainController(parent); });
     PageRegistry::add(QStringLiteral("ActivityCaseListController"),
                       [](QObject* parent) { return new ActivityCaseListController(parent); });
+    PageRegistry::add(QStringLiteral("PageRingDIY"), [](QObject* parent) { return new PageRingDIY(parent); });
 }
 
 bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVariantMap& launchOptions)

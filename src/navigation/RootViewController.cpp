@@ -15,6 +15,7 @@
 #include "MainViewController.h"
 #include "MessageBadge.h"
 #include "PageRegistry.h"
+#include "PageRingDIY.h"
 #include "PictureHomeController.h"
 #include "PlaceholderController.h"
 #include "PlayUtil.h"
@@ -89,7 +90,7 @@ void RootViewController::viewDidLoad()
     viewMsgCount->doSetMsgCount(Global::getMessageUnreadCount());
     m_startup = std::make_unique<StartupChain>(view(), this);
     m_startup->openRingList = [this](const TrackInfoPtr& trk) { gotoRingListController_trk(trk); };
-    m_startup->openStudioForAd = [this](const MarketingInfo&) { gotoDIYController(QVariant()); };
+    m_startup->openStudioForAd = [this](const MarketingInfo& ad) { gotoDIYController(ad); };
     m_startup->start();
 }
 
@@ -173,36 +174,54 @@ ViewController* RootViewController::presentKept(const QString& className)
 
 // ---------------------------------------------------------------- openers
 
-void RootViewController::gotoRecordView(const TrackInfoPtr&)
+PageRingDIY* RootViewController::pushStudio()
 {
-    if (pushKept(QStringLiteral("PageRingDIY")))
-        bindLater(QStringLiteral("PageRingDIY::bindData"));
+    // The one studio leaves the DIY tab while it is pushed (the tab takes it back).
+    auto* studio = qobject_cast<PageRingDIY*>(keptPage(QStringLiteral("PageRingDIY")));
+    if (!studio)
+        return nullptr;
+    studio->setIsFromBottom(false);
+    if (isExists(studio)) {
+        doPopToViewController_animated(studio, true);
+    } else {
+        studio->view()->setParent(nullptr);
+        layOut(studio);
+        doPushViewController_animated(studio, true);
+    }
+    return studio;
 }
 
-void RootViewController::gotoDIYController(const QVariant&)
+void RootViewController::gotoRecordView(const TrackInfoPtr& trk)
 {
-    if (pushKept(QStringLiteral("PageRingDIY")))
-        bindLater(QStringLiteral("PageRingDIY::bindDataByMarketing"));
+    if (PageRingDIY* studio = pushStudio())
+        studio->bindData(trk);
+}
+
+void RootViewController::gotoDIYController(const std::optional<MarketingInfo>& marketingInfo)
+{
+    if (PageRingDIY* studio = pushStudio())
+        studio->bindDataByMarketing(marketingInfo);
 }
 
 void RootViewController::gotoDIYByCustomDiy()
 {
-    if (pushKept(QStringLiteral("PageRingDIY")))
-        bindLater(QStringLiteral("PageRingDIY::bindDataByCustomDiy"));
+    if (PageRingDIY* studio = pushStudio())
+        studio->bindDataByCustomDiy();
 }
 
-bool RootViewController::gotoDIYByActivityWith(const QVariant&)
+bool RootViewController::gotoDIYByActivityWith(const QVariant& activity)
 {
-    if (!pushKept(QStringLiteral("PageRingDIY")))
+    PageRingDIY* studio = pushStudio();
+    if (!studio)
         return false;
-    bindLater(QStringLiteral("PageRingDIY::bindDataByActivity"));
+    studio->bindDataByActivity(activity.value<ActivityInfoPtr>());
     return true;
 }
 
-void RootViewController::gotoDIYByTrack(const TrackInfoPtr&)
+void RootViewController::gotoDIYByTrack(const TrackInfoPtr& trk)
 {
-    if (pushKept(QStringLiteral("PageRingDIY")))
-        bindLater(QStringLiteral("PageRingDIY::bindDataByShare"));
+    if (PageRingDIY* studio = pushStudio())
+        studio->bindDataByShare(trk);
 }
 
 bool RootViewController::changeABAddressBookGetAuthorizationStatus()
@@ -605,8 +624,8 @@ void RootViewController::refreshUserCenterOrderInfo()
 
 void RootViewController::refreshDIYController()
 {
-    if (kept_.value(QStringLiteral("PageRingDIY")))
-        bindLater(QStringLiteral("PageRingDIY::refreshDIYController"));
+    if (auto* studio = qobject_cast<PageRingDIY*>(kept_.value(QStringLiteral("PageRingDIY"))))
+        studio->refreshDIYController();
 }
 
 void RootViewController::messageChange()
