@@ -22,6 +22,12 @@ using plat::MediaTime;
 
 namespace {
 
+// The level disc's colour.
+bool isDisc(const QColor& c)
+{
+    return c.red() < 40 && c.green() > 50 && c.green() < 100 && c.blue() > 90 && c.blue() < 130;
+}
+
 // The studio alone on a fresh home, recording a constant ±12000 feed.
 class StudioPage : public ::testing::Test
 {
@@ -35,6 +41,7 @@ protected:
         Global::setSetupCategory(3);
         page = std::make_unique<PageRingDIY>();
         page->view();
+        page->viewDidAppear(false);
     }
     void TearDown() override
     {
@@ -116,6 +123,7 @@ TEST_F(StudioPage, TakesLandWhereTheyBeganOverASliceAndOverSilence)
                                               .arg(int(second))
                                               .arg(int(base + second + 1)));
         page->refreshDIYController();
+        page->_recordTimeSpace.clear();
     }
 }
 
@@ -127,7 +135,8 @@ TEST_F(StudioPage, ASongShorterThanTheSliceEndsTheTakeAtItsOwnEnd)
     ASSERT_TRUE(page->isRecording());
     Clock::advance(4800);
     EXPECT_EQ(page->currentPhase, PageRingDIY::PhaseRecording);
-    Clock::advance(200);
+    // The song ends at 5 s; the next 40 ms tick sees it.
+    Clock::advance(200 + PageRingDIY::kMonitorMs);
     EXPECT_EQ(page->currentPhase, PageRingDIY::PhaseRecordDone);
     EXPECT_FALSE(page->isRecording());
     ASSERT_EQ(page->recordTracks.size(), 1);
@@ -151,11 +160,12 @@ TEST_F(StudioPage, LevelDiscFollowsTheInputPower)
         const QImage image = disc.grab().toImage();
         int left = -1;
         for (int x = 0; x < image.width() && left < 0; ++x)
-            if (qAlpha(image.pixel(x, image.height() / 2)) > 128)
+            if (isDisc(image.pixelColor(x, image.height() / 2)))
                 left = x;
         const double ratio = image.width() / 100.0;
         EXPECT_NEAR((image.width() - 2 * left) / ratio, s.diameter, 2.0) << s.level;
-        EXPECT_GT(qAlpha(image.pixel(image.width() / 2, image.height() / 2)), 128) << "centred vertically";
+        EXPECT_TRUE(isDisc(image.pixelColor(image.width() / 2, image.height() / 2))) << "centred vertically";
+        EXPECT_FALSE(isDisc(image.pixelColor(image.width() / 2, 2))) << "round, not a bar";
     }
 }
 
@@ -166,11 +176,11 @@ TEST_F(StudioPage, TimeDisplayCountsDownTheBackground)
     page->bindDataByCustomDiy();
     EXPECT_EQ(page->lblRemaining->text(), QStringLiteral("-00:40"));
     page->btnBottomLeft_Click();
-    Clock::advance(100 + 10000);
+    Clock::advance(100 + 10000 + PageRingDIY::kMonitorMs);
     EXPECT_EQ(page->lblElapsed->text(), QStringLiteral("00:10"));
     EXPECT_EQ(page->lblRemaining->text(), QStringLiteral("-00:30"));
     // The clip's end ends the take.
-    Clock::advance(30000);
+    Clock::advance(30000 + 2 * PageRingDIY::kMonitorMs);
     EXPECT_EQ(page->currentPhase, PageRingDIY::PhaseRecordDone);
     EXPECT_EQ(page->lblRemaining->text(), QStringLiteral("00:00"));
 }

@@ -14,9 +14,10 @@ void UIMaskView::paintEvent(QPaintEvent*)
     const qreal w = width();
     const qreal h = height();
     // The first draw shows the full disc.
-    if (imgMask.isNull()) {
+    if (!drawn) {
         imgMask = plat::Images::named(QStringLiteral("newdiy_bg_speak_mask.png")).toImage();
         _rate = 1.0f;
+        drawn = true;
     }
     QImage disc(size() * devicePixelRatioF(), QImage::Format_ARGB32_Premultiplied);
     disc.setDevicePixelRatio(devicePixelRatioF());

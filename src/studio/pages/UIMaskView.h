@@ -22,4 +22,5 @@ protected:
 private:
     float _rate = 1.0f;
     QImage imgMask;
+    bool drawn = false;
 };
