@@ -52,6 +52,8 @@ int main(int argc, char** argv)
         return 2;
     }
     if (parser.isSet(QStringLiteral("help"))) {
+        // The usage line names the program from the application's arguments.
+        QCoreApplication named(argc, argv);
         std::printf("%s", qPrintable(parser.helpText()));
         return 0;
     }
@@ -94,9 +96,6 @@ int main(int argc, char** argv)
     QThreadPool::globalInstance()->start([] { plat::Fonts::loadConfiguration(); });
     QThreadPool::globalInstance()->start([] { plat::Crypto::md5(QByteArray()); });
 
-    // The web engine, opened later with the first web page, shares the GL
-    // contexts the application makes at its start.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     PageBase::installShellHooks();
     PlayUtil::installHooks();

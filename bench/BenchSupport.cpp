@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -78,25 +77,6 @@ double syncSeconds(const QString& path)
         return 0;
     ::fdatasync(file.handle());
     return clock.nsecsElapsed() / 1e9;
-}
-
-double median(QList<double> values)
-{
-    if (values.isEmpty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values.at(values.size() / 2);
-}
-
-void printRatio(const QString& what, double project, double reference, double goal, const QString& referenceName)
-{
-    const double ratio = reference > 0 ? project / reference : 0.0;
-    std::printf("%-48s project %8.2f ms   %s %8.2f ms   ratio %.2f", qPrintable(what), project * 1e3,
-                qPrintable(referenceName), reference * 1e3, ratio);
-    if (goal > 0)
-        std::printf("   goal <= %.2f %s", goal, ratio <= goal ? "ok" : "MISSED");
-    std::printf("\n");
-    std::fflush(stdout);
 }
 
 } // namespace bench

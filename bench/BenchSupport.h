@@ -35,9 +35,5 @@ double curlLookupThenBytesSeconds(const QString& lookupUrl, const QString& url, 
                                   double* lookupSeconds = nullptr);
 // Seconds to put a written file's data on the disk, as the project does before it renames.
 double syncSeconds(const QString& path);
-double median(QList<double> values);
-// Prints both times, the ratio and, when goal > 0, whether the ratio is within it.
-void printRatio(const QString& what, double project, double reference, double goal = 0,
-                const QString& referenceName = QStringLiteral("curl"));
 
 } // namespace bench

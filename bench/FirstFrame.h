@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessMemory.h"
+
 #include <QCoreApplication>
 #include <QMetaObject>
 #include <cstdio>
@@ -7,8 +9,8 @@
 namespace bench {
 
 // The start-up benchmark's programs: once the first frame has been painted,
-// print "first frame" and end when the event loop next runs, as the program
-// does under RC_EXIT_AT_FIRST_FRAME.
+// print "first frame" and then "memory RESIDENT PEAK" (bytes), and end when
+// the event loop next runs, as the program does under RC_EXIT_AT_FIRST_FRAME.
 inline void reportFirstFrame(bool& reported)
 {
     if (reported)
@@ -16,6 +18,9 @@ inline void reportFirstFrame(bool& reported)
     reported = true;
     QMetaObject::invokeMethod(qApp, [] {
         std::printf("first frame\n");
+        std::fflush(stdout);
+        const ProcessMemory memory = ProcessMemory::ofThisProcess();
+        std::printf("memory %lld %lld\n", memory.resident, memory.peak);
         std::fflush(stdout);
         QCoreApplication::exit(0);
     }, Qt::QueuedConnection);

@@ -1,11 +1,13 @@
 // Start-up: from starting the process to its first window painted, the
-// program (offscreen, a data home of its own, its own ringserver, the audio
-// device not opened) against a minimal Qt Widgets program showing an empty
-// 320 x 480 window; also the floor program (first_frame_floor.cpp) against
-// the same window.
-#include "BenchSupport.h"
+// program (a data home of its own, its own ringserver, the audio device not
+// opened) against the floor program (first_frame_floor.cpp: the program's
+// libraries painting the home page's text) and a minimal Qt Widgets program
+// showing an empty 320 x 480 window; offscreen, and on an X display (Xvfb)
+// when the machine has one.
 #include "Global.h"
 #include "RingServerProcess.h"
+#include "Rounds.h"
+#include "XvfbDisplay.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/Settings.h"
@@ -20,11 +22,9 @@
 namespace {
 
 // Seconds until the program printed "first frame"; negative when it never did.
-double firstFrameSeconds(const QString& program, const QStringList& args)
+double firstFrameSeconds(const QString& program, const QStringList& args, QProcessEnvironment env)
 {
     QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("RC_EXIT_AT_FIRST_FRAME"), QStringLiteral("1"));
     process.setProcessEnvironment(env);
     process.setStandardErrorFile(QProcess::nullDevice());
@@ -77,31 +77,46 @@ int main(int argc, char** argv)
     QTemporaryDir homeSeen, homeGuide;
     const QStringList seenArgs{QStringLiteral("--home"), homeSeen.path()};
     const QStringList guideArgs{QStringLiteral("--home"), homeGuide.path()};
-    if (firstFrameSeconds(QStringLiteral(RINGCLIENT_PATH), seenArgs) < 0
-        || firstFrameSeconds(QStringLiteral(RINGCLIENT_PATH), guideArgs) < 0
-        || firstFrameSeconds(QStringLiteral(REFERENCE_PATH), {}) < 0
-        || firstFrameSeconds(QStringLiteral(FLOOR_PATH), {}) < 0) {
-        std::fprintf(stderr, "a program did not show its window\n");
-        return 1;
+    bench::XvfbDisplay offscreen, x;
+    x.start();
+    bool within = true;
+    for (const bench::XvfbDisplay* display : {&offscreen, &x}) {
+        if (display == &x && !x.running()) {
+            std::printf("no Xvfb: start-up on an X display not measured\n");
+            break;
+        }
+        const QProcessEnvironment env = display->environment();
+        const auto start = [&env](const char* program, const QStringList& args = {}) {
+            return firstFrameSeconds(QString::fromUtf8(program), args, env);
+        };
+        if (start(RINGCLIENT_PATH, seenArgs) < 0 || start(RINGCLIENT_PATH, guideArgs) < 0 || start(REFERENCE_PATH) < 0
+            || start(FLOOR_PATH) < 0) {
+            std::fprintf(stderr, "a program did not show its window\n");
+            return 1;
+        }
+        if (!prepareHome(homeSeen.path(), server, true) || !prepareHome(homeGuide.path(), server, false)) {
+            std::fprintf(stderr, "cannot prepare the data homes\n");
+            return 1;
+        }
+        constexpr int kRounds = 15;
+        QList<double> home, guide, empty, floor;
+        for (int i = 0; i < kRounds; ++i) {
+            home << start(RINGCLIENT_PATH, seenArgs);
+            floor << start(FLOOR_PATH);
+            guide << start(RINGCLIENT_PATH, guideArgs);
+            empty << start(REFERENCE_PATH);
+        }
+        const QString platform = display->platformName();
+        within = bench::printRounds(QStringLiteral("start to first home page, %1").arg(platform), home, floor, 1.2,
+                                    QStringLiteral("floor"))
+                 && within;
+        bench::printRounds(QStringLiteral("start to first home page against the empty window, %1").arg(platform), home,
+                           empty, 0, QStringLiteral("empty window"));
+        bench::printRounds(QStringLiteral("start with the feature guide, %1").arg(platform), guide, floor, 0,
+                           QStringLiteral("floor"));
+        // Our libraries and the home page's text alone, without the program.
+        bench::printRounds(QStringLiteral("floor: libraries and text, %1").arg(platform), floor, empty, 0,
+                           QStringLiteral("empty window"));
     }
-    if (!prepareHome(homeSeen.path(), server, true) || !prepareHome(homeGuide.path(), server, false)) {
-        std::fprintf(stderr, "cannot prepare the data homes\n");
-        return 1;
-    }
-    constexpr int kRounds = 15;
-    QList<double> home, guide, theirs, floor;
-    for (int i = 0; i < kRounds; ++i) {
-        home << firstFrameSeconds(QStringLiteral(RINGCLIENT_PATH), seenArgs);
-        theirs << firstFrameSeconds(QStringLiteral(REFERENCE_PATH), {});
-        guide << firstFrameSeconds(QStringLiteral(RINGCLIENT_PATH), guideArgs);
-        floor << firstFrameSeconds(QStringLiteral(FLOOR_PATH), {});
-    }
-    bench::printRatio(QStringLiteral("start to first home page (median of 15)"), bench::median(home),
-                      bench::median(theirs), 2.0, QStringLiteral("empty Qt window"));
-    bench::printRatio(QStringLiteral("start with the feature guide (median of 15)"), bench::median(guide),
-                      bench::median(theirs), 0, QStringLiteral("empty Qt window"));
-    // Our libraries and the home page's text alone, without the program.
-    bench::printRatio(QStringLiteral("floor: libraries and text (median of 15)"), bench::median(floor),
-                      bench::median(theirs), 0, QStringLiteral("empty Qt window"));
-    return 0;
+    return within ? 0 : 1;
 }

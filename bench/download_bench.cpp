@@ -2,6 +2,7 @@
 // ringserver on loopback into a file of the download folder. The project puts
 // the file on the disk before renaming it, so the reference does too.
 #include "BenchSupport.h"
+#include "Rounds.h"
 
 #include "DownUtil.h"
 #include "Global.h"
@@ -54,6 +55,7 @@ int main(int argc, char** argv)
     Waiter waiter;
     DownUtil::instance()->setDelegate(&waiter);
     const QString curlFile = Global::getDocumentFile() + QStringLiteral("/curl.m4r");
+    bool within = true;
 
     for (const Size& size : {Size{1, 15, 1.1}, Size{5, 9, 1.1}, Size{60, 5, 1.3}}) {
         const qint64 bytes = size.megabytes * 1024 * 1024;
@@ -93,8 +95,8 @@ int main(int argc, char** argv)
         }
         QFile::remove(curlFile);
         QFile::remove(DownUtil::getTrkFilePath(track));
-        bench::printRatio(QStringLiteral("download %1 MB (median of %2)").arg(size.megabytes).arg(size.rounds),
-                          bench::median(ours), bench::median(theirs), size.goal);
+        within = bench::printRounds(QStringLiteral("download %1 MB").arg(size.megabytes), ours, theirs, size.goal)
+                 && within;
     }
-    return 0;
+    return within ? 0 : 1;
 }

@@ -2,6 +2,7 @@
 // output, against curl fetching the bytes the streamer had by then (after the
 // address lookup's reply, when the program had to look the address up).
 #include "BenchSupport.h"
+#include "Rounds.h"
 
 #include "CMDHelper.h"
 #include "NotificationCenter.h"
@@ -80,6 +81,7 @@ int main(int argc, char** argv)
     bench::curlSeconds(url); // the server makes the tone on first request
 
     constexpr int kRounds = 9;
+    bool within = true;
     for (const bool resolved : {true, false}) {
         QList<double> ours, theirs, theirLookup, toStarting, toThread, toParsed, toOutput;
         for (int i = 0; i < kRounds; ++i) {
@@ -113,10 +115,10 @@ int main(int argc, char** argv)
                 theirLookup << lookupPart;
             }
         }
-        bench::printRatio(resolved ? QStringLiteral("preview start, address known (median of 9)")
-                                   : QStringLiteral("preview start, with address lookup (median of 9)"),
-                          bench::median(ours), bench::median(theirs), 1.2,
-                          resolved ? QStringLiteral("curl") : QStringLiteral("lookup+curl"));
+        within = bench::printRounds(resolved ? QStringLiteral("preview start, address known")
+                                             : QStringLiteral("preview start, with address lookup"),
+                                    ours, theirs, 1.2, resolved ? QStringLiteral("curl") : QStringLiteral("lookup+curl"))
+                 && within;
         // Where the time goes, as the main thread sees the streamer's states
         // (medians of each stage on its own).
         std::printf("  profile: %s %.2f ms, streamer's thread running %.2f ms, bytes fetched and parsed %.2f ms, "
@@ -127,5 +129,5 @@ int main(int argc, char** argv)
             std::printf("  reference: lookup %.2f ms, bytes %.2f ms\n", bench::median(theirLookup) * 1e3,
                         (bench::median(theirs) - bench::median(theirLookup)) * 1e3);
     }
-    return 0;
+    return within ? 0 : 1;
 }

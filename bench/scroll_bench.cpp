@@ -4,6 +4,7 @@
 
 #include "Global.h"
 #include "Paths.h"
+#include "Rounds.h"
 #include "UCTrackCell.h"
 #include "ui/Animation.h"
 #include "ui/TableView.h"
@@ -16,7 +17,6 @@
 #include <QStringListModel>
 #include <QTemporaryDir>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -44,12 +44,6 @@ public:
 private:
     QList<TrackInfoPtr> m_tracks;
 };
-
-double median(QList<double> v)
-{
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
-}
 
 } // namespace
 
@@ -128,10 +122,8 @@ int main(int argc, char** argv)
         project << scrollTable();
         reference << scrollList();
     }
-    const double p = median(project);
-    const double r = median(reference);
     const int frames = int(table->maximumOffset().y() / kStep) + 1;
-    std::printf("%-44s project %8.2f ms   QListView %8.2f ms   ratio %.2f   (%d frames)\n",
-                "scroll 1,000-row ring list", p * 1e3, r * 1e3, p / r, frames);
+    bench::printRounds(QStringLiteral("scroll 1,000-row ring list, %1 frames").arg(frames), project, reference, 0,
+                       QStringLiteral("QListView"));
     return 0;
 }

@@ -4,9 +4,11 @@
 // folder (every file generated on first use) and then again. No transfer may
 // time out or fail. The same number of concurrent whole-file fetches is then
 // run against ringserver and against Python's threading HTTP server serving
-// the same folder, and the times compared.
+// a folder that holds the very files ringserver sent, at the same paths, in
+// rounds side by side, and the times compared.
 
 #include "RingServerProcess.h"
+#include "Rounds.h"
 #include "ServerClient.h"
 
 #include <QCoreApplication>
@@ -97,6 +99,31 @@ void print(const char* what, const Outcome& o)
     std::fflush(stdout);
 }
 
+// Fetches each distinct address of `transfers` once into `folder`, at the
+// address's path below `base`; false when one did not come whole.
+bool fetchInto(const QList<Transfer>& transfers, const QString& base, const QString& folder, const QString& configPath)
+{
+    QStringList urls;
+    for (const Transfer& t : transfers) {
+        if (!urls.contains(t.url))
+            urls << t.url;
+    }
+    QFile config(configPath);
+    if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    for (const QString& url : urls) {
+        config.write(("url = " + quoted(url) + "\noutput = " + quoted(folder + QString(url).remove(base))
+                      + "\nfail\ncreate-dirs\nwrite-out = \"%{http_code}\\n\"\n")
+                         .toUtf8());
+    }
+    config.close();
+    QProcess curl;
+    curl.start(QStringLiteral("curl"), {QStringLiteral("--silent"), QStringLiteral("--config"), configPath});
+    if (!curl.waitForFinished(300000) || curl.exitCode() != 0)
+        return false;
+    return curl.readAllStandardOutput().split('\n').count("200") == urls.size();
+}
+
 QStringList toneIds(const QString& dataDir)
 {
     QProcess sqlite;
@@ -143,11 +170,18 @@ int main(int argc, char** argv)
     const Outcome warm = runCurl(mixed, config);
     print("mixed, files made", warm);
 
-    // Whole files, ringserver against Python's threading server on the same folder.
+    // Whole files, ringserver against Python's threading server serving the
+    // same bytes: each distinct file fetched once from ringserver into a
+    // folder, at its own path.
     QList<Transfer> files;
     for (const Transfer& t : mixed) {
         if (t.url.contains(QStringLiteral("/audio/")) || t.url.contains(QStringLiteral("/img/")))
             files << Transfer{t.url, {}};
+    }
+    const QString served = work.filePath(QStringLiteral("served"));
+    if (!fetchInto(files, base, served, work.filePath(QStringLiteral("fetch.config")))) {
+        std::fprintf(stderr, "cannot copy the served files\n");
+        return 1;
     }
     QTcpServer probe;
     probe.listen(QHostAddress::LocalHost);
@@ -164,7 +198,7 @@ int main(int argc, char** argv)
                                  "handler = functools.partial(Quiet, directory=%1)\n"
                                  "print('ready', flush=True)\n"
                                  "h.ThreadingHTTPServer(('127.0.0.1', %2), handler).serve_forever()\n")
-                      .arg(quoted(server.dataDir()))
+                      .arg(quoted(served))
                       .arg(port)});
     if (!python.waitForReadyRead(30000)) {
         std::fprintf(stderr, "the reference server did not start\n");
@@ -174,15 +208,29 @@ int main(int argc, char** argv)
     const QString referenceBase = QStringLiteral("http://127.0.0.1:%1").arg(port);
     for (const Transfer& t : files)
         reference << Transfer{QString(t.url).replace(base, referenceBase), {}};
-    const Outcome ours = runCurl(files, config);
-    const Outcome theirs = runCurl(reference, config);
+    constexpr int kRounds = 5;
+    QList<double> ourSeconds, theirSeconds;
+    int failed = 0, theirFailed = 0;
+    for (int i = 0; i < kRounds; ++i) {
+        const Outcome ours = runCurl(files, config);
+        const Outcome theirs = runCurl(reference, config);
+        ourSeconds << ours.seconds;
+        theirSeconds << theirs.seconds;
+        failed += ours.failed + ours.timedOut;
+        theirFailed += theirs.failed + theirs.timedOut;
+        if (i == 0) {
+            print("whole files, ringserver", ours);
+            print("whole files, python http.server", theirs);
+        }
+    }
     python.kill();
     python.waitForFinished();
-    print("whole files, ringserver", ours);
-    print("whole files, python http.server", theirs);
-    std::printf("%-34s ratio %.2f\n", "whole files, ringserver / python", theirs.seconds > 0 ? ours.seconds / theirs.seconds : 0.0);
+    bench::printRounds(QStringLiteral("%1 whole files, %2 at once, ringserver").arg(files.size()).arg(kClients),
+                       ourSeconds, theirSeconds, 0, QStringLiteral("python http.server"));
+    if (theirFailed)
+        std::printf("THE REFERENCE FAILED %d TRANSFERS: the ratio compares unlike work\n", theirFailed);
 
-    const bool ok = cold.failed + cold.timedOut + warm.failed + warm.timedOut + ours.failed + ours.timedOut == 0;
+    const bool ok = cold.failed + cold.timedOut + warm.failed + warm.timedOut + failed + theirFailed == 0;
     std::printf("%s\n", ok ? "no transfer failed or timed out" : "SOME TRANSFERS FAILED OR TIMED OUT");
     return ok ? 0 : 1;
 }

@@ -1,10 +1,12 @@
 // Loading large stores: a 20,000-record download list (both stores that keep
 // one) and 300,000 user-defaults keys, against libplist's own command-line
-// tool reading the same file. Each list must load in under half a second of
-// processor time (the wall time is shown too; the machine may be shared).
+// tool reading the same file, in rounds side by side. Each list must load in
+// under half a second of processor time in every round (the wall time is
+// compared; the machine may be shared).
 
 #include "DownList.h"
 #include "LocalRecordManager.h"
+#include "Rounds.h"
 #include "TrackInfo.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
@@ -78,11 +80,27 @@ double plistutilSeconds(const QString& path)
     return timer.nsecsElapsed() / 1e9;
 }
 
-bool report(const char* what, Timing project, double reference)
+constexpr int kRounds = 5;
+
+// Loads the store kRounds times (after `prepare`, untimed), each beside
+// plistutil reading its file; prints the spreads and whether every load kept
+// under the limit.
+bool report(const char* what, const std::function<void()>& load, const QString& path,
+            const std::function<void()>& prepare = [] {})
 {
-    const bool ok = project.cpu < kLimitSeconds;
-    std::printf("%-36s project %7.1f ms (cpu %7.1f ms)   plistutil %7.1f ms   ratio %.2f   %s\n", what, project.wall * 1e3,
-                project.cpu * 1e3, reference * 1e3, reference > 0 ? project.wall / reference : 0.0, ok ? "ok" : "OVER 500 ms");
+    QList<double> wall, cpu, reference;
+    for (int i = 0; i < kRounds; ++i) {
+        prepare();
+        const Timing t = seconds(load);
+        wall << t.wall;
+        cpu << t.cpu;
+        reference << plistutilSeconds(path);
+    }
+    bench::printRounds(QString::fromUtf8(what), wall, reference, 0, QStringLiteral("plistutil"));
+    const bench::Spread c = bench::spread(cpu);
+    const bool ok = c.max < kLimitSeconds;
+    std::printf("    processor time %.1f/%.1f/%.1f ms   limit %.0f ms in every round: %s\n", c.min * 1e3, c.median * 1e3,
+                c.max * 1e3, kLimitSeconds * 1e3, ok ? "ok" : "OVER");
     std::fflush(stdout);
     return ok;
 }
@@ -127,10 +145,8 @@ int main(int argc, char** argv)
     std::printf("%-36s         %7.1f ms (cpu %7.1f ms)\n", "reading it through libplist", full.wall * 1e3, full.cpu * 1e3);
     const Timing parse = seconds([&] { plat::PropertyList::readFile(downPath); });
     std::printf("%-36s         %7.1f ms (cpu %7.1f ms)\n", "reading the property list alone", parse.wall * 1e3, parse.cpu * 1e3);
-    const Timing downList = seconds([] { DownList::instance()->loadByDisk(); });
-    ok = report("download list, 20,000 records", downList, plistutilSeconds(downPath)) && ok;
-    const Timing local = seconds([] { LocalRecordManager::loadDownByDisk(); });
-    ok = report("local record store, 20,000 records", local, plistutilSeconds(localPath)) && ok;
+    ok = report("download list, 20,000 records", [] { DownList::instance()->loadByDisk(); }, downPath) && ok;
+    ok = report("local record store, 20,000 records", [] { LocalRecordManager::loadDownByDisk(); }, localPath) && ok;
     if (DownList::instance()->getCurrentList().size() != kRecords || LocalRecordManager::getDownList().size() != kRecords) {
         std::fprintf(stderr, "the stores did not load every record\n");
         return 1;
@@ -143,8 +159,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write the defaults\n");
         return 1;
     }
-    plat::UserDefaults::reload();
-    const Timing defaults = seconds([] { plat::UserDefaults::value(QStringLiteral("key.1")); });
-    report("user defaults, 300,000 keys", defaults, plistutilSeconds(plat::UserDefaults::filePath()));
+    report("user defaults, 300,000 keys", [] { plat::UserDefaults::value(QStringLiteral("key.1")); },
+           plat::UserDefaults::filePath(), [] { plat::UserDefaults::reload(); });
     return ok ? 0 : 1;
 }

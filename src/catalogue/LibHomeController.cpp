@@ -620,9 +620,14 @@ void LibHomeController::doShowSearchView()
     if (_isShowSearchView)
         return;
     _isShowSearchView = true;
+    if (searchFraming)
+        searchFraming(true);
     doRemoveCellMenu();
     baseTableView->setContentOffset(QPointF(0, -topPanelHeight()));
     EmbeddedSearch::show(searchBar(), _searchHome);
+    // The bar slid up to the top of this page's view: the search page's
+    // lists end at its foot.
+    _searchHome->setVisibleHeight(view()->frame().height());
     SearchHomeController::doSearch_searchText_resType(_searchHome, this, QString(), strRestype);
 }
 
@@ -631,6 +636,8 @@ void LibHomeController::doHideSearchView()
     if (!_isShowSearchView)
         return;
     _isShowSearchView = false;
+    if (searchFraming)
+        searchFraming(false);
     EmbeddedSearch::hide(searchBar(), _searchHome);
     viewDidAppear(false);
     isFirstBeginEditing = true;

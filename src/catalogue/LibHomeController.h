@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 #include "CMDHelper.h"
 #include "EmbeddedSearch.h"
 #include "PageBaseAlert.h"
@@ -48,6 +50,9 @@ public:
     void doHideSearchView();
     void doCancelSearch();
     bool isShowSearchView() const { return _isShowSearchView; }
+    // Set by the page embedding this one: it re-frames this page's view as
+    // the search opens (true) and closes (false).
+    std::function<void(bool searching)> searchFraming;
     void doSetDisableCell(bool disable) override;
 
     void CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd) override;

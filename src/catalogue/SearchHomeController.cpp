@@ -74,7 +74,8 @@ void SearchHomeController::viewDidLoad()
     PlayUtil::addDelegate_forMode(this, _delegateName);
 
     viewContent = new View(v, QRectF(0, 50, 320, bodyHeight()));
-    const QRectF area(0, 0, 320, bodyHeight() - 100);
+    _listHeight = bodyHeight() - 100;
+    const QRectF area(0, 0, 320, _listHeight);
     scrollHotTag = new ScrollView(viewContent, area);
     _controlBg = new View(scrollHotTag->contentView(), QRectF(0, 0, 320, area.height()));
     _controlBg->installEventFilter(this);
@@ -118,12 +119,20 @@ void SearchHomeController::doSwitchDisplayWith_animation(View* body, bool)
 {
     scrollHotTag->setHidden(true);
     baseTableView->setHidden(true);
-    body->setFrame(QRectF(0, 0, 320, bodyHeight() - 100));
+    body->setFrame(QRectF(0, 0, 320, _listHeight));
     body->setHidden(false);
     if (body == scrollHotTag)
         doLoadHotTag();
     else
         doSearch();
+}
+
+void SearchHomeController::setVisibleHeight(qreal height)
+{
+    view();
+    _listHeight = qMax<qreal>(0, height - 50);
+    for (View* body : {static_cast<View*>(scrollHotTag), static_cast<View*>(baseTableView)})
+        body->setFrame(QRectF(0, 0, 320, _listHeight));
 }
 
 void SearchHomeController::doLoadHotTag()

@@ -26,6 +26,8 @@ public:
     void useSearchBar(plat::TextField* field, plat::Button* clear, plat::Button* cancel);
 
     void viewDidLoad() override;
+    // The height of the page that shows on screen: its lists end there.
+    void setVisibleHeight(qreal height);
 
     static void doSearch_searchText_resType(SearchHomeController* page, QObject* target, const QString& text,
                                             const QString& resType);
@@ -66,4 +68,5 @@ private:
     QPointer<QObject> _embedder;
     SearchFieldRules _fieldRules;
     TugRefreshTableHeaderView* _tagHeader = nullptr;
+    qreal _listHeight = 0;
 };

@@ -132,7 +132,10 @@ void SetAsActions::onSelDefault(PageBaseAlert* page)
     if (!loginCheck())
         return;
     const QString name = page->_curSelTrk ? page->_curSelTrk->trkName : QString();
-    askYesNo(page, confirmationText(Global::getCurrentSetupCategory(), friendChosen(), name), kTagDefault);
+    // A friend's page leaves its friend chosen; the tone goes to that friend
+    // only while the catalogue is used to change the friend's tone.
+    const bool forFriend = Global::isEditRingtoneState() && friendChosen();
+    askYesNo(page, confirmationText(Global::getCurrentSetupCategory(), forFriend, name), kTagDefault);
 }
 
 void SetAsActions::onSelContact(PageBaseAlert* page)

@@ -3,15 +3,73 @@
 #include "RecordValue.h"
 
 #include <QDateTime>
+#include <QTimeZone>
 
 #include <algorithm>
 #include <array>
+#include <limits>
 
 namespace {
 
+const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
+
+// Local dates as QDateTime gives them. Asking the C library for local time
+// checks the zone file on every call (tens of microseconds), which made a
+// long list slow to read: while a list is read, its records share one
+// look-up of the zone's offset for each span between the zone's transitions,
+// and one text for each day. A single record asks the library, so a change
+// of the zone shows from the next list on.
+class ListDates
+{
+public:
+    ListDates() : m_outer(s_current) { s_current = this; }
+    ~ListDates() { s_current = m_outer; }
+    ListDates(const ListDates&) = delete;
+    ListDates& operator=(const ListDates&) = delete;
+
+    static QString text(qint64 secs)
+    {
+        return s_current ? s_current->lookUp(secs) : QDateTime::fromSecsSinceEpoch(secs).toString(kDateFormat);
+    }
+
+private:
+    QString lookUp(qint64 secs)
+    {
+        if (secs < m_from || secs >= m_to) {
+            const QTimeZone zone = QTimeZone::systemTimeZone();
+            const QDateTime at = QDateTime::fromSecsSinceEpoch(secs, Qt::UTC);
+            const QTimeZone::OffsetData previous = zone.previousTransition(at.addSecs(1));
+            const QTimeZone::OffsetData next = zone.nextTransition(at);
+            m_offset = zone.offsetFromUtc(at);
+            m_from = previous.atUtc.isValid() ? previous.atUtc.toSecsSinceEpoch() : std::numeric_limits<qint64>::min();
+            m_to = next.atUtc.isValid() ? next.atUtc.toSecsSinceEpoch() : std::numeric_limits<qint64>::max();
+            m_day = std::numeric_limits<qint64>::min();
+        }
+        constexpr qint64 kDay = 86400;
+        constexpr qint64 kJulianDayOfEpoch = 2440588;
+        const qint64 local = secs + m_offset;
+        const qint64 day = local >= 0 ? local / kDay : (local - (kDay - 1)) / kDay;
+        if (day != m_day) {
+            m_day = day;
+            m_text = QDate::fromJulianDay(kJulianDayOfEpoch + day).toString(kDateFormat);
+        }
+        return m_text;
+    }
+
+    static thread_local ListDates* s_current;
+    ListDates* m_outer;
+    qint64 m_from = 1; // no span until the first look-up
+    qint64 m_to = 0;
+    int m_offset = 0;
+    qint64 m_day = 0;
+    QString m_text;
+};
+
+thread_local ListDates* ListDates::s_current = nullptr;
+
 QString dateText(qint64 secs)
 {
-    return QDateTime::fromSecsSinceEpoch(secs).toString(QStringLiteral("yyyy-MM-dd"));
+    return ListDates::text(secs);
 }
 
 void putText(QVariantMap& dict, const QString& key, const QString& value)
@@ -287,6 +345,7 @@ TrackInfo& TrackInfo::initRingJson(const QVariantMap& dict, Source source)
 
 QList<TrackInfoPtr> TrackInfo::getListRingJson(const QVariant& list, Source source, QString* error)
 {
+    const ListDates dates;
     return RecordValue::readList<TrackInfo>(list, error, [source](TrackInfo& track, const QVariantMap& dict) {
         track.initRingJson(dict, source);
     });

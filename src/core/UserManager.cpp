@@ -54,13 +54,19 @@ bool UserManager::isLoggingIn() const
 
 void UserManager::doLogin(UserManagerDelegate* receiver)
 {
-    // One attempt at a time: a background login waits for the running one.
-    if (!receiver && m_attemptRunning)
+    // One attempt at a time: a background login waits for the running one,
+    // or for the launch's own login.
+    if (!receiver && (m_attemptRunning || m_backgroundHeld))
         return;
     _delegate = receiver;
     cancelChainRequests();
     m_alertWaiting = false;
     sendLogin();
+}
+
+void UserManager::holdBackgroundLogins(bool hold)
+{
+    m_backgroundHeld = hold;
 }
 
 void UserManager::doCancelLogin()
@@ -350,5 +356,6 @@ void UserManager::resetForTesting()
     _excuteType = 0;
     m_attemptRunning = false;
     m_alertWaiting = false;
+    m_backgroundHeld = false;
     s_loginFailures = 0;
 }

@@ -28,6 +28,10 @@ public:
     static UserManager* instance();
 
     void doLogin(UserManagerDelegate* receiver);
+    // While held, a background login starts nothing: the launch holds them
+    // until its own login (with the push token) starts, so the first login
+    // carries the token and reports to the launch. Parked requests wait for it.
+    void holdBackgroundLogins(bool hold);
     // Cancels the pending login-chain requests; a running attempt ends failed.
     void doCancelLogin();
     void doOpenCrbt_type_pwd(UserManagerDelegate* receiver, int type, const QString& pwd);
@@ -81,4 +85,5 @@ private:
     int _excuteType = 0;
     bool m_attemptRunning = false;
     bool m_alertWaiting = false;
+    bool m_backgroundHeld = false;
 };

@@ -76,8 +76,12 @@ void MainViewController::viewDidLoad()
 
     _libHome = PageRegistry::make(QStringLiteral("LibHomeController"), this);
     showInBody(_libHome, libPlaceholder_, QStringLiteral("铃声库"), libraryFrame());
-    if (auto* library = libraryHome())
+    if (auto* library = libraryHome()) {
+        // Its own top bar lies under this page's: searching, its search bar
+        // moves up into view.
+        library->searchFraming = [this](bool searching) { searching ? hideViewTop() : showViewTop(); };
         library->doLoadData();
+    }
     if (RootViewController* root = hub())
         _ringDiy = root->getRingDiyController();
     _bottomBtnTag = 0;
@@ -288,7 +292,11 @@ void MainViewController::footBtn_Clicked(Button* button)
         _bottomBtnTag = 0;
         setupSegmentControl();
         selectTab(btnChimLorup, true);
-        showInBody(_libHome, libPlaceholder_, QStringLiteral("铃声库"), libraryFrame());
+        // A library that is searching comes back as it was.
+        if (auto* library = libraryHome(); library && library->isShowSearchView())
+            viewBody->addSubview(library->view());
+        else
+            showInBody(_libHome, libPlaceholder_, QStringLiteral("铃声库"), libraryFrame());
         break;
     case 1:
         _bottomBtnTag = 1;
@@ -434,8 +442,9 @@ void MainViewController::addressUpdate()
 
 void MainViewController::hideViewTop()
 {
+    // As tall as the body, so that the search page's lists reach the foot bar.
     if (_libHome)
-        _libHome->view()->setFrame(QRectF(0, 0, 320, adaptive() + 310));
+        _libHome->view()->setFrame(QRectF(0, 0, 320, adaptive() + 360));
 }
 
 void MainViewController::showViewTop()
@@ -511,6 +520,18 @@ void MainViewController::viewDidAppear(bool animated)
     // The one studio, pushed meanwhile, returns to the DIY tab.
     if (btnDIY->isSelected() && !studioEmbedded())
         showStudioInBody();
+    // The page in the body appears with this one (older systems have the
+    // container tell it): the library then hears the ring-back tone
+    // manager and reports a setting finished elsewhere.
+    if (Global::getSystemVersionFirstNumber() > 4)
+        showViewWithStatus(true);
+}
+
+void MainViewController::viewDidDisappear(bool animated)
+{
+    PageBase::viewDidDisappear(animated);
+    if (Global::getSystemVersionFirstNumber() > 4)
+        showViewWithStatus(false);
 }
 
 TrackInfoPtr MainViewController::trackFromAdLink(const QString& adlink)

@@ -28,6 +28,7 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
 
     void setupSegmentControl();
     void segmentOnChanged();

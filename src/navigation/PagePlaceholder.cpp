@@ -1,5 +1,7 @@
 #include "PagePlaceholder.h"
 
+#include "PageRegistry.h"
+
 #include "ui/Fonts.h"
 #include "ui/Label.h"
 
@@ -22,5 +24,5 @@ PagePlaceholder::PagePlaceholder(QWidget* parent, const QRectF& frame, const QSt
     notice->setFont(plat::Fonts::system(14));
     notice->setTextColor(QColor(0x71, 0x70, 0x71));
     notice->setAlignment(Qt::AlignCenter);
-    notice->setText(kNotice);
+    notice->setText(PageRegistry::kNotice);
 }

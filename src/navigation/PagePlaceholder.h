@@ -12,8 +12,6 @@ public:
     PagePlaceholder(QWidget* parent, const QRectF& frame, const QString& title, qreal visibleWidth = 0);
     QString title() const { return title_; }
 
-    static inline const QString kNotice = QStringLiteral("该功能即将开放，敬请期待");
-
 private:
     QString title_;
 };

@@ -1,5 +1,6 @@
 #include "PageRegistry.h"
 
+#include "ShellHooks.h"
 #include "ui/ViewController.h"
 
 namespace {
@@ -43,6 +44,8 @@ void PageRegistry::notAvailable(const QString& what)
     if (!missing().contains(what))
         qInfo("%s is not yet available", qPrintable(what));
     missing().append(what);
+    if (!what.contains(QStringLiteral("::")))
+        ShellHooks::instance()->showLoading_noticeDetail_autoHidde(false, kNotice, true);
 }
 
 QStringList PageRegistry::notAvailableSoFar()

@@ -70,6 +70,7 @@ PallimorAppDelegate::PallimorAppDelegate(QObject* parent) : QObject(parent) {}
 
 PallimorAppDelegate::~PallimorAppDelegate()
 {
+    UserManager::instance()->holdBackgroundLogins(false);
     if (_cmdGetPartlist)
         _cmdGetPartlist->cancelConnect();
     delete viewController_.data();
@@ -181,7 +182,9 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
     else if (launchOptions.contains(kLaunchLocalNotificationKey))
         application_didReceiveLocalNotification(mapOf(launchOptions.value(kLaunchLocalNotificationKey)));
 
-    // 10: the first server traffic waits for the push token, at most 40 s.
+    // 10: the first server traffic waits for the push token, at most 40 s;
+    // the requests of the launch start no login of their own meanwhile.
+    UserManager::instance()->holdBackgroundLogins(true);
     loginCall_ = plat::MainThread::callLater(this, kFirstLoginDelayMs, [this] { doLogin(); });
 
     // 11: the advertisement lists of the last launch, and a fresh fetch.
@@ -197,7 +200,6 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
     PageRegistry::add(QStringLiteral("LocalLibHomeController"), [](QObject* p) { return new LocalLibHomeController(p); });
     viewController_ = new RootViewController();
     window_->addView(viewController_->view(), plat::Window::Level::Page);
-    viewController_->view()->setOrigin(QPointF(0, plat::Window::statusBarHeight));
     window_->makeKeyAndVisibleNow();
 
     // 14
@@ -255,6 +257,8 @@ void PallimorAppDelegate::doLogin()
         PageRegistry::notAvailable(QStringLiteral("MsgList::getMsgListCallBack_action"));
     else
         UserManager::instance()->doLogin(this);
+    // Only now: the statistics point above would start a login of its own.
+    UserManager::instance()->holdBackgroundLogins(false);
 }
 
 void PallimorAppDelegate::CallbackAfterLoginFinished()

@@ -76,7 +76,9 @@ void RootViewController::viewDidLoad()
     Global::setEditRingtoneState(false);
 
     _mainHome = new MainViewController(this);
-    _accountHome = keptPage(QStringLiteral("AccountHomeController"));
+    // Made ahead, not asked for by the person: no notice while it is not built.
+    if (PageRegistry::has(QStringLiteral("AccountHomeController")))
+        _accountHome = keptPage(QStringLiteral("AccountHomeController"));
     _menuController = new QzMenuController(this);
     _menuController->initWithRootViewController(_mainHome);
     // The menu needs a left page to slide to; until the account home is wired
@@ -134,17 +136,18 @@ ViewController* RootViewController::pushKept(const QString& className, bool layo
 
 ViewController* RootViewController::popToKept(const QString& className)
 {
-    // A page never made, or not stacked, is made and pushed: going back to
-    // it must not drop the pages below.
+    // A page not stacked goes in just below the top page, which leaves: the
+    // pages below stay. Over the side menu alone it is pushed, as the menu
+    // never leaves the bottom.
     ViewController* page = keptPage(className);
     if (!page)
         return nullptr;
-    if (isExists(page)) {
-        doPopToViewController_animated(page, true);
-    } else {
+    if (!isExists(page))
         layOut(page);
+    if (!isExists(page) && allControllers().size() < 2)
         doPushViewController_animated(page, true);
-    }
+    else
+        doPopToViewController_animated(page, true);
     return page;
 }
 
@@ -315,7 +318,7 @@ void RootViewController::gotoReplaceCRBTViewWithTrk_contacts_replaceType(const T
     const QString page = QStringLiteral("CRBTReplaceController");
     if (!keptPage(page))
         return;
-    popToKept(page);
+    pushOrPopToKept(page);
     bindLater(page + QStringLiteral("::doLoadDataWithReplaceTrk_contacts_replaceType"));
 }
 
@@ -325,7 +328,7 @@ void RootViewController::gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replace
     const QString page = QStringLiteral("CRBTSettingAfterDeletedController");
     if (!keptPage(page))
         return;
-    popToKept(page);
+    pushOrPopToKept(page);
     bindLater(page + QStringLiteral("::doLoadDataWithReplaceTrk_contacts_replaceType"));
 }
 
@@ -561,6 +564,9 @@ QzMenuController* RootViewController::getMenuController()
 
 ViewController* RootViewController::getRingDiyController()
 {
+    // Pages ask for it to talk to it; opening it is the openers' business.
+    if (!PageRegistry::has(QStringLiteral("PageRingDIY")))
+        return nullptr;
     return keptPage(QStringLiteral("PageRingDIY"));
 }
 

@@ -17,6 +17,21 @@ QString fileOverride;
 std::optional<QVariantMap> cached;
 QVariantMap overrides;
 
+const QString vendorIdKey = QStringLiteral("vendorId");
+
+// The phone's vendor identifier when its profile names none: made once and
+// kept in the data folder, so every request and every start carries the same.
+QString keptVendorId()
+{
+    const QString path = Paths::home() + QStringLiteral("/vendor.plist");
+    const QString kept = PropertyList::readFile(path).toMap().value(vendorIdKey).toString();
+    if (!kept.isEmpty())
+        return kept;
+    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    PropertyList::writeFile(path, QVariantMap{{vendorIdKey, made}});
+    return made;
+}
+
 QVariantMap loadLocked()
 {
     QVariantMap values = DeviceProfile::defaults();
@@ -27,10 +42,11 @@ QVariantMap loadLocked()
         for (auto it = map.cbegin(); it != map.cend(); ++it)
             values.insert(it.key(), it.value());
     } else if (fileOverride.isEmpty() && !QFileInfo::exists(path)) {
-        // One vendor identifier for this phone, kept with its profile.
-        values.insert(QStringLiteral("vendorId"), QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+        values.insert(vendorIdKey, keptVendorId());
         PropertyList::writeFile(path, values);
     }
+    if (values.value(vendorIdKey).toString().isEmpty())
+        values.insert(vendorIdKey, keptVendorId());
     return values;
 }
 

@@ -10,7 +10,8 @@ namespace plat {
 // given with setFile() (--profile), read over the defaults. Keys:
 // "systemVersion" ("7.0"), "model" ("iPhone"), "hardwareModel" ("iPhone5,2"),
 // "screenHeight" (480 or 568), "mcc" ("460"), "mnc" ("00"), "phoneNumber",
-// "imsi", "macAddress", "vendorId" (made once), "jailbroken" (YES),
+// "imsi", "macAddress", "vendorId" (when the file names none, made once
+// and kept in home()/vendor.plist), "jailbroken" (YES),
 // "pushBehaviour" ("deliver", "fail" or "silent"), "pushToken", "camera",
 // "messagingApp", "network" ("auto", "wifi", "cellular" or "none"),
 // "audioRoute" ("Speaker").

@@ -22,7 +22,9 @@ void Network::drop(QPointer<QNetworkReply>& reply, const QObject* receiver)
     if (!con)
         return;
     con->disconnect(receiver);
-    if (con->isRunning())
+    // A reply that already failed is ending by itself: aborting it would
+    // report a second error, which Qt refuses with a warning.
+    if (con->isRunning() && con->error() == QNetworkReply::NoError)
         con->abort();
     con->deleteLater();
 }

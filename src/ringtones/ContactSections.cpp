@@ -50,7 +50,8 @@ QString ContactSections::initialsOf(const QString& name)
     QString initials;
     initials.reserve(name.size());
     for (QChar c : name)
-        initials.append(PinyinTable::pinyinFirstLetter(c));
+        if (!c.isSpace())
+            initials.append(PinyinTable::pinyinFirstLetter(c));
     return initials;
 }
 
@@ -131,10 +132,13 @@ void ContactSections::doSearch(const QString& curSearchText)
     filteredArray.clear();
     if (curSearchText.isEmpty())
         return;
+    // "张 三" (family and given name) is found by "zs", also typed "z s".
+    QString typedInitials = curSearchText;
+    typedInitials.removeIf([](QChar c) { return c.isSpace(); });
     for (const QString& key : std::as_const(contactKeys)) {
         for (const ABContactPtr& contact : sectionDics.value(key)) {
             const QString name = contact->displayName();
-            if (ContactData::searchResult_searchText(initialsOf(name), curSearchText)
+            if ((!typedInitials.isEmpty() && ContactData::searchResult_searchText(initialsOf(name), typedInitials))
                 || ContactData::searchResult_searchText(name, curSearchText))
                 filteredArray.append(contact);
         }

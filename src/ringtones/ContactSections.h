@@ -20,7 +20,8 @@ public:
 
     // Global::getLocalFolder()/szm.plist
     static QString cacheFilePath();
-    // The initials text of a name: the pinyin first letter of every character.
+    // The initials text of a name: the pinyin first letter of every character
+    // but blanks.
     static QString initialsOf(const QString& name);
 
     // Builds the sections from contacts; book (null: no pictures) gives the

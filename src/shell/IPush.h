@@ -16,6 +16,8 @@ public:
     virtual void doPopViewControllerAnimated(bool animated) = 0;
     virtual void doPopToViewController_animated(plat::ViewController* page, bool animated) = 0;
     virtual void doPopToRootViewControllerAnimated(bool animated) = 0;
+    // Back to the bottom page, the pages between leaving at once.
+    virtual void doPopAllViewControllerAnimated(bool animated) = 0;
     virtual void doRemoveViewController(plat::ViewController* page) = 0;
     virtual void doPresentModalViewController_animated(plat::ViewController* page, bool animated) = 0;
     virtual void doDismissModalViewController(bool animated) = 0;

@@ -176,7 +176,9 @@ void PushBaseController::slide(ViewController* in, const QPointF& inTo, ViewCont
             if (stop != Stop::Push && tmpLastController == outPage)
                 tmpLastController.clear();
             endDisappear(outPage, true);
-            endAppear(inPage, true);
+            // A page a later transition already took off the stack does not appear.
+            if (inPage && isExists(inPage))
+                endAppear(inPage, true);
         });
 }
 

@@ -28,7 +28,7 @@ public:
     void doPopViewControllerAnimated(bool animated) override;
     void doPopToViewController_animated(plat::ViewController* page, bool animated) override;
     void doPopToRootViewControllerAnimated(bool animated) override;
-    void doPopAllViewControllerAnimated(bool animated);
+    void doPopAllViewControllerAnimated(bool animated) override;
     void doRemoveViewController(plat::ViewController* page) override;
     void doPresentModalViewController_animated(plat::ViewController* page, bool animated) override;
     void doDismissModalViewController(bool animated) override;

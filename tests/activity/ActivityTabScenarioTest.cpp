@@ -60,6 +60,15 @@ TEST_F(ActivityTabScenario, TheTabListsActivitiesAndTheHubOpensTheirPages)
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityExplainController")));
     EXPECT_EQ(qobject_cast<ActivityExplainController*>(app.topPage())->_activityInfo, list->activityAt(0));
     EXPECT_TRUE(app.waitForCommand(QStringLiteral("act_info")));
+
+    // Back on the detail page its works search stays closed: no field takes
+    // the keyboard that the page going away gave up.
+    auto* rules = qobject_cast<ActivityExplainController*>(app.topPage());
+    ASSERT_TRUE(rules->btnBack);
+    app.tap(rules->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(detail->isShowSearchView());
 }
 
 } // namespace

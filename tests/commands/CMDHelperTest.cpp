@@ -196,6 +196,13 @@ TEST_F(CMDHelperTest, FailuresAnswerOnceAsTheyShould)
         {"silent server", {200, "", true}, false, 0},
         {"head then silence", {200, "{\"code\":1}", false, true}, false, 0},
     };
+    // A reply is never driven twice: Qt would warn of an internal problem.
+    static QStringList warnings;
+    warnings.clear();
+    const QtMessageHandler previous = qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& text) {
+        if (type == QtWarningMsg)
+            warnings << text;
+    });
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         server.setHandler([&](const StubServer::Request&) { return c.response; });
@@ -214,7 +221,11 @@ TEST_F(CMDHelperTest, FailuresAnswerOnceAsTheyShould)
         }
         EXPECT_EQ(hooks.loadingShown, 1);
         EXPECT_EQ(hooks.loadingHidden, 1);
+        for (const QString& w : std::as_const(warnings))
+            EXPECT_FALSE(w.contains(QStringLiteral("Internal problem"))) << w.toStdString();
+        warnings.clear();
     }
+    qInstallMessageHandler(previous);
 }
 
 TEST_F(CMDHelperTest, FailedReadIsAnsweredFromItsCacheOnce)

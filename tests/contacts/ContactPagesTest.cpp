@@ -227,8 +227,13 @@ TEST_F(ContactPagesTest, AnEmptyChoiceAsksForOneAndTemplateModeKeepsOneContact)
     Global::setSetupCategory(1);
     ContactHomeController* picker = openPicker();
     picker->bindData(std::make_shared<TrackInfo>());
+    // Done is there with nothing chosen, and says so.
+    ASSERT_TRUE(picker->btnDone->isEnabled());
     test::tapCenter(picker->btnDone);
+    QCoreApplication::processEvents();
     EXPECT_EQ(steps::topAlert(), nullptr);
+    EXPECT_EQ(PageBase::loadingLabel()->text(), QStringLiteral("您尚未勾选!"));
+    PageBase::forceHiddeLoad();
 
     int received = 0;
     QObject target;
@@ -243,7 +248,12 @@ TEST_F(ContactPagesTest, AnEmptyChoiceAsksForOneAndTemplateModeKeepsOneContact)
     EXPECT_FALSE(a->isSel());
     steps::tapContact(picker, b);
     EXPECT_TRUE(picker->curSelContact().isEmpty());
-    EXPECT_FALSE(picker->btnDone->isEnabled());
+    ASSERT_TRUE(picker->btnDone->isEnabled());
+    test::tapCenter(picker->btnDone);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(PageBase::loadingToast()->isVisible());
+    EXPECT_EQ(PageBase::loadingLabel()->text(), QStringLiteral("您尚未勾选!"));
+    EXPECT_EQ(received, 0);
     steps::tapContact(picker, b);
     plat::Clock::setManual(true);
     test::tapCenter(picker->btnDone);

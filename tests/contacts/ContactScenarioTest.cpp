@@ -12,6 +12,14 @@
 #include "RingtoneIndex.h"
 
 #include "AppScenario.h"
+#include "ui/TableView.h"
+#include "ui/TextField.h"
+
+#include <QLineEdit>
+#include "NormAlertView.h"
+#include "ZETCellMenu.h"
+#include "XRSegmentControl.h"
+#include "LibHomeController.h"
 #include "Global.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
@@ -54,6 +62,9 @@ protected:
         PageRegistry::add(QStringLiteral("InstallDebController"), [](QObject* p) { return new InstallDebController(p); });
         app.setGuideSeen();
         ASSERT_TRUE(app.launch());
+        // The push token comes at once and starts the launch's login, which
+        // the requests that need a user wait for.
+        app.advance(1);
         ASSERT_TRUE(app.waitForNoLoading());
     }
 
@@ -128,10 +139,8 @@ TEST_F(ContactScenario, AFriendAddedFromThePickerIsDeletedWithTheGridAndAddedAga
     EXPECT_TRUE(tids.contains(tid));
     EXPECT_EQ(tids.last(), -8) << "the add-friend entry stays last";
 
-    // The detail page was made on top of the picker; back twice to the tab.
+    // The detail page took the picker's place; back once to the tab.
     app.tap(detail->btnBack);
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController")));
-    app.tap(qobject_cast<ContactHomeController*>(app.topPage())->btnBack);
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
     ASSERT_EQ(grid->items().size(), 9);
 
@@ -284,6 +293,79 @@ TEST_F(ContactScenario, ChosenCallersOfARingBackToneReachTheCarrier)
         << line.toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral("callername=") + callers.value(ContactData::kCallerNameKey).toString()))
         << line.toStdString();
+}
+
+TEST_F(ContactScenario, ThePickersSearchFindsFamilyAndGivenNamesByTheirInitials)
+{
+    ZETFriendList* grid = openFriendsTab();
+    ASSERT_NE(grid, nullptr);
+    app.tap(itemWithTid(grid, -8)->viewTap);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController")));
+    auto* picker = qobject_cast<ContactHomeController*>(app.topPage());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->isLoading(); }, 20000));
+    test::tapCenter(picker->txtSearch);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->viewSearchBar->parentWidget() == picker->viewBody; }));
+
+    // The demo book stores people as family and given name ("张 三").
+    struct Case
+    {
+        QString typed;
+        QStringList found;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("zs"), {QStringLiteral("张 三"), QStringLiteral("赵 四")}},
+        {QStringLiteral("sxm"), {QStringLiteral("孙 小美")}},
+        {QStringLiteral("z s"), {QStringLiteral("张 三"), QStringLiteral("赵 四")}},
+    };
+    for (const Case& c : cases) {
+        picker->txtSearch->setText(QString());
+        QTest::keyClicks(picker->txtSearch->editor(), c.typed);
+        QStringList shown;
+        for (int row = 0; row < picker->tableSearch->numberOfRowsInSection(0); ++row)
+            shown << picker->sections().filteredArray.value(row)->displayName();
+        for (const QString& name : c.found)
+            EXPECT_TRUE(shown.contains(name)) << c.typed.toStdString() << " " << name.toStdString();
+        EXPECT_EQ(shown.size(), c.found.size()) << c.typed.toStdString() << " " << shown.join(u',').toStdString();
+    }
+    test::renderToPng(app.window(), QStringLiteral("scenario-picker-initials"));
+}
+
+TEST_F(ContactScenario, AfterAFriendsPageTheDefaultRingBackToneQuestionNamesNoContact)
+{
+    ASSERT_TRUE(QTest::qWaitFor([] { return Global::isLogined(); }, 20000));
+    ZETFriendList* grid = openFriendsTab();
+    ASSERT_NE(grid, nullptr);
+    const ABContactPtr contact = ContactData::contactsArray().value(2);
+    addFriend(grid, contact);
+    ASSERT_NE(Global::getSelRecoID(), -1);
+    auto* detail = qobject_cast<FriendDetailController*>(app.topPage());
+    app.tap(detail->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+
+    // Back on the library, the ring-back tone segment: a tone's menu.
+    MainViewController* home = app.home();
+    app.tap(home->btnChimLorup);
+    XRSegmentControl* bar = home->segmentedControl();
+    app.tapAt(bar, QPointF(bar->width() / 6.0, bar->height() / 2.0));
+    ASSERT_EQ(Global::getCurrentSetupCategory(), 3);
+    LibHomeController* library = home->libraryHome();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return library->_listData.size() > 2; }, 20000));
+    ASSERT_TRUE(app.waitForNoLoading());
+    plat::TableView* table = library->baseTableView;
+    // The first row, below the top panel.
+    const QRectF row = table->rectForRowAtIndexPath({0, 0});
+    app.tapAt(table, QPointF(150, (row.center() - table->contentOffset()).y()));
+    ASSERT_NE(library->cellMenu(), nullptr);
+    plat::Button* setDefault = nullptr;
+    for (plat::Button* b : library->cellMenu()->findChildren<plat::Button*>())
+        if (b->isVisible() && b->title() == QStringLiteral("设为默认彩铃"))
+            setDefault = b;
+    ASSERT_NE(setDefault, nullptr);
+    app.tap(setDefault);
+    NormAlertView* alert = steps::topAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->lblMsg->text(),
+              QStringLiteral("是否将'%1'设置为您的默认彩铃?").arg(library->_curSelTrk->trkName));
 }
 
 } // namespace

@@ -32,6 +32,8 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay)
     int code = -1;
     const QString help = runWithoutDisplay({QStringLiteral("--help")}, &code);
     EXPECT_EQ(code, 0);
+    EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: ") + test::AppScenario::programPath() + u' '))
+        << help.toStdString();
     for (const char* option : {"--home", "--server", "--profile", "--open-url", "--source-app", "--version"})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
 

@@ -7,6 +7,7 @@
 #include "RootViewController.h"
 #include "TestSupport.h"
 #include "ui/Button.h"
+#include "ui/Label.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -111,12 +112,22 @@ TEST_F(Hub, EveryOpenerBringsItsPageOnTopOfTheMenu)
 
 TEST_F(Hub, PagesNotWiredInAreReportedAndNothingOpens)
 {
+    QCoreApplication::processEvents();
+    auto noticeShown = [] {
+        QCoreApplication::processEvents();
+        const bool shown = PageBase::loadingToast() && PageBase::loadingToast()->isVisible()
+                           && PageBase::loadingLabel()->text() == PageRegistry::kNotice;
+        PageBase::forceHiddeLoad();
+        return shown;
+    };
+    EXPECT_FALSE(noticeShown()) << "the launch asks for nothing on the person's behalf";
     for (const Opener& o : openers()) {
         if (PageRegistry::has(o.page))
             continue; // wired in at launch
         o.open(hub);
         EXPECT_EQ(depth(), 1) << o.page.toStdString();
         EXPECT_TRUE(PageRegistry::notAvailableSoFar().contains(o.page)) << o.page.toStdString();
+        EXPECT_TRUE(noticeShown()) << o.page.toStdString();
     }
     hub->popToDiy();
     hub->popToLibHome();
@@ -163,6 +174,37 @@ TEST_F(Hub, PoppingToAPageNeverMadeMakesIt)
     ASSERT_TRUE(settled());
     EXPECT_EQ(depth(), 3);
     EXPECT_EQ(hub->currentController(), hub->keptPage(QStringLiteral("ColorRingMainMgrController")));
+}
+
+TEST_F(Hub, GoingBackToAPageNotStackedReplacesOnlyTheTopPage)
+{
+    struct Case
+    {
+        QString page;
+        std::function<void(RootViewController*)> popTo;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("LibHomeController"), [](RootViewController* h) { h->popToLibHome(); }},
+        {QStringLiteral("PageRingDIY"), [](RootViewController* h) { h->popToDiy(); }},
+        {QStringLiteral("RingListController"), [](RootViewController* h) { h->popToRingList(); }},
+        {QStringLiteral("UserCenterController"), [](RootViewController* h) { h->popToUserCenter(); }},
+    };
+    wire(QStringLiteral("CheckTelController"));
+    wire(QStringLiteral("BindViewController"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page.toStdString());
+        wire(c.page);
+        hub->gotoCheckTel_action({});
+        hub->gotoBindController_action({});
+        ASSERT_TRUE(settled());
+        plat::ViewController* below = hub->keptPage(QStringLiteral("CheckTelController"));
+        c.popTo(hub);
+        ASSERT_TRUE(settled());
+        const QList<plat::ViewController*> expected{hub->getMenuController(), below, hub->keptPage(c.page)};
+        EXPECT_EQ(hub->allControllers(), expected);
+        hub->doPopToRootViewControllerAnimated(false);
+        ASSERT_TRUE(settled());
+    }
 }
 
 TEST_F(Hub, StackQueries)

@@ -160,6 +160,29 @@ TEST(Settings, CorruptFileKeptAside)
     EXPECT_TRUE(QFile::exists(plat::Paths::settingsFile() + ".bad"));
 }
 
+TEST(DeviceProfile, AProfileWithoutVendorIdGetsOneKeptInTheDataFolder)
+{
+    test::TempHome home;
+    const QString own = home.path() + "/own.plist";
+    ASSERT_TRUE(plat::PropertyList::writeFile(own, QVariantMap{{"screenHeight", 568}}));
+    plat::DeviceProfile::setFile(own);
+    const QString vendor = plat::DeviceProfile::vendorId();
+    EXPECT_EQ(vendor.size(), 36);
+    // The next start finds the same one; the user's file stays as written.
+    plat::DeviceProfile::reload();
+    plat::DeviceProfile::setFile(own);
+    EXPECT_EQ(plat::DeviceProfile::vendorId(), vendor);
+    EXPECT_FALSE(plat::PropertyList::readFile(own).toMap().contains("vendorId"));
+    // The data folder's own profile, written by hand without one, the same.
+    ASSERT_TRUE(plat::PropertyList::writeFile(plat::Paths::profileFile(), QVariantMap{{"network", "wifi"}}));
+    plat::DeviceProfile::setFile(QString());
+    EXPECT_EQ(plat::DeviceProfile::vendorId(), vendor);
+    // A profile that names one keeps it.
+    ASSERT_TRUE(plat::PropertyList::writeFile(own, QVariantMap{{"vendorId", "E621E1F8-C36C-495A-93FC-0C247A3E6E5F"}}));
+    plat::DeviceProfile::setFile(own);
+    EXPECT_EQ(plat::DeviceProfile::vendorId(), "E621E1F8-C36C-495A-93FC-0C247A3E6E5F");
+}
+
 TEST(DeviceProfile, DefaultsFileAndOverrides)
 {
     test::TempHome home;

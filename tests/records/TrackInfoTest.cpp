@@ -5,6 +5,7 @@
 #include <QDateTime>
 #include <QJsonDocument>
 #include <gtest/gtest.h>
+#include <ctime>
 
 namespace {
 
@@ -223,6 +224,39 @@ TEST(TrackInfoRing, SurvivesAPropertyListRoundTrip)
     EXPECT_EQ(back.trkID, 8000000000LL);
     EXPECT_EQ(back.saveTime, 2147483647);
     EXPECT_EQ(back.trkSaveTime, track.trkSaveTime);
+}
+
+// A list's records get the local dates single records get, in zones with
+// daylight saving (whole and half hours), across transitions and midnights,
+// in any order; a change of zone shows in the next list.
+TEST(TrackInfoRing, ListDatesAreTheLocalDatesInEveryZone)
+{
+    const QByteArray before = qgetenv("TZ");
+    QList<qint64> times;
+    for (qint64 t = 1362000000; t < 1362000000 + 365 * 86400LL; t += 3571)
+        times << t;
+    times << 2 << 86399 << 2147483647 << 1000000000 << 1362003600;
+    QVariantList list;
+    for (qint64 t : times)
+        list << QVariantMap{{QStringLiteral("addtime"), t}, {QStringLiteral("saveTime"), t + 43200}};
+    for (const char* zone : {"Europe/Berlin", "Australia/Lord_Howe", "America/Sao_Paulo", "Asia/Shanghai", "UTC"}) {
+        SCOPED_TRACE(zone);
+        qputenv("TZ", zone);
+        tzset();
+        const auto tracks = TrackInfo::getListRingJson(list, TrackInfo::Source::Store);
+        ASSERT_EQ(tracks.size(), times.size());
+        int wrong = 0;
+        for (qsizetype i = 0; i < times.size(); ++i) {
+            wrong += tracks[i]->trkReleaseTime != localDate(tracks[i]->addtime);
+            wrong += tracks[i]->trkSaveTime != localDate(tracks[i]->saveTime);
+        }
+        EXPECT_EQ(wrong, 0);
+    }
+    if (before.isEmpty())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", before);
+    tzset();
 }
 
 TEST(TrackInfoRing, ListReaderSkipsBadElementsAndSaysSo)

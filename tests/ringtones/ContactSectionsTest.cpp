@@ -38,6 +38,7 @@ TEST_F(ContactSectionsTest, PinyinFirstLetters)
     for (const auto& c : cases)
         EXPECT_EQ(PinyinTable::pinyinFirstLetter(c.c), c.letter) << int(c.c.unicode());
     EXPECT_EQ(ContactSections::initialsOf(QStringLiteral("张小三")), QStringLiteral("zxs"));
+    EXPECT_EQ(ContactSections::initialsOf(QStringLiteral("孙 小美")), QStringLiteral("sxm"));
 }
 
 TEST_F(ContactSectionsTest, SectionKeysAndTheirOrder)
@@ -153,6 +154,9 @@ TEST_F(ContactSectionsTest, SearchByInitialsOrName)
 {
     for (const QString& name : {QStringLiteral("张三"), QStringLiteral("赵四"), QStringLiteral("张小三"), QStringLiteral("Zhang San")})
         addPerson(name, QString());
+    // As phones store most people: family name and given name, shown with a blank.
+    addPerson(QStringLiteral("王"), QStringLiteral("五"));
+    addPerson(QStringLiteral("孙"), QStringLiteral("小美"));
     ContactSections sections;
     build(sections);
     const struct { QString text; QStringList found; } cases[] = {
@@ -163,6 +167,13 @@ TEST_F(ContactSectionsTest, SearchByInitialsOrName)
         {QStringLiteral("zh"), {QStringLiteral("Zhang San")}},
         {QStringLiteral("san"), {}},
         {QStringLiteral("zxsa"), {}},
+        // Blanks count neither in the initials nor in what is typed.
+        {QStringLiteral("ww"), {QStringLiteral("王 五")}},
+        {QStringLiteral("sxm"), {QStringLiteral("孙 小美")}},
+        {QStringLiteral("s xm"), {QStringLiteral("孙 小美")}},
+        {QStringLiteral("zhangs"), {QStringLiteral("Zhang San")}},
+        {QStringLiteral("王 "), {QStringLiteral("王 五")}},
+        {QStringLiteral(" "), {}},
     };
     for (const auto& c : cases) {
         sections.doSearch(c.text);

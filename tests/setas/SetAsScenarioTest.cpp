@@ -1,6 +1,7 @@
 #include "../contacts/PageSteps.h"
 
 #include "AppScenario.h"
+#include "ContactHomeController.h"
 #include "ContactData.h"
 #include "DemoDevice.h"
 #include "DownList.h"
@@ -161,8 +162,10 @@ protected:
         }
         app.setGuideSeen();
         ASSERT_TRUE(app.launch());
-        // The network being there starts the login; requests run in real
-        // time, so the program clock stands still while they are out.
+        // The push token comes at once and starts the launch's login;
+        // requests run in real time, so the program clock stands still
+        // while they are out.
+        app.advance(1);
         ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
         ASSERT_TRUE(waitUntil([] { return Global::isLogined() && Global::getUserInfo(); }, 20000));
         if (verified) {
@@ -189,7 +192,11 @@ protected:
 
     void tapRow(plat::TableView* table, int row)
     {
-        table->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Top, false);
+        // A row in view is tapped where it is (a top panel may lie over the
+        // list's top); another one is scrolled to the top first.
+        const QRectF shown = table->rectForRowAtIndexPath({0, row}).translated(-table->contentOffset());
+        if (shown.top() < table->contentInset().top() || shown.bottom() > table->height())
+            table->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Top, false);
         const QRectF r = table->rectForRowAtIndexPath({0, row});
         app.tapAt(table, QPointF(150, (r.center() - table->contentOffset()).y()));
     }
@@ -217,6 +224,18 @@ protected:
         EXPECT_TRUE(waitUntil([&] { return !list->pendingRequest() && firstToneRow(list) >= 0; }, 20000));
         EXPECT_TRUE(app.waitForNoLoading());
         return list;
+    }
+
+    // The home page's own library on a segment, its newest tones loaded.
+    LibHomeController* openHomeLibrary(Segment segment)
+    {
+        MainViewController* home = app.home();
+        XRSegmentControl* bar = home->segmentedControl();
+        app.tapAt(bar, QPointF(bar->width() / 3.0 * (int(segment) + 0.5), bar->height() / 2.0));
+        LibHomeController* library = home->libraryHome();
+        EXPECT_TRUE(waitUntil([&] { return firstToneRow(library) >= 0 && !library->_cmdGetTop; }, 20000));
+        EXPECT_TRUE(app.waitForNoLoading());
+        return library;
     }
 
     // The first row of the list that is a tone (not a sub-column).
@@ -380,9 +399,10 @@ TEST_F(SetAsScenario, ATwoContactCallRingtoneIsWrittenAndReportedWhenTheListCome
     EXPECT_TRUE(alertSays(QStringLiteral("是否将'%1'设置为所选联系人的来电铃声?").arg(track->trkName)));
     app.tap(confirm->btnDetermine);
 
-    // Back on the ring list, the report follows half a second after it shows.
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("RingListController")));
-    EXPECT_EQ(app.topPage(), list);
+    // Every page above the home page leaves; the report follows half a
+    // second after it shows.
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    EXPECT_EQ(app.hub()->allControllers().size(), 1);
     EXPECT_EQ(alertWithTag(SetAsActions::kTagRestart), nullptr);
     app.advance(SetAsActions::kReportDelayMs);
     ASSERT_NE(alertWithTag(SetAsActions::kTagRestart), nullptr);
@@ -456,6 +476,65 @@ TEST_F(SetAsScenario, TheDefaultRingBackToneGoesToTheCarrierAfterAFreshListAndIs
     EXPECT_TRUE(indexedGuid(track->trkName).isEmpty());
 }
 
+TEST_F(SetAsScenario, OnTheHomePageTheDemoUserSetsTheDefaultRingBackToneAndOpensThePicker)
+{
+    // As scripts/run's demo user: verified number, the service open.
+    start(true);
+    LibHomeController* library = openHomeLibrary(RingBack);
+    ASSERT_NE(library, nullptr);
+    const TrackInfoPtr track = pressMenu(library, firstToneRow(library), QStringLiteral("设为默认彩铃"));
+    ASSERT_TRUE(track);
+    NormAlertView* confirm = alertWithTag(SetAsActions::kTagDefault);
+    ASSERT_NE(confirm, nullptr);
+    app.tap(confirm->btnDetermine);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("set_user_crbt")))
+        << app.commands().join(u' ').toStdString();
+    EXPECT_TRUE(logged(app, QStringLiteral("set_user_crbt")).value(0).contains(QStringLiteral("ringid=%1").arg(track->trkID)));
+    // The flow goes on to the page that tells the callers, not built yet
+    // (its notice is the hub's, tested there).
+    ASSERT_TRUE(waitUntil([] {
+        return PageRegistry::notAvailableSoFar().contains(QStringLiteral("NotificationViewController"));
+    }, 20000)) << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string("no alert"));
+    test::renderToPng(app.window(), QStringLiteral("scenario-home-default-ring-back-tone"));
+    app.advance(2000);
+    ASSERT_TRUE(app.waitForNoLoading());
+
+    // The contact ring-back tone opens the picker once a fresh list came.
+    const int lists = app.commandCount(QStringLiteral("get_crbt_list"));
+    ASSERT_TRUE(pressMenu(library, firstToneRow(library), QStringLiteral("联系人彩铃")));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController"), 20000));
+    EXPECT_GT(app.commandCount(QStringLiteral("get_crbt_list")), lists);
+}
+
+TEST_F(SetAsScenario, AContactToneSetFromTheHomePageAsksForAChoiceAndEndsOnTheHomePage)
+{
+    start();
+    LibHomeController* library = openHomeLibrary(CallTone);
+    ASSERT_NE(library, nullptr);
+    const TrackInfoPtr track = pressMenu(library, firstToneRow(library), QStringLiteral("联系人铃声"));
+    ASSERT_TRUE(track);
+    ASSERT_TRUE(actedAfterDownload(library, track));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController")));
+    auto* picker = qobject_cast<ContactHomeController*>(app.topPage());
+    ASSERT_TRUE(waitUntil([&] { return !picker->isLoading(); }, 20000));
+
+    // Done with nothing chosen says so.
+    app.tap(picker->btnDone);
+    ASSERT_TRUE(waitUntil([] { return PageBase::loadingToast() && PageBase::loadingToast()->isVisible(); }));
+    EXPECT_EQ(PageBase::loadingLabel()->text(), QStringLiteral("您尚未勾选!"));
+    EXPECT_EQ(steps::topAlert(), nullptr);
+
+    steps::tapContact(picker, ContactData::contactsArray().value(1));
+    app.tap(picker->btnDone);
+    NormAlertView* confirm = alertWithTag(1);
+    ASSERT_NE(confirm, nullptr);
+    app.tap(confirm->btnDetermine);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    EXPECT_EQ(app.hub()->allControllers().size(), 1) << "every page above the bottom one leaves";
+    app.advance(SetAsActions::kReportDelayMs);
+    EXPECT_NE(alertWithTag(SetAsActions::kTagRestart), nullptr) << "the home page reports the setting";
+}
+
 TEST_F(SetAsScenario, TooManyNumbersForTheCarrierStopTheContactRingBackToneWithTheAlert)
 {
     start(true);
@@ -507,6 +586,11 @@ TEST_F(SetAsScenario, AnUnverifiedNumberLeadsToTheNumberCheckAndSendsNothing)
     const int before = app.requestLog().size();
     const TrackInfoPtr track = pressMenu(list, firstToneRow(list), QStringLiteral("联系人彩铃"));
     ASSERT_TRUE(track);
+    // The number check page is not built yet: the person is told so, and
+    // the notice goes after two seconds.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(PageBase::loadingLabel()->text(), PageRegistry::kNotice);
+    app.advance(2000);
     ASSERT_TRUE(app.waitForNoLoading());
     // The number check page is asked for; no contact picker, no setting.
     EXPECT_TRUE(PageRegistry::notAvailableSoFar().contains(QStringLiteral("CheckTelController")));

@@ -54,9 +54,13 @@ bool AppScenario::launch(const QVariantMap& launchOptions)
             return false;
         m_serverStarted = true;
     }
-    // A fresh process: nothing cached from before, only the files.
+    // A fresh process: nothing cached from before, only the files; no
+    // notice of the last run still counted as on screen.
     TempHome::resetCaches();
+    PageBase::forceHiddeLoad();
     m_server.pointClientHere();
+    if (!m_profileFile.isEmpty())
+        plat::DeviceProfile::setFile(m_profileFile);
     for (auto it = m_profile.cbegin(); it != m_profile.cend(); ++it)
         plat::DeviceProfile::setValue(it.key(), it.value());
     plat::Window::setScreenHeight(plat::DeviceProfile::screenHeight());

@@ -44,6 +44,8 @@ public:
     // Before launch: a device-profile value for this run (push behaviour,
     // screen height ...).
     void setProfileValue(const QString& key, const QVariant& value);
+    // Before launch: the device profile file given with --profile.
+    void setProfileFile(const QString& path) { m_profileFile = path; }
     // Before launch: the user has already been through this version's guide,
     // so the home page is what the launch shows.
     void setGuideSeen();
@@ -94,6 +96,7 @@ private:
     TempHome m_home;
     RingServerProcess m_server;
     QVariantMap m_profile;
+    QString m_profileFile;
     std::unique_ptr<PallimorAppDelegate> m_delegate;
     bool m_serverStarted = false;
     quint64 m_eventTime = 0;

@@ -76,6 +76,38 @@ TEST_F(PicturePackFile, HoldsEachPictureAsDrawnAtEachRatio)
     EXPECT_FALSE(p.contains(QStringLiteral("nothing")));
 }
 
+// The start's pictures, kept as plain pixels, show as they were given and
+// carry the stamp of the pack they came from; another build's pack has
+// another stamp.
+TEST_F(PicturePackFile, KeepsPicturesAsPixelsWithTheirPacksStamp)
+{
+    ASSERT_TRUE(PicturePack::write(pack, svgs, {1, 2}));
+    PicturePack p;
+    ASSERT_TRUE(p.open(pack));
+    const QList<PicturePack::Picture> pictures{{QStringLiteral("dot"), 2, p.image(QStringLiteral("dot"), 2)},
+                                               {QStringLiteral("card"), 1, p.image(QStringLiteral("card"), 1)}};
+    const QString kept = dir.filePath(QStringLiteral("pictures.start"));
+    ASSERT_TRUE(PicturePack::writePixels(kept, pictures, p.stamp()));
+    PicturePack start;
+    ASSERT_TRUE(start.open(kept));
+    EXPECT_EQ(start.stamp(), p.stamp());
+    for (const PicturePack::Picture& picture : pictures) {
+        const QImage shown = start.image(picture.name, picture.ratio);
+        EXPECT_EQ(shown, picture.image) << picture.name.toStdString();
+        EXPECT_EQ(shown.format(), picture.image.format());
+        EXPECT_EQ(shown.devicePixelRatio(), picture.ratio);
+    }
+    EXPECT_TRUE(start.image(QStringLiteral("dot"), 1).isNull());
+
+    writeFile(svgs + QStringLiteral("/dot.svg"),
+              R"(<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9"><rect width="9" height="9" fill="#000"/></svg>)");
+    const QString other = dir.filePath(QStringLiteral("other.pack"));
+    ASSERT_TRUE(PicturePack::write(other, svgs, {1, 2}));
+    PicturePack changed;
+    ASSERT_TRUE(changed.open(other));
+    EXPECT_NE(changed.stamp(), p.stamp());
+}
+
 TEST_F(PicturePackFile, RefusesWhatIsNotAWholePack)
 {
     ASSERT_TRUE(PicturePack::write(pack, svgs, {1, 2}));
@@ -100,6 +132,43 @@ TEST_F(PicturePackFile, RefusesWhatIsNotAWholePack)
     }
     PicturePack missing;
     EXPECT_FALSE(missing.open(dir.filePath(QStringLiteral("none.pack"))));
+}
+
+// Whatever the bytes after the index say, a picture is whole or null, and
+// nothing is read or written outside the pack and the picture.
+TEST_F(PicturePackFile, DamagedRowsGiveNoPictureAndStayInside)
+{
+    ASSERT_TRUE(PicturePack::write(pack, svgs, {1, 2}));
+    QFile file(pack);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray whole = file.readAll();
+    file.close();
+    PicturePack good;
+    ASSERT_TRUE(good.open(pack));
+    const qsizetype index = 16 + 4 * 64; // four pictures
+    const QString path = dir.filePath(QStringLiteral("damaged.pack"));
+    int refused = 0;
+    for (qsizetype at = index; at < whole.size(); ++at) {
+        for (char value : {'\x00', '\x7f', '\xff'}) {
+            QByteArray bytes = whole;
+            if (bytes[at] == value)
+                continue;
+            bytes[at] = value;
+            writeFile(path, bytes);
+            PicturePack p;
+            ASSERT_TRUE(p.open(path));
+            for (const QString name : {QStringLiteral("card"), QStringLiteral("dot")}) {
+                for (int ratio : {1, 2}) {
+                    const QImage image = p.image(name, ratio);
+                    if (image.isNull())
+                        ++refused;
+                    else
+                        EXPECT_EQ(image.size(), good.image(name, ratio).size());
+                }
+            }
+        }
+    }
+    EXPECT_GT(refused, 0);
 }
 
 // The program shows the pictures as their SVGs draw them today, whether they

@@ -1,13 +1,17 @@
 #include "Images.h"
 
 #include "PicturePack.h"
+#include "Paths.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHash>
 #include <QPainter>
+#include <QThreadPool>
 #include <QtGlobal>
 #include <memory>
+#include <utility>
 
 namespace plat {
 
@@ -21,6 +25,16 @@ struct State
     bool strict = false;
     // The build's rasters of the resource folder's SVGs; opened at first use.
     std::unique_ptr<PicturePack> pack;
+    // The pictures the last start showed in its first frame, as plain pixels
+    // in the sandbox's caches: a start maps them instead of unpacking them
+    // into fresh memory, which costs more than the rest of the first frame's
+    // pictures together.
+    std::shared_ptr<PicturePack> startPictures;
+    // Pictures taken from the pack until the first frame, and whether one
+    // of them was unpacked.
+    QList<std::pair<PicturePack::Picture, QPixmap>> shownAtStart;
+    bool unpackedAtStart = false;
+    bool started = false;
 };
 
 State& state()
@@ -40,13 +54,20 @@ QString baseName(const QString& name)
     return base;
 }
 
+QString startPicturesFile()
+{
+    return Paths::caches() + QStringLiteral("/pictures.start");
+}
+
 const PicturePack& pack()
 {
     State& s = state();
     if (!s.pack) {
         s.pack = std::make_unique<PicturePack>();
-        if (s.dir == QStringLiteral(RC_RESOURCE_DIR))
-            s.pack->open(QStringLiteral(RC_PICTURE_PACK));
+        s.startPictures = std::make_shared<PicturePack>();
+        if (s.dir == QStringLiteral(RC_RESOURCE_DIR) && s.pack->open(QStringLiteral(RC_PICTURE_PACK))
+            && (!s.startPictures->open(startPicturesFile()) || s.startPictures->stamp() != s.pack->stamp()))
+            s.startPictures = std::make_shared<PicturePack>();
     }
     return *s.pack;
 }
@@ -91,12 +112,23 @@ QPixmap load(const QString& path, qreal ratio)
     return pix;
 }
 
-// The build's raster of the picture for that ratio, sharing its pixels; null
-// when there is none.
+// The build's raster of the picture for that ratio; null when there is none.
 QPixmap packed(const QString& name, qreal ratio)
 {
-    const QImage image = pack().image(baseName(name), ratio);
-    return image.isNull() ? QPixmap() : QPixmap::fromImage(image, Qt::NoOpaqueDetection);
+    State& s = state();
+    const QString base = baseName(name);
+    QImage image = pack().contains(base) ? s.startPictures->image(base, ratio) : QImage();
+    const bool unpacked = image.isNull();
+    if (unpacked)
+        image = pack().image(base, ratio);
+    if (image.isNull())
+        return QPixmap();
+    QPixmap pix = QPixmap::fromImage(std::move(image), Qt::NoOpaqueDetection);
+    if (!s.started) {
+        s.shownAtStart.append({{base, int(ratio), QImage()}, pix});
+        s.unpackedAtStart = s.unpackedAtStart || unpacked;
+    }
+    return pix;
 }
 
 } // namespace
@@ -173,11 +205,36 @@ QStringList Images::missing()
     return state().missing;
 }
 
+void Images::keepStartPictures()
+{
+    State& s = state();
+    if (s.started)
+        return;
+    s.started = true;
+    QList<PicturePack::Picture> pictures;
+    for (auto& [picture, pix] : std::exchange(s.shownAtStart, {})) {
+        picture.image = pix.toImage();
+        pictures.append(picture);
+    }
+    if (!s.unpackedAtStart || !s.pack)
+        return;
+    // Written beside the start, not in it; the next start maps the file. The
+    // pictures shown from the old file stay mapped until it is written.
+    const QString path = startPicturesFile();
+    const quint32 stamp = s.pack->stamp();
+    QThreadPool::globalInstance()->start([path, pictures, stamp, mapped = s.startPictures] {
+        Q_UNUSED(mapped);
+        QDir().mkpath(QFileInfo(path).path());
+        PicturePack::writePixels(path, pictures, stamp);
+    });
+}
+
 void Images::setDirectory(const QString& dir)
 {
     state().dir = dir;
     state().cache.clear();
     state().pack.reset();
+    state().startPictures.reset();
 }
 
 QString Images::directory()

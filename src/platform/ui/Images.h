@@ -27,6 +27,11 @@ public:
     // Reports a name without a file at once, as drawing it would; draws nothing.
     static void check(const QString& name);
 
+    // The first frame is painted: the pictures taken from the pack so far
+    // are kept for the next start (when one had to be unpacked), which then
+    // shows them from a mapped file.
+    static void keepStartPictures();
+
     static void setStrict(bool strict);
     static QStringList missing();
     // Folder holding the pictures; defaults to the source tree's resources/.

@@ -6,9 +6,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -16,25 +18,101 @@
 
 namespace plat {
 
-// The file: a 16-byte head (magic, count), the index of fixed-size entries
-// sorted by name and ratio, then each picture's rows (16-byte aligned, 4
-// bytes a pixel, no padding).
+// The file: a 16-byte head (magic, count, stamp), the index of fixed-size
+// entries sorted by name and ratio, then each picture's bytes, either
+//  - kRows: 32-bit words, a table of where each row's encoding starts (rows
+//    alike share one), then the encodings, each a sequence of runs (a head
+//    word with kRun and the count, then the colour) and spans (a head word
+//    with the count, then the pixels) that cover the row exactly; or
+//  - kPixels: the rows as they are (16-byte aligned, no padding), shown from
+//    the mapped file without a copy.
 struct PicturePack::Entry
 {
     char name[40]; // UTF-8, NUL-padded
     quint32 ratio;
     quint32 width;
     quint32 height;
-    quint32 format;
-    quint64 offset;
+    quint16 format;
+    quint16 encoding;
+    quint32 offset; // a multiple of 4 (kRows) or 16 (kPixels)
+    quint32 size;   // bytes of the picture
 
     QUtf8StringView nameView() const { return QUtf8StringView(name, qsizetype(strnlen(name, sizeof(name)))); }
 };
 
+// A picture on its way into a file.
+struct PicturePack::Stored
+{
+    QString name;
+    Entry entry;
+    QByteArray bytes;
+};
+
 namespace {
 
-constexpr char kMagic[8] = {'R', 'C', 'P', 'I', 'C', 'T', '2', '\0'};
+constexpr char kMagic[8] = {'R', 'C', 'P', 'I', 'C', 'T', '3', '\0'};
 constexpr qint64 kHead = 16;
+constexpr quint16 kRows = 0;
+constexpr quint16 kPixels = 1;
+constexpr quint32 kRun = 0x80000000u;
+constexpr quint32 kShortestRun = 3; // shorter ones cost more as runs than as pixels
+
+// Appends one row of `width` pixels as runs and spans.
+void encodeRow(const quint32* pixels, quint32 width, QList<quint32>& words)
+{
+    const auto runAt = [&](quint32 x) {
+        quint32 n = 1;
+        while (x + n < width && pixels[x + n] == pixels[x])
+            ++n;
+        return n;
+    };
+    quint32 x = 0;
+    while (x < width) {
+        const quint32 run = runAt(x);
+        if (run >= kShortestRun) {
+            words << (kRun | run) << pixels[x];
+            x += run;
+            continue;
+        }
+        quint32 end = x + run;
+        while (end < width) {
+            const quint32 next = runAt(end);
+            if (next >= kShortestRun)
+                break;
+            end += next;
+        }
+        words << end - x;
+        for (; x < end; ++x)
+            words << pixels[x];
+    }
+}
+
+// Fills one row from its encoding at words[at]; false when the encoding
+// leaves the picture's words or does not cover the row exactly.
+bool decodeRow(const quint32* words, quint32 count, quint32 at, quint32* row, quint32 width)
+{
+    quint32 x = 0;
+    while (x < width) {
+        if (at >= count)
+            return false;
+        const quint32 head = words[at++];
+        const quint32 n = head & ~kRun;
+        if (n == 0 || n > width - x)
+            return false;
+        if (head & kRun) {
+            if (at >= count)
+                return false;
+            std::fill_n(row + x, n, words[at++]);
+        } else {
+            if (n > count - at)
+                return false;
+            std::memcpy(row + x, words + at, size_t(n) * 4);
+            at += n;
+        }
+        x += n;
+    }
+    return true;
+}
 
 bool entryBefore(QAnyStringView name, quint32 ratio, QAnyStringView otherName, quint32 otherRatio)
 {
@@ -66,14 +144,18 @@ bool PicturePack::open(const QString& path)
     const auto* begin = static_cast<const uchar*>(map);
     const quint64 size = quint64(st.st_size);
     quint32 count = 0;
+    quint32 stamp = 0;
     std::memcpy(&count, begin + sizeof(kMagic), sizeof(count));
+    std::memcpy(&stamp, begin + sizeof(kMagic) + sizeof(count), sizeof(stamp));
     bool ok = std::memcmp(begin, kMagic, sizeof(kMagic)) == 0 && count <= (size - kHead) / sizeof(Entry);
     const auto* entries = reinterpret_cast<const Entry*>(begin + kHead);
     for (quint32 i = 0; ok && i < count; ++i) {
         const Entry& e = entries[i];
         ok = (e.format == QImage::Format_ARGB32_Premultiplied || e.format == QImage::Format_RGB32) && e.width > 0
-             && e.height > 0 && e.width < 0x8000 && e.height < 0x8000 && e.offset % 16 == 0 && e.offset <= size
-             && size - e.offset >= quint64(e.width) * e.height * 4
+             && e.height > 0 && e.width < 0x8000 && e.height < 0x8000 && e.offset <= size && e.size <= size - e.offset
+             && (e.encoding == kRows ? e.offset % 4 == 0 && e.size % 4 == 0 && e.size / 4 >= e.height
+                                     : e.encoding == kPixels && e.offset % 16 == 0
+                                           && e.size == quint64(e.width) * e.height * 4)
              && (i == 0 || entryBefore(entries[i - 1].nameView(), entries[i - 1].ratio, e.nameView(), e.ratio));
     }
     if (!ok) {
@@ -86,6 +168,7 @@ bool PicturePack::open(const QString& path)
     size_ = qint64(size);
     entries_ = entries;
     count_ = count;
+    stamp_ = stamp;
     return true;
 }
 
@@ -110,9 +193,22 @@ QImage PicturePack::image(const QString& baseName, qreal ratio) const
     const Entry* e = lowerBound(baseName, whole);
     if (e == entries_ + count_ || e->ratio != whole || QAnyStringView::compare(e->nameView(), baseName) != 0)
         return QImage();
-    // Read-only pixels: drawing never writes them, and a writer gets a copy.
-    QImage image(data_ + e->offset, int(e->width), int(e->height), qsizetype(e->width) * 4,
-                 QImage::Format(e->format));
+    if (e->encoding == kPixels) {
+        // Read-only pixels: drawing never writes them, and a writer gets a copy.
+        QImage image(data_ + e->offset, int(e->width), int(e->height), qsizetype(e->width) * 4,
+                     QImage::Format(e->format));
+        image.setDevicePixelRatio(whole);
+        return image;
+    }
+    QImage image(int(e->width), int(e->height), QImage::Format(e->format));
+    if (image.isNull())
+        return QImage();
+    const auto* words = reinterpret_cast<const quint32*>(data_ + e->offset);
+    const quint32 count = e->size / 4;
+    for (quint32 y = 0; y < e->height; ++y) {
+        if (!decodeRow(words, count, words[y], reinterpret_cast<quint32*>(image.scanLine(int(y))), e->width))
+            return QImage();
+    }
     image.setDevicePixelRatio(whole);
     return image;
 }
@@ -132,15 +228,42 @@ QImage PicturePack::renderSvg(const QString& path, qreal ratio)
     return image;
 }
 
+bool PicturePack::writeEntries(const QString& path, QList<Stored> pictures, quint32 stamp)
+{
+    std::sort(pictures.begin(), pictures.end(), [](const Stored& a, const Stored& b) {
+        return entryBefore(a.name, a.entry.ratio, b.name, b.entry.ratio);
+    });
+    qint64 at = kHead + qint64(pictures.size()) * qint64(sizeof(Entry));
+    for (Stored& picture : pictures) {
+        at = (at + 15) / 16 * 16;
+        if (at + picture.bytes.size() > std::numeric_limits<quint32>::max())
+            return false;
+        picture.entry.offset = quint32(at);
+        picture.entry.size = quint32(picture.bytes.size());
+        at += picture.bytes.size();
+    }
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly))
+        return false;
+    QByteArray head(kMagic, sizeof(kMagic));
+    const quint32 count = quint32(pictures.size());
+    head.append(reinterpret_cast<const char*>(&count), sizeof(count));
+    head.append(reinterpret_cast<const char*>(&stamp), sizeof(stamp));
+    out.write(head);
+    for (const Stored& picture : pictures)
+        out.write(reinterpret_cast<const char*>(&picture.entry), sizeof(Entry));
+    qint64 written = kHead + qint64(pictures.size()) * qint64(sizeof(Entry));
+    for (const Stored& picture : pictures) {
+        out.write(QByteArray(int(qint64(picture.entry.offset) - written), '\0'));
+        out.write(picture.bytes);
+        written = qint64(picture.entry.offset) + picture.bytes.size();
+    }
+    return out.commit();
+}
+
 bool PicturePack::write(const QString& path, const QString& svgFolder, const QList<int>& ratios)
 {
-    struct Picture
-    {
-        QString name;
-        Entry entry;
-        QImage image;
-    };
-    QList<Picture> pictures;
+    QList<Stored> pictures;
     const QFileInfoList files = QDir(svgFolder).entryInfoList({QStringLiteral("*.svg")}, QDir::Files);
     for (const QFileInfo& file : files) {
         const QByteArray name = file.completeBaseName().toUtf8();
@@ -164,38 +287,56 @@ bool PicturePack::write(const QString& path, const QString& svgFolder, const QLi
             entry.ratio = quint32(ratio);
             entry.width = quint32(image.width());
             entry.height = quint32(image.height());
-            entry.format = quint32(image.format());
-            pictures.append({file.completeBaseName(), entry, image});
+            entry.format = quint16(image.format());
+            entry.encoding = kRows;
+            // The row table first; each row's encoding once.
+            QList<quint32> words(image.height());
+            QHash<QByteArray, quint32> rows;
+            for (int y = 0; y < image.height(); ++y) {
+                const QByteArray row(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(image.width()) * 4);
+                const auto seen = rows.constFind(row);
+                if (seen != rows.constEnd()) {
+                    words[y] = *seen;
+                    continue;
+                }
+                words[y] = quint32(words.size());
+                rows.insert(row, words[y]);
+                encodeRow(reinterpret_cast<const quint32*>(image.constScanLine(y)), entry.width, words);
+            }
+            pictures.append({file.completeBaseName(), entry,
+                             QByteArray(reinterpret_cast<const char*>(words.constData()), words.size() * 4)});
         }
     }
-    std::sort(pictures.begin(), pictures.end(), [](const Picture& a, const Picture& b) {
-        return entryBefore(a.name, a.entry.ratio, b.name, b.entry.ratio);
-    });
-    qint64 at = kHead + qint64(pictures.size()) * qint64(sizeof(Entry));
-    for (Picture& picture : pictures) {
-        at = (at + 15) / 16 * 16;
-        picture.entry.offset = quint64(at);
-        at += qint64(picture.image.width()) * picture.image.height() * 4;
-    }
-    QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    QByteArray head(kMagic, sizeof(kMagic));
-    const quint32 count = quint32(pictures.size());
-    head.append(reinterpret_cast<const char*>(&count), sizeof(count));
-    head.append(QByteArray(int(kHead - head.size()), '\0'));
-    out.write(head);
-    for (const Picture& picture : pictures)
-        out.write(reinterpret_cast<const char*>(&picture.entry), sizeof(Entry));
-    qint64 written = kHead + qint64(pictures.size()) * qint64(sizeof(Entry));
+    // The stamp tells the pictures of this pack from those of another build.
+    QByteArray all;
+    for (const Stored& picture : pictures)
+        all += picture.name.toUtf8() + QByteArray::number(picture.entry.ratio) + picture.bytes;
+    return writeEntries(path, pictures, quint32(qHash(all)));
+}
+
+bool PicturePack::writePixels(const QString& path, const QList<Picture>& pictures, quint32 stamp)
+{
+    QList<Stored> stored;
     for (const Picture& picture : pictures) {
-        out.write(QByteArray(int(qint64(picture.entry.offset) - written), '\0'));
-        const qint64 rowBytes = qint64(picture.image.width()) * 4;
-        for (int y = 0; y < picture.image.height(); ++y)
-            out.write(reinterpret_cast<const char*>(picture.image.constScanLine(y)), rowBytes);
-        written = qint64(picture.entry.offset) + rowBytes * picture.image.height();
+        const QByteArray name = picture.name.toUtf8();
+        const QImage& image = picture.image;
+        if (name.size() >= qsizetype(sizeof(Entry::name)) || picture.ratio <= 0 || image.isNull()
+            || (image.format() != QImage::Format_ARGB32_Premultiplied && image.format() != QImage::Format_RGB32))
+            return false;
+        Entry entry{};
+        std::memcpy(entry.name, name.constData(), size_t(name.size()));
+        entry.ratio = quint32(picture.ratio);
+        entry.width = quint32(image.width());
+        entry.height = quint32(image.height());
+        entry.format = quint16(image.format());
+        entry.encoding = kPixels;
+        QByteArray bytes;
+        bytes.reserve(qsizetype(image.width()) * image.height() * 4);
+        for (int y = 0; y < image.height(); ++y)
+            bytes.append(reinterpret_cast<const char*>(image.constScanLine(y)), qsizetype(image.width()) * 4);
+        stored.append({picture.name, entry, bytes});
     }
-    return out.commit();
+    return writeEntries(path, stored, stamp);
 }
 
 } // namespace plat

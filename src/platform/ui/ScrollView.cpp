@@ -175,9 +175,18 @@ bool ScrollView::eventFilter(QObject* watched, QEvent* event)
             if (std::abs(delta.x()) < dragStart && std::abs(delta.y()) < dragStart)
                 return false;
             const QPointF at = mapFromGlobal(pressGlobal_) + offset_;
-            if (std::abs(delta.x()) > std::abs(delta.y()) && contentSize_.width() <= frame().width()
-                && beginHorizontalSwipe(at)) {
+            const bool sideways = std::abs(delta.x()) > std::abs(delta.y()) && contentSize_.width() <= frame().width();
+            if (sideways && beginHorizontalSwipe(at)) {
                 track_ = Track::Swiping;
+            } else if (sideways) {
+                // A list that cannot scroll sideways leaves a sideways drag
+                // to its parents (the side menu opens with it); it is no tap.
+                for (QWidget* w = pressTarget_; w && w != this; w = w->parentWidget())
+                    if (auto* v = qobject_cast<View*>(w))
+                        v->touchesCancelled();
+                track_ = Track::None;
+                pressTarget_.clear();
+                return false;
             } else {
                 track_ = Track::Dragging;
                 dragging_ = true;

@@ -23,6 +23,10 @@ TextField::TextField(QWidget* parent, const QRectF& frame, const QFont& font) : 
     pal.setColor(QPalette::PlaceholderText, QColor(127, 127, 127, 127));
     edit_->setPalette(pal);
     edit_->setAutoFillBackground(false);
+    // As on the phone, a field takes the keyboard only when it is touched or
+    // asked to: never the focus a window hands out when it shows or when the
+    // focused field goes away.
+    edit_->setFocusPolicy(Qt::ClickFocus);
     connect(edit_, &QLineEdit::textChanged, this, &TextField::textChanged);
     connect(edit_, &QLineEdit::returnPressed, this, &TextField::returnPressed);
     setFrame(frame);

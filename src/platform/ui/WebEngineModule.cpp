@@ -1,7 +1,6 @@
 // The browser engine behind WebView, built as a module (see WebEngine.h).
 #include "ui/WebEngine.h"
 
-#include <QGuiApplication>
 #include <QQuickWindow>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -21,9 +20,10 @@ void prepareEngine()
     // The engine reads this when the first view is made.
     if (::geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    // Offscreen there is no GL context: the engine's pages are then drawn in
-    // software, so that they show (and can be grabbed) at all.
-    if (QGuiApplication::platformName() == QLatin1String("offscreen") && qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+    // The pages are drawn in software: offscreen there is no GL at all, and
+    // on a display a GL view would make Qt load a GL driver (tens of
+    // megabytes and its threads) and give the top-level window a GL surface.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 

@@ -2,6 +2,7 @@
 
 #include "DeviceProfile.h"
 #include "Fonts.h"
+#include "Images.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -63,12 +64,15 @@ bool Window::event(QEvent* event)
     // The window's paint event comes before its subviews are painted; the
     // frame is whole once the exposure that brought it has been handled, and
     // a high-priority event comes right after that, before queued work.
-    if (exitAtFirstFrame() && event->type() == frameDone) {
-        reportFirstFrame();
-        QCoreApplication::exit(0);
+    if (event->type() == frameDone) {
+        if (exitAtFirstFrame()) {
+            reportFirstFrame();
+            QCoreApplication::exit(0);
+        }
+        Images::keepStartPictures();
         return true;
     }
-    if (exitAtFirstFrame() && !firstPainted && event->type() == QEvent::Paint && isVisible()) {
+    if (!firstPainted && event->type() == QEvent::Paint && isVisible()) {
         firstPainted = true;
         QCoreApplication::postEvent(this, new QEvent(frameDone), Qt::HighEventPriority);
     }

@@ -42,9 +42,10 @@ public:
     // first frame comes before the server's first answers are handled.
     void makeKeyAndVisibleNow();
 
-    // With RC_EXIT_AT_FIRST_FRAME set, the first window that reaches the
-    // screen prints "first frame" and ends the program: the start-up
-    // benchmark's finish line.
+    // Once the first window has reached the screen, the pictures it showed
+    // are kept for the next start (Images::keepStartPictures). With
+    // RC_EXIT_AT_FIRST_FRAME set, it then prints "first frame" and ends the
+    // program: the start-up benchmark's finish line.
     static const char* const exitAtFirstFrameVariable;
 
 protected:

@@ -571,7 +571,6 @@ void ContactHomeController::Callback_onItemClick(const ABContactPtr& contact)
             contact->setIsSel(true);
             m_curSelContact.append(contact);
         }
-        btnDone->setEnabled(!m_curSelContact.isEmpty());
         refreshVisibleCells();
         relayoutStrip();
         return;
@@ -616,10 +615,7 @@ void ContactHomeController::CallBackOnItemClick(const ABContactPtr& contact)
 
 void ContactHomeController::CallBackOnLoadFinished(qreal h)
 {
-    if (isSetContactCRBT() && _curSelTrk->isContactColorRing())
-        btnDone->setEnabled(true);
-    else
-        btnDone->setEnabled(h > 0);
+    // Done stays enabled with nothing chosen: it says "您尚未勾选!".
     m_selContentHeight = h;
     if (m_firstHeight == 0)
         m_firstHeight = h;
@@ -723,24 +719,24 @@ void ContactHomeController::afterToneSetting(bool ok, bool)
             hub->popToRingList();
         else if (hub->isControllerExist(QStringLiteral("LibHomeController")))
             hub->popToLibHome();
-        else if (IPush* stack = IPush::_push())
-            stack->doPopToRootViewControllerAnimated(true);
-        return;
-    }
-    if (Global::isDebVersion()) {
-        showNormAlert_message_btnTitle(QStringLiteral("提示"), QStringLiteral("铃声设置失败"), QString());
     } else {
-        showLoading_noticeDetail_autoHidde(false, QStringLiteral("铃声设置失败"), true);
-        MainThread::callLater(this, kInstallGuideDelayMs, [this] { delayGotoInstallDebHome(); });
+        if (Global::isDebVersion()) {
+            showNormAlert_message_btnTitle(QStringLiteral("提示"), QStringLiteral("铃声设置失败"), QString());
+        } else {
+            showLoading_noticeDetail_autoHidde(false, QStringLiteral("铃声设置失败"), true);
+            MainThread::callLater(this, kInstallGuideDelayMs, [this] { delayGotoInstallDebHome(); });
+        }
+        CMDs::CMD_record_point_upload_point(nullptr, Global::getCurrentSetupCategoryValOnFail(true));
+        Global::trackEvent_action_label(
+            QStringLiteral("铃声设置_%1_为TA人_%2")
+                .arg(Global::getCurrentSetupCategoryName(),
+                     isStudioResult(_curSelTrk) ? QStringLiteral("本地") : QStringLiteral("在线")),
+            QStringLiteral("失败"), _curSelTrk ? _curSelTrk->trkName : QString());
+        Global::setRingtoneSetState(0);
     }
-    CMDs::CMD_record_point_upload_point(nullptr, Global::getCurrentSetupCategoryValOnFail(true));
-    Global::trackEvent_action_label(QStringLiteral("铃声设置_%1_为TA人_%2")
-                                        .arg(Global::getCurrentSetupCategoryName(),
-                                             isStudioResult(_curSelTrk) ? QStringLiteral("本地") : QStringLiteral("在线")),
-                                    QStringLiteral("失败"), _curSelTrk ? _curSelTrk->trkName : QString());
-    Global::setRingtoneSetState(0);
+    // Either way every page above the bottom one leaves.
     if (IPush* stack = IPush::_push())
-        stack->doPopToRootViewControllerAnimated(true);
+        stack->doPopAllViewControllerAnimated(true);
 }
 
 void ContactHomeController::doSetCallRing()
