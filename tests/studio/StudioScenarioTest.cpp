@@ -184,6 +184,11 @@ TEST_F(StudioScenario, DiyTabRecordsTwoTakesOverAServerBackgroundAndUploadsTheRi
     EXPECT_EQ(home->bodyContent(), s->view());
     EXPECT_EQ(PageRingDIY::diyMode(), PageRingDIY::CustomMode);
     EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("选择背景音"));
+    // The first visit shows the help once; a tap closes it.
+    ASSERT_TRUE(s->viewHelp->isVisible());
+    test::renderToPng(app.window(), QStringLiteral("studio-help"));
+    app.tap(s->viewHelp);
+    EXPECT_FALSE(s->viewHelp->isVisible());
     test::renderToPng(app.window(), QStringLiteral("studio-before-recording"));
 
     const TrackInfoPtr background = pickServerBackground(s, 1);
