@@ -2,11 +2,13 @@
 #include "Bundle.h"
 #include "Crypto.h"
 #include "DeviceProfile.h"
+#include "FolderLock.h"
 #include "OpenUrlChannel.h"
 #include "PageBase.h"
 #include "PallimorAppDelegate.h"
 #include "Paths.h"
 #include "PlayUtil.h"
+#include "QuitSignals.h"
 #include "Settings.h"
 #include "ui/Fonts.h"
 
@@ -66,7 +68,10 @@ int main(int argc, char** argv)
     if (parser.isSet(QStringLiteral("home")))
         plat::Paths::setHome(parser.value(QStringLiteral("home")));
     // Before anything writes: a save killed midway leaves its temporary file.
-    plat::AtomicFile::removeLeftovers(plat::Paths::home());
+    // Only a program alone on the data folder clears them, since another
+    // one's saves in progress look the same.
+    if (plat::FolderLock::acquire(plat::Paths::home()))
+        plat::AtomicFile::removeLeftovers(plat::Paths::home());
     if (parser.isSet(QStringLiteral("profile")))
         plat::DeviceProfile::setFile(parser.value(QStringLiteral("profile")));
     if (parser.isSet(QStringLiteral("server"))) {
@@ -84,19 +89,20 @@ int main(int argc, char** argv)
     }
     const QString openUrl = parser.value(QStringLiteral("open-url"));
     const QString sourceApp = parser.value(QStringLiteral("source-app"));
-    if (!openUrl.isEmpty()) {
-        // A program already running on this data folder takes the URL.
-        QCoreApplication probe(argc, argv);
-        if (plat::OpenUrlChannel::sendToRunning(openUrl, sourceApp))
-            return 0;
-    }
-
     // Fontconfig and OpenSSL read their configuration at their first use:
     // that happens on a worker while the launch runs, not in the first frame.
     QThreadPool::globalInstance()->start([] { plat::Fonts::loadConfiguration(); });
     QThreadPool::globalInstance()->start([] { plat::Crypto::md5(QByteArray()); });
 
     QApplication app(argc, argv);
+    // A program already running on this data folder takes the URL. It is
+    // asked with this application object: Qt's global thread pool does not
+    // come back once an application object was destroyed.
+    if (!openUrl.isEmpty() && plat::OpenUrlChannel::sendToRunning(openUrl, sourceApp))
+        return 0;
+    // A logout, a shutdown, kill or Ctrl+C quits as closing the window does.
+    QObject::connect(plat::QuitSignals::instance(), &plat::QuitSignals::quitRequested, &app, &QCoreApplication::quit);
+    plat::QuitSignals::instance()->watch();
     PageBase::installShellHooks();
     PlayUtil::installHooks();
 

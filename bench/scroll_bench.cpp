@@ -1,7 +1,11 @@
 // Scrolls a 1,000-row ring list of track cells from top to bottom, frame by
 // frame, offscreen, against a plain QListView of the same texts in the same
-// run, and prints the ratio (project / reference).
+// run, and prints the ratio (project / reference). Then the same for the
+// on-line ring-back tone list with 500 tones at the carrier, expanding a row
+// every 25 frames as a finger would (goal: at most 1.2 times the list view).
 
+#include "CRBTManager.h"
+#include "ColorRingRemoteMgrController.h"
 #include "Global.h"
 #include "Paths.h"
 #include "Rounds.h"
@@ -44,6 +48,96 @@ public:
 private:
     QList<TrackInfoPtr> m_tracks;
 };
+
+double median(QList<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.at(v.size() / 2);
+}
+
+constexpr int kCarrierTones = 500;
+constexpr int kExpandEvery = 25; // frames
+constexpr double kCarrierGoal = 1.2;
+
+// The on-line ring-back tone list with 500 tones, scrolled and expanded,
+// against a QListView of the same texts; false when it missed its goal.
+bool scrollCarrierList(plat::Window& window)
+{
+    QList<TrackInfoPtr> tones;
+    QStringList texts;
+    for (int i = 0; i < kCarrierTones; ++i) {
+        auto t = std::make_shared<TrackInfo>();
+        t->trkID = 5000 + i;
+        t->type = 3;
+        t->trkName = QStringLiteral("彩铃%1 夏日旋律").arg(i);
+        t->diystate = i % 7 == 3 ? 3 : 2;
+        t->caller = i % 5 == 0 ? QStringLiteral("0") : QStringLiteral("1390000%1,1380000%1").arg(1000 + i);
+        // Not previewable: expanding sends nothing.
+        t->sourceid = QStringLiteral("0");
+        tones << t;
+        texts << t->trkName + QLatin1Char('\n') + QStringLiteral("联系人彩铃") + QLatin1Char('\n') + t->caller;
+    }
+    CRBTManager::instance()->setColorRingList(tones);
+    ColorRingRemoteMgrController page;
+    page.view()->setFrame(QRectF(0, 20, 320, 460));
+    window.addView(page.view(), plat::Window::Level::Page);
+    page.doLoadData();
+    plat::TableView* table = page.baseTableView;
+
+    QListView list;
+    list.setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    QStringListModel model(texts);
+    list.setModel(&model);
+    list.setWordWrap(true);
+    list.resize(320, 460);
+    list.show();
+
+    auto scrollTable = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        int frame = 0;
+        for (qreal y = 0; y <= table->maximumOffset().y(); y += kStep, ++frame) {
+            table->setContentOffset(QPointF(0, y));
+            if (frame % kExpandEvery == 0) {
+                const QList<plat::IndexPath> visible = table->indexPathsForVisibleRows();
+                if (!visible.isEmpty())
+                    page.tableView_didSelectRowAtIndexPath(table, visible.value(visible.size() / 2));
+                table->setContentOffset(QPointF(0, y));
+            }
+            table->grab();
+        }
+        page.unSelectCell();
+        table->setContentOffset(QPointF(0, 0));
+        return clock.nsecsElapsed() / 1e9;
+    };
+    auto scrollList = [&] {
+        QElapsedTimer clock;
+        clock.start();
+        QScrollBar* bar = list.verticalScrollBar();
+        for (int y = 0; y <= bar->maximum(); y += kStep) {
+            bar->setValue(y);
+            list.grab();
+        }
+        bar->setValue(0);
+        return clock.nsecsElapsed() / 1e9;
+    };
+    scrollTable();
+    scrollList();
+    QList<double> project;
+    QList<double> reference;
+    for (int i = 0; i < kRuns; ++i) {
+        project << scrollTable();
+        reference << scrollList();
+    }
+    const double p = median(project);
+    const double r = median(reference);
+    const double ratio = p / r;
+    std::printf("%-44s project %8.2f ms   QListView %8.2f ms   ratio %.2f   goal <= %.1f %s\n",
+                "scroll+expand 500 ring-back tones", p * 1e3, r * 1e3, ratio, kCarrierGoal,
+                ratio <= kCarrierGoal ? "met" : "MISSED");
+    plat::View::removeFromSuperview(page.view());
+    return ratio <= kCarrierGoal;
+}
 
 } // namespace
 
@@ -125,5 +219,5 @@ int main(int argc, char** argv)
     const int frames = int(table->maximumOffset().y() / kStep) + 1;
     bench::printRounds(QStringLiteral("scroll 1,000-row ring list, %1 frames").arg(frames), project, reference, 0,
                        QStringLiteral("QListView"));
-    return 0;
+    return scrollCarrierList(window) ? 0 : 1;
 }

@@ -2,10 +2,13 @@
 // one) and 300,000 user-defaults keys, against libplist's own command-line
 // tool reading the same file, in rounds side by side. Each list must load in
 // under half a second of processor time in every round (the wall time is
-// compared; the machine may be shared).
+// compared; the machine may be shared). The message store of 10,000 messages
+// must load and merge a fetch (100 new messages, sorted, counted and saved) in
+// under 100 ms.
 
 #include "DownList.h"
 #include "LocalRecordManager.h"
+#include "MsgList.h"
 #include "Rounds.h"
 #include "TrackInfo.h"
 #include "platform/Paths.h"
@@ -29,6 +32,22 @@ namespace {
 constexpr int kRecords = 20000;
 constexpr int kDefaultsKeys = 300000;
 constexpr double kLimitSeconds = 0.5;
+constexpr int kMessages = 10000;
+constexpr int kNewMessages = 100;
+constexpr double kMessageLimitSeconds = 0.1;
+
+QVariantMap message(int id)
+{
+    return {{QStringLiteral("objid"), id},
+            {QStringLiteral("title"), QStringLiteral("新歌上架 %1").arg(id)},
+            {QStringLiteral("content"), QStringLiteral("本周新增[流行金曲]，快来挑选 %1").arg(id)},
+            {QStringLiteral("time"), 1386000000000 + qint64(id) * 60000},
+            {QStringLiteral("address"), QString::number(id % 15 + 1)},
+            {QStringLiteral("type"), id % 3 + 1},
+            {QStringLiteral("btype"), id % 2},
+            {QStringLiteral("isNew"), true},
+            {QStringLiteral("hasRead"), id % 4 == 0}};
+}
 
 QVariantMap downloadList()
 {
@@ -86,7 +105,7 @@ constexpr int kRounds = 5;
 // plistutil reading its file; prints the spreads and whether every load kept
 // under the limit.
 bool report(const char* what, const std::function<void()>& load, const QString& path,
-            const std::function<void()>& prepare = [] {})
+            const std::function<void()>& prepare = [] {}, double limit = kLimitSeconds)
 {
     QList<double> wall, cpu, reference;
     for (int i = 0; i < kRounds; ++i) {
@@ -98,9 +117,9 @@ bool report(const char* what, const std::function<void()>& load, const QString& 
     }
     bench::printRounds(QString::fromUtf8(what), wall, reference, 0, QStringLiteral("plistutil"));
     const bench::Spread c = bench::spread(cpu);
-    const bool ok = c.max < kLimitSeconds;
+    const bool ok = c.max < limit;
     std::printf("    processor time %.1f/%.1f/%.1f ms   limit %.0f ms in every round: %s\n", c.min * 1e3, c.median * 1e3,
-                c.max * 1e3, kLimitSeconds * 1e3, ok ? "ok" : "OVER");
+                c.max * 1e3, limit * 1e3, ok ? "ok" : "OVER");
     std::fflush(stdout);
     return ok;
 }
@@ -150,6 +169,33 @@ int main(int argc, char** argv)
     if (DownList::instance()->getCurrentList().size() != kRecords || LocalRecordManager::getDownList().size() != kRecords) {
         std::fprintf(stderr, "the stores did not load every record\n");
         return 1;
+    }
+
+    // The message store, stored newest first as the list keeps it.
+    {
+        QVariantList stored;
+        for (int i = kMessages; i > 0; --i)
+            stored << message(i);
+        QVariantList fresh;
+        for (int i = kMessages + 1; i <= kMessages + kNewMessages; ++i)
+            fresh << message(i);
+        const QVariant reply = QVariantMap{
+            {QStringLiteral("code"), 1},
+            {QStringLiteral("data"), QVariantMap{{QStringLiteral("list"), fresh}, {QStringLiteral("time"), QStringLiteral("1")}}}};
+        ok = report(
+                 "messages, 10,000 loaded and merged",
+                 [&] {
+                     MsgList::instance()->loadByDisk();
+                     MsgList::instance()->CMDCallback_data_cmd(nullptr, reply, QStringLiteral("get_message"));
+                 },
+                 MsgList::filePath(),
+                 [&] { plat::PropertyList::writeFile(MsgList::filePath(), stored, plat::PropertyList::Format::Binary); },
+                 kMessageLimitSeconds) &&
+             ok;
+        if (MsgList::instance()->getMsgList().size() != kMessages + kNewMessages) {
+            std::fprintf(stderr, "the message list did not merge every message\n");
+            return 1;
+        }
     }
 
     QVariantMap keys;

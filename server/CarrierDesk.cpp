@@ -68,6 +68,7 @@ CarrierDesk::CarrierDesk(Catalogue& db, const ServerOptions& options, CommandHan
                              " outcome INTEGER NOT NULL)"));
     m_db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS carrier_openings (uid INTEGER NOT NULL, type INTEGER NOT NULL,"
                              " since INTEGER NOT NULL, PRIMARY KEY (uid, type))"));
+    closeServicesAtStart();
 }
 
 int CarrierDesk::carrierOf(const QString& mobile)
@@ -257,8 +258,7 @@ QJsonObject CarrierDesk::setTone(const QVariantMap& user, qint64 ringid, int idt
     const int state = row.value(QStringLiteral("diystate")).toInt();
     if (state == kRefused)
         return carrierAnswer(0, QStringLiteral("该彩铃未通过审核，无法设置"));
-    if (state == kPendingReview)
-        return carrierAnswer(0, QStringLiteral("该彩铃正在审核中，请稍后再试"));
+    const bool inReview = takesSettingInReview(state);
 
     const qint64 rowId = row.value(QStringLiteral("id")).toLongLong();
     QStringList merged = callerList(row.value(QStringLiteral("caller")).toString());
@@ -287,9 +287,16 @@ QJsonObject CarrierDesk::setTone(const QVariantMap& user, qint64 ringid, int idt
     if (m_db.exec(QStringLiteral("UPDATE user_crbt SET caller = ?, callername = ? WHERE id = ?"),
                   {merged.join(QLatin1Char(',')), callername, rowId})
             != 1
-        || !makePending(rowId, kPendingSetting, kActive))
+        || (!inReview && !makePending(rowId, kPendingSetting, kActive)))
         return failed(QStringLiteral("设置失败，请稍后再试"));
     return carrierAnswer(kResOk, QStringLiteral("设置成功"));
+}
+
+// A tone still in the carrier's review takes its callers now; they hear it
+// once the review passes (the review's outcome decides its state).
+bool CarrierDesk::takesSettingInReview(int state)
+{
+    return state == kPendingReview;
 }
 
 QJsonObject CarrierDesk::delCrbtSetting(const CommandQuery& q, const QVariantMap& user)
@@ -344,16 +351,20 @@ QJsonObject CarrierDesk::getCrbtSpinfo(const QVariantMap& user)
     settle(user.value(QStringLiteral("uid")).toLongLong());
     const int carrier = carrierOf(mobile);
     const Limits limits = limitsOf(carrier);
-    const QJsonObject crbtOption{{QStringLiteral("type"), 1}, {QStringLiteral("url"), QString()},
-                                 {QStringLiteral("value"), QStringLiteral("10086")}};
-    const QJsonObject diyOption{{QStringLiteral("type"), carrier == 1 ? 1 : 10}, {QStringLiteral("url"), QString()},
-                                {QStringLiteral("value"), QStringLiteral("10086")}};
+    const QJsonObject crbtOption = m_options.crbtRoute > 0
+        ? openingRoute(m_options.crbtRoute)
+        : QJsonObject{{QStringLiteral("type"), 1}, {QStringLiteral("url"), QString()},
+                      {QStringLiteral("value"), QStringLiteral("10086")}};
+    const QJsonObject diyOption = m_options.diyRoute > 0
+        ? openingRoute(m_options.diyRoute)
+        : QJsonObject{{QStringLiteral("type"), carrier == 1 ? 1 : 10}, {QStringLiteral("url"), QString()},
+                      {QStringLiteral("value"), QStringLiteral("10086")}};
     // Carrier 1 puts DIY first, carrier 2 offers DIY beside the catalogue, carrier 3 only the catalogue.
     return ok(QJsonObject{
         {QStringLiteral("res"), 1},
         {QStringLiteral("spcode"), carrier},
         {QStringLiteral("areacode"), areaOf(mobile)},
-        {QStringLiteral("checkphonemode"), 1},
+        {QStringLiteral("checkphonemode"), m_options.checkPhoneMode > 0 ? m_options.checkPhoneMode : 1},
         {QStringLiteral("isonline"), 1},
         {QStringLiteral("isothercrbt"), 1},
         {QStringLiteral("openCrbtOption"), crbtOption},
@@ -387,15 +398,15 @@ QJsonObject CarrierDesk::openCrbt(const CommandQuery& q, const QVariantMap& user
                               {QStringLiteral("message"), QStringLiteral("您输入的手机号码与该运营商不匹配")}});
     const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
     const QString pwd = q.value(QStringLiteral("pwd")).trimmed();
+    if (const std::optional<QJsonObject> chosen = chosenOpeningAnswer(type, phone, pwd, uid))
+        return *chosen;
     if (pwd == QLatin1String("-1")) {
         m_handler.issueCode(phone);
         return ok(QJsonObject{{QStringLiteral("res"), 1}, {QStringLiteral("message"), QStringLiteral("验证码已发送")}});
     }
     if (pwd.isEmpty()) {
         // A request without a code: the carrier confirms by SMS and opens the function later.
-        if (m_db.exec(QStringLiteral("INSERT OR REPLACE INTO carrier_openings (uid, type, since) VALUES (?, ?, ?)"),
-                      {uid, type == 2 ? 2 : 1, nowMs()})
-            <= 0)
+        if (!requestOpening(uid, type))
             return failed(QStringLiteral("开通请求发送失败，请稍后再试"));
         return ok(QJsonObject{{QStringLiteral("res"), kResOpenRequested},
                               {QStringLiteral("message"), QStringLiteral("处理成功，请等待确认短信")}});
@@ -415,7 +426,8 @@ QJsonObject CarrierDesk::getUploadurl(const CommandQuery& q, const QString& base
 {
     if (user.isEmpty())
         return notLoggedIn();
-    const QString policy = m_handler.uploadPolicy(q.value(QStringLiteral("filename")));
+    const QString policy = m_handler.uploadPolicy(q.value(QStringLiteral("filename")),
+                                                  user.value(QStringLiteral("uid")).toLongLong());
     return ok(QJsonObject{{QStringLiteral("url"), base + QStringLiteral("/upload")},
                           {QStringLiteral("policy"), policy},
                           {QStringLiteral("signature"), m_handler.uploadSignature(policy)}});
@@ -463,4 +475,72 @@ QJsonObject CarrierDesk::uploadUserring(const CommandQuery& q, const QVariantMap
     if (rowId <= 0 || !makePending(rowId, kPendingReview, failsReview(title) ? kRefused : kActive))
         return failed(QStringLiteral("上传失败，请稍后再试"));
     return ok(QJsonObject{{QStringLiteral("userringid"), ringid}});
+}
+
+// ---------------------------------------------------------------- opening steps chosen by tests
+
+QJsonObject CarrierDesk::openingRoute(int route) const
+{
+    // What the carrier names for each route: an SMS recipient and body, a web
+    // or WAP address, a hotline, or a text to read.
+    QString url;
+    QString value;
+    switch (route) {
+    case 5:
+        url = QStringLiteral("10658000");
+        value = QStringLiteral("KTCL");
+        break;
+    case 6: url = QStringLiteral("https://crbt.carrier.example/open"); break;
+    case 7: url = QStringLiteral("http://wap.carrier.example/crbt"); break;
+    case 8: url = QStringLiteral("400-800-1234"); break;
+    case 9: value = QStringLiteral("请携带身份证到当地营业厅办理彩铃业务。"); break;
+    default: break;
+    }
+    return QJsonObject{{QStringLiteral("type"), route}, {QStringLiteral("url"), url}, {QStringLiteral("value"), value}};
+}
+
+bool CarrierDesk::requestOpening(qint64 uid, int type)
+{
+    return m_db.exec(QStringLiteral("INSERT OR REPLACE INTO carrier_openings (uid, type, since) VALUES (?, ?, ?)"),
+                     {uid, type == 2 ? 2 : 1, nowMs()})
+        > 0;
+}
+
+std::optional<QJsonObject> CarrierDesk::chosenOpeningAnswer(int type, const QString& phone, const QString& pwd, qint64 uid)
+{
+    const int route = type == 2 ? m_options.diyRoute : m_options.crbtRoute;
+    if (pwd == QLatin1String("-1") || (m_options.openResult == 0 && route == 0))
+        return std::nullopt;
+    const QString column = type == 2 ? QStringLiteral("isdiy") : QStringLiteral("iscrbt");
+    if (m_options.openResult != 0) {
+        const int res = m_options.openResult;
+        if (res == kResOk && (pwd.isEmpty() ? !requestOpening(uid, type)
+                                            : m_db.exec(QStringLiteral("UPDATE users SET %1 = 1 WHERE uid = ?").arg(column), {uid}) != 1))
+            return failed(QStringLiteral("开通失败，请稍后再试"));
+        return ok(QJsonObject{{QStringLiteral("res"), res}, {QStringLiteral("message"), QStringLiteral("运营商答复%1").arg(res)}});
+    }
+    if (pwd.isEmpty()) {
+        // Route 1 is accepted at once; route 4 waits for the user's SMS reply. Both open after the delay.
+        if (!requestOpening(uid, type))
+            return failed(QStringLiteral("开通请求发送失败，请稍后再试"));
+        return route == 4 ? ok(QJsonObject{{QStringLiteral("res"), kResOpenRequested},
+                                           {QStringLiteral("message"), QStringLiteral("处理成功，请等待确认短信")}})
+                          : ok(QJsonObject{{QStringLiteral("res"), kResOk}, {QStringLiteral("message"), QStringLiteral("开通请求已受理")}});
+    }
+    if (route != 2)
+        return std::nullopt;
+    // The stand-in carrier's service password is the number's last six digits reversed.
+    QString password = phone.right(6);
+    std::reverse(password.begin(), password.end());
+    if (pwd != password)
+        return ok(QJsonObject{{QStringLiteral("res"), 1010}, {QStringLiteral("message"), QStringLiteral("服务密码错误")}});
+    if (m_db.exec(QStringLiteral("UPDATE users SET %1 = 1 WHERE uid = ?").arg(column), {uid}) != 1)
+        return failed(QStringLiteral("开通失败，请稍后再试"));
+    return ok(QJsonObject{{QStringLiteral("res"), kResOk}, {QStringLiteral("message"), QStringLiteral("开通成功")}});
+}
+
+void CarrierDesk::closeServicesAtStart()
+{
+    if (m_options.servicesClosed)
+        m_db.exec(QStringLiteral("UPDATE users SET iscrbt = 0, isdiy = 0"));
 }

@@ -7,6 +7,7 @@
 #include <QVariantMap>
 
 #include <mutex>
+#include <optional>
 
 class Catalogue;
 class CommandHandler;
@@ -60,6 +61,16 @@ private:
 
     QJsonObject setTone(const QVariantMap& user, qint64 ringid, int idtype, const QStringList& callers,
                         const QString& callername);
+    // The opening steps a test chose (ServerOptions): the route object of a
+    // function in the carrier information, the answer to an opening request
+    // (none: the carrier's own), and the functions closed at start.
+    QJsonObject openingRoute(int route) const;
+    std::optional<QJsonObject> chosenOpeningAnswer(int type, const QString& phone, const QString& pwd, qint64 uid);
+    void closeServicesAtStart();
+    // Records an opening the carrier finishes after its delay; false when not stored.
+    bool requestOpening(qint64 uid, int type);
+
+    static bool takesSettingInReview(int state);
     // Settles what the carrier has finished for the user.
     void settle(qint64 uid);
     // Marks a user_crbt row pending until the delay has passed; false when not stored.

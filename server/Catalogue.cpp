@@ -1,5 +1,7 @@
 #include "Catalogue.h"
 
+#include "MessageDesk.h"
+
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -203,6 +205,8 @@ void Catalogue::createSchema()
         " time INTEGER)",
         "CREATE TABLE IF NOT EXISTS feedback (id INTEGER PRIMARY KEY, uid INTEGER, content TEXT, ver TEXT, time INTEGER)",
         "CREATE TABLE IF NOT EXISTS spreads (id INTEGER PRIMARY KEY, uid INTEGER, phone TEXT, time INTEGER)",
+        "CREATE TABLE IF NOT EXISTS inbox (uid INTEGER NOT NULL, objid INTEGER NOT NULL, delivered INTEGER NOT NULL,"
+        " PRIMARY KEY (uid, objid))",
     };
     for (const char* sql : kSchema)
         exec(QString::fromUtf8(sql));
@@ -282,10 +286,7 @@ void Catalogue::fillDemoData()
              {1000 + (i % 6) * 5, QStringLiteral("参赛作品%1").arg(i + 1), QStringLiteral("1390013%1").arg(1000 + i),
               (i * 7) % 40, now - i * 3600});
 
-    exec(QStringLiteral("INSERT INTO messages (objid, title, content, time, address, type, btype) VALUES"
-                        " (1, ?, ?, ?, '1', 1, 0), (2, ?, ?, ?, '/web/notice.html', 3, 0)"),
-         {QStringLiteral("新歌上架"), QStringLiteral("[流行金曲]"), (now - 7200) * 1000, QStringLiteral("系统公告"),
-          QStringLiteral("欢迎使用铃声客户端"), (now - 3600) * 1000});
+    MessageDesk::fillDemo(*this, now);
 
     exec(QStringLiteral("INSERT INTO ads (adid, adtype, adlinktype, adlink, adltype) VALUES"
                         " (1, 1, 1, '/web/promo.html', 0), (2, 2, 2, ?, 0), (3, 3, 0, ?, 0)"),

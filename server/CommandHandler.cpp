@@ -7,6 +7,7 @@
 #include "CatalogueDesk.h"
 #include "Desk.h"
 #include "MarketingDesk.h"
+#include "MessageDesk.h"
 #include "Crypto.h"
 #include "ServerOptions.h"
 #include "UpdatePackage.h"
@@ -26,7 +27,7 @@ using namespace desk;
 
 namespace {
 
-constexpr int kMaxPicture = 2 << 20; // head pictures above 2 MB are refused
+constexpr int kMaxPicture = 12 << 20; // head pictures above 12 MB are refused (a phone photo fits)
 constexpr int kCodeLifetime = 600;   // seconds a verification code stays valid
 
 QString passwordHash(const QString& salt, const QString& password)
@@ -68,7 +69,7 @@ CommandHandler::CommandHandler(Catalogue& catalogue, const ServerOptions& option
         {QStringLiteral("get_listen"), &CommandHandler::getPlay},
         {QStringLiteral("get_recommend"), &CommandHandler::getRecommend},
         {QStringLiteral("search_content"), &CommandHandler::searchContent},
-        {QStringLiteral("get_message"), &CommandHandler::getMessage},
+        {QStringLiteral("get_message"), [](CommandHandler& h, Call& c) { return MessageDesk(h.m_db, h.m_options).getMessage(c.q, c.base, c.user); }},
         {QStringLiteral("login"), &CommandHandler::login},
         {QStringLiteral("set_userinfo"), &CommandHandler::setUserinfo},
         {QStringLiteral("send_vcode"), &CommandHandler::sendVcode},
@@ -175,10 +176,16 @@ QJsonObject CommandHandler::login(Call& c)
             user = m_db.row(QStringLiteral("SELECT * FROM users WHERE username = ?"), {name});
         }
     } else {
-        user = token.isEmpty()
-            ? m_db.row(QStringLiteral("SELECT * FROM users WHERE usercode = ? AND (token IS NULL OR token = '')"
-                                      " AND (username IS NULL OR username = '') ORDER BY uid LIMIT 1"), {usercode})
-            : m_db.row(QStringLiteral("SELECT * FROM users WHERE token = ?"), {token});
+        const QVariantMap untokened =
+            m_db.row(QStringLiteral("SELECT * FROM users WHERE usercode = ? AND (token IS NULL OR token = '')"
+                                    " AND (username IS NULL OR username = '') ORDER BY uid LIMIT 1"), {usercode});
+        user = token.isEmpty() ? untokened : m_db.row(QStringLiteral("SELECT * FROM users WHERE token = ?"), {token});
+        // The device's user signed in before its push token came: the token
+        // is now its own, so the account (and a number bound to it) stays.
+        if (user.isEmpty() && !token.isEmpty() && !untokened.isEmpty()) {
+            m_db.exec(QStringLiteral("UPDATE users SET token = ? WHERE uid = ?"), {token, untokened.value(QStringLiteral("uid"))});
+            user = m_db.row(QStringLiteral("SELECT * FROM users WHERE uid = ?"), {untokened.value(QStringLiteral("uid"))});
+        }
         if (user.isEmpty()) {
             if (!autoregister)
                 return failed(QStringLiteral("用户不存在"));
@@ -289,7 +296,7 @@ QJsonObject CommandHandler::userBinding(Call& c)
         return failed(QStringLiteral("手机号码有误"));
     const int result = checkCode(mobile, c.q.value(QStringLiteral("code")).trimmed());
     if (result != 1)
-        return failed(result == 1011 ? QStringLiteral("验证码已过期，请重新获取") : QStringLiteral("验证码错误"));
+        return failed(result == 1011 ? QStringLiteral("验证码已过期，请重新获取") : QStringLiteral("验证码错误"), result);
     m_db.exec(QStringLiteral("UPDATE users SET mobile = ?, istruemobile = 1 WHERE uid = ?"),
               {mobile, c.user.value(QStringLiteral("uid"))});
     return ok({}, QStringLiteral("绑定成功"));
@@ -343,10 +350,11 @@ QJsonObject CommandHandler::checkIn(Call& c)
 
 // ---- uploads ------------------------------------------------------------
 
-QString CommandHandler::uploadPolicy(const QString& fileName) const
+QString CommandHandler::uploadPolicy(const QString& fileName, qint64 uid) const
 {
     const QJsonObject policy{{QStringLiteral("filename"), fileName},
-                             {QStringLiteral("expires"), QDateTime::currentSecsSinceEpoch() + 3600}};
+                             {QStringLiteral("expires"), QDateTime::currentSecsSinceEpoch() + 3600},
+                             {QStringLiteral("uid"), uid}};
     return QString::fromLatin1(QJsonDocument(policy).toJson(QJsonDocument::Compact).toBase64());
 }
 
@@ -355,11 +363,12 @@ QString CommandHandler::uploadSignature(const QString& policy) const
     return plat::Crypto::md5HexUpper((policy + m_signKey).toUtf8());
 }
 
-bool CommandHandler::checkUpload(const QString& policy, const QString& signature) const
+bool CommandHandler::checkUpload(const QString& policy, const QString& signature, QString* uid) const
 {
     if (policy.isEmpty() || signature != uploadSignature(policy))
         return false;
     const QJsonObject decoded = QJsonDocument::fromJson(QByteArray::fromBase64(policy.toLatin1())).object();
+    *uid = QString::number(decoded.value(QStringLiteral("uid")).toInteger());
     return decoded.value(QStringLiteral("expires")).toInteger() >= QDateTime::currentSecsSinceEpoch();
 }
 
@@ -481,23 +490,3 @@ QJsonObject CommandHandler::getLyric(Call& c)
     return out;
 }
 
-QJsonObject CommandHandler::getMessage(Call& c)
-{
-    const qint64 since = toLong(c.q.value(QStringLiteral("datetime")), 0);
-    QJsonArray list;
-    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT * FROM messages WHERE time > ? ORDER BY time DESC"), {since})) {
-        list.append(QJsonObject{
-            {QStringLiteral("objid"), row.value(QStringLiteral("objid")).toLongLong()},
-            {QStringLiteral("title"), row.value(QStringLiteral("title")).toString()},
-            {QStringLiteral("content"), row.value(QStringLiteral("content")).toString()},
-            {QStringLiteral("time"), row.value(QStringLiteral("time")).toLongLong()},
-            {QStringLiteral("address"), absolute(c.base, row.value(QStringLiteral("address")).toString())},
-            {QStringLiteral("type"), row.value(QStringLiteral("type")).toInt()},
-            {QStringLiteral("btype"), row.value(QStringLiteral("btype")).toInt()},
-            {QStringLiteral("isNew"), true},
-            {QStringLiteral("hasRead"), false},
-        });
-    }
-    return ok(QJsonObject{{QStringLiteral("list"), list},
-                          {QStringLiteral("time"), QString::number(QDateTime::currentMSecsSinceEpoch())}});
-}

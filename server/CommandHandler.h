@@ -33,10 +33,11 @@ public:
     // baseUrl: "http://host:port", the prefix of every address in the reply.
     QJsonObject handle(const QString& service, const CommandQuery& query, const QString& baseUrl);
 
-    // The upload address's policy and signature for a file name, and their check.
-    QString uploadPolicy(const QString& fileName) const;
+    // The upload address's policy and signature for a user's file, and their
+    // check, which gives the user the policy was made for.
+    QString uploadPolicy(const QString& fileName, qint64 uid) const;
     QString uploadSignature(const QString& policy) const;
-    bool checkUpload(const QString& policy, const QString& signature) const;
+    bool checkUpload(const QString& policy, const QString& signature, QString* uid) const;
     // Records an uploaded file; its id.
     qint64 recordUpload(const QString& storedName, const QString& original, qint64 size);
 
@@ -63,7 +64,6 @@ private:
     QJsonObject getPlay(Call& c);
     QJsonObject getRecommend(Call& c);
     QJsonObject searchContent(Call& c);
-    QJsonObject getMessage(Call& c);
     QJsonObject login(Call& c);
     QJsonObject setUserinfo(Call& c);
     QJsonObject sendVcode(Call& c);

@@ -270,10 +270,6 @@ bool RingServer::pictureInUse(const QString& kind, qint64 number) const
 bool RingServer::takeUploadQuota(const QString& uid, qint64 bytes, QString* why)
 {
     std::lock_guard lock(m_uploadMutex);
-    if (uid.isNull()) {
-        m_uploadedBytes += bytes;
-        return true;
-    }
     qint64& mine = m_uploadedByUid[uid];
     if (mine + bytes > m_options.uploadQuota) {
         *why = QStringLiteral("quota of uid %1").arg(uid);
@@ -292,13 +288,29 @@ void RingServer::returnUploadQuota(const QString& uid, qint64 bytes)
 {
     std::lock_guard lock(m_uploadMutex);
     m_uploadedBytes -= bytes;
-    if (!uid.isNull())
-        m_uploadedByUid[uid] -= bytes;
+    m_uploadedByUid[uid] -= bytes;
 }
 
 bool RingServer::run()
 {
-    return m_http && m_http->listen_after_bind();
+    const bool served = m_http && m_http->listen_after_bind();
+    std::lock_guard lock(m_runMutex);
+    m_served = true;
+    return served || m_stopping;
+}
+
+void RingServer::stop()
+{
+    std::lock_guard lock(m_runMutex);
+    if (m_stopping || m_served || !m_http)
+        return;
+    m_stopping = true;
+    // The library's stop does nothing before its accept loop runs; a
+    // listening socket shut down makes that loop's first accept fail instead.
+    if (m_http->is_running())
+        m_http->stop();
+    else
+        ::shutdown(m_listenSocket, SHUT_RDWR);
 }
 
 QString RingServer::baseUrl(const httplib::Request& req) const
@@ -506,18 +518,20 @@ void RingServer::handleUpload(const httplib::Request& req, httplib::Response& re
     const QString original = qs(file.filename);
     RequestLog::Arguments args{{QStringLiteral("filename"), original},
                                {QStringLiteral("size"), QString::number(file.content.size())}};
+    // Every upload counts against its uid's quota and the total: a signed
+    // one against the user its policy was made for, an unsigned (greeting)
+    // one against the uid it names.
+    QString uid;
     if (!greeting) {
         args << QPair<QString, QString>{QStringLiteral("policy"), QString()}
              << QPair<QString, QString>{QStringLiteral("signature"), QString()};
-        if (!m_commands->checkUpload(qs(req.get_file_value("policy").content), qs(req.get_file_value("signature").content))) {
+        if (!m_commands->checkUpload(qs(req.get_file_value("policy").content), qs(req.get_file_value("signature").content),
+                                     &uid)) {
             m_log->write(method, qs(req.path), args, QStringLiteral("refused: bad upload signature"));
             sendJson(res, QJsonObject{{QStringLiteral("code"), 403}, {QStringLiteral("msg"), QStringLiteral("上传签名无效")}});
             return;
         }
     }
-    // Unsigned (greeting) uploads: what one uid, and all of them, may store
-    // is bounded; signed ones only count towards the total.
-    QString uid;
     if (greeting) {
         static const QRegularExpression kUid(QStringLiteral("^\\d{1,12}$"));
         uid = qs(req.get_param_value("uid"));

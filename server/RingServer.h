@@ -45,8 +45,10 @@ public:
 
     // Opens the data folder and binds the port; the bound port, or -1 with *error.
     int bind(QString* error);
-    // Serves until the process ends.
+    // Serves until stop(); false when serving failed.
     bool run();
+    // Makes run() return once the requests in flight are answered. Any thread.
+    void stop();
 
 private:
     // A GET handler gets the route's captures (0: the whole path).
@@ -55,7 +57,6 @@ private:
     void get(const std::string& pattern, Handler handler);
     bool redispatchIgnoringRange(const httplib::Request& req, httplib::Response& res);
     bool pictureInUse(const QString& kind, qint64 number) const;
-    // uid null: a signed upload, which only counts towards the total.
     bool takeUploadQuota(const QString& uid, qint64 bytes, QString* why);
     void returnUploadQuota(const QString& uid, qint64 bytes);
 
@@ -80,10 +81,13 @@ private:
     QString m_signKey;
     int m_port = -1;
     int m_listenSocket = -1;
+    std::mutex m_runMutex;
+    bool m_stopping = false;
+    bool m_served = false;
     std::unique_ptr<httplib::Server> m_http;
     std::vector<std::pair<QRegularExpression, Handler>> m_getRoutes;
     std::mutex m_uploadMutex;
-    QHash<QString, qint64> m_uploadedByUid; // unsigned uploads since start
+    QHash<QString, qint64> m_uploadedByUid; // uploads since start
     qint64 m_uploadedBytes = 0;             // everything in the uploads folder
     std::unique_ptr<GenerationQueue> m_generation;
     std::unique_ptr<Catalogue> m_catalogue;

@@ -35,6 +35,17 @@ bool ServerOptions::setFault(const QString& name, const QString& value)
         carrierDelayMs = qint64(seconds * 1000);
         return true;
     }
+    if (name == QLatin1String("message-reply")) {
+        static const QStringList kReplies{QStringLiteral("normal"), QStringLiteral("null"), QStringLiteral("wrong-types")};
+        messageReply = int(kReplies.indexOf(value));
+        if (messageReply < 0) {
+            messageReply = 0;
+            return false;
+        }
+        return true;
+    }
+    if (setCarrierStep(name, value))
+        return true;
     if (name == QLatin1String("only")) {
         only = value;
         return true;
@@ -45,6 +56,23 @@ bool ServerOptions::setFault(const QString& name, const QString& value)
         html404 = toFlag(value);
     else if (name == QLatin1String("ignore-range"))
         ignoreRange = toFlag(value);
+    else
+        return false;
+    return true;
+}
+
+bool ServerOptions::setCarrierStep(const QString& name, const QString& value)
+{
+    bool ok = false;
+    const int number = value.toInt(&ok);
+    if (name == QLatin1String("crbt-route") && ok && number >= 0 && number <= 9)
+        crbtRoute = number;
+    else if (name == QLatin1String("diy-route") && ok && number >= 0 && number <= 10)
+        diyRoute = number;
+    else if (name == QLatin1String("check-phone-mode") && ok && number >= 0)
+        checkPhoneMode = number;
+    else if (name == QLatin1String("open-result") && ok && number >= 0)
+        openResult = number;
     else
         return false;
     return true;
@@ -68,6 +96,10 @@ bool ServerOptions::parse(const QStringList& args, QString* error)
         const QString name = arg.mid(2);
         if (name == QLatin1String("test-control")) {
             testControl = true;
+            continue;
+        }
+        if (name == QLatin1String("services-closed")) {
+            servicesClosed = true;
             continue;
         }
         if (name == QLatin1String("update-forced")) {
@@ -126,8 +158,8 @@ QString ServerOptions::usage()
         "  --update-address URL     offered by check_in; --update-forced makes it forced\n"
         "  --update-package ZIP     offer this package, signed, with its .sig beside it\n"
         "  --update-key FILE        the package's Ed25519 signing key (base64 of the 32-byte seed)\n"
-        "  --upload-quota BYTES     unsigned uploads one uid may store (default 32 MB)\n"
-        "  --upload-total BYTES     bytes the uploads folder may hold for unsigned uploads (default 1 GB)\n"
+        "  --upload-quota BYTES     uploads one uid may store (default 32 MB)\n"
+        "  --upload-total BYTES     bytes the uploads folder may hold (default 1 GB)\n"
         "faults for served files (tests):\n"
         "  --throttle BPS           send at most BPS bytes per second\n"
         "  --drop-after N           close the connection after N body bytes\n"
@@ -137,5 +169,12 @@ QString ServerOptions::usage()
         "  --ignore-range           answer 200 with the whole file\n"
         "  --carrier-delay S        the carrier settles settings, reviews and openings after S seconds (default 5)\n"
         "  --only TEXT              apply the faults only to paths containing TEXT\n"
-        "  --test-control           allow GET /_test/options?name=value to change faults\n");
+        "  --message-reply KIND     get_message answers normal, null (\"data\": null) or wrong-types data\n"
+        "  --test-control           allow GET /_test/options?name=value to change faults\n"
+        "the carrier's opening steps (tests):\n"
+        "  --crbt-route N           the ring-back tone's opening route 1-9 in the carrier information\n"
+        "  --diy-route N            the DIY function's opening route 1-10\n"
+        "  --check-phone-mode N     the carrier information's phone-check mode\n"
+        "  --open-result RES        answer every opening request with this result code\n"
+        "  --services-closed        every user's ring-back tone and DIY functions are closed at start\n");
 }

@@ -34,11 +34,25 @@ struct ServerOptions
     // an opening request (milliseconds); changeable at run time.
     qint64 carrierDelayMs = 5000;
 
+    // get_message's reply spoiled on purpose (MessageDesk::Fault); changeable at run time.
+    int messageReply = 0;
+    // The carrier's opening steps (0: the carrier's own): the route of the
+    // ring-back tone and of the DIY function in the carrier information, its
+    // phone-check mode, and the "res" every opening request is answered with.
+    int crbtRoute = 0;
+    int diyRoute = 0;
+    int checkPhoneMode = 0;
+    int openResult = 0;
+    // Every user's ring-back tone and DIY functions are closed at start.
+    bool servicesClosed = false;
+
     // Parses argv; false with a message in *error for an unknown or bad option.
     bool parse(const QStringList& args, QString* error);
     // Applies one fault by its option name without the dashes ("throttle", ...).
     bool setFault(const QString& name, const QString& value);
     bool faultApplies(const QString& path) const;
+    // The carrier-step options by name ("crbt-route", ...); false when not one of them or bad.
+    bool setCarrierStep(const QString& name, const QString& value);
 
     static QString usage();
 };

@@ -2,11 +2,13 @@
 #include "ServerOptions.h"
 
 #include "Paths.h"
+#include "QuitSignals.h"
 #include "Settings.h"
 
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <thread>
 
 int main(int argc, char** argv)
 {
@@ -31,6 +33,10 @@ int main(int argc, char** argv)
         options.port = settings.value(QStringLiteral("port")).toInt();
 
     RingServer server(options, settings);
+    // SIGTERM, SIGHUP and SIGINT end the server once the requests in flight
+    // are answered; the catalogue closes with it.
+    QObject::connect(plat::QuitSignals::instance(), &plat::QuitSignals::quitRequested, &app, [&server] { server.stop(); });
+    plat::QuitSignals::instance()->watch();
     const int port = server.bind(&error);
     if (port < 0) {
         std::fprintf(stderr, "ringserver: %s\n", qPrintable(error));
@@ -38,5 +44,12 @@ int main(int argc, char** argv)
     }
     std::printf("listening on %d\n", port);
     std::fflush(stdout);
-    return server.run() ? 0 : 1;
+    bool served = false;
+    std::thread serving([&] {
+        served = server.run();
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    });
+    app.exec();
+    serving.join();
+    return served ? 0 : 1;
 }

@@ -1,18 +1,24 @@
 #include "PallimorAppDelegate.h"
 
+#include "AccountHomeController.h"
 #include "ActivityCaseListController.h"
 #include "ActivityDetailController.h"
 #include "ActivityExplainController.h"
 #include "ActivityHomeController.h"
 #include "AddressBook.h"
 #include "AppLifecycle.h"
+#include "BindViewController.h"
+#include "CheckTelController.h"
 #include "Analytics.h"
 #include "Bundle.h"
 #include "CMDHelper.h"
 #include "CMDs.h"
 #include "CRBTManager.h"
+#include "CRBTReplaceController.h"
+#include "ColorRingMainMgrController.h"
 #include "CRBTServiceHooks.h"
 #include "ContactData.h"
+#include "CRBTSettingAfterDeletedController.h"
 #include "ContactHomeController.h"
 #include "DemoDevice.h"
 #include "DownList.h"
@@ -24,13 +30,16 @@
 #include "LibHomeController.h"
 #include "LocalLibHomeController.h"
 #include "MarketingManager.h"
+#include "MsgList.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
+#include "NotificationViewController.h"
 #include "OpenUrlChannel.h"
 #include "PageBase.h"
 #include "PageRingDIY.h"
 #include "Outside.h"
 #include "PageRegistry.h"
+#include "PaymentController.h"
 #include "PictureHomeController.h"
 #include "PushService.h"
 #include "RingListController.h"
@@ -43,6 +52,7 @@
 #include "UploadList.h"
 #include "UserDefaults.h"
 #include "UserInfo.h"
+#include "UserCenterController.h"
 #include "UserManager.h"
 #include "WeChat.h"
 #include "setUtil.h"
@@ -136,6 +146,21 @@ void PallimorAppDelegate::registerPages()
     PageRegistry::add(QStringLiteral("ActivityCaseListController"),
                       [](QObject* parent) { return new ActivityCaseListController(parent); });
     PageRegistry::add(QStringLiteral("PageRingDIY"), [](QObject* parent) { return new PageRingDIY(parent); });
+    PageRegistry::add(QStringLiteral("AccountHomeController"),
+                      [](QObject* parent) { return new AccountHomeController(parent); });
+    PageRegistry::add(QStringLiteral("CheckTelController"), [](QObject* parent) { return new CheckTelController(parent); });
+    PageRegistry::add(QStringLiteral("BindViewController"), [](QObject* parent) { return new BindViewController(parent); });
+    PageRegistry::add(QStringLiteral("UserCenterController"),
+                      [](QObject* parent) { return new UserCenterController(parent); });
+    PageRegistry::add(QStringLiteral("CRBTSettingAfterDeletedController"),
+                      [](QObject* parent) { return new CRBTSettingAfterDeletedController(parent); });
+    PageRegistry::add(QStringLiteral("PaymentController"), [](QObject* parent) { return new PaymentController(parent); });
+    PageRegistry::add(QStringLiteral("ColorRingMainMgrController"),
+                      [](QObject* parent) { return new ColorRingMainMgrController(parent); });
+    PageRegistry::add(QStringLiteral("CRBTReplaceController"),
+                      [](QObject* parent) { return new CRBTReplaceController(parent); });
+    PageRegistry::add(QStringLiteral("NotificationViewController"),
+                      [](QObject* parent) { return new NotificationViewController(parent); });
 }
 
 bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVariantMap& launchOptions)
@@ -164,7 +189,7 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
 
     // 5
     LocalRecordManager::doLoadAll();
-    PageRegistry::notAvailable(QStringLiteral("MsgList::loadByDisk"));
+    MsgList::instance()->loadByDisk();
     DownList::instance()->loadByDisk();
     Global::loadByDisk();
     UploadList::instance()->loadTrackByDisk();
@@ -254,7 +279,7 @@ void PallimorAppDelegate::doLogin()
     CMDs::CMD_record_point_upload_point(nullptr, QStringLiteral("1"));
     CMDs::CMD_check_in_token(this, token);
     if (Global::isLogined())
-        PageRegistry::notAvailable(QStringLiteral("MsgList::getMsgListCallBack_action"));
+        MsgList::instance()->getMsgListCallBack_action(plat::Action::of(this, &PallimorAppDelegate::onCallBackGetMsgList));
     else
         UserManager::instance()->doLogin(this);
     // Only now: the statistics point above would start a login of its own.
@@ -263,7 +288,7 @@ void PallimorAppDelegate::doLogin()
 
 void PallimorAppDelegate::CallbackAfterLoginFinished()
 {
-    PageRegistry::notAvailable(QStringLiteral("MsgList::updateMessage_action"));
+    MsgList::instance()->updateMessage_action(plat::Action::of(this, &PallimorAppDelegate::onCallBackGetMsgList));
     firstLoginBack = true;
     if (viewController_)
         viewController_->onUserLoaddingFinished();
@@ -372,7 +397,10 @@ void PallimorAppDelegate::applicationDidBecomeActive()
 
 void PallimorAppDelegate::applicationWillTerminate()
 {
-    Global::saveCheckDate(QString());
+    // On the phone the end comes from the background, just after a save of
+    // everything; here a closed window or a signal ends the program from
+    // anywhere, so the same pass runs (it stamps the end time too).
+    applicationWillResignActive();
 }
 
 void PallimorAppDelegate::application_didRegisterForRemoteNotificationsWithDeviceToken(const QByteArray& token)

@@ -1,25 +1,36 @@
 #include "RootViewController.h"
 
+#include "AccountHomeController.h"
 #include "ActivityDetailController.h"
 #include "ActivityExplainController.h"
 #include "AddressBook.h"
+#include "BindViewController.h"
+#include "CheckTelController.h"
 #include "CMDs.h"
+#include "CRBTSettingAfterDeletedController.h"
+#include "CRBTReplaceController.h"
+#include "ColorRingMainMgrController.h"
 #include "ContactData.h"
 #include "ContactHomeController.h"
 #include "FriendDetailController.h"
 #include "FriendManagerController.h"
 #include "Global.h"
+#include "HelpSetRingController.h"
 #include "LibHomeController.h"
 #include "LocalLibHomeController.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
 #include "MessageBadge.h"
+#include "NotificationViewController.h"
 #include "PageRegistry.h"
 #include "PageRingDIY.h"
+#include "PaymentController.h"
 #include "PictureHomeController.h"
-#include "PlaceholderController.h"
 #include "PlayUtil.h"
 #include "RingListController.h"
+#include "UserCenterController.h"
+#include "SPProc.h"
+#include "SPProcGeneral.h"
 #include "UserCrbtSearch.h"
 #include "ui/ImageView.h"
 
@@ -41,6 +52,10 @@ RootViewController::RootViewController(QObject* parent) : PushBaseController(par
         UserCrbtSearch::instance()->setDelegate(nullptr);
         UserCrbtSearch::instance()->doCancelSearch();
     };
+    m_crbtPoll.refreshWizard = [this] {
+        if (auto* wizard = qobject_cast<PaymentController*>(kept_.value(QStringLiteral("PaymentController"))))
+            wizard->refreshCrbtOpenState();
+    };
 }
 
 RootViewController::~RootViewController()
@@ -50,6 +65,7 @@ RootViewController::~RootViewController()
     if (loadedHub == this) {
         loadedHub = nullptr;
         IRootPage::set_root(nullptr);
+        NotifyPageHub::setInstance(nullptr);
         RootViewHook::setInstance(nullptr);
     }
 }
@@ -64,6 +80,7 @@ void RootViewController::viewDidLoad()
     PushBaseController::viewDidLoad();
     loadedHub = this;
     IRootPage::set_root(this);
+    NotifyPageHub::setInstance(this);
     RootViewHook::setInstance(this);
 
     const qreal h = Global::maxContentScreenHeight();
@@ -76,15 +93,10 @@ void RootViewController::viewDidLoad()
     Global::setEditRingtoneState(false);
 
     _mainHome = new MainViewController(this);
-    // Made ahead, not asked for by the person: no notice while it is not built.
-    if (PageRegistry::has(QStringLiteral("AccountHomeController")))
-        _accountHome = keptPage(QStringLiteral("AccountHomeController"));
+    _accountHome = qobject_cast<AccountHomeController*>(keptPage(QStringLiteral("AccountHomeController")));
     _menuController = new QzMenuController(this);
     _menuController->initWithRootViewController(_mainHome);
-    // The menu needs a left page to slide to; until the account home is wired
-    // in, a placeholder of it stands there.
-    _menuController->setLeftViewController(_accountHome ? _accountHome.data()
-                                                        : new PlaceholderController(QStringLiteral("我的"), QzMenuController::openX, this));
+    _menuController->setLeftViewController(_accountHome);
     doPushViewController_animated(_menuController, false);
     if (Global::getSystemVersionFirstNumber() < 5)
         _mainHome->viewDidAppear(false);
@@ -282,6 +294,19 @@ bool RootViewController::gotoRingListController_trk(const TrackInfoPtr& trk)
     return true;
 }
 
+void RootViewController::gotoNewRingListController_trk(const TrackInfoPtr& column, ViewController* parentPage)
+{
+    auto* list = qobject_cast<RingListController*>(PageRegistry::make(QStringLiteral("RingListController"), nullptr));
+    if (!list || !column)
+        return;
+    // Without a parent the stack owns it and releases it once it leaves.
+    list->parentController = parentPage;
+    layOut(list);
+    doPushViewController_animated(list, true);
+    list->setNavTitle(column->trkName);
+    list->bindData(column);
+}
+
 void RootViewController::gotoLocalHomeView()
 {
     if (auto* page = qobject_cast<LocalLibHomeController*>(pushKept(QStringLiteral("LocalLibHomeController"))))
@@ -297,39 +322,43 @@ void RootViewController::gotoLocalHomeViewOnDown()
 
 void RootViewController::gotoColorRingMgrView()
 {
-    // Made before the carrier gate, which comes with the ring-back tone service.
     if (!keptPage(QStringLiteral("ColorRingMainMgrController")))
         return;
-    bindLater(QStringLiteral("SPProc::onGotoColorRingMgrViewWithTarget_action_context"));
-    if (pushOrPopToKept(QStringLiteral("ColorRingMainMgrController")))
-        bindLater(QStringLiteral("ColorRingMainMgrController::doLoadData"));
+    // The carrier processor may first lead the user elsewhere; it comes back here.
+    if (!SPProc::SP()->onGotoColorRingMgrViewWithTarget_action_context(
+            plat::Action::of(this, &RootViewController::gotoColorRingMgrView), QVariant()))
+        return;
+    if (auto* page = qobject_cast<ColorRingMainMgrController*>(pushOrPopToKept(QStringLiteral("ColorRingMainMgrController"))))
+        page->doLoadData();
 }
 
 void RootViewController::gotoEditableColorRingRemoteMgrView()
 {
     gotoColorRingMgrView();
-    if (kept_.value(QStringLiteral("ColorRingMainMgrController")))
-        bindLater(QStringLiteral("ColorRingMainMgrController::btnNavClick"));
+    auto* page = qobject_cast<ColorRingMainMgrController*>(kept_.value(QStringLiteral("ColorRingMainMgrController")));
+    if (page && currentController() == page && page->isViewLoaded()) {
+        page->btnNavClick(page->btnRemoteMgr);
+        page->showEditableColorRingRemote(true);
+    }
 }
 
-void RootViewController::gotoReplaceCRBTViewWithTrk_contacts_replaceType(const TrackInfoPtr&,
-                                                                        const QList<std::shared_ptr<ABContact>>&, int)
+void RootViewController::gotoReplaceCRBTViewWithTrk_contacts_replaceType(const TrackInfoPtr& trk,
+                                                                        const QList<std::shared_ptr<ABContact>>& contacts,
+                                                                        int replaceType)
 {
-    const QString page = QStringLiteral("CRBTReplaceController");
-    if (!keptPage(page))
+    const QString name = QStringLiteral("CRBTReplaceController");
+    if (!keptPage(name))
         return;
-    pushOrPopToKept(page);
-    bindLater(page + QStringLiteral("::doLoadDataWithReplaceTrk_contacts_replaceType"));
+    if (auto* page = qobject_cast<CRBTReplaceController*>(popToKept(name)))
+        page->doLoadDataWithReplaceTrk_contacts_replaceType(trk, contacts, replaceType);
 }
 
 void RootViewController::gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(
-    const TrackInfoPtr&, const QList<std::shared_ptr<ABContact>>&, int)
+    const TrackInfoPtr& trk, const QList<std::shared_ptr<ABContact>>& contacts, int replaceType)
 {
-    const QString page = QStringLiteral("CRBTSettingAfterDeletedController");
-    if (!keptPage(page))
-        return;
-    pushOrPopToKept(page);
-    bindLater(page + QStringLiteral("::doLoadDataWithReplaceTrk_contacts_replaceType"));
+    if (auto* page = qobject_cast<CRBTSettingAfterDeletedController*>(
+            popToKept(QStringLiteral("CRBTSettingAfterDeletedController"))))
+        page->doLoadDataWithReplaceTrk_contacts_replaceType(trk, contacts, replaceType);
 }
 
 void RootViewController::popToLibHome()
@@ -361,7 +390,7 @@ void RootViewController::gotoPictureHome_action(QObject* target, PictureHomeCont
 void RootViewController::gotoSettingView()
 {
     if (_accountHome)
-        doPushViewController_animated(_accountHome, true);
+        pushKept(QStringLiteral("AccountHomeController"));
     else
         PageRegistry::notAvailable(QStringLiteral("AccountHomeController"));
 }
@@ -407,44 +436,44 @@ void RootViewController::gotoSinaWeibo()
     pushKept(QStringLiteral("WeiboLoginController"), false);
 }
 
-void RootViewController::gotoUserCenter_action(const plat::Action&)
+void RootViewController::gotoUserCenter_action(const plat::Action& action)
 {
     CMDs::CMD_record_point_upload_point(nullptr, QStringLiteral("30"));
-    if (pushKept(QStringLiteral("UserCenterController")))
-        bindLater(QStringLiteral("UserCenterController::bindData_action"));
+    if (auto* page = qobject_cast<UserCenterController*>(pushKept(QStringLiteral("UserCenterController"))))
+        page->bindData_action(action);
 }
 
 void RootViewController::popToUserCenter()
 {
-    if (popToKept(QStringLiteral("UserCenterController")))
-        bindLater(QStringLiteral("UserCenterController::bindData_action"));
+    if (auto* page = qobject_cast<UserCenterController*>(popToKept(QStringLiteral("UserCenterController"))))
+        page->bindData_action(plat::Action());
 }
 
-void RootViewController::gotoCheckTelWithActivity_action(const plat::Action&)
+void RootViewController::gotoCheckTelWithActivity_action(const plat::Action& action)
 {
     PlayUtil::pause();
-    if (pushKept(QStringLiteral("CheckTelController")))
-        bindLater(QStringLiteral("CheckTelController::bindDataWithActivity_action"));
+    if (auto* page = qobject_cast<CheckTelController*>(pushKept(QStringLiteral("CheckTelController"))))
+        page->bindDataWithActivity_action(action);
 }
 
-void RootViewController::gotoCheckTel_action(const plat::Action&)
+void RootViewController::gotoCheckTel_action(const plat::Action& action)
 {
     PlayUtil::pause();
-    if (pushKept(QStringLiteral("CheckTelController")))
-        bindLater(QStringLiteral("CheckTelController::bindData_action"));
+    if (auto* page = qobject_cast<CheckTelController*>(pushKept(QStringLiteral("CheckTelController"))))
+        page->bindData_action(action);
 }
 
-void RootViewController::popToBindController_action(const plat::Action&)
+void RootViewController::popToBindController_action(const plat::Action& action)
 {
     if (ViewController* page = keptPage(QStringLiteral("BindViewController"))) {
-        if (currentController() != page)
-            bindLater(QStringLiteral("BindViewController::bindData_action_hasBack"));
         layOut(page);
         doPresentModalViewController_animated(page, true);
+        if (auto* bind = qobject_cast<BindViewController*>(page))
+            bind->bindData_action_hasBack(action, false);
     }
 }
 
-void RootViewController::gotoBindController_action(const plat::Action&)
+void RootViewController::gotoBindController_action(const plat::Action& action)
 {
     ViewController* page = keptPage(QStringLiteral("BindViewController"));
     if (!page)
@@ -453,13 +482,14 @@ void RootViewController::gotoBindController_action(const plat::Action&)
         layOut(page);
         doPushViewController_animated(page, true);
     }
-    bindLater(QStringLiteral("BindViewController::bindData_action_hasBack"));
+    if (auto* bind = qobject_cast<BindViewController*>(page))
+        bind->bindData_action_hasBack(action, true);
 }
 
-void RootViewController::gotoNotificationController_action_crbtInfo(const plat::Action&, const QVariant&)
+void RootViewController::gotoNotificationController_action_crbtInfo(const plat::Action& action, const QVariant& crbtInfo)
 {
-    if (pushKept(QStringLiteral("NotificationViewController"), false))
-        bindLater(QStringLiteral("NotificationViewController::doBindData_action_crbtInfo"));
+    if (auto* page = qobject_cast<NotificationViewController*>(pushKept(QStringLiteral("NotificationViewController"))))
+        page->doBindData_action_crbtInfo(action, crbtInfo);
 }
 
 void RootViewController::gotoZoZoraCenterController()
@@ -518,16 +548,16 @@ void RootViewController::gotoActivityCaseList()
         bindLater(QStringLiteral("ActivityCaseListController::doLoadData"));
 }
 
-void RootViewController::popToPaymentHome_action_trk(const plat::Action&, const TrackInfoPtr&)
+void RootViewController::popToPaymentHome_action_trk(const plat::Action& action, const TrackInfoPtr& trk)
 {
-    if (presentKept(QStringLiteral("PaymentController")))
-        bindLater(QStringLiteral("PaymentController::bindData_action_trk"));
+    if (auto* wizard = qobject_cast<PaymentController*>(presentKept(QStringLiteral("PaymentController"))))
+        wizard->bindData_action_trk(action, trk);
 }
 
-void RootViewController::popToPaymentHomeWithShowRules_action(const plat::Action&)
+void RootViewController::popToPaymentHomeWithShowRules_action(const plat::Action& action)
 {
-    if (presentKept(QStringLiteral("PaymentController")))
-        bindLater(QStringLiteral("PaymentController::bindDataWithShowRules_action"));
+    // The wizard has one opening; the rules are its steps' texts.
+    popToPaymentHome_action_trk(action, nullptr);
 }
 
 // ---------------------------------------------------------------- queries
@@ -562,6 +592,12 @@ QzMenuController* RootViewController::getMenuController()
     return _menuController;
 }
 
+void RootViewController::clearRingDiyFileName()
+{
+    if (kept_.value(QStringLiteral("PageRingDIY")))
+        bindLater(QStringLiteral("PageRingDIY::clearFileName"));
+}
+
 ViewController* RootViewController::getRingDiyController()
 {
     // Pages ask for it to talk to it; opening it is the openers' business.
@@ -585,13 +621,13 @@ void RootViewController::addLoadingView(QWidget* v)
 void RootViewController::userDidChange()
 {
     if (_accountHome)
-        bindLater(QStringLiteral("AccountHomeController::userDidChange"));
+        _accountHome->userDidChange();
 }
 
 void RootViewController::refreshWeiboState()
 {
-    if (_accountHome)
-        bindLater(QStringLiteral("AccountHomeController::helpSetRing"));
+    if (HelpSetRingController* page = _accountHome ? _accountHome->helpSetRing() : nullptr; page && page->tableViewSetting)
+        page->tableViewSetting->reloadData();
 }
 
 void RootViewController::onUserLoaddingFinished()
@@ -624,8 +660,8 @@ void RootViewController::refreshTableView()
 
 void RootViewController::refreshUserCenterOrderInfo()
 {
-    if (kept_.value(QStringLiteral("UserCenterController")))
-        bindLater(QStringLiteral("UserCenterController::loadData"));
+    if (auto* page = qobject_cast<UserCenterController*>(kept_.value(QStringLiteral("UserCenterController"))))
+        page->loadData();
 }
 
 void RootViewController::refreshDIYController()
@@ -639,7 +675,7 @@ void RootViewController::messageChange()
     if (_mainHome && _mainHome->isViewLoaded())
         _mainHome->refreshMessageCount();
     if (_accountHome)
-        bindLater(QStringLiteral("AccountHomeController::updateMessage"));
+        _accountHome->updateMessage();
 }
 
 void RootViewController::doSetMsgCount(int count)

@@ -3,6 +3,7 @@
 #include "CrbtStatePoll.h"
 #include "IRootPage.h"
 #include "MarketingInfo.h"
+#include "NotifyPageHub.h"
 #include "PhoneNumberLookup.h"
 #include "PictureHomeController.h"
 #include "PushBaseController.h"
@@ -22,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+class AccountHomeController;
 class MainViewController;
 class PageRingDIY;
 class MessageBadge;
@@ -33,6 +35,7 @@ class MessageBadge;
 // (PageRegistry) is reported as not available and nothing opens.
 class RootViewController : public PushBaseController,
                            public IRootPage,
+                           public NotifyPageHub,
                            public RootViewHook,
                            public UserCrbtSearchDelegate,
                            public UserManagerDelegate
@@ -59,7 +62,8 @@ public:
     void gotoContactViewOnAddFriend() override;
     void gotoLibHomeView() override;
     bool gotoRingListController_trk(const TrackInfoPtr& trk) override;
-    void gotoLocalHomeView();
+    void gotoLocalHomeView() override;
+    void gotoNewRingListController_trk(const TrackInfoPtr& column, plat::ViewController* parentPage) override;
     void gotoLocalHomeViewOnDown() override;
     void gotoColorRingMgrView() override;
     void gotoEditableColorRingRemoteMgrView() override;
@@ -86,13 +90,13 @@ public:
     void gotoCheckTelWithActivity_action(const plat::Action& action) override;
     void gotoCheckTel_action(const plat::Action& action) override;
     void popToBindController_action(const plat::Action& action);
-    void gotoBindController_action(const plat::Action& action);
+    void gotoBindController_action(const plat::Action& action) override;
     void gotoNotificationController_action_crbtInfo(const plat::Action& action, const QVariant& crbtInfo) override;
     void gotoZoZoraCenterController() override;
     void openInnerBrowser(const QString& address) override;
     plat::ViewController* innerViewController() const { return _innerViewController; }
-    void popToDiy();
-    void popToAccountHome();
+    void popToDiy() override;
+    void popToAccountHome() override;
     void gotoActivityExplain(const QVariant& activity) override;
     void gotoActivityDetail(const QVariant& activity) override;
     void gotoActivityCaseList();
@@ -110,6 +114,7 @@ public:
     MainViewController* mainHome() const { return _mainHome; }
     plat::ViewController* libHome() { return keptPage(QStringLiteral("LibHomeController")); }
     plat::ViewController* getRingDiyController();
+    void clearRingDiyFileName() override;
     plat::ViewController* getFriendDetail() override;
     void addLoadingView(QWidget* view);
     // The kept page of that class, made on first use; null when not wired in.
@@ -121,7 +126,7 @@ public:
     void onUserLoaddingFinished();
     void addressChangeUpdate();
     void refreshTableView() override;
-    void refreshUserCenterOrderInfo();
+    void refreshUserCenterOrderInfo() override;
     void refreshDIYController() override;
     void myRingChange() {}
     void doShowHelpView() {}
@@ -135,13 +140,13 @@ public:
     // the phone-number lookup and the messaging app.
     void doExcuteUpdateVersion_updateAddress(int isupdate, const QString& address);
     void removeFeaturesView();
-    void doStartTimerOnSearchCrbt();
-    void doStopTimerOnSearchCrbt();
+    void doStartTimerOnSearchCrbt() override;
+    void doStopTimerOnSearchCrbt() override;
     void Callback_SearchCrbtStateFinished_isDiy(bool isCrbt, bool isDiy) override;
     void doBindPhoneWithImsi();
     void doSendWxText_text_wxScene(WxReplyReceiver* page, const QString& text, int scene);
     void doSendWxText_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene);
-    void doSendWxMusic_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene);
+    void doSendWxMusic_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene) override;
     void doSendWxShare_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene);
     void onReq(const QVariantMap& request);
     void onResp(const QVariantMap& response);
@@ -164,7 +169,7 @@ private:
 
     MainViewController* _mainHome = nullptr;
     QzMenuController* _menuController = nullptr;
-    QPointer<plat::ViewController> _accountHome;
+    QPointer<AccountHomeController> _accountHome;
     QPointer<plat::ViewController> _innerViewController;
     QHash<QString, QPointer<plat::ViewController>> kept_;
     UpdatePackageInstaller m_update;

@@ -28,10 +28,25 @@ const QString kCancel = QStringLiteral("取消");
 const QString kConfirmClose = QStringLiteral("确认关闭");
 const QString kDownloadFailed = QStringLiteral("升级文件下载失败");
 constexpr qint64 kSignatureBytes = 64;
+// Without the setting, a package may unpack to this many times its size, up
+// to the cap.
+constexpr qint64 kUnpackFactor = 8;
+constexpr qint64 kUnpackCap = 256ll << 20;
 
 bool isZipAddress(const QString& address)
 {
     return address.endsWith(QStringLiteral(".zip"));
+}
+
+// What a package may unpack to: the "updateunpacklimit" setting in bytes, or
+// else a few times the package's size.
+qint64 unpackLimit(qint64 packageBytes)
+{
+    bool ok = false;
+    const qint64 set = plat::Settings::value(QStringLiteral("updateunpacklimit")).toLongLong(&ok);
+    if (ok && set > 0)
+        return set;
+    return std::min(packageBytes * kUnpackFactor, kUnpackCap);
 }
 
 } // namespace
@@ -162,6 +177,7 @@ void UpdatePackageInstaller::onSignatureArrived()
         return;
     }
     m_cancelUnpack = false;
+    m_unpackLimit = unpackLimit(bytes.size());
     _threadUnzipPgk = QThread::create([this] { doUnzipUpagePackage(); });
     _threadUnzipPgk->start();
 }
@@ -175,11 +191,14 @@ void UpdatePackageInstaller::refusePackage()
 void UpdatePackageInstaller::doUnzipUpagePackage()
 {
     const QString target = updateFolder();
-    const plat::Zip::Result result = plat::Zip::unzip(packagePath(), target, [this] {
-        if (beforeEachEntry)
-            beforeEachEntry();
-        return m_cancelUnpack.load();
-    });
+    const plat::Zip::Result result = plat::Zip::unzip(
+        packagePath(), target,
+        [this] {
+            if (beforeEachEntry)
+                beforeEachEntry();
+            return m_cancelUnpack.load();
+        },
+        m_unpackLimit);
     bool ok = result == plat::Zip::Result::Ok && !m_cancelUnpack && QDir().mkpath(markerFolder());
     if (!ok)
         QDir(target).removeRecursively();

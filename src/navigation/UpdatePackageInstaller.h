@@ -81,5 +81,6 @@ private:
     QPointer<UploadAlertView> _downloadAlert;
     QThread* _threadUnzipPgk = nullptr;
     std::atomic<bool> m_cancelUnpack{false};
+    qint64 m_unpackLimit = 0; // set before the unpacking thread starts
     QPointer<QNetworkReply> m_signatureReply;
 };

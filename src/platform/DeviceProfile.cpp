@@ -114,6 +114,7 @@ QVariantMap DeviceProfile::defaults()
         {QStringLiteral("pushToken"), QStringLiteral("5f1c7a0e9b3d4c2a8e6f1b0d7c9a3e5f2b4d6c8a0e1f3b5d7c9a2e4f6b8d0c1a")},
         {QStringLiteral("camera"), false},
         {QStringLiteral("messagingApp"), true},
+        {QStringLiteral("messagingAppApi"), true},
         {QStringLiteral("network"), QStringLiteral("auto")},
         {QStringLiteral("audioRoute"), QStringLiteral("Speaker")},
     };

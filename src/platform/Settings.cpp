@@ -54,6 +54,15 @@ QVariantMap Settings::defaults()
         {QStringLiteral("updatekey"), QStringLiteral("QKbcgqtF+dKeyNn1BeuWdWNJo3EEhPVFr09805FYTQI=")},
         {QStringLiteral("webhosts"), QString()},
         {QStringLiteral("sharehost"), QStringLiteral("127.0.0.1:8808")},
+        {QStringLiteral("siteurl"), QStringLiteral("http://127.0.0.1:8808/web/app.html")},
+        {QStringLiteral("supportmail"), QStringLiteral("support@ringclient.example")},
+        {QStringLiteral("supportqq"), QStringLiteral("800012345")},
+        {QStringLiteral("supporttel"), QStringLiteral("4000012345")},
+        {QStringLiteral("weibokey"), QStringLiteral("100000001")},
+        {QStringLiteral("weibosecret"), QStringLiteral("0123456789abcdef0123456789abcdef")},
+        {QStringLiteral("weibourl"), QString()},
+        // The product's page named in share and SMS texts.
+        {QStringLiteral("productweb"), QStringLiteral("http://ringclient.example.com/")},
     };
 }
 

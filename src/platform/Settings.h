@@ -12,8 +12,10 @@ namespace plat {
 // Keys: "host", "port", "appid", "signkey", "pwdkey" (stored-password cipher
 // passphrase), "portalkey", "portaliv", "portalurl", "wxappid", "gaaccount",
 // "reachhost", "updatekey" (Ed25519 public key, base64 of its 32 bytes),
-// "webhosts" (comma-separated hosts whose pages may use the web bridge;
-// empty means the server's host).
+// "webhosts" (comma-separated hosts, or host:port, whose pages may use the
+// web bridge; empty means the server's host and port), "weibokey" and
+// "weibosecret" (the microblog service's application key and secret),
+// "weibourl" (the microblog service; empty means the server's address).
 class Settings
 {
 public:

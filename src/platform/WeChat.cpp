@@ -1,5 +1,6 @@
 #include "WeChat.h"
 
+#include "DeviceProfile.h"
 #include "Outside.h"
 
 #include <QUrl>
@@ -33,6 +34,21 @@ bool WeChat::handleOpenURL(const QString& url)
 QString WeChat::registeredAppId()
 {
     return appIdentifier;
+}
+
+bool WeChat::isWXAppInstalled()
+{
+    return DeviceProfile::messagingAppInstalled();
+}
+
+bool WeChat::isWXAppSupportApi()
+{
+    return isWXAppInstalled() && DeviceProfile::values().value(QStringLiteral("messagingAppApi"), true).toBool();
+}
+
+QString WeChat::getWXAppInstallUrl()
+{
+    return QStringLiteral("https://itunes.apple.com/cn/app/id414478124");
 }
 
 } // namespace plat

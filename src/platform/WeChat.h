@@ -14,6 +14,13 @@ public:
     static bool registerApp(const QString& appId);
     static bool handleOpenURL(const QString& url);
     static QString registeredAppId();
+    // Whether the messaging app is on the device (device profile
+    // "messagingApp"), whether it takes shared messages (device profile
+    // "messagingAppApi", default yes),
+    // and where it is installed from.
+    static bool isWXAppInstalled();
+    static bool isWXAppSupportApi();
+    static QString getWXAppInstallUrl();
 };
 
 } // namespace plat

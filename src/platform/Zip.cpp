@@ -44,7 +44,8 @@ bool isLink(const unz_file_info64& info)
 
 } // namespace
 
-Zip::Result Zip::unzip(const QString& archivePath, const QString& folder, const std::function<bool()>& cancelled)
+Zip::Result Zip::unzip(const QString& archivePath, const QString& folder, const std::function<bool()>& cancelled,
+                       qint64 maxBytes)
 {
     if (!QFileInfo(archivePath).isFile())
         return Result::Missing;
@@ -52,8 +53,10 @@ Zip::Result Zip::unzip(const QString& archivePath, const QString& folder, const 
     if (!archive)
         return Result::Unreadable;
 
-    // First pass: every entry must be safe before anything is written.
+    // First pass: every entry must be safe before anything is written. The
+    // sizes are the listed ones, which the reader never unpacks past.
     std::vector<Entry> entries;
+    quint64 unpacked = 0;
     int rc = unzGoToFirstFile(archive.get());
     while (rc == UNZ_OK) {
         unz_file_info64 info{};
@@ -68,6 +71,9 @@ Zip::Result Zip::unzip(const QString& archivePath, const QString& folder, const 
         const QString target = QDir::cleanPath(folder + u'/' + entryName);
         if (!Paths::isInside(target, folder))
             return Result::UnsafeEntry;
+        if (info.uncompressed_size > quint64(maxBytes) - unpacked)
+            return Result::TooLarge;
+        unpacked += info.uncompressed_size;
         entries.push_back({entryName, entryName.endsWith(u'/')});
         rc = unzGoToNextFile(archive.get());
     }

@@ -33,10 +33,12 @@ struct Registry
     int listener = 0;
 };
 
+// Never destroyed: a streamer held by another static (the player's state) is
+// destroyed at exit after this would be, and still unregisters itself.
 Registry& registry()
 {
-    static Registry r;
-    return r;
+    static Registry* r = new Registry;
+    return *r;
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QThread>
 #include <QTimer>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -358,6 +359,15 @@ void ZetURLConn::proccessHTTPResponseHeaders(const QList<QPair<QByteArray, QByte
                 }
             }
         }
+        // Positions no file has are malformed: negative ones, an end before
+        // the start or not below the length, or an end whose next byte
+        // overflows.
+        const qint64 first = ContentRangeFirstBytePos;
+        const qint64 last = ContentRangeLastBytePos;
+        const qint64 length = ContentRangeInstanceLength;
+        if (first < 0 || last < -1 || length < -1 || last == std::numeric_limits<qint64>::max()
+            || (last != -1 && (last < first || (length != -1 && last >= length))))
+            ContentRangeFirstBytePos = ContentRangeLastBytePos = ContentRangeInstanceLength = -1;
     }
     ETag = header("ETag").value_or(QString());
 }
@@ -389,5 +399,5 @@ bool ZetURLConn::checkContentRangeWithExpectedOffset_Length_FullLength(qint64 of
 {
     const qint64 expectedLength = length == -1 ? fullLength - offset : length;
     return ContentRangeInstanceLength == fullLength && ContentRangeFirstBytePos == offset
-           && ContentRangeLastBytePos + 1 == offset + expectedLength && expectedLength == ContentLength;
+           && ContentRangeLastBytePos - ContentRangeFirstBytePos + 1 == expectedLength && expectedLength == ContentLength;
 }

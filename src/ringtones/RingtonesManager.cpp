@@ -3,6 +3,7 @@
 #include "RingtoneIndex.h"
 #include "RingtoneSet.h"
 
+#include "AtomicFile.h"
 #include "Paths.h"
 #include "PropertyList.h"
 
@@ -114,6 +115,11 @@ int RingtonesManager::setAsRingtone_trkID_recordID_displayName(const QString& so
         return kWriteFailed; // the phone's index is never replaced by a fresh one
     if (index.state == Read::Missing)
         index.root.insert(kRingtonesKey, QVariantMap());
+    // A "Ringtones" of another type gives way to a dictionary, with the file
+    // as it was kept aside first.
+    if (index.root.contains(kRingtonesKey) && index.root.value(kRingtonesKey).typeId() != QMetaType::QVariantMap
+        && !plat::AtomicFile::keepAside(indexPath))
+        return kWriteFailed;
     const QString guid = newGUID();
     QVariantMap ringtones = index.root.value(kRingtonesKey).toMap();
     ringtones.insert(name, QVariantMap{{kGUIDKey, guid}, {kNameKey, displayName}});

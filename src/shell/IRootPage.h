@@ -9,6 +9,7 @@
 #include <memory>
 
 class ABContact;
+class WxReplyReceiver;
 
 #include <QString>
 #include <QVariant>
@@ -31,6 +32,8 @@ public:
     // Opens the ring list of a column; false when no hub is there to do it.
     virtual bool gotoRingListController_trk(const TrackInfoPtr& column);
     virtual void popToLibHome();
+    virtual void popToDiy() {}
+    virtual void popToAccountHome() {}
     virtual void gotoColorRingMgrView();
     virtual void refreshDIYController();
     virtual void popToActivityDetail();
@@ -54,10 +57,28 @@ public:
     virtual void gotoContactView(const TrackInfoPtr& trk);
     // The DIY studio with the track.
     virtual void gotoRecordView(const TrackInfoPtr& trk);
+    // The studio bound to a shared track (a web page's "openDiy").
+    virtual void gotoDIYByTrack(const TrackInfoPtr& trk) { Q_UNUSED(trk); }
+    // Sends a web-page message to the messaging app's scene (0 a chat, 1
+    // the moments); the app's answer goes to the page.
+    virtual void doSendWxShare_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene)
+    {
+        Q_UNUSED(page) Q_UNUSED(message) Q_UNUSED(scene)
+    }
+    // The microblog authorisation page; action gets "1" (bound) or "0" while
+    // the target lives.
+    virtual void gotoSinaWeibo_action_supController(QObject* target, std::function<void(const QString&)> action)
+    {
+        Q_UNUSED(target) Q_UNUSED(action)
+    }
+    // The settings that show the microblog binding are redrawn.
+    virtual void refreshWeiboState() {}
     // The service-opening wizard; action runs once the function is open.
     virtual void popToPaymentHome_action_trk(const plat::Action& action, const TrackInfoPtr& trk);
     // The phone-verification page; it runs action once the number is verified.
     virtual void gotoCheckTel_action(const plat::Action& action);
+    // The re-bind page, pushed with its back button; action runs once bound.
+    virtual void gotoBindController_action(const plat::Action& action) { Q_UNUSED(action); }
     // The replace page and the set-after-delete page; replace type 0 all
     // tones, 1 contact tones, 2 DIY tones.
     virtual void gotoReplaceCRBTViewWithTrk_contacts_replaceType(const TrackInfoPtr& trk,
@@ -78,8 +99,19 @@ public:
     virtual void popToFriendDetialWithRecID(int recordId) { Q_UNUSED(recordId); }
     virtual void refreshTableView() {}
     virtual void gotoLibHomeView() {}
+    virtual void gotoLocalHomeView() {}
+    // A ring list of its own for a column (not the hub's shared one), on top.
+    virtual void gotoNewRingListController_trk(const TrackInfoPtr& column, plat::ViewController* parentPage)
+    {
+        Q_UNUSED(column);
+        Q_UNUSED(parentPage);
+    }
     virtual void gotoLocalHomeViewOnDown() {}
     virtual void gotoEditableColorRingRemoteMgrView() {}
+    // The 20 s poll of the ring-back tone state while the wizard waits for the carrier.
+    virtual void doStartTimerOnSearchCrbt() {}
+    virtual void doStopTimerOnSearchCrbt() {}
+    virtual void refreshUserCenterOrderInfo() {}
     // The built-in pictures, presented; action gets the chosen one and its
     // number (the page then closes itself), or a null picture on cancel (the
     // action closes it).

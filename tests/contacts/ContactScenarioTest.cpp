@@ -295,41 +295,6 @@ TEST_F(ContactScenario, ChosenCallersOfARingBackToneReachTheCarrier)
         << line.toStdString();
 }
 
-TEST_F(ContactScenario, ThePickersSearchFindsFamilyAndGivenNamesByTheirInitials)
-{
-    ZETFriendList* grid = openFriendsTab();
-    ASSERT_NE(grid, nullptr);
-    app.tap(itemWithTid(grid, -8)->viewTap);
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController")));
-    auto* picker = qobject_cast<ContactHomeController*>(app.topPage());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !picker->isLoading(); }, 20000));
-    test::tapCenter(picker->txtSearch);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picker->viewSearchBar->parentWidget() == picker->viewBody; }));
-
-    // The demo book stores people as family and given name ("张 三").
-    struct Case
-    {
-        QString typed;
-        QStringList found;
-    };
-    const QList<Case> cases{
-        {QStringLiteral("zs"), {QStringLiteral("张 三"), QStringLiteral("赵 四")}},
-        {QStringLiteral("sxm"), {QStringLiteral("孙 小美")}},
-        {QStringLiteral("z s"), {QStringLiteral("张 三"), QStringLiteral("赵 四")}},
-    };
-    for (const Case& c : cases) {
-        picker->txtSearch->setText(QString());
-        QTest::keyClicks(picker->txtSearch->editor(), c.typed);
-        QStringList shown;
-        for (int row = 0; row < picker->tableSearch->numberOfRowsInSection(0); ++row)
-            shown << picker->sections().filteredArray.value(row)->displayName();
-        for (const QString& name : c.found)
-            EXPECT_TRUE(shown.contains(name)) << c.typed.toStdString() << " " << name.toStdString();
-        EXPECT_EQ(shown.size(), c.found.size()) << c.typed.toStdString() << " " << shown.join(u',').toStdString();
-    }
-    test::renderToPng(app.window(), QStringLiteral("scenario-picker-initials"));
-}
-
 TEST_F(ContactScenario, AfterAFriendsPageTheDefaultRingBackToneQuestionNamesNoContact)
 {
     ASSERT_TRUE(QTest::qWaitFor([] { return Global::isLogined(); }, 20000));

@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 #include "DownList.h"
+#include "FolderLock.h"
 #include "Global.h"
 #include "Paths.h"
 #include "PlayList.h"
@@ -118,4 +119,16 @@ TEST(StoreFiles, LeftoversOfKilledSavesAreRemovedAtStart)
         EXPECT_FALSE(QFileInfo::exists(path)) << path.toStdString();
     for (const QString& path : kept)
         EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+}
+
+// Only a program alone on a data folder may take what looks like a killed
+// save's leftover: another program's lock on the folder says it is not alone.
+TEST(StoreFiles, TheFolderLockTellsWhetherAnotherProgramHasTheFolder)
+{
+    test::TempHome home;
+    const QString folder = home.path() + QStringLiteral("/data");
+    EXPECT_TRUE(plat::FolderLock::acquire(folder));
+    // A second holder, as a second program would be: the first still holds it.
+    EXPECT_FALSE(plat::FolderLock::acquire(folder));
+    EXPECT_TRUE(plat::FolderLock::acquire(home.path() + QStringLiteral("/other")));
 }

@@ -1,11 +1,15 @@
 #include "AppScenario.h"
 #include "DeviceProfile.h"
+#include "Global.h"
 #include "MainViewController.h"
 #include "PageBase.h"
 #include "PageRegistry.h"
 #include "QzMenuController.h"
 #include "RootViewController.h"
+#include "SPProc.h"
 #include "TestSupport.h"
+#include "UserInfo.h"
+#include "UserSPInfo.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 
@@ -34,6 +38,26 @@ public:
 } // namespace fake
 
 namespace {
+
+// A verified number with the carrier's ring-back tone and DIY functions open:
+// the carrier processor lets the management page open.
+void carrierFunctionsOpen()
+{
+    auto user = Global::getUserInfo() ? Global::getUserInfo() : std::make_shared<UserInfo>();
+    auto sp = std::make_shared<UserSPInfo>();
+    sp->setSpcode(0);
+    sp->setAreacode(QStringLiteral("010"));
+    sp->setCrbtmax(10);
+    sp->setIsonline(1);
+    sp->setIsdiy(1);
+    sp->setIsonlinetodiy(1);
+    user->setSpinfo(sp);
+    user->setIstruemobile(1);
+    user->setIscrbt(true);
+    user->setIsdiy(true);
+    Global::setUserInfo(user);
+    SPProc::changeSPWithSPInfo(sp);
+}
 
 class Hub : public ::testing::Test
 {
@@ -75,7 +99,11 @@ QList<Opener> openers()
         {"LibHomeController", [](R* h) { h->gotoLibHomeView(); }},
         {"RingListController", [](R* h) { h->gotoRingListController_trk(std::make_shared<TrackInfo>()); }},
         {"LocalLibHomeController", [](R* h) { h->gotoLocalHomeViewOnDown(); }},
-        {"ColorRingMainMgrController", [](R* h) { h->gotoColorRingMgrView(); }},
+        {"ColorRingMainMgrController",
+         [](R* h) {
+             carrierFunctionsOpen();
+             h->gotoColorRingMgrView();
+         }},
         {"CRBTReplaceController",
          [](R* h) { h->gotoReplaceCRBTViewWithTrk_contacts_replaceType(std::make_shared<TrackInfo>(), {}, 0); }},
         {"FriendDetailController", [](R* h) { h->gotoFriendDetailWithTid(-1); }},
@@ -164,6 +192,7 @@ TEST_F(Hub, PoppingToAPageNeverMadeMakesIt)
     EXPECT_EQ(depth(), 2);
 
     // The ring-back tone manager already stacked is popped back to, not pushed again.
+    carrierFunctionsOpen();
     wire(QStringLiteral("ColorRingMainMgrController"));
     hub->gotoColorRingMgrView();
     ASSERT_TRUE(settled());

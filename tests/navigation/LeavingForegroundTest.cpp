@@ -3,14 +3,19 @@
 #include "DownList.h"
 #include "Global.h"
 #include "LocalRecordManager.h"
+#include "Paths.h"
 #include "PallimorAppDelegate.h"
 #include "PropertyList.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
 
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using test::AppScenario;
 
@@ -100,3 +105,77 @@ TEST(LeavingForeground, LifeCycleStatesGiveThePhonesEntries)
         EXPECT_EQ(entries, c.entries);
     }
 }
+
+namespace {
+
+class EndingBySignal : public ::testing::TestWithParam<int>
+{
+};
+
+QStringList filesNamed(const QString& root, const QString& pattern)
+{
+    QStringList found;
+    QDirIterator it(root, {pattern}, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        found << it.next();
+    return found;
+}
+
+} // namespace
+
+// The whole program in a process of its own on the scenario's home and
+// server, ended by a logout, a shutdown, kill or Ctrl+C.
+TEST_P(EndingBySignal, SavesEveryStoreAsAQuitDoesAndARelaunchReadsThem)
+{
+    AppScenario app;
+    app.setGuideSeen();
+    ASSERT_TRUE(app.server().start()) << app.server().errorOutput().toStdString();
+    const test::RingServerProcess& server = app.server();
+    ASSERT_TRUE(plat::PropertyList::writeFile(plat::Paths::settingsFile(),
+                                              QVariantMap{{QStringLiteral("host"), server.host()},
+                                                          {QStringLiteral("port"), QString::number(server.port())},
+                                                          {QStringLiteral("appid"), server.appId()},
+                                                          {QStringLiteral("signkey"), server.signKey()}}));
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedChannels);
+    program.start(AppScenario::programPath(), {QStringLiteral("--home"), app.homePath()});
+    ASSERT_TRUE(program.waitForStarted());
+    // Launched, signed in, the launch's three tones fetched: the program is
+    // in its event loop with nothing left to save on its own.
+    auto audioFetched = [&] {
+        int fetched = 0;
+        for (const QString& line : server.requestLog())
+            fetched += line.section(u'\t', 2, 2).startsWith(QStringLiteral("/audio/")) ? 1 : 0;
+        return fetched;
+    };
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return program.state() != QProcess::Running
+                   || (app.commandCount(QStringLiteral("check_in")) > 0 && app.commandCount(QStringLiteral("login")) > 0
+                       && audioFetched() >= 3);
+        },
+        120000));
+    ASSERT_EQ(program.state(), QProcess::Running);
+    for (const QString& path : storeFiles())
+        QFile::remove(path);
+
+    ::kill(pid_t(program.processId()), GetParam());
+    ASSERT_TRUE(program.waitForFinished(120000));
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0);
+    for (const QString& path : storeFiles())
+        EXPECT_EQ(plat::PropertyList::readFile(path).typeId(), QMetaType::QVariantMap) << path.toStdString();
+    const QString ended = plat::PropertyList::readFile(plat::UserDefaults::filePath())
+                              .toMap()
+                              .value(Global::kCheckinTerminateKey)
+                              .toString();
+    EXPECT_FALSE(ended.isEmpty());
+
+    // A relaunch reads every store: none is set aside as unreadable.
+    ASSERT_TRUE(app.launch());
+    EXPECT_EQ(plat::UserDefaults::stringValue(Global::kCheckinTerminateKey), ended);
+    EXPECT_EQ(filesNamed(app.homePath(), QStringLiteral("*.bad")), QStringList());
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingBySignal, ::testing::Values(SIGTERM, SIGHUP, SIGINT),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });

@@ -1,4 +1,5 @@
 #include "AppScenario.h"
+#include "FolderLock.h"
 #include "Global.h"
 #include "MainViewController.h"
 #include "OpenUrlChannel.h"
@@ -7,8 +8,12 @@
 #include "TestSupport.h"
 #include "UserDefaults.h"
 #include "ui/Button.h"
+#include "ui/Window.h"
 
+#include <QDir>
+#include <QFile>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <gtest/gtest.h>
 
 using plat::UserDefaults;
@@ -148,5 +153,99 @@ TEST_F(OpenUrl, ASecondProgramHandsItsUrlToTheRunningOne)
     ASSERT_TRUE(home->schemaTrack());
     EXPECT_EQ(home->schemaTrack()->trkName, QStringLiteral("from outside"));
     EXPECT_EQ(UserDefaults::stringValue(Global::kSourceAppIdKey), QStringLiteral("com.example.other"));
+    channel->close();
+}
+
+namespace {
+
+struct ProgramRun
+{
+    int exitCode = -1; // -1: did not end normally
+    QByteArray output;
+};
+
+// The program as another process on the same home and server, ending at its
+// first painted frame.
+ProgramRun runProgram(AppScenario& app, const QStringList& arguments)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(plat::Window::exitAtFirstFrameVariable), QStringLiteral("1"));
+    QProcess program;
+    program.setProcessEnvironment(env);
+    program.start(AppScenario::programPath(),
+                  QStringList{QStringLiteral("--home"), app.homePath(), QStringLiteral("--server"),
+                              QStringLiteral("%1:%2").arg(app.server().host()).arg(app.server().port())}
+                      + arguments);
+    ProgramRun run;
+    if (!test::waitUntil([&] { return program.state() == QProcess::NotRunning; }, 60000)) {
+        program.kill();
+        program.waitForFinished();
+        return run;
+    }
+    run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
+    run.output = program.readAllStandardOutput();
+    return run;
+}
+
+QString writeLeftover(const QString& name)
+{
+    const QString path = Global::getLocalFolder() + u'/' + name;
+    QDir().mkpath(Global::getLocalFolder());
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("half a save");
+    return path;
+}
+
+} // namespace
+
+// The documented way to open a link: a program started with it, no other
+// one running. Alone on its data folder, it clears what killed saves left.
+TEST(OpenUrlColdStart, AProgramStartedWithAUrlShowsTheHomePageAndHandlesIt)
+{
+    AppScenario app;
+    app.setGuideSeen();
+    ASSERT_TRUE(app.server().start());
+    const QString leftover = writeLeftover(QStringLiteral("Global.json.saving-Xy12Zq"));
+    const ProgramRun run = runProgram(app, {QStringLiteral("--open-url"),
+                                     QStringLiteral("gtdiy://open?action=diy&name=x&code=5&backurl=caller%3A%2F%2Fback"),
+                                     QStringLiteral("--source-app"), QStringLiteral("com.example.caller")});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, QByteArray("first frame\n"));
+    UserDefaults::reload();
+    EXPECT_EQ(UserDefaults::stringValue(Global::kSourceAppIdKey), QStringLiteral("com.example.caller"));
+    EXPECT_EQ(UserDefaults::stringValue(Global::kBackUrlKey), QStringLiteral("caller://back"));
+    EXPECT_FALSE(QFile::exists(leftover));
+}
+
+// A URL the running program refuses (past its message size): this one
+// starts as a program of its own.
+TEST_F(OpenUrl, ARefusedHandOverStartsNormally)
+{
+    auto* channel = plat::OpenUrlChannel::instance();
+    ASSERT_TRUE(channel->listen());
+    const QString longUrl = QStringLiteral("gtdiy://open?action=diy&pad=") + QString(70 * 1024, u'a');
+    const ProgramRun run = runProgram(app, {QStringLiteral("--open-url"), longUrl});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.output, QByteArray("first frame\n"));
+    channel->close();
+}
+
+// The running program's save in progress looks like a killed one's
+// leftover: a second program on the same data folder leaves it alone.
+TEST_F(OpenUrl, AHandOverLeavesTheRunningProgramsSavesInProgress)
+{
+    // The running program holds its data folder, as its start does.
+    plat::FolderLock::acquire(app.homePath());
+    const QString saving = writeLeftover(QStringLiteral("Global.json.saving-Ab12Cd"));
+    auto* channel = plat::OpenUrlChannel::instance();
+    ASSERT_TRUE(channel->listen());
+    QObject::connect(channel, &plat::OpenUrlChannel::urlOpened, app.delegate(),
+                     &PallimorAppDelegate::application_openURL_sourceApplication_annotation, Qt::UniqueConnection);
+    const ProgramRun run = runProgram(app, {QStringLiteral("--open-url"), QStringLiteral("gtdiy://open?action=diy&name=y&code=6")});
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_TRUE(home->schemaTrack());
+    EXPECT_EQ(home->schemaTrack()->trkName, QStringLiteral("y"));
+    EXPECT_TRUE(QFile::exists(saving));
     channel->close();
 }

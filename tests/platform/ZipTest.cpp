@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -70,4 +71,21 @@ TEST(Zip, MissingCorruptAndCancelled)
     ASSERT_TRUE(test::writeZip(zip, {{"a.txt", "a"}}));
     EXPECT_EQ(plat::Zip::unzip(zip, home.path() + "/c", [] { return true; }), plat::Zip::Result::Cancelled);
     EXPECT_FALSE(QFile::exists(home.path() + "/c/a.txt"));
+}
+
+// Entries that unpack past the bound together refuse the archive before
+// anything is written; each entry counts with its full size.
+TEST(Zip, EntriesPastTheBoundAreRefusedBeforeAnythingIsWritten)
+{
+    test::TempHome home;
+    const QString zip = home.path() + "/bomb.zip";
+    ASSERT_TRUE(test::writeZip(zip, {{"a.bin", QByteArray(600000, 'a')}, {"b.bin", QByteArray(600000, 'b')}}));
+    EXPECT_LT(QFileInfo(zip).size(), 10000);
+    const QString out = home.path() + "/out";
+    for (const qint64 bound : {qint64(599999), qint64(1199999)}) {
+        EXPECT_EQ(plat::Zip::unzip(zip, out, {}, bound), plat::Zip::Result::TooLarge) << bound;
+        EXPECT_FALSE(QFileInfo::exists(out)) << bound;
+    }
+    EXPECT_EQ(plat::Zip::unzip(zip, out, {}, 1200000), plat::Zip::Result::Ok);
+    EXPECT_EQ(readAll(out + "/b.bin"), QByteArray(600000, 'b'));
 }

@@ -34,7 +34,16 @@ INSTANTIATE_TEST_SUITE_P(Values, ContentRangeTest,
                                            RangeCase{"noDash", "bytes 100/1000", 100, -1, -1},
                                            RangeCase{"noLastByte", "bytes 100-/1000", 100, 999, 1000},
                                            RangeCase{"upperCase", "BYTES 0-0/1", 0, 0, 1},
-                                           RangeCase{"unsatisfied", "bytes */1000", -1, -1, -1}),
+                                           RangeCase{"unsatisfied", "bytes */1000", -1, -1, -1},
+                                           // Positions no file has: refused as malformed.
+                                           RangeCase{"endAtLargestNumber",
+                                                     "bytes 9223372036854775807-9223372036854775807/9223372036854775807",
+                                                     -1, -1, -1},
+                                           RangeCase{"endlessWithoutLength", "bytes 0-9223372036854775807/*", -1, -1, -1},
+                                           RangeCase{"endBeforeStart", "bytes 200-100/1000", -1, -1, -1},
+                                           RangeCase{"endAtLength", "bytes 0-1000/1000", -1, -1, -1},
+                                           RangeCase{"negativeStart", "bytes -5-10/20", -1, -1, -1},
+                                           RangeCase{"negativeLength", "bytes 5-/-3", -1, -1, -1}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ZetURLConnHeaders, AcceptRangesMustBeExactlyBytesAndDatesParse)

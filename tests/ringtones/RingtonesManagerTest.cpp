@@ -269,3 +269,18 @@ TEST_F(RingtonesTest, CorruptDeviceFilesFailWithoutBeingOverwritten)
     RingtonesManager::removeRingtoneOnTrkID_recordID_sc(42, QString(), 1);
     EXPECT_EQ(readAll(plat::Paths::systemPreferencesFile()), garbage);
 }
+
+// An index whose "Ringtones" is no dictionary gets one, and the file as it
+// was is kept beside it.
+TEST_F(RingtonesTest, AWronglyTypedIndexIsKeptAsideBeforeItIsReplaced)
+{
+    const QVariantMap wrong{{QStringLiteral("Ringtones"), QVariantList{QStringLiteral("Old.m4r")}},
+                            {QStringLiteral("Version"), 3}};
+    ASSERT_TRUE(plat::PropertyList::writeFile(plat::Paths::ringtoneIndexFile(), wrong));
+    const QByteArray before = readAll(plat::Paths::ringtoneIndexFile());
+
+    EXPECT_EQ(RingtonesManager::setAsRingtone_trkID_recordID_displayName(sourceTone(), 42, QString(), QStringLiteral("新")),
+              6);
+    EXPECT_EQ(readAll(plat::Paths::ringtoneIndexFile() + QStringLiteral(".bad")), before);
+    EXPECT_EQ(entryOf(kTone).value(QStringLiteral("Name")).toString(), QStringLiteral("新"));
+}

@@ -158,6 +158,38 @@ TEST_F(RingServerSmallQuota, UnsignedUploadsAreBounded)
     EXPECT_EQ(storedUploads(), 3);
 }
 
+// Signed uploads count as well: against the user the policy was made for,
+// and towards the total; one reusable policy stores no more than its quota.
+TEST_F(RingServerSmallQuota, SignedUploadsAreBounded)
+{
+    const QByteArray part(600, 's');
+    auto signedUpload = [&](const QString& token) {
+        client.login(token);
+        const QJsonObject address = client.command(QStringLiteral("get_uploadurl"), {{QStringLiteral("filename"), QStringLiteral("t.wav")}})
+                                        .json()
+                                        .value(QStringLiteral("data"))
+                                        .toObject();
+        return [this, address, part] {
+            return client
+                .post(address.value(QStringLiteral("url")).toString(),
+                      ServerClient::multipart(address.value(QStringLiteral("policy")).toString().toLatin1(),
+                                              address.value(QStringLiteral("signature")).toString().toLatin1(),
+                                              QStringLiteral("t.wav"), part),
+                      "multipart/form-data; boundary=ChimLortingUploadBoundary")
+                .json()
+                .value(QStringLiteral("code"))
+                .toInt();
+        };
+    };
+    const auto first = signedUpload(QStringLiteral("signed-1"));
+    EXPECT_EQ(first(), 200);
+    EXPECT_EQ(first(), 413); // the same policy again: past its user's quota
+    EXPECT_EQ(signedUpload(QStringLiteral("signed-2"))(), 200);
+    EXPECT_EQ(greeting(QStringLiteral("7"), part).value(QStringLiteral("code")).toInt(), 1);
+    EXPECT_EQ(signedUpload(QStringLiteral("signed-3"))(), 413); // the total
+    EXPECT_EQ(storedUploads(), 3);
+}
+
 // Connections that send nothing, or half a request, do not keep the others
 // waiting: a request is answered while they are all still open.
 TEST_F(RingServerHostile, SlowSendersDoNotHoldUpOthers)

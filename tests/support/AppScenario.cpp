@@ -50,7 +50,7 @@ void AppScenario::setGuideSeen()
 bool AppScenario::launch(const QVariantMap& launchOptions)
 {
     if (!m_serverStarted) {
-        if (!m_server.start())
+        if (!m_server.start(m_serverArgs))
             return false;
         m_serverStarted = true;
     }
@@ -178,6 +178,9 @@ void AppScenario::drag(QWidget* view, const QPointF& from, const QPointF& to, in
     // stamps that make the drag last `ms`.
     // Points are fixed in the window when the finger goes down: the view
     // may move under it.
+    // A person cannot touch between an answer and what it has already
+    // queued (a lock overlay's removal, an alert's follow-up): let that run.
+    QCoreApplication::sendPostedEvents();
     QWidget* top = view->window();
     const QPointF offset = QPointF(view->mapTo(top, QPoint(0, 0)));
     QWidget* target = top->childAt((from + offset).toPoint());

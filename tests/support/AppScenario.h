@@ -49,6 +49,8 @@ public:
     // Before launch: the user has already been through this version's guide,
     // so the home page is what the launch shows.
     void setGuideSeen();
+    // Before launch: options for the server's command line (fault switches).
+    void setServerArgs(const QStringList& args) { m_serverArgs = args; }
     // Starts the server (once) and the program with the launch options, as a
     // fresh process would (caches forgotten, files kept); the window is shown.
     // False when the server or the window did not come up.
@@ -97,6 +99,7 @@ private:
     RingServerProcess m_server;
     QVariantMap m_profile;
     QString m_profileFile;
+    QStringList m_serverArgs;
     std::unique_ptr<PallimorAppDelegate> m_delegate;
     bool m_serverStarted = false;
     quint64 m_eventTime = 0;

@@ -96,6 +96,21 @@ void RingServerProcess::stop()
     m_port = -1;
 }
 
+qint64 RingServerProcess::processId() const
+{
+    return m_process ? m_process->processId() : 0;
+}
+
+int RingServerProcess::waitForExit(int timeoutMs)
+{
+    if (!m_process)
+        return -1;
+    const bool ended = waitUntil([&] { return m_process->state() == QProcess::NotRunning; }, timeoutMs);
+    const int code = ended && m_process->exitStatus() == QProcess::NormalExit ? m_process->exitCode() : -1;
+    stop();
+    return code;
+}
+
 QStringList RingServerProcess::requestLog() const
 {
     QFile file(dataDir() + QStringLiteral("/requests.log"));

@@ -23,6 +23,11 @@ public:
     // Stops and starts again on the same data folder and settings.
     bool restart(const QStringList& extraArgs = {});
     void stop();
+    // The running server's process id (0 when none runs).
+    qint64 processId() const;
+    // Waits for the server to end by itself (after a signal); its exit code,
+    // or -1 when it did not end normally in time.
+    int waitForExit(int timeoutMs = 60000);
 
     int port() const { return m_port; }
     QString host() const { return QStringLiteral("127.0.0.1"); }

@@ -2,6 +2,7 @@
 
 #include "DeviceProfile.h"
 #include "Global.h"
+#include "MsgList.h"
 #include "Paths.h"
 #include "Settings.h"
 #include "UserDefaults.h"
@@ -30,6 +31,7 @@ void TempHome::resetCaches()
     plat::DeviceProfile::reload();
     Global::resetForTesting();
     setUtil::resetForTesting();
+    MsgList::instance()->resetForTesting();
 }
 
 } // namespace test

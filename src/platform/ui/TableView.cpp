@@ -422,6 +422,9 @@ void TableView::reloadRowsAtIndexPaths(const QList<IndexPath>& paths)
         if (TableViewCell* cell = visible_.take(p))
             recycle(cell);
     rebuildLayout();
+    // A reloaded row may have a new height: the rows below it move.
+    for (auto it = visible_.cbegin(); it != visible_.cend(); ++it)
+        it.value()->setFrame(rectForRowAtIndexPath(it.key()));
     fill();
 }
 

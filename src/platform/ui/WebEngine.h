@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QUrl>
+#include <QVariant>
 #include <functional>
 
 class QWidget;
@@ -20,9 +21,22 @@ public:
     virtual void loadUrl(const QUrl& url) = 0;
     virtual void stop() = 0;
     virtual void pageText(const std::function<void(const QString&)>& callback) = 0;
+    // Runs the script in the page's main frame; callback gets its result.
+    virtual void runScript(const QString& script, const std::function<void(const QVariant&)>& callback) = 0;
+    virtual void goBack() = 0;
+    virtual void goForward() = 0;
+    virtual void reload() = 0;
+    virtual bool canGoBack() const = 0;
+    virtual bool canGoForward() const = 0;
+    // The address of the page shown (or being shown).
+    virtual QUrl currentUrl() const = 0;
 
+    // Called when a load starts, whoever started it (the page itself too).
+    std::function<void()> loadStarted;
     // Called at the end of each load the engine reports: true when it succeeded.
     std::function<void(bool succeeded)> loadEnded;
+    // Asked before a frame navigates; false refuses the navigation.
+    std::function<bool(const QUrl& url, bool isMainFrame)> acceptNavigation;
 
     // The engine in a new widget of parent; none when the module is missing.
     static WebEngine* create(QWidget* parent);

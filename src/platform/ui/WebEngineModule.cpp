@@ -2,6 +2,7 @@
 #include "ui/WebEngine.h"
 
 #include <QQuickWindow>
+#include <QWebEngineHistory>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -27,6 +28,24 @@ void prepareEngine()
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
+// A page that asks its engine before a frame navigates.
+class GuardedPage : public QWebEnginePage
+{
+public:
+    GuardedPage(QObject* parent, plat::WebEngine* engine) : QWebEnginePage(parent), engine_(engine) {}
+
+protected:
+    bool acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame) override
+    {
+        if (engine_->acceptNavigation && !engine_->acceptNavigation(url, isMainFrame))
+            return false;
+        return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
+    }
+
+private:
+    plat::WebEngine* engine_;
+};
+
 class QtWebEngine : public plat::WebEngine
 {
 public:
@@ -34,7 +53,13 @@ public:
     {
         prepareEngine();
         view_ = new QWebEngineView(parent);
+        view_->setPage(new GuardedPage(view_, this));
         QObject::connect(view_->page(), &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
+            if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
+                if (loadStarted)
+                    loadStarted();
+                return;
+            }
             if (!loadEnded)
                 return;
             if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
@@ -55,6 +80,19 @@ public:
     {
         view_->page()->toPlainText([callback](const QString& text) { callback(text); });
     }
+    void runScript(const QString& script, const std::function<void(const QVariant&)>& callback) override
+    {
+        view_->page()->runJavaScript(script, [callback](const QVariant& result) {
+            if (callback)
+                callback(result);
+        });
+    }
+    void goBack() override { view_->back(); }
+    void goForward() override { view_->forward(); }
+    void reload() override { view_->reload(); }
+    bool canGoBack() const override { return view_->history()->canGoBack(); }
+    bool canGoForward() const override { return view_->history()->canGoForward(); }
+    QUrl currentUrl() const override { return view_->url(); }
 
 private:
     QWebEngineView* view_;

@@ -4,6 +4,8 @@
 
 #include <QString>
 #include <QUrl>
+#include <QVariant>
+#include <functional>
 #include <memory>
 
 
@@ -35,8 +37,23 @@ public:
     QUrl url() const { return url_; }
     // The page's visible text, asked from the engine; callback gets it later.
     void pageText(const std::function<void(const QString&)>& callback) const;
+    // Runs a script in the page; callback (when given) gets its result later,
+    // unless the view is gone by then. Without the engine it gets nothing.
+    void runScript(const QString& script, const std::function<void(const QVariant&)>& callback = {});
+    void goBack();
+    void goForward();
+    void reload();
+    bool canGoBack() const;
+    bool canGoForward() const;
+    // The address the page shows now (the page may have moved on by itself).
+    QUrl currentUrl() const;
+    // Asked before the page or one of its frames navigates; false refuses
+    // the navigation.
+    void setNavigationFilter(std::function<bool(const QUrl& url, bool isMainFrame)> filter);
 
 signals:
+    // A load began, also one the page started itself (a link, back, forward).
+    void started();
     void finished();
     void failed();
 

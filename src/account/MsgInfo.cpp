@@ -1,0 +1,61 @@
+#include "MsgInfo.h"
+
+#include "RecordValue.h"
+
+#include <QDateTime>
+
+void MsgInfo::initByJson(const QVariantMap& dict)
+{
+    RecordValue::readInt32(dict, QStringLiteral("objid"), mID);
+    RecordValue::readText(dict, QStringLiteral("title"), mTitle);
+    RecordValue::readText(dict, QStringLiteral("content"), mContent);
+    RecordValue::readInt64(dict, QStringLiteral("time"), mDateTime);
+    RecordValue::readText(dict, QStringLiteral("address"), mUrl);
+    RecordValue::readInt32(dict, QStringLiteral("type"), mType);
+    RecordValue::readBool(dict, QStringLiteral("isNew"), isNew);
+    RecordValue::readBool(dict, QStringLiteral("hasRead"), hasRead);
+    RecordValue::readInt32(dict, QStringLiteral("btype"), mBtype);
+    mTime = displayTime(mDateTime);
+}
+
+MsgInfoPtr MsgInfo::fromJson(const QVariantMap& dict)
+{
+    auto info = std::make_shared<MsgInfo>();
+    info->initByJson(dict);
+    return info;
+}
+
+QList<MsgInfoPtr> MsgInfo::getListJson(const QVariant& list)
+{
+    return RecordValue::readList<MsgInfo>(list, nullptr, [](MsgInfo& info, const QVariantMap& dict) {
+        info.initByJson(dict);
+    });
+}
+
+QVariantMap MsgInfo::toJson() const
+{
+    QVariantMap dict{
+        {QStringLiteral("objid"), mID},
+        {QStringLiteral("time"), mDateTime},
+        {QStringLiteral("type"), mType},
+        {QStringLiteral("isNew"), isNew},
+        {QStringLiteral("hasRead"), hasRead},
+        {QStringLiteral("btype"), mBtype},
+    };
+    // A text that has no value is left out.
+    const auto text = [&dict](const char* key, const QString& value) {
+        if (!value.isNull())
+            dict.insert(QString::fromLatin1(key), value);
+    };
+    text("title", mTitle);
+    text("content", mContent);
+    text("address", mUrl);
+    return dict;
+}
+
+QString MsgInfo::displayTime(qint64 dateTime)
+{
+    if (dateTime <= 1)
+        return QString();
+    return QDateTime::fromSecsSinceEpoch(dateTime / 1000).toString(QStringLiteral("MM-dd HH:mm:ss"));
+}

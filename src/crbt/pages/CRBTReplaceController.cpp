@@ -1,0 +1,251 @@
+#include "CRBTReplaceController.h"
+
+#include "CMDs.h"
+#include "CRBTManager.h"
+#include "CRBTSetting.h"
+#include "Global.h"
+#include "IRootPage.h"
+#include "PlayUtil.h"
+#include "SPProc.h"
+#include "SPProcGeneral.h"
+#include "UCColorRingRemoteCell.h"
+#include "ui/Button.h"
+#include "ui/Fonts.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+
+using namespace plat;
+
+namespace {
+
+const QString kCl = QStringLiteral("彩铃");
+const QString kTip = QStringLiteral("提示");
+
+} // namespace
+
+CRBTReplaceController::CRBTReplaceController(QObject* parent) : ColorRingRemoteMgrController(parent) {}
+
+View* CRBTReplaceController::tableHost()
+{
+    return viewBody;
+}
+
+QRectF CRBTReplaceController::tableFrame() const
+{
+    return QRectF(0, 0, 320, 370 + Global::adaptiveScreenHeith());
+}
+
+void CRBTReplaceController::viewDidLoad()
+{
+    // The list goes into the body, made before the base page lays it out.
+    View* v = view();
+    viewBody = new View(v, QRectF(0, 90, 320, 370 + Global::adaptiveScreenHeith()));
+    ColorRingRemoteMgrController::viewDidLoad();
+    if (TugRefreshTableHeaderView* header = refreshHeader()) {
+        header->setDelegate<CRBTReplaceController>(nullptr);
+        header->deleteLater();
+        header->setHidden(true);
+    }
+    _refTableH.clear();
+    buildTopBar([this] { popBack(); });
+    lblTopTitle->setFrame(QRectF(60, 14, 200, 22));
+    lblTopTitle->setText(QStringLiteral("%1替换").arg(kCl));
+    auto* descBack = new View(v, QRectF(0, 50, 320, 40));
+    descBack->setBackgroundColor(QColor(255, 250, 228));
+    labelDesc = new Label(descBack, QRectF(10, 2, 300, 36));
+    labelDesc->setFont(Fonts::system(13));
+    labelDesc->setTextColor(QColor(120, 90, 30));
+    labelDesc->setNumberOfLines(0);
+}
+
+ZetEventTable CRBTReplaceController::zetGetEventCallbacks()
+{
+    static const ZetEventTable table = {
+        {CRBTManager::kOperSetting, ZetEcbParam::initWithSEL_Range(&CRBTReplaceController::handleSetCRBT, 0)},
+    };
+    return table;
+}
+
+void CRBTReplaceController::viewDidAppear(bool animated)
+{
+    ColorRingRemoteMgrController::viewDidAppear(animated);
+    zetWatchEventObj(CRBTManager::instance());
+    PlayUtil::stop();
+    Global::setSetupCategory(3);
+}
+
+void CRBTReplaceController::viewDidDisappear(bool animated)
+{
+    zetNoWatchEventObj(CRBTManager::instance());
+    ColorRingRemoteMgrController::viewDidDisappear(animated);
+}
+
+QString CRBTReplaceController::explanation(int type, int limit)
+{
+    QString format;
+    switch (type) {
+    case 0: format = QStringLiteral("您的铃音库%@数量已达到上限%%d，需从以下列表中选择一首进行替换。"); break;
+    case 1: format = QStringLiteral("您的联系人%@设置数量已达到上限%%d，需从以下列表中选择一首进行替换。"); break;
+    case 2: format = QStringLiteral("您的DIY%@设置数量已达到上限%%d，需从以下列表中选择一首进行替换。"); break;
+    default: return QString();
+    }
+    // Two passes, as the format is written: "%@" first (which makes "%%d"
+    // a "%d"), then the limit.
+    const QString first = format.replace(QStringLiteral("%@"), kCl).replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return QString(first).replace(QStringLiteral("%d"), QString::number(limit));
+}
+
+void CRBTReplaceController::doLoadDataWithReplaceTrk_contacts_replaceType(const TrackInfoPtr& track,
+                                                                          const QList<ABContactPtr>& contacts, int type)
+{
+    view(); // the page's views before its rows
+    _curSelTrk.reset();
+    unSelectCell();
+    _listData.clear();
+    _replaceTrk = track;
+    _contacts = contacts;
+    _replaceType = type;
+    CRBTManager* manager = CRBTManager::instance();
+    const SPProcGeneral* sp = SPProc::SP();
+    QList<TrackInfoPtr> rows;
+    int limit = 0;
+    switch (type) {
+    case 0: rows = manager->colorRingList(); limit = sp->crbtmax(); break;
+    case 1: rows = manager->contactColorRingList(); limit = sp->onsetcrbtmax(); break;
+    case 2: rows = manager->diyColorRingList(); limit = sp->diymax(); break;
+    default: break;
+    }
+    for (const TrackInfoPtr& t : rows)
+        _listData.append(QVariant::fromValue(t));
+    const QString text = explanation(type, limit);
+    if (!text.isNull())
+        labelDesc->setText(text);
+    const bool oneLine = Fonts::width(labelDesc->text(), Fonts::system(13)) < labelDesc->frame().width();
+    labelDesc->setAlignment((oneLine ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+    selectedRow = -1;
+    reloadTable();
+}
+
+bool CRBTReplaceController::shouldExpand(const TrackInfoPtr& track) const
+{
+    return SPProc::SP()->isCRBTCellExpandWhenReplace(track);
+}
+
+TableViewCell* CRBTReplaceController::tableView_cellForRowAtIndexPath(TableView* table, const IndexPath& path)
+{
+    const TrackInfoPtr track = trackAt(path.row);
+    auto* c = dynamic_cast<UCColorRingRemoteCell*>(table->dequeueReusableCell(cellID()));
+    if (!c)
+        c = cell();
+    c->setBackgroundColor(_cellBackground);
+    c->useType = 1;
+    c->bindData_idx_expand(track, path.row, shouldExpand_row(track, path.row));
+    c->setDelegate(this);
+    // Pending tones cannot be given up.
+    c->setEnable(shouldExpand(track));
+    return c;
+}
+
+qreal CRBTReplaceController::tableView_heightForRowAtIndexPath(TableView*, const IndexPath& path)
+{
+    const TrackInfoPtr track = trackAt(path.row);
+    if (!testCell || !track)
+        return 55;
+    testCell->useType = 1;
+    testCell->calcCell_expand(track, shouldExpand_row(track, path.row));
+    return testCell->frame().height();
+}
+
+void CRBTReplaceController::Callback_onColorRingCellItemClick_actionID(UCColorRingCell*, int actionID)
+{
+    if (actionID != 4)
+        return;
+    auto* alert = new NormAlertView(kTip, QStringLiteral("确认替换该条%1？").arg(kCl), kTagConfirm, this,
+                                    QStringLiteral("否"), QStringLiteral("是"));
+    alert->show();
+}
+
+void CRBTReplaceController::normAlertView_clickedButtonWithTitle_tag(NormAlertView* alert, const QString& title,
+                                                                     int tag)
+{
+    if (tag != kTagConfirm) {
+        ColorRingRemoteMgrController::normAlertView_clickedButtonWithTitle_tag(alert, title, tag);
+        return;
+    }
+    if (title != QStringLiteral("是") || !_curSelTrk)
+        return;
+    CRBTManager* manager = CRBTManager::instance();
+    const bool hasContacts = !_contacts.isEmpty();
+    if (_replaceType == 1)
+        manager->doReplaceSetting_replacedTrk_contacts(_replaceTrk, _curSelTrk, _contacts, hasContacts);
+    else
+        manager->doReplace_replacedTrk_contacts(_replaceTrk, _curSelTrk, _contacts, hasContacts);
+    showLoading_noticeDetail_autoHidde(true, QStringLiteral("处理中..."), false);
+}
+
+void CRBTReplaceController::handleSetCRBT(const Notification& note)
+{
+    if (!onMainThread(note, &CRBTReplaceController::handleSetCRBT))
+        return;
+    const auto setting = std::dynamic_pointer_cast<CRBTSetting>(operationOf(note));
+    if (!setting)
+        return;
+    if (setting->state() == CRBTOperation::StateStarting) {
+        lockWholeView();
+        return;
+    }
+    unlockView();
+    hiddeLoad_anyway();
+    const int code = setting->resultCode();
+    const QString msg = setting->resultMsg();
+    const SetCrbtInfoPtr info = setting->crbtInfo();
+    if (code != 1 && code != 1006) {
+        if (code != 1005 && setting->cmdPhase() == 1) {
+            CMDs::CMD_record_point_upload_point(nullptr, Global::getCurrentSetupCategoryValOnFail(true));
+            Global::trackEvent_action_label(
+                QStringLiteral("铃声设置_%1_%2_在线")
+                    .arg(Global::getCurrentSetupCategoryName(),
+                         info && info->isDefault ? QStringLiteral("为我") : QStringLiteral("为TA人")),
+                QStringLiteral("失败"), _curSelTrk ? _curSelTrk->trkName : QString());
+        }
+        QString text = msg;
+        if (text.isEmpty())
+            text = setting->cmdPhase() != 0 ? QStringLiteral("%1设置失败，请稍后再试").arg(kCl)
+                                            : QStringLiteral("%1替换失败，请稍后再试").arg(kCl);
+        showNormAlert_message_btnTitle(kTip, text, QStringLiteral("知道了"));
+        popBack();
+        return;
+    }
+    PlayUtil::stop();
+    if (Global::hasToDoNotification() && !setting->isClearSetting()) {
+        IRootPage::_root()->gotoNotificationController_action_crbtInfo(
+            Action::of(static_cast<PageBase*>(this), &PageBase::popBackToCrbtSettingOrigin), QVariant::fromValue(info));
+        return;
+    }
+    if (!msg.isEmpty()) {
+        showNormAlert_message_btnTitle(kTip, msg, QStringLiteral("知道了"));
+    } else if (!_replaceTrk || _replaceTrk->diystate != 2 || code == 1006) {
+        auto* alert = new NormAlertView(QStringLiteral("设置成功"),
+                                        QStringLiteral("您的%1设置已提交成功，设置生效需等待一段时间。").arg(kCl), -7,
+                                        this, QString(), QStringLiteral("确定"));
+        alert->show();
+    } else {
+        showNormAlert_message_btnTitle(kTip, QStringLiteral("%1设置成功").arg(kCl), QStringLiteral("知道了"));
+    }
+    popBackToCrbtSettingOrigin();
+}
+
+void CRBTReplaceController::popBack()
+{
+    unlockView();
+    forceHiddeLoad();
+    PlayUtil::stop();
+    IRootPage* hub = IRootPage::_root();
+    if (hub->isControllerExist(QStringLiteral("CRBTSettingAfterDeletedController"))
+        && hub->popToControllerBefore(QStringLiteral("CRBTSettingAfterDeletedController")))
+        return;
+    if (hub->isControllerExist(QStringLiteral("CRBTReplaceController"))
+        && hub->popToControllerBefore(QStringLiteral("CRBTReplaceController")))
+        return;
+    PageBaseAlert::popBack();
+}

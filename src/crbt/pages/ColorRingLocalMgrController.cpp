@@ -1,0 +1,247 @@
+#include "ColorRingLocalMgrController.h"
+
+#include "CRBTManager.h"
+#include "CRBTSetting.h"
+#include "CRBTUpload.h"
+#include "Global.h"
+#include "LocalRecordManager.h"
+#include "PlayUtil.h"
+#include "UCColorRingLocalCell.h"
+
+using namespace plat;
+
+ColorRingLocalMgrController::ColorRingLocalMgrController(QObject* parent) : ColorRingRemoteMgrController(parent) {}
+
+void ColorRingLocalMgrController::viewDidLoad()
+{
+    ColorRingRemoteMgrController::viewDidLoad();
+    // No pull-down fetch on the drafts.
+    if (TugRefreshTableHeaderView* header = refreshHeader()) {
+        header->setDelegate<ColorRingLocalMgrController>(nullptr);
+        header->deleteLater();
+        header->setHidden(true);
+    }
+    _refTableH.clear();
+}
+
+ZetEventTable ColorRingLocalMgrController::zetGetEventCallbacks()
+{
+    using C = ColorRingLocalMgrController;
+    static const ZetEventTable table = {
+        {CRBTManager::kOperGetColorRingList, ZetEcbParam::initWithSEL_Range(&C::handleGetColorRingList, 0)},
+        {CRBTManager::kOperSetting, ZetEcbParam::initWithSEL_Range(&C::handleSetCRBT, 0)},
+        {CRBTManager::kOperUpload, ZetEcbParam::initWithSEL_Range(&C::handleUpload, 0)},
+    };
+    return table;
+}
+
+QString ColorRingLocalMgrController::cellID() const
+{
+    return UCColorRingLocalCell::kReuseIdentifier;
+}
+
+UCColorRingRemoteCell* ColorRingLocalMgrController::cell() const
+{
+    return new UCColorRingLocalCell;
+}
+
+void ColorRingLocalMgrController::fillDrafts()
+{
+    _listData.clear();
+    for (const TrackInfoPtr& draft : LocalRecordManager::getDIYListWithType(3))
+        _listData.append(QVariant::fromValue(draft));
+}
+
+void ColorRingLocalMgrController::doLoadData()
+{
+    const qsizetype before = _listData.size();
+    actionAfterSucc = nullptr;
+    fillDrafts();
+    if (_listData.size() != before)
+        selectedRow = -1;
+    reloadTable();
+}
+
+void ColorRingLocalMgrController::reloadAfterFetch()
+{
+    unSelectCell();
+    fillDrafts();
+    reloadTable();
+}
+
+void ColorRingLocalMgrController::playTrk(const TrackInfoPtr& track)
+{
+    PlayUtil::playOnFile(track);
+}
+
+void ColorRingLocalMgrController::Callback_onColorRingCellItemClick_actionID(UCColorRingCell*, int actionID)
+{
+    std::function<void()> picked;
+    QPointer<ColorRingLocalMgrController> self(this);
+    if (actionID == 3)
+        picked = [self] {
+            if (self)
+                self->onSelContact();
+        };
+    else if (actionID == 2 || actionID == 4)
+        picked = [self] {
+            if (self)
+                self->onSelDefault();
+        };
+    else
+        return;
+    if (_curSelTrk && !_curSelTrk->trkRecordID.isEmpty() && !_curSelTrk->isPersonalCRBT) {
+        actionAfterSucc = std::move(picked);
+        doUploadCrbt();
+        return;
+    }
+    picked();
+}
+
+void ColorRingLocalMgrController::handleUpload(const Notification& note)
+{
+    if (!onMainThread(note, &ColorRingLocalMgrController::handleUpload))
+        return;
+    const CRBTOperationPtr op = operationOf(note);
+    if (!op)
+        return;
+    if (op->state() == CRBTOperation::StateSucceeded) {
+        const auto step = std::move(actionAfterSucc);
+        actionAfterSucc = nullptr;
+        if (step)
+            step();
+    } else if (op->state() == CRBTOperation::StateFailed) {
+        const QString msg = op->resultMsg();
+        showNormAlert_message_btnTitle(QStringLiteral("提示"),
+                                       msg.isEmpty() ? QStringLiteral("上传失败，请稍后再试") : msg,
+                                       QStringLiteral("知道了"));
+    }
+}
+
+void ColorRingLocalMgrController::handleSetCRBT(const Notification& note)
+{
+    if (!onMainThread(note, &ColorRingRemoteMgrController::handleSetCRBT))
+        return;
+    const CRBTOperationPtr op = operationOf(note);
+    if (!std::dynamic_pointer_cast<CRBTSetting>(op))
+        return;
+    if (op->state() == CRBTOperation::StateStarting) {
+        lockWholeView();
+        return;
+    }
+    unlockView();
+    forceHiddeLoad();
+    showSettingResult(op, false);
+}
+
+void ColorRingLocalMgrController::delayCallbackOnNotification()
+{
+    if (Global::isEditRingtoneState()) {
+        ColorRingRemoteMgrController::delayCallbackOnNotification();
+        return;
+    }
+    reloadAfterFetch();
+}
+
+// ---- Deleting ----
+
+bool ColorRingLocalMgrController::tableView_canEditRowAtIndexPath(TableView*, const IndexPath& path)
+{
+    return trackAt(path.row) && path.row != selectedRow && !Global::isEditRingtoneState();
+}
+
+void ColorRingLocalMgrController::tableView_commitEditingStyle_forRowAtIndexPath(TableView*, EditingStyle style,
+                                                                                 const IndexPath& path)
+{
+    if (style != EditingStyle::Delete)
+        return;
+    delPath = path;
+    _delTrk = trackAt(path.row);
+    auto* alert = new NormAlertView(QStringLiteral("提示"), QStringLiteral("是否确定删除？"), kTagDelete, this,
+                                    QStringLiteral("否"), QStringLiteral("是"));
+    alert->show();
+}
+
+void ColorRingLocalMgrController::normAlertView_clickedButtonWithTitle_tag(NormAlertView* alert, const QString& title,
+                                                                           int tag)
+{
+    if (tag != kTagDelete) {
+        ColorRingRemoteMgrController::normAlertView_clickedButtonWithTitle_tag(alert, title, tag);
+        return;
+    }
+    const TrackInfoPtr draft = std::move(_delTrk);
+    _delTrk.reset();
+    if (title != QStringLiteral("是") || !draft)
+        return;
+    removeLocalColorRing(draft);
+    removeColorRingFromList(draft);
+}
+
+void ColorRingLocalMgrController::removeLocalColorRing(const TrackInfoPtr& draft)
+{
+    if (PlayUtil::getTrackRecordID() == draft->trkRecordID)
+        PlayUtil::stop();
+    LocalRecordManager::doRmTrkDIY(draft->trkRecordID);
+}
+
+void ColorRingLocalMgrController::removeColorRingFromList(const TrackInfoPtr& draft)
+{
+    for (int row = 0; row < _listData.size(); ++row) {
+        if (trackAt(row) == draft) {
+            _listData.removeAt(row);
+            if (baseTableView)
+                baseTableView->deleteRowsAtIndexPaths({{0, row}}, true);
+            break;
+        }
+    }
+    delPath = IndexPath{-1, -1};
+    selectedRow = -1;
+    reloadTable();
+}
+
+// ---- Preview ----
+
+UCColorRingRemoteCell* ColorRingLocalMgrController::getCellByTrackRecordID(const QString& recordID) const
+{
+    return visibleCellWhere([&recordID](const TrackInfo& t) { return t.trkRecordID == recordID; });
+}
+
+UCColorRingRemoteCell* ColorRingLocalMgrController::playerCell() const
+{
+    const QString recordID = PlayUtil::getTrackRecordID();
+    return recordID.isEmpty() ? nullptr : getCellByTrackRecordID(recordID);
+}
+
+void ColorRingLocalMgrController::OnPlay(const TrackInfoPtr&)
+{
+    if (UCColorRingRemoteCell* c = playerCell())
+        c->onPlay2();
+}
+
+void ColorRingLocalMgrController::OnStateChange(bool)
+{
+    if (UCColorRingRemoteCell* c = playerCell())
+        c->OnStateChange2();
+}
+
+void ColorRingLocalMgrController::OnUpdateProgress_currentValue(double duration, double current)
+{
+    if (duration < 0.0001)
+        return;
+    if (UCColorRingRemoteCell* c = playerCell())
+        c->updatePlayProgress2(std::min(current / duration, 0.97));
+}
+
+void ColorRingLocalMgrController::OnEnd(const TrackInfoPtr&)
+{
+    if (UCColorRingRemoteCell* c = playerCell())
+        c->onEnd();
+}
+
+void ColorRingLocalMgrController::OnPlayFinished(const TrackInfoPtr&)
+{
+    if (UCColorRingRemoteCell* c = playerCell()) {
+        c->OnStateChange2();
+        c->onPlayFinished();
+    }
+}

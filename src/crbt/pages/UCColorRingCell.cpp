@@ -1,0 +1,265 @@
+#include "UCColorRingCell.h"
+
+#include <cmath>
+
+#include "ImageUtil.h"
+#include "PlayUtil.h"
+#include "RoundProgressView.h"
+#include "UCColorRingCellDelegate.h"
+#include "ui/Button.h"
+#include "ui/Fonts.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+#include "ui/ScrollView.h"
+
+using namespace plat;
+
+UCColorRingCell::UCColorRingCell(const QString& reuseIdentifier, QWidget* parent)
+    : PageCell(reuseIdentifier, parent)
+{
+    setFrame(QRectF(0, 0, 320, 55));
+    View* c = contentView();
+    viewIcon = new View(c, QRectF(10, 7, 42, 42));
+    imageViewTrack = new ImageView(viewIcon, QRectF(0, 0, 42, 42));
+    imageViewTrack->setCornerRadius(5);
+    imageViewTrack->setImageNamed(QStringLiteral("default_pic_1.png"));
+    viewImageViewMask = new View(viewIcon, QRectF(0, 0, 42, 42));
+    viewImageViewMask->setCornerRadius(5);
+    viewImageViewMask->setBackgroundColor(QColor(0, 0, 0, 90));
+    viewImageViewMask->setHidden(true);
+    _progressView = new RoundProgressView(viewImageViewMask, QRectF(4, 4, 34, 34));
+    _progressView->initWithImages_forImage(QStringLiteral("list_play_bg.png"), QStringLiteral("list_play_bg_cl.png"));
+    _progressView->setHidden(true);
+    btnPlay = new Button(viewIcon, QRectF(4, 4, 34, 34));
+    btnPlay->setImage(QStringLiteral("list_btn_play.png"));
+    btnPlay->setImage(QStringLiteral("list_btn_pause.png"), Button::Selected);
+    btnPlay->setHidden(true);
+    btnPlay->addTarget(Action::of(this, &UCColorRingCell::btnPlay_Click));
+
+    scrollViewTrackName = new ScrollView(c, QRectF(62, 4, kNameWidth, 16));
+    scrollViewTrackName->setBounces(false);
+    // Only the marquee moves the name: a drag on it scrolls the list.
+    scrollViewTrackName->setScrollEnabled(false);
+    scrollViewTrackName->setContentSize(QSizeF(kNameWidth, 16));
+    labelTrackName = new Label(scrollViewTrackName->contentView(), QRectF(0, 0, kNameWidth, 16));
+    labelTrackName->setFont(Fonts::system(14));
+    labelTrackName->setTextColor(QColor(40, 40, 40));
+    // No offset stays behind while no marquee runs.
+    connect(scrollViewTrackName, &ScrollView::didScroll, this, [this] {
+        if (count == 0 && !myTimer.isPending() && scrollViewTrackName->contentOffset().x() != 0
+            && !scrollViewTrackName->isDragging())
+            scrollViewTrackName->setContentOffset(QPointF(0, scrollViewTrackName->contentOffset().y()));
+    });
+}
+
+UCColorRingCell::~UCColorRingCell()
+{
+    myTimer.cancel();
+}
+
+QString UCColorRingCell::displayName(const TrackInfo& track)
+{
+    if (track.isdiy == 1 && track.sourcetype == 1)
+        return track.trkName + QStringLiteral(" [DIY]");
+    return track.trkName;
+}
+
+QString UCColorRingCell::nameText() const
+{
+    return _trk ? displayName(*_trk) : QString();
+}
+
+void UCColorRingCell::sendAction(int actionID)
+{
+    if (UCColorRingCellDelegate* d = delegate())
+        d->Callback_onColorRingCellItemClick_actionID(this, actionID);
+}
+
+void UCColorRingCell::bindData_idx_expand(const TrackInfoPtr& track, qint32 idx, bool)
+{
+    PageCell::bindData_idx(track, idx);
+    stopScroll();
+    btnPlay->setSelected(false);
+    btnPlay->setHidden(true);
+    viewImageViewMask->setHidden(true);
+    if (!track)
+        return;
+    labelTrackName->setText(nameText());
+    if (!track->trkRecordID.isEmpty()) {
+        if (isPlayerRecord())
+            onPlay2();
+        else
+            onEnd();
+    } else if (PlayUtil::getTrackRecordID().isEmpty() && isPlayerTrack()) {
+        onPlay();
+    } else {
+        onEnd();
+    }
+    loadPicture();
+}
+
+void UCColorRingCell::loadPicture()
+{
+    if (!_trk->IMG.isNull()) {
+        imageViewTrack->setImage(QPixmap::fromImage(_trk->IMG));
+        return;
+    }
+    imageViewTrack->setImageNamed(QStringLiteral("default_pic_1.png"));
+    if (_imgUtil)
+        _imgUtil->cancelConnection();
+    _imgUtil.clear();
+    if (_trk->trkPicAddress.isEmpty())
+        return;
+    _imgUtil = ImageUtil::init(this);
+    _imgUtil->GetImage_itemKey_arrIndex(_trk->trkPicAddress, _trk->trkID, _idx);
+}
+
+void UCColorRingCell::Cache_GetImage_img_itemKey_arrIndex(ImageUtil* loader, const QImage& img, qint64 itemKey, int)
+{
+    if (takePicture(loader, img, itemKey))
+        imageViewTrack->setImage(QPixmap::fromImage(img));
+}
+
+// ---- Play state ----
+
+bool UCColorRingCell::isPlayerTrack() const
+{
+    // The player's id is 32-bit: the tone's is compared by its low half, sign aside.
+    if (!_trk || !PlayUtil::getTrack())
+        return false;
+    return qAbs(qint64(PlayUtil::getTrackID())) == qAbs(qint64(qint32(_trk->trkID)));
+}
+
+bool UCColorRingCell::isPlayerRecord() const
+{
+    return _trk && !_trk->trkRecordID.isEmpty() && PlayUtil::getTrackRecordID() == _trk->trkRecordID;
+}
+
+void UCColorRingCell::showPlayState(bool current)
+{
+    if (current) {
+        btnPlay->setHidden(false);
+        btnPlay->setSelected(PlayUtil::isPlaying());
+        _progressView->setHidden(false);
+        viewImageViewMask->setHidden(false);
+    } else {
+        btnPlay->setHidden(true);
+        _progressView->setHidden(true);
+        viewImageViewMask->setHidden(true);
+    }
+}
+
+void UCColorRingCell::OnStateChange()
+{
+    showPlayState(PlayUtil::getTrackRecordID().isEmpty() && isPlayerTrack());
+}
+
+void UCColorRingCell::OnStateChange2()
+{
+    showPlayState(isPlayerRecord());
+}
+
+void UCColorRingCell::onPlay()
+{
+    showWholeTitle();
+    OnStateChange();
+}
+
+void UCColorRingCell::onPlay2()
+{
+    showWholeTitle();
+    OnStateChange2();
+}
+
+void UCColorRingCell::updatePlayProgress(double fraction)
+{
+    if (_progressView->isHidden())
+        _progressView->setHidden(false);
+    _progressView->disPlayProgress(float(fraction));
+    OnStateChange();
+}
+
+void UCColorRingCell::updatePlayProgress2(double fraction)
+{
+    if (_progressView->isHidden())
+        _progressView->setHidden(false);
+    _progressView->disPlayProgress(float(fraction));
+    OnStateChange2();
+}
+
+void UCColorRingCell::onEnd()
+{
+    stopScroll();
+    _progressView->setHidden(true);
+    viewImageViewMask->setHidden(true);
+    btnPlay->setHidden(true);
+    _progressView->disPlayProgress(0.001f);
+}
+
+void UCColorRingCell::onPlayFinished()
+{
+    _progressView->disPlayProgress(2.0f);
+}
+
+void UCColorRingCell::btnPlay_Click()
+{
+    if (!_trk)
+        return;
+    if (!_trk->trkRecordID.isEmpty()) {
+        PlayUtil::playOrPause();
+        return;
+    }
+    if (PlayUtil::getTrackID() != qint32(_trk->trkID)) {
+        PlayUtil::stop();
+        PlayUtil::play_url_data(_trk);
+    } else {
+        PlayUtil::playOrPause();
+    }
+}
+
+// ---- Name marquee ----
+
+void UCColorRingCell::showWholeTitle()
+{
+    stopScroll();
+    const qreal width = std::ceil(std::min<qreal>(999, Fonts::width(labelTrackName->text(), labelTrackName->font())));
+    labelTrackName->setFrame(QRectF(0, 0, std::max(width, kNameWidth), 16));
+    if (width < kNameWidth + 1)
+        return;
+    scrollViewTrackName->setContentSize(QSizeF(width, 16));
+    myTimer = MainThread::callEvery(this, kTickMs, [this] { startMove(); });
+}
+
+void UCColorRingCell::startMove()
+{
+    const qreal content = scrollViewTrackName->contentSize().width();
+    if (count * kStep + kNameWidth < content) {
+        if (waitTime >= 1 && waitTime < kRestTicks) {
+            ++waitTime;
+            return;
+        }
+        waitTime = 0;
+        ++count;
+        scrollViewTrackName->setContentOffset(QPointF(count * kStep, 0), true);
+        return;
+    }
+    if (waitTime < kRestTicks) {
+        ++waitTime;
+        return;
+    }
+    count = 0;
+    waitTime = 1;
+    scrollViewTrackName->setContentOffset(QPointF(0, 0), true);
+}
+
+void UCColorRingCell::stopScroll()
+{
+    count = 0;
+    waitTime = 0;
+    myTimer.cancel();
+    myTimer = DelayedCall();
+    scrollViewTrackName->setContentSize(QSizeF(kNameWidth, 16));
+    scrollViewTrackName->setContentOffset(QPointF(0, 0), true);
+    labelTrackName->setFrame(QRectF(0, 0, kNameWidth, 16));
+    labelTrackName->setText(nameText());
+}

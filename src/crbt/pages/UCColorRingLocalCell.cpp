@@ -1,0 +1,53 @@
+#include "UCColorRingLocalCell.h"
+
+#include "Global.h"
+#include "ui/Button.h"
+#include "ui/ImageView.h"
+#include "ui/Label.h"
+
+using namespace plat;
+
+UCColorRingLocalCell::UCColorRingLocalCell(QWidget* parent) : UCColorRingRemoteCell(kReuseIdentifier, parent) {}
+
+QString UCColorRingLocalCell::nameText() const
+{
+    return _trk ? _trk->trkName : QString();
+}
+
+void UCColorRingLocalCell::calcCell_expand(const TrackInfoPtr& track, bool expand)
+{
+    PageCell::bindData_idx(track, _idx);
+    if (!track)
+        return;
+    setRingStatus(track);
+    redrawCell(expand);
+}
+
+void UCColorRingLocalCell::displayFunctionView()
+{
+    const bool friendStrip = Global::isEditRingtoneState();
+    viewFuncFriend->setHidden(!friendStrip);
+    viewFuncNormal->setHidden(friendStrip);
+}
+
+QString UCColorRingLocalCell::infoLine(const TrackInfo& track)
+{
+    const int seconds = std::max(0, track.mp3playtime.toInt());
+    double kilobytes = track.ringm4rsize.toDouble();
+    if (kilobytes == 0)
+        kilobytes = track.ringmp3size.toDouble();
+    const QString duration = QString::asprintf("%02d:%02d", seconds / 60, seconds % 60);
+    const QString size = QString::asprintf("%.1fM", kilobytes / 1024.0);
+    // Single-pass arguments: a date holding "%1" stays as it is.
+    return QStringLiteral("%1 %2 | %3 %4 | %5 %6")
+        .arg(QStringLiteral("时长"), duration, QStringLiteral("大小"), size, QStringLiteral("添加日期"),
+             track.trkSaveTime);
+}
+
+void UCColorRingLocalCell::setRingStatus(const TrackInfoPtr& track)
+{
+    labelTrackName->setText(track->trkName);
+    showStatus(QStringLiteral("彩铃"), QString());
+    imageViewRightIcon->setImageNamed(QString());
+    labelList->setText(infoLine(*track));
+}

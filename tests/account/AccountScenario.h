@@ -1,0 +1,158 @@
+#pragma once
+
+#include "AppScenario.h"
+#include "Global.h"
+#include "PageBase.h"
+#include "PageRegistry.h"
+#include "PushService.h"
+#include "TestSupport.h"
+#include "UserDefaults.h"
+#include "UserInfo.h"
+#include "ui/Label.h"
+#include "ui/TextField.h"
+#include "ui/Window.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QLineEdit>
+#include <QMutex>
+#include <QRegularExpression>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace account {
+
+// The profile's push token that the server's demo user with a verified
+// number (13900001234) signs in with.
+inline const QString kVerifiedUserPushToken =
+    QStringLiteral("0d5e7a11c3b94f28a6e0d9b7c5f3a1e24b6d8f0a2c4e6b8d0f1a3c5e7b9d1f30");
+
+// Every message the program logs while a test runs.
+class LogCapture
+{
+public:
+    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handle); }
+    ~LogCapture() { qInstallMessageHandler(previous); }
+    static QStringList lines()
+    {
+        QMutexLocker lock(&mutex());
+        return store();
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
+    {
+        {
+            QMutexLocker lock(&mutex());
+            store().append(text);
+        }
+        if (previous)
+            previous(type, context, text);
+    }
+    static QMutex& mutex()
+    {
+        static QMutex m;
+        return m;
+    }
+    static QStringList& store()
+    {
+        static QStringList s;
+        return s;
+    }
+    static inline QtMessageHandler previous = nullptr;
+};
+
+// The whole program against ringserver, signed in.
+class AccountScenario : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        app.shutDown();
+        PageRegistry::reset();
+    }
+
+    void start(bool verified = false)
+    {
+        if (verified) {
+            app.setProfileValue(QStringLiteral("pushToken"), kVerifiedUserPushToken);
+            plat::UserDefaults::setValue(
+                Global::kPushTokenKey,
+                plat::PushService::description(QByteArray::fromHex(kVerifiedUserPushToken.toLatin1())).mid(1).chopped(1));
+            plat::UserDefaults::synchronize();
+        }
+        app.setGuideSeen();
+        ASSERT_TRUE(app.launch());
+        app.advance(1); // the push token arrives and starts the launch's login
+        waitForLogin(1);
+        if (verified)
+            ASSERT_EQ(Global::getUserInfo()->istruemobile(), 1);
+    }
+
+    void waitForLogin(int count)
+    {
+        ASSERT_TRUE(app.waitForCommand(QStringLiteral("login"), count));
+        ASSERT_TRUE(test::waitUntil([] { return Global::isLogined() && Global::getUserInfo(); }, 20000));
+        ASSERT_TRUE(app.waitForNoLoading());
+    }
+
+    static QString toastText()
+    {
+        QCoreApplication::processEvents();
+        plat::Label* label = PageBase::loadingLabel();
+        plat::View* toast = PageBase::loadingToast();
+        return label && toast && toast->isVisible() ? label->text() : QString();
+    }
+
+    static bool toastSays(const QString& text)
+    {
+        return test::waitUntil([&] { return toastText() == text; }, 20000);
+    }
+
+    // Types as a person would: the field's text is replaced key by key (an
+    // input method's text goes in as one piece).
+    static void type(plat::TextField* field, const QString& text)
+    {
+        field->editor()->clear();
+        bool ascii = true;
+        for (QChar c : text)
+            ascii = ascii && c.unicode() < 0x80;
+        if (ascii)
+            QTest::keyClicks(field->editor(), text);
+        else
+            field->editor()->insert(text);
+    }
+
+    // The last code the stand-in SMS gateway sent to the number.
+    QString smsCode(const QString& mobile)
+    {
+        QFile outbox(app.server().dataDir() + QStringLiteral("/sms-outbox.jsonl"));
+        if (!outbox.open(QIODevice::ReadOnly))
+            return QString();
+        QString code;
+        const QRegularExpression pattern(QStringLiteral("验证码是(\\d{6})"));
+        for (const QByteArray& line : outbox.readAll().split('\n'))
+            if (line.contains(mobile.toLatin1()))
+                code = pattern.match(QString::fromUtf8(line)).captured(1);
+        return code;
+    }
+
+    // The files under the client's data folder holding the number on its
+    // own (not inside a longer run of digits).
+    QStringList filesHolding(const QString& number) const
+    {
+        const QRegularExpression pattern(QStringLiteral("(?<![0-9])%1(?![0-9])").arg(number));
+        QStringList found;
+        QDirIterator it(app.homePath(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            if (file.open(QIODevice::ReadOnly) && pattern.match(QString::fromLatin1(file.readAll())).hasMatch())
+                found << it.filePath();
+        }
+        return found;
+    }
+
+    test::AppScenario app;
+};
+
+} // namespace account

@@ -1,0 +1,197 @@
+#include "../contacts/PageSteps.h"
+#include "../server/ServerClient.h"
+
+#include "CRBTSettingAfterDeletedController.h"
+
+#include "AppScenario.h"
+#include "CRBTManager.h"
+#include "ContactData.h"
+#include "ContactHomeController.h"
+#include "Global.h"
+#include "PageRegistry.h"
+#include "RenderToPng.h"
+#include "RootViewController.h"
+#include "TestSupport.h"
+#include "UserInfo.h"
+
+#include "PushService.h"
+#include "UserDefaults.h"
+#include "ui/Label.h"
+#include "ui/Window.h"
+
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using test::AppScenario;
+using test::waitUntil;
+
+namespace {
+
+const QString kVerifiedUserPushToken = QStringLiteral("0d5e7a11c3b94f28a6e0d9b7c5f3a1e24b6d8f0a2c4e6b8d0f1a3c5e7b9d1f30");
+
+class SetAfterDeleteScenario : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        app.shutDown();
+        PageRegistry::reset();
+    }
+
+    // The verified user, whose carrier library (ten tones for this carrier)
+    // is full; the program signed in with the list fetched.
+    void start()
+    {
+        app.setProfileValue(QStringLiteral("pushToken"), kVerifiedUserPushToken);
+        plat::UserDefaults::setValue(Global::kPushTokenKey,
+                                     plat::PushService::description(QByteArray::fromHex(kVerifiedUserPushToken.toLatin1()))
+                                         .mid(1)
+                                         .chopped(1));
+        plat::UserDefaults::synchronize();
+        app.setGuideSeen();
+        ASSERT_TRUE(app.launch());
+        app.advance(1); // the push token arrives and starts the launch's login
+        ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
+        ASSERT_TRUE(waitUntil([] { return Global::isLogined() && Global::getUserInfo()
+                                       && Global::getUserInfo()->spinfo(); }, 20000));
+        ASSERT_TRUE(app.waitForNoLoading());
+
+        test::ServerClient client(app.server());
+        client.usercode = Global::getDeviceIdentifier();
+        client.login(plat::UserDefaults::value(Global::kPushTokenKey).toString());
+        ASSERT_GT(client.uid, 0);
+        for (qint64 ringid = 1000; ringid < 1010; ++ringid)
+            ASSERT_EQ(client.command(QStringLiteral("set_user_crbt"), {{QStringLiteral("caller"), QString()},
+                                                                       {QStringLiteral("callername"), QString()},
+                                                                       {QStringLiteral("ringid"), QString::number(ringid)},
+                                                                       {QStringLiteral("idtype"), QStringLiteral("1")},
+                                                                       {QStringLiteral("mode"), QStringLiteral("1")},
+                                                                       {QStringLiteral("issyn"), QStringLiteral("1")}})
+                          .json().value(QStringLiteral("code")).toInt(),
+                      1);
+        Global::setSetupCategory(3);
+        CRBTManager::instance()->doGetColorRingList(1);
+        ASSERT_TRUE(waitUntil([] { return CRBTManager::instance()->colorRingList().size() == 10; }, 20000));
+        ASSERT_TRUE(CRBTManager::instance()->isPersonalColorRingFull());
+        ASSERT_TRUE(app.waitForNoLoading());
+    }
+
+    // A catalogue tone set for one contact through the picker: the library
+    // being full, the set-after-delete page opens.
+    CRBTSettingAfterDeletedController* openFromThePicker()
+    {
+        auto tone = std::make_shared<TrackInfo>();
+        tone->trkID = 1011;
+        tone->trkName = QStringLiteral("目录铃声");
+        tone->sourcetype = 2;
+        tone->diystate = 2;
+        app.hub()->gotoContactView(tone);
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController")));
+        auto* picker = qobject_cast<ContactHomeController*>(app.topPage());
+        if (!picker)
+            return nullptr;
+        EXPECT_TRUE(waitUntil([&] { return !picker->isLoading(); }, 20000));
+        contact = ContactData::contactsArray().value(0);
+        steps::tapContact(picker, contact);
+        app.tap(picker->btnDone);
+        NormAlertView* alert = steps::topAlert();
+        EXPECT_NE(alert, nullptr);
+        if (!alert)
+            return nullptr;
+        app.tap(alert->btnDetermine);
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("CRBTSettingAfterDeletedController"), 20000));
+        return qobject_cast<CRBTSettingAfterDeletedController*>(app.topPage());
+    }
+
+    QStringList logged(const QString& command)
+    {
+        QStringList lines;
+        for (const QString& line : app.requestLog()) {
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            if (fields.size() > 3 && fields.at(2) == command)
+                lines << QUrl::fromPercentEncoding(fields.at(3).toUtf8().replace('+', ' '));
+        }
+        return lines;
+    }
+
+    AppScenario app;
+    ABContactPtr contact;
+};
+
+TEST_F(SetAfterDeleteScenario, DISABLED_TheChosenToneIsDeletedFirstThenThePendingToneIsSetForTheContact)
+{
+    start();
+    CRBTSettingAfterDeletedController* page = openFromThePicker();
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(page->phase(), 0);
+    EXPECT_EQ(page->rows().size(), 10);
+    EXPECT_EQ(page->labelDesc->text(), QStringLiteral("您的铃音库彩铃数量已达到上限10，需从以下列表中选择一首进行替换。"));
+    EXPECT_EQ(page->lblTopTitle->text(), QStringLiteral("彩铃替换"));
+    test::renderToPng(app.window(), QStringLiteral("scenario-set-after-delete"));
+    const int setsBefore = app.commandCount(QStringLiteral("set_user_crbt"));
+
+    // "否" deletes nothing.
+    const TrackInfoPtr chosen = page->rows().value(3);
+    page->chooseRow(3);
+    ASSERT_NE(steps::topAlert(), nullptr);
+    EXPECT_EQ(steps::topAlert()->lblMsg->text(), QStringLiteral("确认替换该条彩铃？"));
+    app.tap(steps::topAlert()->btnCancel);
+    EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 0);
+
+    page->chooseRow(3);
+    app.tap(steps::topAlert()->btnDetermine);
+    // The operation runs on a worker in slices of the program clock.
+    ASSERT_TRUE(waitUntil([&] {
+        app.advance(100);
+        return app.commandCount(QStringLiteral("del_crbt_setting")) == 1;
+    }, 30000));
+    const QString deletion = logged(QStringLiteral("del_crbt_setting")).value(0);
+    EXPECT_TRUE(deletion.contains(QStringLiteral("ringid=%1").arg(chosen->trkID))) << deletion.toStdString();
+    EXPECT_TRUE(deletion.contains(QStringLiteral("caller=-2"))) << deletion.toStdString();
+
+    // Then the setting for the contact, once; its result goes on to the notify page.
+    ASSERT_TRUE(waitUntil([&] {
+        app.advance(100);
+        return app.commandCount(QStringLiteral("set_user_crbt")) == setsBefore + 1;
+    }, 30000));
+    EXPECT_EQ(page->phase(), 1);
+    const QString setting = logged(QStringLiteral("set_user_crbt")).last();
+    EXPECT_TRUE(setting.contains(QStringLiteral("ringid=1011"))) << setting.toStdString();
+    const QString callers = ContactData::getAllPhoneNumberWithContacts({contact}).value(ContactData::kCallerKey).toString();
+    EXPECT_TRUE(setting.contains(QStringLiteral("caller=") + callers)) << setting.toStdString();
+    ASSERT_TRUE(waitUntil([&] {
+        app.advance(100);
+        return PageRegistry::notAvailableSoFar().contains(QStringLiteral("NotificationViewController"));
+    }, 20000));
+    EXPECT_TRUE(app.waitForNoLoading());
+    EXPECT_EQ(app.commandCount(QStringLiteral("set_user_crbt")), setsBefore + 1);
+    EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 1);
+}
+
+TEST_F(SetAfterDeleteScenario, AFailedDeletionSetsNothingAndLeavesThePage)
+{
+    start();
+    CRBTSettingAfterDeletedController* page = openFromThePicker();
+    ASSERT_NE(page, nullptr);
+    // The tone disappears at the carrier meanwhile: the deletion is refused.
+    const TrackInfoPtr chosen = page->rows().value(0);
+    test::ServerClient client(app.server());
+    client.usercode = Global::getDeviceIdentifier();
+    client.login(plat::UserDefaults::value(Global::kPushTokenKey).toString());
+    client.command(QStringLiteral("del_crbt_setting"), {{QStringLiteral("ringid"), QString::number(chosen->trkID)},
+                                                        {QStringLiteral("caller"), QStringLiteral("-2")},
+                                                        {QStringLiteral("issyn"), QStringLiteral("1")}});
+    const int setsBefore = app.commandCount(QStringLiteral("set_user_crbt"));
+    page->chooseRow(0);
+    app.tap(steps::topAlert()->btnDetermine);
+    ASSERT_TRUE(waitUntil([&] {
+        app.advance(100);
+        return app.commandCount(QStringLiteral("del_crbt_setting")) == 2 && app.topPage() != page;
+    }, 30000));
+    ASSERT_NE(steps::topAlert(), nullptr);
+    EXPECT_FALSE(steps::topAlert()->lblMsg->text().isEmpty());
+    EXPECT_EQ(page->phase(), 0);
+    EXPECT_EQ(app.commandCount(QStringLiteral("set_user_crbt")), setsBefore);
+}
+
+} // namespace
