@@ -594,8 +594,8 @@ QzMenuController* RootViewController::getMenuController()
 
 void RootViewController::clearRingDiyFileName()
 {
-    if (kept_.value(QStringLiteral("PageRingDIY")))
-        bindLater(QStringLiteral("PageRingDIY::clearFileName"));
+    if (auto* studio = qobject_cast<PageRingDIY*>(kept_.value(QStringLiteral("PageRingDIY"))))
+        studio->clearFileName();
 }
 
 ViewController* RootViewController::getRingDiyController()

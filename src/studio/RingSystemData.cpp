@@ -2,6 +2,7 @@
 
 #include "RingSystemKit.h"
 #include "KeyedArchive.h"
+#include "NotificationCenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,9 @@
 
 RingSystemData* RingSystemData::sharedSystemData()
 {
+    // The event centre is made first so that it outlives this one at exit,
+    // when this one's subscriptions end.
+    plat::NotificationCenter::defaultCenter();
     static const std::unique_ptr<RingSystemData> shared = restoreOrCreate();
     return shared.get();
 }

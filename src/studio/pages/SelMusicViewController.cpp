@@ -178,11 +178,13 @@ void SelMusicViewController::CMDCallback_data_cmd(CMDHelper* request, const QVar
 {
     hiddeLoad_anyway();
     const QVariantList rows = replyData(data).value(QStringLiteral("list")).toList();
-    if (cmd == QStringLiteral("get_toplist") && request == _cmdRing) {
+    // A cached list answers before its request is kept (the call returns it
+    // answered); a cancelled request never answers, so the command tells.
+    if (cmd == QStringLiteral("get_toplist")) {
         if (replyIsOk(data))
             showRows(rows, false);
         _cmdRing = nullptr;
-    } else if (cmd == QStringLiteral("get_partlist") && request == _cmdGetPartlist) {
+    } else if (cmd == QStringLiteral("get_partlist")) {
         showRows(rows, true);
         _cmdGetPartlist = nullptr;
     }
