@@ -1,6 +1,7 @@
 #include "../contacts/PageSteps.h"
 
 #include "AppScenario.h"
+#include "CRBTUpload.h"
 #include "ContactData.h"
 #include "ContactHomeController.h"
 #include "CutMusicViewController.h"
@@ -466,7 +467,13 @@ TEST_F(StudioScenario, DiyTabRecordsTwoTakesOverAServerBackgroundAndUploadsTheRi
     // The list first, then the upload; once it is active the tone is set.
     EXPECT_TRUE(app.waitForCommand(QStringLiteral("get_crbt_list")));
     EXPECT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
-    EXPECT_TRUE(waitUntil([&] { return s->isUploaded; }, 30000));
+    // The upload's success is told a moment after, on the program clock.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            app.advance(CRBTUpload::kSuccessEventDelayMs);
+            return s->isUploaded;
+        },
+        30000));
     EXPECT_TRUE(app.waitForCommand(QStringLiteral("set_user_crbt"), 1, 30000));
 }
 
@@ -635,6 +642,8 @@ TEST_P(StudioCancel, CancelLeavesTheTakesAndNoHalfWrittenFile)
 
     PassGate gate(GetParam());
     app.tap(s->btnBottomRight);
+    app.advance(100);
+    app.advance(100);
     ASSERT_TRUE(waitUntil([&] { return gate.held(); }, 60000));
     ASSERT_TRUE(s->compressAlert());
     app.tap(s->compressAlert()->btnCancel);
