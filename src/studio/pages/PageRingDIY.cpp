@@ -188,6 +188,11 @@ void PageRingDIY::buildViews()
     btnSelMusic->setTitleColor(QColor(0x32, 0x32, 0x32));
     btnSelMusic->setTitleColor(QColor(0x99, 0x99, 0x99), Button::Disabled);
     btnSelMusic->addTarget(plat::Action::of(this, &PageRingDIY::onBtnSelMusicClick));
+    // The arrow at the bar's right end says the bar opens the choice.
+    imgSelMusicEnter = new ImageView(btnSelMusic, QRectF(250, 10, 20, 20));
+    imgSelMusicEnter->setImageNamed(QStringLiteral("newdiy_icon_enter.png"));
+    imgSelMusicEnter->setUserInteractionEnabled(false);
+    imgSelMusicEnter->setHidden(true);
     lblBackground = new Label(v, QRectF(20, 106, 280, 18));
     lblBackground->setFont(plat::Fonts::system(12));
     lblBackground->setTextColor(QColor(0x66, 0x66, 0x66));
@@ -200,28 +205,28 @@ void PageRingDIY::buildViews()
     lblHeadset->setAlignment(Qt::AlignCenter);
 
     // The microphone with the level disc behind it.
-    levelDisc = new UIMaskView(v, QRectF(90, 150, 140, 140));
-    speekImageView = new ImageView(v, QRectF(125, 185, 70, 70));
+    levelDisc = new UIMaskView(v, QRectF(100, 136, 120, 120));
+    speekImageView = new ImageView(v, QRectF(125, 161, 70, 70));
     speekImageView->setImageNamed(QStringLiteral("newdiy_icon_speak.png"));
     speekImageView->setUserInteractionEnabled(false);
     // A touch on the microphone starts a take, or ends the running one.
-    btnRecord = new Button(v, QRectF(125, 185, 70, 70));
+    btnRecord = new Button(v, QRectF(125, 161, 70, 70));
     btnRecord->addTarget(plat::Action::of(this, &PageRingDIY::btnRecord_TouchDown));
 
     // Time and progress.
-    lblElapsed = new Label(v, QRectF(20, 300, 60, 18));
-    lblRemaining = new Label(v, QRectF(240, 300, 60, 18));
+    lblElapsed = new Label(v, QRectF(20, 262, 60, 18));
+    lblRemaining = new Label(v, QRectF(240, 262, 60, 18));
     for (Label* l : {lblElapsed, lblRemaining}) {
         l->setFont(plat::Fonts::system(12));
         l->setTextColor(QColor(0x32, 0x32, 0x32));
     }
     lblRemaining->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    imgProgressBack = new ImageView(v, QRectF(20, 322, 280, 6));
+    imgProgressBack = new ImageView(v, QRectF(20, 284, 280, 6));
     imgProgressBack->setImageNamed(QStringLiteral("newdiy_progress_bg.png"));
-    imgProgress = new ImageView(v, QRectF(20, 322, 0, 6));
+    imgProgress = new ImageView(v, QRectF(20, 284, 0, 6));
     imgProgress->setImageNamed(QStringLiteral("newdiy_progress.png"));
 
-    btnRecordRedo = new Button(v, QRectF(110, 340, 100, 30));
+    btnRecordRedo = new Button(v, QRectF(110, h - 50, 100, 28));
     btnRecordRedo->setBackgroundImage(QStringLiteral("cellmenu_btn.png"));
     btnRecordRedo->setBackgroundCaps(8, 8);
     btnRecordRedo->setTitle(QStringLiteral("重新录制"));
@@ -296,7 +301,10 @@ void PageRingDIY::viewDidAppear(bool animated)
     zetWatchEventObj(CRBTManager::instance());
     _curSetupCategory = Global::getCurrentSetupCategory();
     const qreal h = Global::maxContentScreenHeight();
-    viewControl->setFrame(QRectF(0, h - 80 - (isFromBottom ? 100 : 50), 320, 80));
+    // On the DIY tab the foot bar takes the body's last points; record again
+    // sits under the bar's middle button.
+    viewControl->setFrame(QRectF(0, h - 80 - (isFromBottom ? 80 : 50), 320, 80));
+    btnRecordRedo->setFrame(QRectF(110, viewControl->y() + 78, 100, 26));
 }
 
 void PageRingDIY::viewDidDisappear(bool animated)
@@ -393,9 +401,8 @@ void PageRingDIY::initBindData()
         view();
     _curSetupCategory = Global::getCurrentSetupCategory();
     const auto enterButton = [this] {
-        for (Button::State state : {Button::Normal, Button::Highlighted, Button::Disabled})
-            btnSelMusic->setImage(QStringLiteral("newdiy_icon_enter.png"), state);
-        btnSelMusic->setTitleInsets(QMarginsF());
+        imgSelMusicEnter->setHidden(false);
+        btnSelMusic->setTitleInsets(QMarginsF(24, 0, 24, 0));
     };
     switch (s_mode) {
     case ListMode:
@@ -404,8 +411,7 @@ void PageRingDIY::initBindData()
         _diyMarketInfo.reset();
         lblBackground->setHidden(true);
         imgDiy->setHidden(true);
-        for (Button::State state : {Button::Normal, Button::Highlighted, Button::Disabled})
-            btnSelMusic->setImage(QString(), state);
+        imgSelMusicEnter->setHidden(true);
         btnSelMusic->setTitleInsets(QMarginsF(14, 0, 0, 0));
         btnSelMusic->setTitle(_trk->trkName);
         btnSelMusic->setEnabled(false);

@@ -155,6 +155,7 @@ public:
     // Views.
     plat::ImageView* imgBackground = nullptr;
     plat::Button* btnSelMusic = nullptr;
+    plat::ImageView* imgSelMusicEnter = nullptr;
     plat::Label* lblBackground = nullptr;
     plat::ImageView* imgDiy = nullptr;
     plat::ImageView* speekImageView = nullptr;
