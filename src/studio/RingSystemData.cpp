@@ -2,7 +2,6 @@
 
 #include "RingSystemKit.h"
 #include "KeyedArchive.h"
-#include "NotificationCenter.h"
 
 #include <QDir>
 #include <QFile>
@@ -10,9 +9,6 @@
 
 RingSystemData* RingSystemData::sharedSystemData()
 {
-    // The event centre is made first so that it outlives this one at exit,
-    // when this one's subscriptions end.
-    plat::NotificationCenter::defaultCenter();
     static const std::unique_ptr<RingSystemData> shared = restoreOrCreate();
     return shared.get();
 }
