@@ -97,7 +97,7 @@ TEST_F(HomePage, FootTabsShowTheirPages)
     };
     EXPECT_EQ(shownPage(), QStringLiteral("LibHomeController")) << "the library tab shows at start";
     const QList<Case> cases{
-        {home->btnDIY, QStringLiteral("DIY"), QStringLiteral("DIY"), false},
+        {home->btnDIY, QStringLiteral("PageRingDIY"), QStringLiteral("DIY"), false},
         {home->btnActivity, QStringLiteral("ActivityHomeController"), QStringLiteral("活动"), false},
         {home->btnUserManager, QStringLiteral("FriendManagerController"), QStringLiteral("好友设置"), false},
         {home->btnChimLorup, QStringLiteral("LibHomeController"), QString(), true},
