@@ -8,6 +8,8 @@
 #include "ContactData.h"
 #include "ContactHomeController.h"
 #include "Global.h"
+#include "NotificationViewController.h"
+#include "SetCrbtInfo.h"
 #include "PageRegistry.h"
 #include "RenderToPng.h"
 #include "RootViewController.h"
@@ -118,7 +120,7 @@ protected:
     ABContactPtr contact;
 };
 
-TEST_F(SetAfterDeleteScenario, DISABLED_TheChosenToneIsDeletedFirstThenThePendingToneIsSetForTheContact)
+TEST_F(SetAfterDeleteScenario, TheChosenToneIsDeletedFirstThenThePendingToneIsSetForTheContact)
 {
     start();
     CRBTSettingAfterDeletedController* page = openFromThePicker();
@@ -161,8 +163,13 @@ TEST_F(SetAfterDeleteScenario, DISABLED_TheChosenToneIsDeletedFirstThenThePendin
     EXPECT_TRUE(setting.contains(QStringLiteral("caller=") + callers)) << setting.toStdString();
     ASSERT_TRUE(waitUntil([&] {
         app.advance(100);
-        return PageRegistry::notAvailableSoFar().contains(QStringLiteral("NotificationViewController"));
+        return app.topPage() && app.topPage()->metaObject()->className() == QByteArray("NotificationViewController");
     }, 20000));
+    auto* notify = qobject_cast<NotificationViewController*>(app.topPage());
+    ASSERT_TRUE(notify && notify->crbtInfo());
+    EXPECT_EQ(notify->crbtInfo()->ringid, QStringLiteral("1011"));
+    ASSERT_FALSE(notify->crbtInfo()->callerNumbers.isEmpty());
+    EXPECT_TRUE(ContactData::getAllPhoneNumbersWithContact(contact).contains(notify->crbtInfo()->callerNumbers.value(0)));
     EXPECT_TRUE(app.waitForNoLoading());
     EXPECT_EQ(app.commandCount(QStringLiteral("set_user_crbt")), setsBefore + 1);
     EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 1);
