@@ -584,6 +584,6 @@ TEST_F(ManageScenario, ADraftIsUploadedThenSetPendingThenActive)
     EXPECT_TRUE(drafts->_listData.isEmpty());
     EXPECT_FALSE(drafts->viewNoData->isHidden());
     EXPECT_FALSE(QFile::exists(other->targetFilePath));
-    EXPECT_EQ(app.requestLog().size(), requests);
+    EXPECT_EQ(app.requestLog().size(), requests) << app.requestLog().mid(requests).join(u'\n').toStdString();
     test::renderToPng(app.window(), QStringLiteral("crbt-manager-drafts-empty"));
 }
