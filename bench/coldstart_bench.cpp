@@ -77,10 +77,10 @@ int main(int argc, char** argv)
     QTemporaryDir homeSeen, homeGuide;
     const QStringList seenArgs{QStringLiteral("--home"), homeSeen.path()};
     const QStringList guideArgs{QStringLiteral("--home"), homeGuide.path()};
-    bench::XvfbDisplay offscreen, x;
+    test::XvfbDisplay offscreen, x;
     x.start();
     bool within = true;
-    for (const bench::XvfbDisplay* display : {&offscreen, &x}) {
+    for (const test::XvfbDisplay* display : {&offscreen, &x}) {
         if (display == &x && !x.running()) {
             std::printf("no Xvfb: start-up on an X display not measured\n");
             break;

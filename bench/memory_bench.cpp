@@ -163,7 +163,7 @@ int main(int argc, char** argv)
         return browse(argc, argv);
 
     QCoreApplication app(argc, argv);
-    bench::XvfbDisplay display;
+    test::XvfbDisplay display;
     if (!display.start())
         std::printf("no Xvfb: memory measured offscreen\n");
     const QProcessEnvironment env = display.environment();

@@ -353,9 +353,10 @@ void CMDHelper::onMetaData()
         return;
     const int status = m_con->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (status >= 400) {
+        // Qt ends such a reply with an error of its own; aborting it now
+        // would make it report a second one. Its body is not read.
         qCWarning(lcCmd).noquote() << m_myCmd << QStringLiteral("Server returned status code %1").arg(status);
-        dropConnection();
-        fail();
+        m_refused = true;
     }
 }
 
@@ -363,6 +364,11 @@ void CMDHelper::onBytes()
 {
     if (!m_con)
         return;
+    if (m_refused) {
+        m_con->skip(m_con->bytesAvailable());
+        armIdleTimer();
+        return;
+    }
     m_myBuf += m_con->readAll();
     if (m_myBuf.size() > kMaxReplyBytes) {
         qCWarning(lcCmd).noquote() << m_myCmd << "reply too large";

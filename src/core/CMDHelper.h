@@ -123,6 +123,7 @@ private:
 
     plat::DelayedCall m_idle;
     bool m_toastShown = false;
+    bool m_refused = false; // the server answered with an error status
     bool m_answered = false;
     bool m_cancelled = false;
     bool m_released = false;

@@ -95,7 +95,7 @@ protected:
 
 } // namespace
 
-TEST_F(UserCenter, DISABLED_APhotoAndANicknameReachTheServerAndComeBackAfterARelaunch)
+TEST_F(UserCenter, APhotoAndANicknameReachTheServerAndComeBackAfterARelaunch)
 {
     QTemporaryDir pictures;
     QSize photoSize;
@@ -150,6 +150,7 @@ TEST_F(UserCenter, DISABLED_APhotoAndANicknameReachTheServerAndComeBackAfterARel
     // Without the local copy, the picture comes from the server.
     QFile::remove(UserManager::iconFilePath());
     ASSERT_TRUE(app.relaunch());
+    app.advance(1); // the push token
     ASSERT_TRUE(waitUntil([] { return Global::isLogined() && Global::getUserInfo(); }, 30000));
     ASSERT_TRUE(waitUntil([] { return !Global::getUserInfo()->IMG().isNull(); }, 30000));
     EXPECT_EQ(Global::getUserInfo()->IMG().size(), photoSize);

@@ -177,7 +177,7 @@ TEST_F(CMDHelperTest, UnreadableCacheFileCountsAsAMiss)
 
 // ----- failures: exactly one answer each
 
-TEST_F(CMDHelperTest, DISABLED_FailuresAnswerOnceAsTheyShould)
+TEST_F(CMDHelperTest, FailuresAnswerOnceAsTheyShould)
 {
     logIn();
     CMDHelper::setIdleTimeoutMs(200);

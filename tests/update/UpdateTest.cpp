@@ -7,6 +7,7 @@
 #include "Outside.h"
 #include "Paths.h"
 #include "RenderToPng.h"
+#include "Settings.h"
 #include "StateSavers.h"
 #include "UpdatePackageInstaller.h"
 #include "TestZip.h"
@@ -239,7 +240,7 @@ TEST_F(Update, DownloadProgressMovesTheBarUntilNinetyFivePercent)
     EXPECT_EQ(textOf(dialog->lbltitle), QStringLiteral("正在安装..."));
 }
 
-TEST_F(Update, DISABLED_RefusedPackagesWriteNothingAndTellTheUser)
+TEST_F(Update, RefusedPackagesWriteNothingAndTellTheUser)
 {
     const QString scratch = home->path() + QStringLiteral("/scratch.zip");
     const QByteArray good = goodPackage(scratch);
@@ -256,6 +257,8 @@ TEST_F(Update, DISABLED_RefusedPackagesWriteNothingAndTellTheUser)
     const QByteArray absolute = zipOf({{"ok.txt", test::noise(60000, 3)}, {"/tmp/escaped.txt", "x"}});
     const QByteArray link = zipOf({{"ok.txt", test::noise(60000, 4)}, {"lnk", "/etc", S_IFLNK | 0777}});
     const QByteArray notZip = test::noise(60000, 5);
+    // Zeros compress a thousandfold: far more than the package's bound.
+    const QByteArray bomb = zipOf({{"ok.txt", test::noise(60000, 7)}, {"zeros.bin", QByteArray(8 << 20, '\0')}});
     QFile::remove(scratch);
 
     struct Case
@@ -272,7 +275,10 @@ TEST_F(Update, DISABLED_RefusedPackagesWriteNothingAndTellTheUser)
         {"dot-dot entry", dotdot, keys->sign(dotdot)},
         {"absolute entry", absolute, keys->sign(absolute)},
         {"link entry", link, keys->sign(link)},
+        {"over the unpack bound", bomb, keys->sign(bomb)},
     };
+    // A running program has written its settings file by now.
+    plat::Settings::value(QStringLiteral("updateunpacklimit"));
     const QMap<QString, QByteArray> before = test::snapshot(home->path());
     int n = 0;
     for (const Case& c : cases) {

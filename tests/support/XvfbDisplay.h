@@ -4,9 +4,9 @@
 #include <QProcessEnvironment>
 #include <QString>
 
-namespace bench {
+namespace test {
 
-// An X server of the benchmark's own (Xvfb), when the machine has one, so
+// An X server of our own (Xvfb), when the machine has one, so
 // that programs run as on a real display; offscreen otherwise.
 class XvfbDisplay
 {
@@ -30,4 +30,4 @@ private:
     QString m_display;
 };
 
-} // namespace bench
+} // namespace test

@@ -2,7 +2,7 @@
 
 #include <QStandardPaths>
 
-namespace bench {
+namespace test {
 
 XvfbDisplay::~XvfbDisplay()
 {
@@ -49,4 +49,4 @@ QString XvfbDisplay::platformName() const
     return running() ? QStringLiteral("X (Xvfb)") : QStringLiteral("offscreen");
 }
 
-} // namespace bench
+} // namespace test
