@@ -21,7 +21,7 @@
 #include <QStringListModel>
 #include <QTemporaryDir>
 
-#include <cstdio>
+#include <functional>
 
 namespace {
 
@@ -49,10 +49,30 @@ private:
     QList<TrackInfoPtr> m_tracks;
 };
 
-double median(QList<double> v)
+// Seconds to scroll the plain list view from top to bottom, frame by frame.
+double scrollListView(QListView& list)
 {
-    std::sort(v.begin(), v.end());
-    return v.at(v.size() / 2);
+    QElapsedTimer clock;
+    clock.start();
+    QScrollBar* bar = list.verticalScrollBar();
+    for (int y = 0; y <= bar->maximum(); y += kStep) {
+        bar->setValue(y);
+        list.grab();
+    }
+    bar->setValue(0);
+    return clock.nsecsElapsed() / 1e9;
+}
+
+// One pass each to warm caches (fonts, pictures), then the two alternate.
+void alternate(const std::function<double()>& project, const std::function<double()>& reference,
+               QList<double>& projectRounds, QList<double>& referenceRounds)
+{
+    project();
+    reference();
+    for (int i = 0; i < kRuns; ++i) {
+        projectRounds << project();
+        referenceRounds << reference();
+    }
 }
 
 constexpr int kCarrierTones = 500;
@@ -110,33 +130,12 @@ bool scrollCarrierList(plat::Window& window)
         table->setContentOffset(QPointF(0, 0));
         return clock.nsecsElapsed() / 1e9;
     };
-    auto scrollList = [&] {
-        QElapsedTimer clock;
-        clock.start();
-        QScrollBar* bar = list.verticalScrollBar();
-        for (int y = 0; y <= bar->maximum(); y += kStep) {
-            bar->setValue(y);
-            list.grab();
-        }
-        bar->setValue(0);
-        return clock.nsecsElapsed() / 1e9;
-    };
-    scrollTable();
-    scrollList();
     QList<double> project;
     QList<double> reference;
-    for (int i = 0; i < kRuns; ++i) {
-        project << scrollTable();
-        reference << scrollList();
-    }
-    const double p = median(project);
-    const double r = median(reference);
-    const double ratio = p / r;
-    std::printf("%-44s project %8.2f ms   QListView %8.2f ms   ratio %.2f   goal <= %.1f %s\n",
-                "scroll+expand 500 ring-back tones", p * 1e3, r * 1e3, ratio, kCarrierGoal,
-                ratio <= kCarrierGoal ? "met" : "MISSED");
+    alternate(scrollTable, [&] { return scrollListView(list); }, project, reference);
     plat::View::removeFromSuperview(page.view());
-    return ratio <= kCarrierGoal;
+    return bench::printRounds(QStringLiteral("scroll+expand 500 ring-back tones"), project, reference, kCarrierGoal,
+                              QStringLiteral("QListView"));
 }
 
 } // namespace
@@ -195,27 +194,9 @@ int main(int argc, char** argv)
         table->setContentOffset(QPointF(0, 0));
         return clock.nsecsElapsed() / 1e9;
     };
-    auto scrollList = [&] {
-        QElapsedTimer clock;
-        clock.start();
-        QScrollBar* bar = list.verticalScrollBar();
-        for (int y = 0; y <= bar->maximum(); y += kStep) {
-            bar->setValue(y);
-            list.grab();
-        }
-        bar->setValue(0);
-        return clock.nsecsElapsed() / 1e9;
-    };
-
-    // One pass each to warm caches (fonts, pictures), then alternate.
-    scrollTable();
-    scrollList();
     QList<double> project;
     QList<double> reference;
-    for (int i = 0; i < kRuns; ++i) {
-        project << scrollTable();
-        reference << scrollList();
-    }
+    alternate(scrollTable, [&] { return scrollListView(list); }, project, reference);
     const int frames = int(table->maximumOffset().y() / kStep) + 1;
     bench::printRounds(QStringLiteral("scroll 1,000-row ring list, %1 frames").arg(frames), project, reference, 0,
                        QStringLiteral("QListView"));

@@ -45,8 +45,10 @@ NotificationCenter::~NotificationCenter() = default;
 
 NotificationCenter* NotificationCenter::defaultCenter()
 {
-    static NotificationCenter center;
-    return &center;
+    // Lives for the process: players held by statics still post while the
+    // program's statics are destroyed at exit.
+    static NotificationCenter* center = new NotificationCenter;
+    return center;
 }
 
 void NotificationCenter::addObserver(const void* receiver, const QString& name, const void* sender, Handler handler)

@@ -43,6 +43,15 @@ struct PlayerState
     TrackUrlManager* resolver = nullptr; // the preview's own lookup
     // The streamer's end was told; its later notices find it idle again.
     bool endReported = false;
+
+    // At exit a streamer still running goes first, heard by no one: its
+    // thread's last notices would reach members already destroyed.
+    ~PlayerState()
+    {
+        if (streamer)
+            plat::NotificationCenter::defaultCenter()->removeObserver(static_cast<const void*>(streamer.get()));
+        streamer.reset();
+    }
 };
 
 PlayerState& state()

@@ -12,6 +12,7 @@
 
 #include <QEventLoop>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -291,4 +292,40 @@ TEST(Outside, RecordsRequestsAndRefusesUnknownSchemes)
     EXPECT_EQ(records[0].toMap().value("url").toString(), "https://example.org/a?b=1");
     EXPECT_EQ(records[1].toMap().value("url").toString(), "tel:13800138000");
     EXPECT_EQ(records[2].toMap().value("kind").toString(), "restartHomeScreen");
+}
+
+namespace {
+
+// Made before the center is first used, so destroyed after the center's own
+// statics at exit, as a player held by a static is.
+struct PostsAtExit
+{
+    ~PostsAtExit() { plat::NotificationCenter::defaultCenter()->postNotification(QStringLiteral("atExit"), this); }
+};
+
+} // namespace
+
+// Run only as a child of the test below.
+TEST(NotificationCenterChild, DISABLED_PostsFromAStaticAtExit)
+{
+    static PostsAtExit poster;
+    int seen = 0;
+    plat::NotificationCenter::defaultCenter()->addObserver(&seen, QStringLiteral("now"), nullptr,
+                                                            [&](const plat::Notification&) { ++seen; });
+    plat::NotificationCenter::defaultCenter()->postNotification(QStringLiteral("now"), nullptr);
+    plat::NotificationCenter::defaultCenter()->removeObserver(&seen);
+    EXPECT_EQ(seen, 1);
+}
+
+TEST(NotificationCenter, APostFromAStaticAtExitEndsTheProgramCleanly)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=NotificationCenterChild.DISABLED_PostsFromAStaticAtExit"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAll();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }

@@ -21,6 +21,7 @@
 #include "Outside.h"
 #include "PushService.h"
 #include "UserDefaults.h"
+#include "setUtil.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
@@ -69,6 +70,9 @@ protected:
                                      plat::PushService::description(QByteArray::fromHex(kVerifiedUserPushToken.toLatin1()))
                                          .mid(1)
                                          .chopped(1));
+        // No background tracks are cached: their downloads' loading notice
+        // would cover the wizard's own notices at any moment.
+        plat::UserDefaults::setValue(setUtil::kAutoCacheSongKey, false);
         plat::UserDefaults::synchronize();
         app.setGuideSeen();
         ASSERT_TRUE(app.launch());
