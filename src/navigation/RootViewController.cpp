@@ -165,12 +165,14 @@ ViewController* RootViewController::popToKept(const QString& className)
 
 ViewController* RootViewController::pushOrPopToKept(const QString& className)
 {
+    // Unlike popToKept, the page that is not stacked goes on top: the page
+    // that opened it stays below to come back to.
     ViewController* page = keptPage(className);
     if (!page)
         return nullptr;
     if (isExists(page)) {
         doPopToViewController_animated(page, true);
-        return nullptr;
+        return page;
     }
     layOut(page);
     doPushViewController_animated(page, true);
@@ -328,7 +330,9 @@ void RootViewController::gotoColorRingMgrView()
     if (!SPProc::SP()->onGotoColorRingMgrViewWithTarget_action_context(
             plat::Action::of(this, &RootViewController::gotoColorRingMgrView), QVariant()))
         return;
-    if (auto* page = qobject_cast<ColorRingMainMgrController*>(pushOrPopToKept(QStringLiteral("ColorRingMainMgrController"))))
+    const bool stacked = isExists(keptPage(QStringLiteral("ColorRingMainMgrController")));
+    auto* page = qobject_cast<ColorRingMainMgrController*>(pushOrPopToKept(QStringLiteral("ColorRingMainMgrController")));
+    if (page && !stacked)
         page->doLoadData();
 }
 
@@ -349,7 +353,7 @@ void RootViewController::gotoReplaceCRBTViewWithTrk_contacts_replaceType(const T
     const QString name = QStringLiteral("CRBTReplaceController");
     if (!keptPage(name))
         return;
-    if (auto* page = qobject_cast<CRBTReplaceController*>(popToKept(name)))
+    if (auto* page = qobject_cast<CRBTReplaceController*>(pushOrPopToKept(name)))
         page->doLoadDataWithReplaceTrk_contacts_replaceType(trk, contacts, replaceType);
 }
 
@@ -357,7 +361,7 @@ void RootViewController::gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replace
     const TrackInfoPtr& trk, const QList<std::shared_ptr<ABContact>>& contacts, int replaceType)
 {
     if (auto* page = qobject_cast<CRBTSettingAfterDeletedController*>(
-            popToKept(QStringLiteral("CRBTSettingAfterDeletedController"))))
+            pushOrPopToKept(QStringLiteral("CRBTSettingAfterDeletedController"))))
         page->doLoadDataWithReplaceTrk_contacts_replaceType(trk, contacts, replaceType);
 }
 

@@ -205,6 +205,47 @@ TEST_F(Hub, PoppingToAPageNeverMadeMakesIt)
     EXPECT_EQ(hub->currentController(), hub->keptPage(QStringLiteral("ColorRingMainMgrController")));
 }
 
+TEST_F(Hub, TheRingBackTonePagesGoOverTheirOpenerOrBackToWhereTheyAre)
+{
+    // Their openers push a page not stacked (the page that opened them stays
+    // to come back to) and pop back to one that is.
+    const QList<Opener> cases{
+        {"ColorRingMainMgrController",
+         [](RootViewController* h) {
+             carrierFunctionsOpen();
+             h->gotoColorRingMgrView();
+         }},
+        {"CRBTReplaceController",
+         [](RootViewController* h) {
+             h->gotoReplaceCRBTViewWithTrk_contacts_replaceType(std::make_shared<TrackInfo>(), {}, 0);
+         }},
+        {"CRBTSettingAfterDeletedController",
+         [](RootViewController* h) {
+             h->gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(std::make_shared<TrackInfo>(), {}, 0);
+         }},
+    };
+    wire(QStringLiteral("CheckTelController"));
+    wire(QStringLiteral("BindViewController"));
+    for (const Opener& c : cases) {
+        SCOPED_TRACE(c.page.toStdString());
+        wire(c.page);
+        hub->gotoCheckTel_action({});
+        ASSERT_TRUE(settled());
+        plat::ViewController* opener = hub->currentController();
+        c.open(hub);
+        ASSERT_TRUE(settled());
+        const QList<plat::ViewController*> expected{hub->getMenuController(), opener, hub->keptPage(c.page)};
+        EXPECT_EQ(hub->allControllers(), expected);
+        hub->gotoBindController_action({});
+        ASSERT_TRUE(settled());
+        c.open(hub);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(hub->allControllers(), expected);
+        hub->doPopToRootViewControllerAnimated(false);
+        ASSERT_TRUE(settled());
+    }
+}
+
 TEST_F(Hub, GoingBackToAPageNotStackedReplacesOnlyTheTopPage)
 {
     struct Case
