@@ -43,8 +43,11 @@ protected:
     {
         if (auto* placeholder = qobject_cast<PagePlaceholder*>(home->bodyContent()))
             return placeholder->title();
-        for (plat::ViewController* page : home->findChildren<plat::ViewController*>())
-            if (home->bodyContent() && page->view() == home->bodyContent())
+        QList<plat::ViewController*> pages = home->findChildren<plat::ViewController*>();
+        // The one studio is the hub's: the DIY tab borrows it.
+        pages << app.hub()->getRingDiyController();
+        for (plat::ViewController* page : std::as_const(pages))
+            if (page && home->bodyContent() && page->view() == home->bodyContent())
                 return QString::fromLatin1(page->metaObject()->className());
         return QString();
     }

@@ -150,14 +150,14 @@ TEST_F(Hub, PagesNotWiredInAreReportedAndNothingOpens)
     };
     EXPECT_FALSE(noticeShown()) << "the launch asks for nothing on the person's behalf";
     for (const Opener& o : openers()) {
-        if (PageRegistry::has(o.page))
-            continue; // wired in at launch
+        // Wired in at launch; the studio is made there with the DIY tab.
+        if (PageRegistry::has(o.page) || o.page == QStringLiteral("PageRingDIY"))
+            continue;
         o.open(hub);
         EXPECT_EQ(depth(), 1) << o.page.toStdString();
         EXPECT_TRUE(PageRegistry::notAvailableSoFar().contains(o.page)) << o.page.toStdString();
         EXPECT_TRUE(noticeShown()) << o.page.toStdString();
     }
-    hub->popToDiy();
     hub->popToLibHome();
     hub->openInnerBrowser(QStringLiteral("http://127.0.0.1/x"));
     EXPECT_EQ(depth(), 1);

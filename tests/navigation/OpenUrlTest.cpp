@@ -81,13 +81,15 @@ TEST_F(OpenUrl, NamesFromTheUrlAreMadeSafe)
         QString name;
         QString track; // empty: refused, free recording instead
     };
+    // The refused names first: a name taken pushes the one studio over the
+    // home page, and then it can no longer show in the DIY tab's body.
     const QList<Case> cases{
+        {QStringLiteral(".."), QString()},
+        {QStringLiteral("%2E"), QString()},
         {QStringLiteral("a%2Fb"), QStringLiteral("a_b")},
         {QStringLiteral("..%2F..%2Fetc%2Fpasswd"), QStringLiteral(".._.._etc_passwd")},
         {QStringLiteral("back%5Cslash"), QStringLiteral("back_slash")},
         {QStringLiteral("nul%00byte"), QStringLiteral("nul_byte")},
-        {QStringLiteral(".."), QString()},
-        {QStringLiteral("%2E"), QString()},
     };
     for (const Case& c : cases) {
         open(QStringLiteral("gtdiy://open?action=diy&code=3&name=") + c.name);
