@@ -72,7 +72,8 @@ public:
     bool isRecording() const;
     void stopEverything();
     void setIsFromBottom(bool fromBottom) { isFromBottom = fromBottom; }
-    bool canLeave() const { return !_curRecordCustomName.has_value(); }
+    // Only a work made and not yet filed holds the person back.
+    bool canLeave() const { return !_curSelTrk || !_curRecordCustomName.has_value(); }
     void doSaveRecordFile();
     void clearFileName() { _curRecordCustomName.reset(); }
 
