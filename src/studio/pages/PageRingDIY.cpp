@@ -952,20 +952,12 @@ void PageRingDIY::reset()
 
 void PageRingDIY::clearAll()
 {
-    resetAVPlayer();
-    if (audioRecorder) {
-        plat::AudioRecorder* recorder = audioRecorder;
-        audioRecorder = nullptr;
-        recorder->setFinished(nullptr);
-        recorder->stop();
-        recorder->deleteLater();
-    }
+    stopEverything();
     recordTracks.clear();
     recordStartTime = MediaTime::invalid();
     RingSystemKit::resetTmpRecordCache();
     RingSystemData::sharedSystemData()->deleteComperessedRing();
     setPlayProgress(0);
-    audioMixer.reset();
     if (audioConverter) {
         audioConverter->stopConvert();
         zetNoWatchEventObj(audioConverter.get());
