@@ -267,7 +267,8 @@ void CRBTManager::cancelWithName(const QString& name)
 void CRBTManager::notifyWithOperaiton(const CRBTOperationPtr& operation)
 {
     const CRBTOperationPtr keep = operation;
-    zetTriggerEvent_userInfo(keep->operationName(), {{kCRBTKeyOperation, QVariant::fromValue(keep)}});
+    zetTriggerEvent_userInfo(keep->operationName(),
+                             {{kCRBTKeyOperation, QVariant::fromValue(keep)}, {kCRBTKeyState, keep->state()}});
     if (!keep->isFinished())
         return;
     auto forget = [this, keep] {

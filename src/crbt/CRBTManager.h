@@ -34,6 +34,10 @@ class CRBTManager : public QObject, public ZetEvent
 
 public:
     static inline const QString kCRBTKeyOperation = QStringLiteral("kCRBTKeyOperation");
+    // The operation's state when the event was posted: a handler that runs
+    // later (a deletion's event, moved to the main thread) must not read the
+    // state the operation has reached since.
+    static inline const QString kCRBTKeyState = QStringLiteral("kCRBTKeyState");
     static inline const QString kOperUpload = QStringLiteral("CRBT_OPER_UPLOAD");
     static inline const QString kOperSetting = QStringLiteral("CRBT_OPER_SETTING");
     static inline const QString kOperGetColorRingList = QStringLiteral("CRBT_OPER_GET_COLOR_RING_LIST");

@@ -7,6 +7,7 @@
 #include "LibHomeController.h"
 #include "PagePlaceholder.h"
 #include "PageRegistry.h"
+#include "PageRingDIY.h"
 #include "Paths.h"
 #include "PlayUtil.h"
 #include "QzMenuController.h"
@@ -259,7 +260,11 @@ void MainViewController::footBtn_Clicked(Button* button)
     const int tag = button->tag();
     if (tag == 1 && btnDIY->isSelected())
         return;
-    // The studio's recording, leave and save questions are asked once it is wired in.
+    auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data());
+    if (studio && studio->isRecording()) {
+        showNormAlert_message_btnTitle(QStringLiteral("提示"), QStringLiteral("正在录制中..."), QString());
+        return;
+    }
     stopDIY();
     _segmentedControl->hide();
     deselectTabs();
@@ -269,6 +274,14 @@ void MainViewController::footBtn_Clicked(Button* button)
             friends->didEditItems();
         btnDone->hide();
         refreshMessageCount();
+    }
+    if (studio) {
+        if (!studio->canLeave())
+            studio->doSaveRecordFile();
+        // The studio's clock stops with the tab; the tab shows it again.
+        if (studioEmbedded())
+            studio->viewDidDisappear(false);
+        studio->setIsFromBottom(false);
     }
     for (QWidget* child : viewBody->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         View::removeFromSuperview(child);
@@ -291,6 +304,11 @@ void MainViewController::footBtn_Clicked(Button* button)
         Global::setSetupCategory(3);
         lblTopTitle->setText(kTitleDiy);
         lblTopTitle->show();
+        if (auto* page = qobject_cast<PageRingDIY*>(_ringDiy.data())) {
+            page->setIsFromBottom(true);
+            page->view()->setFrame(libraryFrame());
+            page->bindDataByCustomDiy();
+        }
         showStudioInBody();
         break;
     case 2:
@@ -324,7 +342,12 @@ void MainViewController::footBtn_Clicked(Button* button)
 
 void MainViewController::showStudioInBody()
 {
+    if (auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data()))
+        studio->setIsFromBottom(true);
     showInBody(_ringDiy, diyPlaceholder_, kTitleDiy, libraryFrame());
+    // Embedded, the studio runs its level and time display as when it is shown.
+    if (_ringDiy)
+        _ringDiy->viewDidAppear(false);
 }
 
 bool MainViewController::studioEmbedded() const
@@ -443,8 +466,8 @@ void MainViewController::hideViewMask()
 
 void MainViewController::stopDIY()
 {
-    if (_ringDiy)
-        PageRegistry::notAvailable(QStringLiteral("PageRingDIY::stopEverything"));
+    if (auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data()))
+        studio->stopEverything();
 }
 
 void MainViewController::showViewWithStatus(bool appear)
@@ -539,7 +562,7 @@ void MainViewController::onBtnDivContentClick(int adlinktype, const QString& adl
         Global::setSetupCategory(3);
         // The advertisement record comes with the advertisement service.
         if (root)
-            root->gotoDIYController(QVariant());
+            root->gotoDIYController(std::nullopt);
         break;
     default:
         break;
@@ -590,7 +613,8 @@ void MainViewController::openSchemaURL()
             schemaTrack_ = track;
             if (root)
                 root->gotoDIYByCustomDiy();
-            PageRegistry::notAvailable(QStringLiteral("PageRingDIY::Callback_doLoadTrack"));
+            if (auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data()))
+                studio->Callback_doLoadTrack(track);
             return;
         }
     }
@@ -602,5 +626,9 @@ void MainViewController::openSchemaURL()
     Global::setSetupCategory(3);
     lblTopTitle->setText(kTitleDiy);
     lblTopTitle->show();
+    if (auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data())) {
+        studio->view()->setFrame(libraryFrame());
+        studio->bindDataByCustomDiy();
+    }
     showStudioInBody();
 }

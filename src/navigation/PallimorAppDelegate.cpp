@@ -36,6 +36,7 @@
 #include "NotificationViewController.h"
 #include "OpenUrlChannel.h"
 #include "PageBase.h"
+#include "PageRingDIY.h"
 #include "Outside.h"
 #include "PageRegistry.h"
 #include "PaymentController.h"
@@ -148,6 +149,7 @@ void PallimorAppDelegate::registerPages()
                       [](QObject* parent) { return new ActivityExplainController(parent); });
     PageRegistry::add(QStringLiteral("ActivityCaseListController"),
                       [](QObject* parent) { return new ActivityCaseListController(parent); });
+    PageRegistry::add(QStringLiteral("PageRingDIY"), [](QObject* parent) { return new PageRingDIY(parent); });
     PageRegistry::add(QStringLiteral("AccountHomeController"),
                       [](QObject* parent) { return new AccountHomeController(parent); });
     PageRegistry::add(QStringLiteral("CheckTelController"), [](QObject* parent) { return new CheckTelController(parent); });

@@ -23,6 +23,7 @@
 #include "MessageBadge.h"
 #include "NotificationViewController.h"
 #include "PageRegistry.h"
+#include "PageRingDIY.h"
 #include "PaymentController.h"
 #include "PictureHomeController.h"
 #include "PlayUtil.h"
@@ -107,7 +108,7 @@ void RootViewController::viewDidLoad()
     viewMsgCount->doSetMsgCount(Global::getMessageUnreadCount());
     m_startup = std::make_unique<StartupChain>(view(), this);
     m_startup->openRingList = [this](const TrackInfoPtr& trk) { gotoRingListController_trk(trk); };
-    m_startup->openStudioForAd = [this](const MarketingInfo&) { gotoDIYController(QVariant()); };
+    m_startup->openStudioForAd = [this](const MarketingInfo& ad) { gotoDIYController(ad); };
     m_startup->start();
 }
 
@@ -168,12 +169,14 @@ ViewController* RootViewController::popToKept(const QString& className)
 
 ViewController* RootViewController::pushOrPopToKept(const QString& className)
 {
+    // Unlike popToKept, the page that is not stacked goes on top: the page
+    // that opened it stays below to come back to.
     ViewController* page = keptPage(className);
     if (!page)
         return nullptr;
     if (isExists(page)) {
         doPopToViewController_animated(page, true);
-        return nullptr;
+        return page;
     }
     layOut(page);
     doPushViewController_animated(page, true);
@@ -192,36 +195,54 @@ ViewController* RootViewController::presentKept(const QString& className)
 
 // ---------------------------------------------------------------- openers
 
-void RootViewController::gotoRecordView(const TrackInfoPtr&)
+PageRingDIY* RootViewController::pushStudio()
 {
-    if (pushKept(QStringLiteral("PageRingDIY")))
-        bindLater(QStringLiteral("PageRingDIY::bindData"));
+    // The one studio leaves the DIY tab while it is pushed (the tab takes it back).
+    auto* studio = qobject_cast<PageRingDIY*>(keptPage(QStringLiteral("PageRingDIY")));
+    if (!studio)
+        return nullptr;
+    studio->setIsFromBottom(false);
+    if (isExists(studio)) {
+        doPopToViewController_animated(studio, true);
+    } else {
+        studio->view()->setParent(nullptr);
+        layOut(studio);
+        doPushViewController_animated(studio, true);
+    }
+    return studio;
 }
 
-void RootViewController::gotoDIYController(const QVariant&)
+void RootViewController::gotoRecordView(const TrackInfoPtr& trk)
 {
-    if (pushKept(QStringLiteral("PageRingDIY")))
-        bindLater(QStringLiteral("PageRingDIY::bindDataByMarketing"));
+    if (PageRingDIY* studio = pushStudio())
+        studio->bindData(trk);
+}
+
+void RootViewController::gotoDIYController(const std::optional<MarketingInfo>& marketingInfo)
+{
+    if (PageRingDIY* studio = pushStudio())
+        studio->bindDataByMarketing(marketingInfo);
 }
 
 void RootViewController::gotoDIYByCustomDiy()
 {
-    if (pushKept(QStringLiteral("PageRingDIY")))
-        bindLater(QStringLiteral("PageRingDIY::bindDataByCustomDiy"));
+    if (PageRingDIY* studio = pushStudio())
+        studio->bindDataByCustomDiy();
 }
 
-bool RootViewController::gotoDIYByActivityWith(const QVariant&)
+bool RootViewController::gotoDIYByActivityWith(const QVariant& activity)
 {
-    if (!pushKept(QStringLiteral("PageRingDIY")))
+    PageRingDIY* studio = pushStudio();
+    if (!studio)
         return false;
-    bindLater(QStringLiteral("PageRingDIY::bindDataByActivity"));
+    studio->bindDataByActivity(activity.value<ActivityInfoPtr>());
     return true;
 }
 
-void RootViewController::gotoDIYByTrack(const TrackInfoPtr&)
+void RootViewController::gotoDIYByTrack(const TrackInfoPtr& trk)
 {
-    if (pushKept(QStringLiteral("PageRingDIY")))
-        bindLater(QStringLiteral("PageRingDIY::bindDataByShare"));
+    if (PageRingDIY* studio = pushStudio())
+        studio->bindDataByShare(trk);
 }
 
 bool RootViewController::changeABAddressBookGetAuthorizationStatus()
@@ -313,7 +334,9 @@ void RootViewController::gotoColorRingMgrView()
     if (!SPProc::SP()->onGotoColorRingMgrViewWithTarget_action_context(
             plat::Action::of(this, &RootViewController::gotoColorRingMgrView), QVariant()))
         return;
-    if (auto* page = qobject_cast<ColorRingMainMgrController*>(pushOrPopToKept(QStringLiteral("ColorRingMainMgrController"))))
+    const bool stacked = isExists(keptPage(QStringLiteral("ColorRingMainMgrController")));
+    auto* page = qobject_cast<ColorRingMainMgrController*>(pushOrPopToKept(QStringLiteral("ColorRingMainMgrController")));
+    if (page && !stacked)
         page->doLoadData();
 }
 
@@ -334,7 +357,7 @@ void RootViewController::gotoReplaceCRBTViewWithTrk_contacts_replaceType(const T
     const QString name = QStringLiteral("CRBTReplaceController");
     if (!keptPage(name))
         return;
-    if (auto* page = qobject_cast<CRBTReplaceController*>(popToKept(name)))
+    if (auto* page = qobject_cast<CRBTReplaceController*>(pushOrPopToKept(name)))
         page->doLoadDataWithReplaceTrk_contacts_replaceType(trk, contacts, replaceType);
 }
 
@@ -342,7 +365,7 @@ void RootViewController::gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replace
     const TrackInfoPtr& trk, const QList<std::shared_ptr<ABContact>>& contacts, int replaceType)
 {
     if (auto* page = qobject_cast<CRBTSettingAfterDeletedController*>(
-            popToKept(QStringLiteral("CRBTSettingAfterDeletedController"))))
+            pushOrPopToKept(QStringLiteral("CRBTSettingAfterDeletedController"))))
         page->doLoadDataWithReplaceTrk_contacts_replaceType(trk, contacts, replaceType);
 }
 
@@ -580,8 +603,8 @@ QzMenuController* RootViewController::getMenuController()
 
 void RootViewController::clearRingDiyFileName()
 {
-    if (kept_.value(QStringLiteral("PageRingDIY")))
-        bindLater(QStringLiteral("PageRingDIY::clearFileName"));
+    if (auto* studio = qobject_cast<PageRingDIY*>(kept_.value(QStringLiteral("PageRingDIY"))))
+        studio->clearFileName();
 }
 
 ViewController* RootViewController::getRingDiyController()
@@ -652,8 +675,8 @@ void RootViewController::refreshUserCenterOrderInfo()
 
 void RootViewController::refreshDIYController()
 {
-    if (kept_.value(QStringLiteral("PageRingDIY")))
-        bindLater(QStringLiteral("PageRingDIY::refreshDIYController"));
+    if (auto* studio = qobject_cast<PageRingDIY*>(kept_.value(QStringLiteral("PageRingDIY"))))
+        studio->refreshDIYController();
 }
 
 void RootViewController::messageChange()

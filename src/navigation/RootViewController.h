@@ -2,6 +2,7 @@
 
 #include "CrbtStatePoll.h"
 #include "IRootPage.h"
+#include "MarketingInfo.h"
 #include "NotifyPageHub.h"
 #include "PhoneNumberLookup.h"
 #include "PictureHomeController.h"
@@ -20,9 +21,11 @@
 #include <QPointer>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 class AccountHomeController;
 class MainViewController;
+class PageRingDIY;
 class MessageBadge;
 
 // The navigation hub: the page stack with the side-menu container at its
@@ -50,7 +53,7 @@ public:
 
     // Openers.
     void gotoRecordView(const TrackInfoPtr& trk) override;
-    void gotoDIYController(const QVariant& marketingInfo);
+    void gotoDIYController(const std::optional<MarketingInfo>& marketingInfo);
     void gotoDIYByCustomDiy();
     bool gotoDIYByActivityWith(const QVariant& activity) override;
     void gotoDIYByTrack(const TrackInfoPtr& trk) override;
@@ -157,6 +160,7 @@ public:
 private:
     void layOut(plat::ViewController* page, bool fullScreen = false);
     plat::ViewController* pushKept(const QString& className, bool layout = true);
+    PageRingDIY* pushStudio();
     plat::ViewController* popToKept(const QString& className);
     plat::ViewController* pushOrPopToKept(const QString& className);
     plat::ViewController* presentKept(const QString& className);

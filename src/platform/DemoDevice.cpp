@@ -6,11 +6,13 @@
 #include "Paths.h"
 #include "PropertyList.h"
 #include "audio/AacEncoder.h"
+#include "audio/Mp3Encoder.h"
 #include "audio/ToneSynth.h"
 
 #include <QBuffer>
 #include <QDateTime>
 #include <QDebug>
+#include <QDir>
 #include <QFileInfo>
 #include <QImage>
 #include <QPainter>
@@ -170,6 +172,93 @@ bool DemoDevice::writeTone(const QString& path, quint32 tune, double seconds)
         return true;
     qWarning() << "built-in tone not made:" << error;
     return false;
+}
+
+namespace {
+
+QByteArray bigEndian32(quint32 value)
+{
+    QByteArray bytes(4, 0);
+    for (int i = 0; i < 4; ++i)
+        bytes[3 - i] = char((value >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+QByteArray id3Frame(const char* id, const QByteArray& data)
+{
+    return QByteArray(id, 4) + bigEndian32(quint32(data.size())) + QByteArray(2, 0) + data;
+}
+
+// UTF-16 with its byte-order mark, as ID3v2.3 text frames take Chinese.
+QByteArray id3Text(const char* id, const QString& text)
+{
+    QByteArray data(1, 1);
+    data += "\xff\xfe";
+    data += QByteArray(reinterpret_cast<const char*>(text.utf16()), text.size() * 2);
+    return id3Frame(id, data);
+}
+
+QByteArray songArtwork(quint32 tune)
+{
+    QImage image(120, 120, QImage::Format_RGB32);
+    const QColor base = QColor::fromHsv(int(tune * 67 % 360), 150, 200);
+    image.fill(base);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(base.darker(160));
+    painter.drawEllipse(QRectF(20, 20, 80, 80));
+    painter.setBrush(base.lighter(150));
+    painter.drawEllipse(QRectF(48, 48, 24, 24));
+    painter.end();
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return png;
+}
+
+} // namespace
+
+bool DemoDevice::writeSong(const QString& path, const QString& title, const QString& artist, quint32 tune,
+                           double seconds)
+{
+    ToneSynth synth(kSampleRate);
+    synth.setModulation(1.0 + double(tune % 4), 0.4 + double(tune % 3) * 0.5);
+    const PcmBuffer pcm = synth.render(ToneSynth::melody(tune, seconds));
+    QString error;
+    const QByteArray mp3 = Mp3Encoder::encodeToBytes(pcm, 48, &error);
+    if (mp3.isEmpty()) {
+        qWarning() << "demo song not made:" << error;
+        return false;
+    }
+    QByteArray picture("image/png", 10);
+    picture.prepend(char(0));
+    picture += char(3); // front cover
+    picture += char(0); // no description
+    picture += songArtwork(tune);
+    const QByteArray frames = id3Text("TIT2", title) + id3Text("TPE1", artist) + id3Frame("APIC", picture);
+    QByteArray tag("ID3\x03\x00\x00", 6);
+    const quint32 size = quint32(frames.size());
+    for (int shift : {21, 14, 7, 0})
+        tag += char((size >> shift) & 0x7f);
+    return AtomicFile::write(path, tag + frames + mp3);
+}
+
+bool DemoDevice::prepareMusic(const QString& folder)
+{
+    const struct { const char* file; const char* title; const char* artist; quint32 tune; double seconds; } songs[] = {
+        {"01.mp3", "晨光", "林小雨", 11, 95},
+        {"02.mp3", "海边的风", "周远", 12, 62},
+        {"03.mp3", "短歌", "陈默", 13, 25},
+    };
+    QDir().mkpath(folder);
+    bool ok = true;
+    for (const auto& song : songs)
+        ok = writeSong(folder + u'/' + QLatin1String(song.file), QString::fromUtf8(song.title),
+                       QString::fromUtf8(song.artist), song.tune, song.seconds)
+            && ok;
+    return ok;
 }
 
 bool DemoDevice::fillAddressBook(const QString& path)

@@ -21,6 +21,12 @@ public:
     static bool fillAddressBook(const QString& path);
     // One tone file at path (".m4r" or ".caf"); tune picks the melody.
     static bool writeTone(const QString& path, quint32 tune, double seconds);
+    // The music library's demo songs (MP3 with title, artist and artwork),
+    // one shorter than 40 s, into folder.
+    static bool prepareMusic(const QString& folder);
+    // One song as an MP3 with an ID3v2.3 tag.
+    static bool writeSong(const QString& path, const QString& title, const QString& artist, quint32 tune,
+                          double seconds);
 };
 
 } // namespace plat

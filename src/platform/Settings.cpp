@@ -53,6 +53,7 @@ QVariantMap Settings::defaults()
         {QStringLiteral("reachhost"), QStringLiteral("www.baidu.com")},
         {QStringLiteral("updatekey"), QStringLiteral("QKbcgqtF+dKeyNn1BeuWdWNJo3EEhPVFr09805FYTQI=")},
         {QStringLiteral("webhosts"), QString()},
+        {QStringLiteral("sharehost"), QStringLiteral("127.0.0.1:8808")},
         {QStringLiteral("siteurl"), QStringLiteral("http://127.0.0.1:8808/web/app.html")},
         {QStringLiteral("supportmail"), QStringLiteral("support@ringclient.example")},
         {QStringLiteral("supportqq"), QStringLiteral("800012345")},

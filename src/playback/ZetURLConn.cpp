@@ -8,6 +8,7 @@
 #include <QNetworkReply>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -77,11 +78,17 @@ QDateTime parseHttpDate(const QString& text)
         rest = rest.mid(3);
     if (!rest.isEmpty()) {
         rest.remove(u':');
-        bool ok = false;
-        const int hhmm = rest.toInt(&ok);
-        if (!ok || (rest[0] != u'+' && rest[0] != u'-'))
+        // A zone is a sign and four digits (HHMM): anything longer would
+        // overflow the offset.
+        if (rest.size() != 5 || (rest[0] != u'+' && rest[0] != u'-'))
             return {};
-        offsetSeconds = (hhmm / 100 * 3600) + (hhmm % 100 * 60);
+        const QStringView digits = QStringView(rest).mid(1);
+        if (!std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit() && c.unicode() < 0x80; }))
+            return {};
+        const int hhmm = digits.toInt();
+        if (hhmm % 100 >= 60)
+            return {};
+        offsetSeconds = (rest[0] == u'-' ? -1 : 1) * (hhmm / 100 * 3600 + hhmm % 100 * 60);
     }
     date.setTimeSpec(Qt::UTC);
     return date.addSecs(-offsetSeconds);

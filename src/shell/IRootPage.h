@@ -36,6 +36,8 @@ public:
     virtual void popToAccountHome() {}
     virtual void gotoColorRingMgrView();
     virtual void refreshDIYController();
+    // The studio forgets the name its last work waits to be saved under.
+    virtual void clearRingDiyFileName() {}
     virtual void popToActivityDetail();
     // The activity zone's pages; activity holds the activity record.
     virtual void gotoActivityDetail(const QVariant& activity);

@@ -1,5 +1,10 @@
 #include "RingSystemKit.h"
 
+#include "Bundle.h"
+#include "audio/Mp3Encoder.h"
+
+#include <QFileInfo>
+
 #include "Global.h"
 
 #include <QDir>
@@ -25,4 +30,18 @@ void RingSystemKit::resetTmpRecordCache()
     const QString folder = cachePathWithDirectory_File(kTmpRecordFolder, QString());
     QDir(folder).removeRecursively();
     QDir().mkpath(folder);
+}
+
+QString RingSystemKit::backgroundClipPath()
+{
+    const QString path = plat::Bundle::path() + QStringLiteral("/bg_music.mp3");
+    if (!QFileInfo::exists(path)) {
+        plat::PcmBuffer silence;
+        silence.sampleRate = 22050;
+        silence.channels = 1;
+        silence.samples.assign(size_t(silence.sampleRate) * 40, 0);
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        plat::Mp3Encoder::encode(silence, path, 32);
+    }
+    return path;
 }

@@ -18,4 +18,7 @@ public:
     static QString cachePathWithDirectory_File(const QString& folder, const QString& file);
     // Empties the "TmpRecord" folder (made anew with its parents).
     static void resetTmpRecordCache();
+    // "bg_music.mp3" of the bundle: 40 s of silence that times a take without
+    // background music; made on first need.
+    static QString backgroundClipPath();
 };

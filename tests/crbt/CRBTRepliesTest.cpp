@@ -193,6 +193,13 @@ TEST_F(CRBTRepliesTest, DeletionsRunSideBySideAndACancelledOnePostsNothingMore)
     waitFinished(four);
     waitFinished(five);
     EXPECT_EQ(events.statesOf(four), (QList<int>{1, 3}));
+    // A page handles a worker's event later, on the main thread: the event
+    // still tells the state it was posted with, not the operation's last.
+    QList<int> told;
+    for (const EventLog::Entry& e : events.entries())
+        if (e.operation == four)
+            told << e.note.userInfo.value_or(QVariantMap()).value(CRBTManager::kCRBTKeyState).toInt();
+    EXPECT_EQ(told, (QList<int>{1, 3}));
     EXPECT_EQ(five->resMsg(), QStringLiteral("已删除"));
     EXPECT_TRUE(test::waitUntil([&] { return manager->isColorRingListDirty() && manager->pendingDeletions() == 0; }));
     // The cancelled third may or may not have sent its command before it saw the cancel.

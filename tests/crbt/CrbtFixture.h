@@ -81,6 +81,8 @@ public:
         int state;
         CRBTOperationPtr operation;
         bool onMainThread;
+        // The event itself, as a handler that runs later gets it.
+        plat::Notification note;
     };
 
     EventLog()
@@ -92,7 +94,7 @@ public:
                                     .value<CRBTOperationPtr>();
                 QMutexLocker lock(&m_lock);
                 m_entries << Entry{note.name, op ? op->state() : -1, op,
-                                   QThread::currentThread() == QCoreApplication::instance()->thread()};
+                                   QThread::currentThread() == QCoreApplication::instance()->thread(), note};
             });
     }
     ~EventLog() override { zetNoWatchEvent(); }

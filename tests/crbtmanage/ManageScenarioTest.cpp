@@ -11,6 +11,7 @@
 #include "ColorRingRemoteMgrController.h"
 #include "ContactData.h"
 #include "CustomeProgress.h"
+#include "DownList.h"
 #include "Global.h"
 #include "LocalRecordManager.h"
 #include "NotificationViewController.h"
@@ -89,6 +90,14 @@ protected:
         ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
         ASSERT_TRUE(waitUntil([] { return Global::isLogined() && Global::getUserInfo(); }, 20000));
         ASSERT_TRUE(waitUntil([] { return Global::getUserInfo()->spinfo() != nullptr; }, 20000));
+        // The launch caches three new tones in the background; their requests
+        // share the one toast with the pages' results.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                return app.requestLog().filter(QStringLiteral("\t/audio/")).size() >= 3
+                       && DownList::instance()->batchQueue().isEmpty();
+            },
+            30000));
         ASSERT_TRUE(app.waitForNoLoading());
     }
 
@@ -219,6 +228,15 @@ protected:
         return waitUntil([] { return !PageBase::lockOverlay() || !PageBase::lockOverlay()->isVisible(); });
     }
 
+    // The page stack, bottom first, for failure messages.
+    std::string stack() const
+    {
+        QStringList names;
+        for (plat::ViewController* page : app.hub()->allControllers())
+            names << QLatin1String(page->metaObject()->className());
+        return names.join(QStringLiteral(" > ")).toStdString();
+    }
+
     static QString alertText()
     {
         NormAlertView* alert = steps::topAlert();
@@ -318,7 +336,7 @@ TEST_F(ManageScenario, ListExpandPreviewSetForContactsAndNotifyTheCallers)
     EXPECT_GT(app.requestLog().size(), beforeShare);
 }
 
-TEST_F(ManageScenario, DISABLED_ClearingTheCallersKeepsTheTone)
+TEST_F(ManageScenario, ClearingTheCallersKeepsTheTone)
 {
     start();
     carrierHas({{1001, QString()}, {1002, QStringLiteral("13800000001")}, {1003, QStringLiteral("13800000002")}});
@@ -394,7 +412,7 @@ TEST_F(ManageScenario, DeleteRemovesTheToneAskedAboutEvenWhenTheListReloadsBefor
     EXPECT_TRUE(online->tableView_canEditRowAtIndexPath(table, {0, rowOf(online, 1002)}));
 }
 
-TEST_F(ManageScenario, DISABLED_AFullLibraryOffersTheReplacePageAndTheChosenToneMakesRoom)
+TEST_F(ManageScenario, AFullLibraryOffersTheReplacePageAndTheChosenToneMakesRoom)
 {
     start();
     QList<QPair<qint64, QString>> ten;
@@ -444,7 +462,7 @@ TEST_F(ManageScenario, DISABLED_AFullLibraryOffersTheReplacePageAndTheChosenTone
 
     // Back through the setting's origin: the management page, the new tone in place of the chosen one.
     app.tap(qobject_cast<NotificationViewController*>(app.topPage())->btnBack);
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController")));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController"))) << stack();
     ASSERT_TRUE(listSettled());
     const QList<qint64> ids = rowIds(manager->remoteCtrl);
     EXPECT_TRUE(ids.contains(1030));
@@ -454,7 +472,7 @@ TEST_F(ManageScenario, DISABLED_AFullLibraryOffersTheReplacePageAndTheChosenTone
     EXPECT_EQ(manager->labelProgress->text(), QStringLiteral("使用10/10"));
 }
 
-TEST_F(ManageScenario, DISABLED_ADraftIsUploadedThenSetPendingThenActive)
+TEST_F(ManageScenario, ADraftIsUploadedThenSetPendingThenActive)
 {
     app.setServerArgs({QStringLiteral("--test-control")});
     start();
@@ -527,7 +545,7 @@ TEST_F(ManageScenario, DISABLED_ADraftIsUploadedThenSetPendingThenActive)
 
     // Back from the notify page through the setting's origin, on the drafts tab.
     app.tap(qobject_cast<NotificationViewController*>(app.topPage())->btnBack);
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController")));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController"))) << stack();
     ASSERT_TRUE(listSettled());
     EXPECT_TRUE(manager->btnLocalMgr->isSelected());
     ASSERT_EQ(drafts->_listData.size(), 1);
@@ -566,6 +584,6 @@ TEST_F(ManageScenario, DISABLED_ADraftIsUploadedThenSetPendingThenActive)
     EXPECT_TRUE(drafts->_listData.isEmpty());
     EXPECT_FALSE(drafts->viewNoData->isHidden());
     EXPECT_FALSE(QFile::exists(other->targetFilePath));
-    EXPECT_EQ(app.requestLog().size(), requests);
+    EXPECT_EQ(app.requestLog().size(), requests) << app.requestLog().mid(requests).join(u'\n').toStdString();
     test::renderToPng(app.window(), QStringLiteral("crbt-manager-drafts-empty"));
 }

@@ -43,8 +43,11 @@ protected:
     {
         if (auto* placeholder = qobject_cast<PagePlaceholder*>(home->bodyContent()))
             return placeholder->title();
-        for (plat::ViewController* page : home->findChildren<plat::ViewController*>())
-            if (home->bodyContent() && page->view() == home->bodyContent())
+        QList<plat::ViewController*> pages = home->findChildren<plat::ViewController*>();
+        // The one studio is the hub's: the DIY tab borrows it.
+        pages << app.hub()->getRingDiyController();
+        for (plat::ViewController* page : std::as_const(pages))
+            if (page && home->bodyContent() && page->view() == home->bodyContent())
                 return QString::fromLatin1(page->metaObject()->className());
         return QString();
     }
@@ -97,7 +100,7 @@ TEST_F(HomePage, FootTabsShowTheirPages)
     };
     EXPECT_EQ(shownPage(), QStringLiteral("LibHomeController")) << "the library tab shows at start";
     const QList<Case> cases{
-        {home->btnDIY, QStringLiteral("DIY"), QStringLiteral("DIY"), false},
+        {home->btnDIY, QStringLiteral("PageRingDIY"), QStringLiteral("DIY"), false},
         {home->btnActivity, QStringLiteral("ActivityHomeController"), QStringLiteral("活动"), false},
         {home->btnUserManager, QStringLiteral("FriendManagerController"), QStringLiteral("好友设置"), false},
         {home->btnChimLorup, QStringLiteral("LibHomeController"), QString(), true},

@@ -150,14 +150,14 @@ TEST_F(Hub, PagesNotWiredInAreReportedAndNothingOpens)
     };
     EXPECT_FALSE(noticeShown()) << "the launch asks for nothing on the person's behalf";
     for (const Opener& o : openers()) {
-        if (PageRegistry::has(o.page))
-            continue; // wired in at launch
+        // Wired in at launch; the studio is made there with the DIY tab.
+        if (PageRegistry::has(o.page) || o.page == QStringLiteral("PageRingDIY"))
+            continue;
         o.open(hub);
         EXPECT_EQ(depth(), 1) << o.page.toStdString();
         EXPECT_TRUE(PageRegistry::notAvailableSoFar().contains(o.page)) << o.page.toStdString();
         EXPECT_TRUE(noticeShown()) << o.page.toStdString();
     }
-    hub->popToDiy();
     hub->popToLibHome();
     hub->openInnerBrowser(QStringLiteral("http://127.0.0.1/x"));
     EXPECT_EQ(depth(), 1);
@@ -203,6 +203,47 @@ TEST_F(Hub, PoppingToAPageNeverMadeMakesIt)
     ASSERT_TRUE(settled());
     EXPECT_EQ(depth(), 3);
     EXPECT_EQ(hub->currentController(), hub->keptPage(QStringLiteral("ColorRingMainMgrController")));
+}
+
+TEST_F(Hub, TheRingBackTonePagesGoOverTheirOpenerOrBackToWhereTheyAre)
+{
+    // Their openers push a page not stacked (the page that opened them stays
+    // to come back to) and pop back to one that is.
+    const QList<Opener> cases{
+        {"ColorRingMainMgrController",
+         [](RootViewController* h) {
+             carrierFunctionsOpen();
+             h->gotoColorRingMgrView();
+         }},
+        {"CRBTReplaceController",
+         [](RootViewController* h) {
+             h->gotoReplaceCRBTViewWithTrk_contacts_replaceType(std::make_shared<TrackInfo>(), {}, 0);
+         }},
+        {"CRBTSettingAfterDeletedController",
+         [](RootViewController* h) {
+             h->gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(std::make_shared<TrackInfo>(), {}, 0);
+         }},
+    };
+    wire(QStringLiteral("CheckTelController"));
+    wire(QStringLiteral("BindViewController"));
+    for (const Opener& c : cases) {
+        SCOPED_TRACE(c.page.toStdString());
+        wire(c.page);
+        hub->gotoCheckTel_action({});
+        ASSERT_TRUE(settled());
+        plat::ViewController* opener = hub->currentController();
+        c.open(hub);
+        ASSERT_TRUE(settled());
+        const QList<plat::ViewController*> expected{hub->getMenuController(), opener, hub->keptPage(c.page)};
+        EXPECT_EQ(hub->allControllers(), expected);
+        hub->gotoBindController_action({});
+        ASSERT_TRUE(settled());
+        c.open(hub);
+        ASSERT_TRUE(settled());
+        EXPECT_EQ(hub->allControllers(), expected);
+        hub->doPopToRootViewControllerAnimated(false);
+        ASSERT_TRUE(settled());
+    }
 }
 
 TEST_F(Hub, GoingBackToAPageNotStackedReplacesOnlyTheTopPage)

@@ -4,7 +4,6 @@
 #include "MainViewController.h"
 #include "OpenUrlChannel.h"
 #include "Outside.h"
-#include "PagePlaceholder.h"
 #include "PallimorAppDelegate.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
@@ -41,8 +40,8 @@ protected:
 
     bool studioInBody() const
     {
-        auto* placeholder = qobject_cast<PagePlaceholder*>(home->bodyContent());
-        return placeholder && placeholder->title() == MainViewController::kTitleDiy && home->btnDIY->isSelected();
+        plat::ViewController* studio = app.hub()->getRingDiyController();
+        return studio && home->bodyContent() == studio->view() && home->btnDIY->isSelected();
     }
 
     QVariantMap lastOutside(const QString& kind) const
@@ -71,6 +70,8 @@ TEST_F(OpenUrl, DiyUrlWithANameOpensTheStudioWithThatTrack)
     ASSERT_TRUE(home->schemaTrack());
     EXPECT_EQ(home->schemaTrack()->trkName, QStringLiteral("我的歌"));
     EXPECT_EQ(home->schemaTrack()->trkID, 12);
+    // The studio is pushed and takes the track as its background.
+    EXPECT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
 }
 
 TEST_F(OpenUrl, NamesFromTheUrlAreMadeSafe)
@@ -80,13 +81,15 @@ TEST_F(OpenUrl, NamesFromTheUrlAreMadeSafe)
         QString name;
         QString track; // empty: refused, free recording instead
     };
+    // The refused names first: a name taken pushes the one studio over the
+    // home page, and then it can no longer show in the DIY tab's body.
     const QList<Case> cases{
+        {QStringLiteral(".."), QString()},
+        {QStringLiteral("%2E"), QString()},
         {QStringLiteral("a%2Fb"), QStringLiteral("a_b")},
         {QStringLiteral("..%2F..%2Fetc%2Fpasswd"), QStringLiteral(".._.._etc_passwd")},
         {QStringLiteral("back%5Cslash"), QStringLiteral("back_slash")},
         {QStringLiteral("nul%00byte"), QStringLiteral("nul_byte")},
-        {QStringLiteral(".."), QString()},
-        {QStringLiteral("%2E"), QString()},
     };
     for (const Case& c : cases) {
         open(QStringLiteral("gtdiy://open?action=diy&code=3&name=") + c.name);

@@ -59,6 +59,34 @@ TEST(ZetURLConnHeaders, AcceptRangesMustBeExactlyBytesAndDatesParse)
     EXPECT_FALSE(conn.LastModified.isValid());
 }
 
+TEST(ZetURLConnHeaders, ADatesZoneIsASignAndFourDigits)
+{
+    const QDateTime noon(QDate(2015, 10, 21), QTime(12, 0), Qt::UTC);
+    struct Case
+    {
+        const char* zone;
+        QDateTime expected; // invalid: refused
+    };
+    const Case cases[] = {
+        {"GMT", noon},
+        {"+0800", noon.addSecs(-8 * 3600)},
+        {"-0130", noon.addSecs(90 * 60)},
+        {"GMT+08:00", noon.addSecs(-8 * 3600)},
+        {"+822726", {}},      // overflowed the offset
+        {"+2147483647", {}},
+        {"+0860", {}},
+        {"0800", {}},
+        {"+08a0", {}},
+        {"+-800", {}},
+    };
+    for (const Case& c : cases) {
+        ZetURLConn conn;
+        conn.proccessHTTPResponseHeaders(
+            {{"Last-Modified", QByteArray("Wed, 21 Oct 2015 12:00:00 ") + c.zone}});
+        EXPECT_EQ(conn.LastModified, c.expected) << c.zone;
+    }
+}
+
 // A plain GET of one address, for the pool test.
 class FetchConn : public ZetURLConn
 {

@@ -13,6 +13,8 @@
 #include "LocalRecListController.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
+#include "NotificationViewController.h"
+#include "SetCrbtInfo.h"
 #include "NormAlertView.h"
 #include "PageBase.h"
 #include "PageRegistry.h"
@@ -433,7 +435,7 @@ TEST_F(SetAsScenario, ATwoContactCallRingtoneIsWrittenAndReportedWhenTheListCome
 
 // ---------------------------------------------------------------- ring-back tones
 
-TEST_F(SetAsScenario, DISABLED_TheDefaultRingBackToneGoesToTheCarrierAfterAFreshListAndIsNotDownloaded)
+TEST_F(SetAsScenario, TheDefaultRingBackToneGoesToTheCarrierAfterAFreshListAndIsNotDownloaded)
 {
     // Songs are not cached ahead (a setting): any download would be the flow's.
     setUtil::setAutoCacheSong(false);
@@ -462,12 +464,16 @@ TEST_F(SetAsScenario, DISABLED_TheDefaultRingBackToneGoesToTheCarrierAfterAFresh
     EXPECT_LT(after.indexOf(QStringLiteral("get_crbt_list")), set) << "the list is refreshed before the setting";
     const QString line = logged(app, QStringLiteral("set_user_crbt")).value(0);
     EXPECT_TRUE(line.contains(QStringLiteral("ringid=%1").arg(track->trkID))) << line.toStdString();
-    // Taken by the carrier: the list hands the setting to the notification
-    // page (the account pages' own, asked of the hub) and the screen is free.
-    ASSERT_TRUE(waitUntil([] {
-        return PageRegistry::notAvailableSoFar().contains(QStringLiteral("NotificationViewController"));
-    }, 20000)) << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string("no alert"));
+    // Taken by the carrier: the list hands the setting to the page that tells
+    // the callers, and the screen is free.
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("NotificationViewController"), 20000))
+        << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string("no alert"));
+    auto* notify = qobject_cast<NotificationViewController*>(app.topPage());
+    ASSERT_TRUE(notify && notify->crbtInfo());
+    EXPECT_EQ(notify->crbtInfo()->ringid, QString::number(track->trkID));
+    EXPECT_TRUE(notify->crbtInfo()->isDefault);
     EXPECT_TRUE(app.waitForNoLoading());
+    EXPECT_TRUE(waitUntil([] { return !PageBase::lockOverlay() || !PageBase::lockOverlay()->isVisible(); }));
     EXPECT_EQ(steps::topAlert(), nullptr);
     test::renderToPng(app.window(), QStringLiteral("scenario-ring-back-tone-result"));
 
@@ -480,7 +486,7 @@ TEST_F(SetAsScenario, DISABLED_TheDefaultRingBackToneGoesToTheCarrierAfterAFresh
     EXPECT_TRUE(indexedGuid(track->trkName).isEmpty());
 }
 
-TEST_F(SetAsScenario, DISABLED_OnTheHomePageTheDemoUserSetsTheDefaultRingBackTone)
+TEST_F(SetAsScenario, OnTheHomePageTheDemoUserSetsTheDefaultRingBackTone)
 {
     // As scripts/run's demo user: verified number, the service open.
     start(true);
@@ -494,11 +500,12 @@ TEST_F(SetAsScenario, DISABLED_OnTheHomePageTheDemoUserSetsTheDefaultRingBackTon
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("set_user_crbt")))
         << app.commands().join(u' ').toStdString();
     EXPECT_TRUE(logged(app, QStringLiteral("set_user_crbt")).value(0).contains(QStringLiteral("ringid=%1").arg(track->trkID)));
-    // The flow goes on to the page that tells the callers, not built yet
-    // (its notice is the hub's, tested there).
-    ASSERT_TRUE(waitUntil([] {
-        return PageRegistry::notAvailableSoFar().contains(QStringLiteral("NotificationViewController"));
-    }, 20000)) << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string("no alert"));
+    // The flow goes on to the page that tells the callers.
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("NotificationViewController"), 20000))
+        << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string("no alert"));
+    auto* notify = qobject_cast<NotificationViewController*>(app.topPage());
+    ASSERT_TRUE(notify && notify->crbtInfo());
+    EXPECT_EQ(notify->crbtInfo()->ringid, QString::number(track->trkID));
     test::renderToPng(app.window(), QStringLiteral("scenario-home-default-ring-back-tone"));
     app.advance(2000);
     ASSERT_TRUE(app.waitForNoLoading());

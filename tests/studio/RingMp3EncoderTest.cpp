@@ -60,6 +60,41 @@ TEST(RingMp3Encoder, RawTakeBecomesAnMp3OfTheSameLength)
     EXPECT_NEAR(progress[0], (44.0 + RingMp3Encoder::kFramesPerBlock * 4) / QFileInfo(raw).size(), 1e-12);
 }
 
+// The raw file's header is not encoded as sound: a take that begins in
+// silence gives an MP3 that begins in silence, with no click.
+TEST(RingMp3Encoder, SilentStartStaysSilent)
+{
+    StopReset reset;
+    QTemporaryDir dir;
+    const QString raw = dir.filePath("Raw.wav");
+    std::vector<int16_t> samples(size_t(kRate) * 2, 0);
+    const std::vector<int16_t> loud = tone(1.0);
+    samples.insert(samples.end(), loud.begin(), loud.end());
+    ASSERT_TRUE(writeWav(raw, samples));
+    const QString mp3 = dir.filePath("TryListen.mp3");
+    QString error;
+    ASSERT_TRUE(RingMp3Encoder::encode(raw, mp3, [](double) {}, &error)) << error.toStdString();
+
+    QFile file(mp3);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray head = file.read(2);
+    // An MPEG-1 Layer III frame (the encoder's information frame) comes first.
+    ASSERT_EQ(head.size(), 2);
+    EXPECT_EQ(quint8(head[0]), 0xff);
+    EXPECT_EQ(quint8(head[1]) & 0xfe, 0xfa);
+
+    const auto decoded = studiotest::decodeWithFfmpeg(mp3, kRate, 2);
+    ASSERT_NEAR(double(decoded.size()) / 2 / kRate, 2.0, 0.01);
+    int quietPeak = 0;
+    for (size_t i = 0; i < size_t(kRate * 0.9) * 2; ++i)
+        quietPeak = std::max(quietPeak, std::abs(int(decoded[i])));
+    EXPECT_LT(quietPeak, 16);
+    int loudPeak = 0;
+    for (size_t i = size_t(kRate * 1.1) * 2; i < decoded.size(); ++i)
+        loudPeak = std::max(loudPeak, std::abs(int(decoded[i])));
+    EXPECT_GT(loudPeak, 8000);
+}
+
 TEST(RingMp3Encoder, StopRequestFailsAndLeavesNoFile)
 {
     StopReset reset;

@@ -110,6 +110,9 @@ plat::Window* AppScenario::window() const
 
 void AppScenario::advance(qint64 ms)
 {
+    // What is already queued runs first: it may start a delay (a toast's
+    // hiding) that this time is meant to pass.
+    QCoreApplication::sendPostedEvents();
     plat::Clock::advance(ms);
     QCoreApplication::processEvents();
 }

@@ -8,15 +8,20 @@
 #include "ContactData.h"
 #include "ContactHomeController.h"
 #include "Global.h"
+#include "NotificationViewController.h"
+#include "SetCrbtInfo.h"
 #include "PageRegistry.h"
 #include "RenderToPng.h"
 #include "RootViewController.h"
 #include "TestSupport.h"
+#include "UCColorRingRemoteCell.h"
 #include "UserInfo.h"
 
 #include "PushService.h"
 #include "UserDefaults.h"
+#include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/TableView.h"
 #include "ui/Window.h"
 
 #include <QUrl>
@@ -103,6 +108,18 @@ protected:
         return qobject_cast<CRBTSettingAfterDeletedController*>(app.topPage());
     }
 
+    // A finger taps the row, which expands with its strip; the cell.
+    UCColorRingRemoteCell* expandRow(CRBTSettingAfterDeletedController* page, int row)
+    {
+        plat::TableView* table = page->baseTableView;
+        table->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Top, false);
+        const QRectF r = table->rectForRowAtIndexPath({0, row});
+        app.tapAt(table, QPointF(150, r.top() + 12 - table->contentOffset().y()));
+        auto* cell = dynamic_cast<UCColorRingRemoteCell*>(table->cellForRowAtIndexPath({0, row}));
+        EXPECT_TRUE(cell && !cell->viewFuncFriend->isHidden()) << row;
+        return cell && !cell->viewFuncFriend->isHidden() ? cell : nullptr;
+    }
+
     QStringList logged(const QString& command)
     {
         QStringList lines;
@@ -118,27 +135,30 @@ protected:
     ABContactPtr contact;
 };
 
-TEST_F(SetAfterDeleteScenario, DISABLED_TheChosenToneIsDeletedFirstThenThePendingToneIsSetForTheContact)
+TEST_F(SetAfterDeleteScenario, TheChosenToneIsDeletedFirstThenThePendingToneIsSetForTheContact)
 {
     start();
     CRBTSettingAfterDeletedController* page = openFromThePicker();
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(page->phase(), 0);
-    EXPECT_EQ(page->rows().size(), 10);
+    EXPECT_EQ(page->_listData.size(), 10);
     EXPECT_EQ(page->labelDesc->text(), QStringLiteral("您的铃音库彩铃数量已达到上限10，需从以下列表中选择一首进行替换。"));
     EXPECT_EQ(page->lblTopTitle->text(), QStringLiteral("彩铃替换"));
     test::renderToPng(app.window(), QStringLiteral("scenario-set-after-delete"));
     const int setsBefore = app.commandCount(QStringLiteral("set_user_crbt"));
 
     // "否" deletes nothing.
-    const TrackInfoPtr chosen = page->rows().value(3);
-    page->chooseRow(3);
+    const TrackInfoPtr chosen = page->trackAt(3);
+    UCColorRingRemoteCell* cell = expandRow(page, 3);
+    ASSERT_NE(cell, nullptr);
+    app.tap(cell->btnConfirmChange);
     ASSERT_NE(steps::topAlert(), nullptr);
     EXPECT_EQ(steps::topAlert()->lblMsg->text(), QStringLiteral("确认替换该条彩铃？"));
     app.tap(steps::topAlert()->btnCancel);
     EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 0);
 
-    page->chooseRow(3);
+    app.tap(cell->btnConfirmChange);
+    ASSERT_NE(steps::topAlert(), nullptr);
     app.tap(steps::topAlert()->btnDetermine);
     // The operation runs on a worker in slices of the program clock.
     ASSERT_TRUE(waitUntil([&] {
@@ -161,8 +181,13 @@ TEST_F(SetAfterDeleteScenario, DISABLED_TheChosenToneIsDeletedFirstThenThePendin
     EXPECT_TRUE(setting.contains(QStringLiteral("caller=") + callers)) << setting.toStdString();
     ASSERT_TRUE(waitUntil([&] {
         app.advance(100);
-        return PageRegistry::notAvailableSoFar().contains(QStringLiteral("NotificationViewController"));
+        return app.topPage() && app.topPage()->metaObject()->className() == QByteArray("NotificationViewController");
     }, 20000));
+    auto* notify = qobject_cast<NotificationViewController*>(app.topPage());
+    ASSERT_TRUE(notify && notify->crbtInfo());
+    EXPECT_EQ(notify->crbtInfo()->ringid, QStringLiteral("1011"));
+    ASSERT_FALSE(notify->crbtInfo()->callerNumbers.isEmpty());
+    EXPECT_TRUE(ContactData::getAllPhoneNumbersWithContact(contact).contains(notify->crbtInfo()->callerNumbers.value(0)));
     EXPECT_TRUE(app.waitForNoLoading());
     EXPECT_EQ(app.commandCount(QStringLiteral("set_user_crbt")), setsBefore + 1);
     EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 1);
@@ -174,7 +199,7 @@ TEST_F(SetAfterDeleteScenario, AFailedDeletionSetsNothingAndLeavesThePage)
     CRBTSettingAfterDeletedController* page = openFromThePicker();
     ASSERT_NE(page, nullptr);
     // The tone disappears at the carrier meanwhile: the deletion is refused.
-    const TrackInfoPtr chosen = page->rows().value(0);
+    const TrackInfoPtr chosen = page->trackAt(0);
     test::ServerClient client(app.server());
     client.usercode = Global::getDeviceIdentifier();
     client.login(plat::UserDefaults::value(Global::kPushTokenKey).toString());
@@ -182,7 +207,10 @@ TEST_F(SetAfterDeleteScenario, AFailedDeletionSetsNothingAndLeavesThePage)
                                                         {QStringLiteral("caller"), QStringLiteral("-2")},
                                                         {QStringLiteral("issyn"), QStringLiteral("1")}});
     const int setsBefore = app.commandCount(QStringLiteral("set_user_crbt"));
-    page->chooseRow(0);
+    UCColorRingRemoteCell* cell = expandRow(page, 0);
+    ASSERT_NE(cell, nullptr);
+    app.tap(cell->btnConfirmChange);
+    ASSERT_NE(steps::topAlert(), nullptr);
     app.tap(steps::topAlert()->btnDetermine);
     ASSERT_TRUE(waitUntil([&] {
         app.advance(100);

@@ -190,7 +190,7 @@ void CRBTReplaceController::handleSetCRBT(const Notification& note)
     const auto setting = std::dynamic_pointer_cast<CRBTSetting>(operationOf(note));
     if (!setting)
         return;
-    if (setting->state() == CRBTOperation::StateStarting) {
+    if (stateOf(note) == CRBTOperation::StateStarting) {
         lockWholeView();
         return;
     }

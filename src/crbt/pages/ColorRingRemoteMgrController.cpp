@@ -356,6 +356,15 @@ CRBTOperationPtr ColorRingRemoteMgrController::operationOf(const Notification& n
     return note.userInfo.value_or(QVariantMap()).value(CRBTManager::kCRBTKeyOperation).value<CRBTOperationPtr>();
 }
 
+int ColorRingRemoteMgrController::stateOf(const Notification& note)
+{
+    const QVariant state = note.userInfo.value_or(QVariantMap()).value(CRBTManager::kCRBTKeyState);
+    if (state.isValid())
+        return state.toInt();
+    const CRBTOperationPtr op = operationOf(note);
+    return op ? op->state() : CRBTOperation::StateNew;
+}
+
 void ColorRingRemoteMgrController::handleGetColorRingList(const Notification& note)
 {
     if (!onMainThread(note, &ColorRingRemoteMgrController::handleGetColorRingList))
@@ -363,14 +372,14 @@ void ColorRingRemoteMgrController::handleGetColorRingList(const Notification& no
     const CRBTOperationPtr op = operationOf(note);
     if (!op)
         return;
-    if (op->state() == CRBTOperation::StateStarting) {
+    if (stateOf(note) == CRBTOperation::StateStarting) {
         if (_actionColorListCallback)
             lockWholeView();
         return;
     }
     if (_actionColorListCallback)
         unlockView();
-    if (op->state() == CRBTOperation::StateSucceeded)
+    if (stateOf(note) == CRBTOperation::StateSucceeded)
         reloadAfterFetch();
     const auto step = std::move(_actionColorListCallback);
     _actionColorListCallback = nullptr;
@@ -392,7 +401,7 @@ void ColorRingRemoteMgrController::handleDelColorRing(const Notification& note)
     const auto op = std::dynamic_pointer_cast<CRBTDelColorRing>(operationOf(note));
     if (!op || !op->trk())
         return;
-    if (op->state() == CRBTOperation::StateStarting) {
+    if (stateOf(note) == CRBTOperation::StateStarting) {
         lockWholeView();
         return;
     }
@@ -400,7 +409,7 @@ void ColorRingRemoteMgrController::handleDelColorRing(const Notification& note)
     const TrackInfoPtr track = op->trk();
     const QString msg = op->resMsg();
     auto told = [&msg](const QString& ours) { toast(msg.isEmpty() ? ours : msg); };
-    if (op->state() != CRBTOperation::StateSucceeded || op->res() != 1) {
+    if (stateOf(note) != CRBTOperation::StateSucceeded || op->res() != 1) {
         told(QStringLiteral("%1 %2").arg(track->trkName, QStringLiteral("删除失败")));
         return;
     }
@@ -432,7 +441,7 @@ void ColorRingRemoteMgrController::handleSetCRBT(const Notification& note)
     const CRBTOperationPtr op = operationOf(note);
     if (!std::dynamic_pointer_cast<CRBTSetting>(op))
         return;
-    if (op->state() == CRBTOperation::StateStarting) {
+    if (stateOf(note) == CRBTOperation::StateStarting) {
         lockWholeView();
         return;
     }

@@ -87,6 +87,8 @@ protected:
     void showNoData();
     // The operation an event carries, or null.
     static CRBTOperationPtr operationOf(const plat::Notification& note);
+    // The operation's state when the event was posted (the handler may run later).
+    static int stateOf(const plat::Notification& note);
     // True on the main thread; from another thread the handler is posted
     // there (with the event) and false is answered.
     template <class T>

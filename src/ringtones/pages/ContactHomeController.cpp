@@ -734,7 +734,10 @@ void ContactHomeController::afterToneSetting(bool ok, bool)
             QStringLiteral("失败"), _curSelTrk ? _curSelTrk->trkName : QString());
         Global::setRingtoneSetState(0);
     }
-    // Either way every page above the bottom one leaves.
+    // Either way the studio has nothing left to save and every page above
+    // the bottom one leaves.
+    if (IRootPage* hub = IRootPage::_root())
+        hub->clearRingDiyFileName();
     if (IPush* stack = IPush::_push())
         stack->doPopAllViewControllerAnimated(true);
 }

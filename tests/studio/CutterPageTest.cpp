@@ -1,0 +1,133 @@
+#include "StudioFixtures.h"
+#include "TempHome.h"
+#include "UiTouch.h"
+
+#include "Clock.h"
+#include "CutMusicViewController.h"
+#include "CutSlider.h"
+#include "PageRingDIY.h"
+#include "PageRingDIYDelegate.h"
+#include "RenderToPng.h"
+#include "audio/MediaPlayer.h"
+#include "audio/MusicLibrary.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using plat::Clock;
+using plat::MediaTime;
+
+namespace {
+
+// Keeps what the cutter hands over.
+struct SliceCatcher : PageRingDIYDelegate
+{
+    void Callback_doLoadTrack(const TrackInfoPtr& trk) override { track = trk; }
+    void Callback_doLoadTrack_startTime_endTime(const TrackInfoPtr& trk, const MediaTime& s, const MediaTime& e) override
+    {
+        track = trk;
+        start = s;
+        end = e;
+    }
+    TrackInfoPtr track;
+    MediaTime start;
+    MediaTime end;
+};
+
+class CutterPage : public ::testing::Test
+{
+protected:
+    void SetUp() override { Clock::setManual(true); }
+    void TearDown() override
+    {
+        cutter.reset();
+        Clock::setManual(false);
+    }
+
+    // The cutter on a quiet song of that length, shown as a window of its own.
+    void open(double songSeconds)
+    {
+        const QString song = files.filePath(QStringLiteral("song%1.wav").arg(songSeconds));
+        ASSERT_TRUE(studiotest::writeWav(song, studiotest::stereo(qint64(songSeconds * 44100), [](qint64 i) {
+                                             return int16_t(i % 100 < 50 ? 300 : -300);
+                                         })));
+        const plat::MusicLibrary::Item item = plat::MusicLibrary::read(song);
+        ASSERT_FALSE(item.path.isEmpty());
+        cutter = std::make_unique<CutMusicViewController>();
+        cutter->setMediaItem(item);
+        cutter->bindPageRingDIYDelegate(&catcher);
+        cutter->view()->show();
+    }
+
+    // A finger takes the thumb from where it is to the value's place.
+    void dragTo(float value)
+    {
+        CutSlider* slider = cutter->progressSlider;
+        const QPointF from = slider->thumbRectForValue(slider->value()).center();
+        const QPointF to = slider->thumbRectForValue(value).center();
+        test::drag(slider, from, to);
+    }
+
+    test::TempHome home;
+    QTemporaryDir files;
+    SliceCatcher catcher;
+    std::unique_ptr<CutMusicViewController> cutter;
+};
+
+TEST_F(CutterPage, SliderPicksTheSliceStartAndHandsOverFortySeconds)
+{
+    const struct
+    {
+        double song;
+        float drag;
+        float maximum;
+        const char* label;
+        qint64 start;
+    } cases[] = {
+        {100, 37.5f, 60, "00:37", 37},
+        {100, 60, 60, "01:00", 60},
+        {130.5, 75.5f, 90.5f, "01:15", 75},
+        // A song shorter than the slice cannot move: it is taken from its start.
+        {30, 20, 0, "00:00", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.song);
+        open(c.song);
+        EXPECT_EQ(cutter->progressSlider->minimumValue(), 0);
+        EXPECT_NEAR(cutter->progressSlider->maximumValue(), c.maximum, 0.05);
+        dragTo(c.drag);
+        EXPECT_EQ(cutter->lblTime->text(), QString::fromLatin1(c.label));
+        test::tapCenter(cutter->btnDone);
+        ASSERT_TRUE(catcher.track);
+        EXPECT_EQ(catcher.track->trkID, PageRingDIY::kLibrarySliceID);
+        EXPECT_EQ(catcher.track->url, cutter->mediaItem.path);
+        EXPECT_EQ(catcher.start.seconds(), double(c.start));
+        EXPECT_EQ(catcher.end.seconds(), double(c.start + CutMusicViewController::kSliceSeconds));
+        EXPECT_FALSE(cutter->player()->isPlaying());
+        catcher = {};
+    }
+}
+
+TEST_F(CutterPage, ListeningStopsAfterFortySeconds)
+{
+    open(100);
+    dragTo(12.5f);
+    test::renderToPng(cutter->view(), QStringLiteral("studio-cutter"));
+    // Letting go of the thumb listens from there, from the whole second.
+    EXPECT_TRUE(cutter->player()->isPlaying());
+    EXPECT_NEAR(cutter->player()->currentTime().seconds(), 12, 0.05);
+    test::tapCenter(cutter->btnListen);
+    EXPECT_TRUE(cutter->isTimerRunning());
+    Clock::advance(39000);
+    EXPECT_TRUE(cutter->player()->isPlaying());
+    EXPECT_NEAR(cutter->player()->currentTime().seconds(), 51, 0.1);
+    // The once-a-second check stops it within the slice's next second.
+    Clock::advance(2000);
+    EXPECT_FALSE(cutter->player()->isPlaying());
+    EXPECT_FALSE(cutter->isTimerRunning());
+    EXPECT_EQ(cutter->player()->currentTime().seconds(), 0) << "back to the song's start";
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+#include "StudioFixtures.h"
+#include "TempHome.h"
+
+#include "Clock.h"
+#include "Global.h"
+#include "PageRingDIY.h"
+#include "RenderToPng.h"
+#include "UIMaskView.h"
+#include "audio/AudioRecorder.h"
+#include "audio/MediaPlayer.h"
+#include "audio/MixReader.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using plat::Clock;
+using plat::MediaTime;
+
+namespace {
+
+// The level disc's colour.
+bool isDisc(const QColor& c)
+{
+    return c.red() < 40 && c.green() > 50 && c.green() < 100 && c.blue() > 90 && c.blue() < 130;
+}
+
+// The studio alone on a fresh home, recording a constant ±12000 feed.
+class StudioPage : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        Clock::setManual(true);
+        const QString feed = files.filePath(QStringLiteral("voice.wav"));
+        studiotest::writeWav(feed, studiotest::stereo(44100 * 30, [](qint64 i) { return int16_t(i % 2 ? 12000 : -12000); }));
+        qputenv("RC_RECORDER_FEED", feed.toUtf8());
+        Global::setSetupCategory(3);
+        page = std::make_unique<PageRingDIY>();
+        page->view();
+        page->viewDidAppear(false);
+    }
+    void TearDown() override
+    {
+        page.reset();
+        qunsetenv("RC_RECORDER_FEED");
+        Clock::setManual(false);
+    }
+
+    // A silent song of that length, as the phone's library holds one.
+    TrackInfoPtr sliceOf(double songSeconds, int start)
+    {
+        const QString song = files.filePath(QStringLiteral("song%1.wav").arg(songSeconds));
+        studiotest::writeWav(song, std::vector<int16_t>(size_t(songSeconds * 44100) * 2, 0));
+        auto trk = std::make_shared<TrackInfo>();
+        trk->trkID = PageRingDIY::kLibrarySliceID;
+        trk->trkName = QStringLiteral("歌");
+        trk->url = song;
+        page->Callback_doLoadTrack_startTime_endTime(trk, MediaTime::make(start, 1), MediaTime::make(start + 40, 1));
+        return trk;
+    }
+
+    // The mix as samples, and where its first loud sample after `from` seconds lies.
+    static double loudAfter(const std::shared_ptr<AudioMixer>& mixer, double from)
+    {
+        plat::MixReader reader(mixer->avPlayerItem());
+        EXPECT_TRUE(reader.start(0));
+        std::vector<int16_t> block(4096 * 2);
+        qint64 frame = 0;
+        qint64 n = 0;
+        while ((n = reader.read(block.data(), 4096)) > 0) {
+            for (qint64 i = 0; i < n; ++i, ++frame)
+                if (frame >= qint64(from * 44100) && std::abs(block[size_t(2 * i)]) > 1000)
+                    return double(frame) / 44100;
+        }
+        return -1;
+    }
+
+    test::TempHome home;
+    QTemporaryDir files;
+    std::unique_ptr<PageRingDIY> page;
+};
+
+TEST_F(StudioPage, TakesLandWhereTheyBeganOverASliceAndOverSilence)
+{
+    const struct { const char* name; int sliceStart; int firstMs; int gapMs; } cases[] = {
+        {"no background", -1, 1000, 2000},
+        {"slice from 0", 0, 1500, 1000},
+        {"slice from 30", 30, 1000, 2500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.sliceStart < 0)
+            page->bindDataByCustomDiy();
+        else
+            sliceOf(80, c.sliceStart);
+        ASSERT_EQ(page->currentPhase, PageRingDIY::PhaseInitial);
+        page->btnBottomLeft_Click();
+        Clock::advance(100);
+        ASSERT_TRUE(page->isRecording());
+        if (c.sliceStart >= 0)
+            EXPECT_NEAR(page->player()->currentTime().seconds(), c.sliceStart, 0.01) << "the song plays from the slice";
+        Clock::advance(c.firstMs);
+        page->btnRecord_TouchDown();
+        Clock::advance(c.gapMs);
+        page->btnRecord_TouchDown();
+        Clock::advance(100 + 1000);
+        page->btnBottomLeft_Click();
+        ASSERT_EQ(page->recordTracks.size(), 2);
+        const double second = (c.firstMs + c.gapMs) / 1000.0;
+        EXPECT_NEAR(page->recordTracks.at(0)->targetStart().seconds(), 0.0, 1e-6);
+        EXPECT_NEAR(page->recordTracks.at(1)->targetStart().seconds(), second, 1e-3);
+        // Measured in the mixed samples: the first take at 0, the second where it began.
+        EXPECT_NEAR(loudAfter(page->mixer(), 0), 0.0, 0.001);
+        EXPECT_NEAR(loudAfter(page->mixer(), c.firstMs / 1000.0 + 0.05), second, 0.001);
+        // The record-time string holds each take's start and end in whole seconds.
+        const int base = std::max(0, c.sliceStart);
+        EXPECT_EQ(page->_recordTimeSpace, QStringLiteral("0|%1%2|%3")
+                                              .arg(base + c.firstMs / 1000)
+                                              .arg(int(second))
+                                              .arg(int(base + second + 1)));
+        page->refreshDIYController();
+        page->_recordTimeSpace.clear();
+    }
+}
+
+TEST_F(StudioPage, ASongShorterThanTheSliceEndsTheTakeAtItsOwnEnd)
+{
+    sliceOf(5, 0);
+    page->btnBottomLeft_Click();
+    Clock::advance(100);
+    ASSERT_TRUE(page->isRecording());
+    Clock::advance(4800);
+    EXPECT_EQ(page->currentPhase, PageRingDIY::PhaseRecording);
+    // The song ends at 5 s; the next 40 ms tick sees it.
+    Clock::advance(200 + PageRingDIY::kMonitorMs);
+    EXPECT_EQ(page->currentPhase, PageRingDIY::PhaseRecordDone);
+    EXPECT_FALSE(page->isRecording());
+    ASSERT_EQ(page->recordTracks.size(), 1);
+    EXPECT_NEAR(page->recordTracks.first()->sourceDuration().seconds(), 5.0, 0.05);
+}
+
+TEST_F(StudioPage, LevelDiscFollowsTheInputPower)
+{
+    const struct { double power; double level; } cases[] = {
+        {-16, 0.5}, {-40, 0}, {-32, 0}, {0, 1}, {6, 1}, {-24, 0.25},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(PageRingDIY::levelForPower(c.power), c.level, 1e-9) << c.power;
+
+    // The disc drawn: half the width at level 0, the whole at 1.
+    UIMaskView disc(nullptr, QRectF(0, 0, 100, 200));
+    disc.grab(); // the first draw shows the full disc
+    const struct { float level; double diameter; } sizes[] = {{0, 50}, {0.5f, 75}, {1, 100}};
+    for (const auto& s : sizes) {
+        disc.setRate(s.level);
+        const QImage image = disc.grab().toImage();
+        int left = -1;
+        for (int x = 0; x < image.width() && left < 0; ++x)
+            if (isDisc(image.pixelColor(x, image.height() / 2)))
+                left = x;
+        const double ratio = image.width() / 100.0;
+        EXPECT_NEAR((image.width() - 2 * left) / ratio, s.diameter, 2.0) << s.level;
+        EXPECT_TRUE(isDisc(image.pixelColor(image.width() / 2, image.height() / 2))) << "centred vertically";
+        EXPECT_FALSE(isDisc(image.pixelColor(image.width() / 2, 2))) << "round, not a bar";
+    }
+}
+
+TEST_F(StudioPage, TimeDisplayCountsDownTheBackground)
+{
+    EXPECT_EQ(PageRingDIY::timeToString(95), QStringLiteral("01:35"));
+    EXPECT_EQ(PageRingDIY::timeToString(83.7), QStringLiteral("01:23"));
+    page->bindDataByCustomDiy();
+    EXPECT_EQ(page->lblRemaining->text(), QStringLiteral("-00:40"));
+    page->btnBottomLeft_Click();
+    Clock::advance(100 + 10000 + PageRingDIY::kMonitorMs);
+    EXPECT_EQ(page->lblElapsed->text(), QStringLiteral("00:10"));
+    EXPECT_EQ(page->lblRemaining->text(), QStringLiteral("-00:30"));
+    // The clip's end ends the take.
+    Clock::advance(30000 + 2 * PageRingDIY::kMonitorMs);
+    EXPECT_EQ(page->currentPhase, PageRingDIY::PhaseRecordDone);
+    EXPECT_EQ(page->lblRemaining->text(), QStringLiteral("00:00"));
+}
+
+} // namespace

@@ -1,0 +1,677 @@
+#include "../contacts/PageSteps.h"
+
+#include "AppScenario.h"
+#include "CRBTUpload.h"
+#include "ContactData.h"
+#include "ContactHomeController.h"
+#include "CutMusicViewController.h"
+#include "CutSlider.h"
+#include "Dialogs.h"
+#include "IPodMusicViewController.h"
+#include "InputAlertView.h"
+#include "DownList.h"
+#include "Global.h"
+#include "LibHomeController.h"
+#include "LocalRecordManager.h"
+#include "MainViewController.h"
+#include "PageRegistry.h"
+#include "PageRingDIY.h"
+#include "PropertyList.h"
+#include "PushService.h"
+#include "RenderToPng.h"
+#include "RingListController.h"
+#include "RingSystemData.h"
+#include "RingSystemKit.h"
+#include "RingtonesManager.h"
+#include "SqlDatabase.h"
+#include "RootViewController.h"
+#include "SelMusicViewController.h"
+#include "StudioFixtures.h"
+#include "TestSupport.h"
+#include "UIMaskView.h"
+#include "UploadAlertView.h"
+#include "UserDefaults.h"
+#include "UserInfo.h"
+#include "XRSegmentControl.h"
+#include "ZETCellMenu.h"
+#include "audio/MediaPlayer.h"
+#include "platform/Paths.h"
+#include "ui/Button.h"
+#include "ui/Label.h"
+#include "ui/TextField.h"
+#include "ui/Window.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using test::AppScenario;
+using test::waitUntil;
+
+namespace {
+
+const QString kVerifiedUserPushToken = QStringLiteral("0d5e7a11c3b94f28a6e0d9b7c5f3a1e24b6d8f0a2c4e6b8d0f1a3c5e7b9d1f30");
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList takesOnDisk()
+{
+    return QDir(RingSystemKit::cachePathWithDirectory_File(RingSystemKit::kTmpRecordFolder, QString()))
+        .entryList({QStringLiteral("RingRecord*.caf")}, QDir::Files, QDir::Name);
+}
+
+// The files of the work folder itself (its temporary folder left out).
+QStringList workFiles()
+{
+    return QDir(RingSystemKit::cachePathWithDirectory_File(QString(), QString())).entryList(QDir::Files, QDir::Name);
+}
+
+// Every file filed under the record folder for a record identifier.
+QStringList filedFiles(const QString& recordID)
+{
+    return QDir(Global::getDocumentFile() + QStringLiteral("/Record/") + recordID).entryList(QDir::Files, QDir::Name);
+}
+
+QVariantMap plist(const QString& path)
+{
+    return plat::PropertyList::readFile(path).toMap();
+}
+
+// The GUID under which the ringtone index lists a tone of that name; empty when none.
+QString indexedGuid(const QString& name)
+{
+    const QVariantMap tones = plist(plat::Paths::ringtoneIndexFile()).value(QStringLiteral("Ringtones")).toMap();
+    for (const QVariant& entry : tones)
+        if (entry.toMap().value(QStringLiteral("Name")).toString() == name)
+            return entry.toMap().value(QStringLiteral("GUID")).toString();
+    return QString();
+}
+
+QString preference(const QString& key)
+{
+    return plist(plat::Paths::systemPreferencesFile()).value(key).toString();
+}
+
+bool inDiyList(const TrackInfoPtr& work)
+{
+    for (const TrackInfoPtr& t : LocalRecordManager::getDIYList())
+        if (t->trkRecordID == work->trkRecordID && t->trkName == work->trkName)
+            return true;
+    return false;
+}
+
+InputAlertView* shownInputAlert()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* alert = qobject_cast<InputAlertView*>(w); alert && alert->isVisible())
+            return alert;
+    return nullptr;
+}
+
+// Holds the converter's thread at the first progress of one pass, so that a
+// finger can tap cancel while that pass is surely running.
+class PassGate : public ZetEvent
+{
+public:
+    explicit PassGate(quint32 format) : m_format(format) { zetWatchEvent(); }
+    ~PassGate() override { open(); }
+
+    QStringList zetGetEvents() override { return {}; }
+    ZetEventTable zetGetEventCallbacks() override
+    {
+        static const ZetEventTable table{{AudioConverter::EVENT_AUDIO_CONVERTER_PROGRESS,
+                                          ZetEcbParam::initWithSEL_Range(&PassGate::onProgress, 1)}};
+        return table;
+    }
+    void onProgress(const plat::Notification& note)
+    {
+        const auto* converter = static_cast<const AudioConverter*>(note.sender);
+        if (converter->outputFormat() != m_format || m_held.exchange(true))
+            return;
+        // Bounded, so that a test that fails before opening cannot hang the thread.
+        m_open.tryAcquire(1, 60000);
+    }
+    bool held() const { return m_held; }
+    void open() { m_open.release(); }
+
+private:
+    quint32 m_format;
+    std::atomic<bool> m_held{false};
+    QSemaphore m_open;
+};
+
+class StudioScenario : public ::testing::Test
+{
+protected:
+    void TearDown() override
+    {
+        app.shutDown();
+        PageRegistry::reset();
+    }
+
+    // The whole program, signed in, recording from a loud 440 Hz feed.
+    void start(bool verified)
+    {
+        const QString feed = feeds.filePath(QStringLiteral("voice.wav"));
+        studiotest::writeWav(feed, studiotest::stereo(44100 * 60, [](qint64 i) {
+                                 return int16_t(std::lround(12000 * std::sin(2 * M_PI * 440.0 * double(i) / 44100)));
+                             }));
+        app.setProfileValue(QStringLiteral("recorderFeed"), feed);
+        if (verified) {
+            app.setProfileValue(QStringLiteral("pushToken"), kVerifiedUserPushToken);
+            plat::UserDefaults::setValue(Global::kPushTokenKey,
+                                         plat::PushService::description(QByteArray::fromHex(kVerifiedUserPushToken.toLatin1()))
+                                             .mid(1)
+                                             .chopped(1));
+            plat::UserDefaults::synchronize();
+        }
+        app.setGuideSeen();
+        ASSERT_TRUE(app.launch());
+        // The push token comes at once and starts the launch's login.
+        app.advance(1);
+        ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
+        ASSERT_TRUE(waitUntil([] { return Global::isLogined() && Global::getUserInfo(); }, 20000));
+        if (verified)
+            ASSERT_TRUE(waitUntil([] { return Global::getUserInfo()->spinfo() != nullptr; }, 20000));
+        ASSERT_TRUE(app.waitForNoLoading());
+    }
+
+    PageRingDIY* studio() { return qobject_cast<PageRingDIY*>(app.hub()->getRingDiyController()); }
+
+    void tapRow(plat::TableView* table, int row)
+    {
+        // A row in view is tapped where it is (a top panel may lie over the
+        // list's top); another one is scrolled to the top first.
+        const QRectF shown = table->rectForRowAtIndexPath({0, row}).translated(-table->contentOffset());
+        if (shown.top() < table->contentInset().top() || shown.bottom() > table->height())
+            table->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Top, false);
+        const QRectF r = table->rectForRowAtIndexPath({0, row});
+        app.tapAt(table, QPointF(150, (r.center() - table->contentOffset()).y()));
+    }
+
+    // The background picker's row pressed and its menu's "选择"; the track chosen.
+    TrackInfoPtr pickServerBackground(PageRingDIY* s, int row)
+    {
+        app.tap(s->btnSelMusic);
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("SelMusicViewController")));
+        SelMusicViewController* picker = s->musicPicker();
+        EXPECT_TRUE(waitUntil([&] { return picker->_listData.size() > row; }, 20000))
+            << app.commands().join(u' ').toStdString();
+        if (picker->_listData.size() <= row)
+            return nullptr;
+        EXPECT_EQ(picker->trackAt(0)->trkID, PageRingDIY::kNoBackgroundID) << "无背景音 comes first";
+        test::renderToPng(app.window(), QStringLiteral("studio-background-picker"));
+        const TrackInfoPtr chosen = picker->trackAt(row);
+        if (row == 0) {
+            tapRow(picker->baseTableView, 0);
+            return chosen;
+        }
+        tapRow(picker->baseTableView, row);
+        ZETCellMenu* menu = picker->cellMenu();
+        EXPECT_NE(menu, nullptr);
+        plat::Button* pick = nullptr;
+        for (plat::Button* b : menu ? menu->findChildren<plat::Button*>() : QList<plat::Button*>())
+            if (b->isVisible() && b->title() == QStringLiteral("选择"))
+                pick = b;
+        EXPECT_NE(pick, nullptr);
+        if (pick)
+            app.tap(pick);
+        return chosen;
+    }
+
+    // Waits until the studio holds the background loaded in phase 0.
+    bool backgroundLoaded(PageRingDIY* s, qint64 trkID)
+    {
+        return waitUntil(
+            [&] {
+                return s->_trk && s->_trk->trkID == trkID && s->viewImport->isHidden() && s->player()->hasItem()
+                       && s->currentPhase == PageRingDIY::PhaseInitial;
+            },
+            30000);
+    }
+
+    // Two takes: from the start for firstMs, a pause of gapMs, then secondMs.
+    void recordTwoTakes(PageRingDIY* s, int firstMs, int gapMs, int secondMs)
+    {
+        app.tap(s->btnBottomLeft);
+        EXPECT_EQ(s->currentPhase, PageRingDIY::PhaseRecording);
+        app.advance(100);
+        EXPECT_TRUE(s->isRecording());
+        app.advance(firstMs);
+        test::renderToPng(app.window(), QStringLiteral("studio-recording"));
+        app.tap(s->btnRecord);
+        EXPECT_FALSE(s->isRecording());
+        EXPECT_EQ(s->recordTracks.size(), 1);
+        app.advance(gapMs);
+        app.tap(s->btnRecord);
+        app.advance(100);
+        EXPECT_TRUE(s->isRecording());
+        app.advance(secondMs);
+        app.tap(s->btnStop);
+        EXPECT_EQ(s->recordTracks.size(), 2);
+        EXPECT_EQ(s->currentPhase, PageRingDIY::PhasePlayback);
+    }
+
+    // Finish: the conversion runs behind its dialog until the work is filed.
+    bool finishAndConvert(PageRingDIY* s)
+    {
+        app.tap(s->btnBottomRight);
+        app.advance(100);
+        app.advance(100);
+        EXPECT_TRUE(s->compressAlert());
+        test::renderToPng(app.window(), QStringLiteral("studio-conversion-dialog"));
+        return waitUntil([&] { return s->isCompressed && !s->compressAlert(); }, 60000);
+    }
+
+    // The home page's segment (0 ring-back, 1 call tone, 2 SMS tone), the
+    // library's categories tab, its first category: the ring list, loaded.
+    RingListController* openRingList(int segment)
+    {
+        MainViewController* home = app.home();
+        XRSegmentControl* bar = home->segmentedControl();
+        app.tapAt(bar, QPointF(bar->width() / 3.0 * (segment + 0.5), bar->height() / 2.0));
+        LibHomeController* library = home->libraryHome();
+        EXPECT_TRUE(app.waitForNoLoading());
+        app.tap(library->btnType);
+        EXPECT_TRUE(waitUntil([&] { return !library->_listLibData.isEmpty() && !library->_cmdGetTop; }, 20000));
+        EXPECT_TRUE(app.waitForNoLoading());
+        tapRow(library->baseTableView, 0);
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("RingListController")));
+        auto* list = qobject_cast<RingListController*>(app.topPage());
+        EXPECT_TRUE(list && waitUntil([&] { return !list->pendingRequest() && firstToneRow(list) >= 0; }, 20000));
+        EXPECT_TRUE(app.waitForNoLoading());
+        return list;
+    }
+
+    static int firstToneRow(PageBaseAlert* list)
+    {
+        for (int i = 0; i < list->_listData.size(); ++i)
+            if (const TrackInfoPtr t = list->trackAt(i); t && !t->isMenu && t->type != 1)
+                return i;
+        return -1;
+    }
+
+    // The row pressed and the button of its menu with that title.
+    void pressMenu(PageBaseAlert* list, int row, const QString& title)
+    {
+        tapRow(list->baseTableView, row);
+        ZETCellMenu* menu = list->cellMenu();
+        ASSERT_NE(menu, nullptr);
+        plat::Button* button = nullptr;
+        for (plat::Button* b : menu->findChildren<plat::Button*>())
+            if (b->isVisible() && b->title() == title)
+                button = b;
+        ASSERT_NE(button, nullptr) << title.toStdString();
+        app.tap(button);
+    }
+
+    // The first visit shows the help; a tap closes it.
+    void closeHelp(PageRingDIY* s)
+    {
+        if (s->viewHelp->isVisible())
+            app.tap(s->viewHelp);
+        EXPECT_FALSE(s->viewHelp->isVisible());
+    }
+
+    // The DIY tab, its help closed.
+    PageRingDIY* openDiyTab()
+    {
+        app.tap(app.home()->btnDIY);
+        PageRingDIY* s = studio();
+        EXPECT_NE(s, nullptr);
+        if (s)
+            closeHelp(s);
+        return s;
+    }
+
+    // One take from the start of the background, stopped by the stop button.
+    void recordOneTake(PageRingDIY* s, int ms)
+    {
+        app.tap(s->btnBottomLeft);
+        app.advance(100);
+        EXPECT_TRUE(s->isRecording());
+        app.advance(ms);
+        app.tap(s->btnStop);
+        EXPECT_EQ(s->recordTracks.size(), 1);
+    }
+
+    // Finish pressed; the sheet that follows the filed work.
+    TrackInfoPtr convertedWork(PageRingDIY* s)
+    {
+        EXPECT_TRUE(finishAndConvert(s));
+        EXPECT_TRUE(s->_curSelTrk);
+        return s->_curSelTrk;
+    }
+
+    // From a call-tone ring list: its first tone's menu "DIY铃声制作", the
+    // tone as background, two takes, the work converted and filed.
+    TrackInfoPtr callToneWorkFromRingList()
+    {
+        start(false);
+        RingListController* list = openRingList(1);
+        if (!list)
+            return nullptr;
+        const int row = firstToneRow(list);
+        const TrackInfoPtr background = list->trackAt(row);
+        pressMenu(list, row, QStringLiteral("DIY铃声制作"));
+        // The tone downloads over the network (real time); the studio opens a
+        // moment after, on the program clock.
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                if (DownList::instance()->isDownload(background))
+                    app.advance(PageBaseAlert::kActionAfterDownloadMs);
+                return !list->hasActionAfterDownload();
+            },
+            30000));
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        PageRingDIY* s = studio();
+        if (!s || app.topPage() != s)
+            return nullptr;
+        EXPECT_EQ(PageRingDIY::diyMode(), PageRingDIY::ListMode);
+        closeHelp(s);
+        EXPECT_TRUE(backgroundLoaded(s, background->trkID));
+        recordTwoTakes(s, 2000, 500, 1500);
+        const double length = s->player()->duration().seconds();
+        const TrackInfoPtr work = convertedWork(s);
+        if (!work)
+            return nullptr;
+        EXPECT_TRUE(work->targetFilePath.endsWith(QStringLiteral(".m4r")));
+        EXPECT_TRUE(work->trkName.startsWith(QStringLiteral("DIY-") + background->trkName));
+        // AAC-LC in an MPEG-4 file, 44.1 kHz stereo at about 96 kb/s, as long as the mix.
+        const auto probe = studiotest::ffprobe(work->targetFilePath);
+        EXPECT_EQ(probe.value(QStringLiteral("codec_name")), QStringLiteral("aac"));
+        EXPECT_EQ(probe.value(QStringLiteral("profile")), QStringLiteral("LC"));
+        EXPECT_EQ(probe.value(QStringLiteral("sample_rate")), QStringLiteral("44100"));
+        EXPECT_EQ(probe.value(QStringLiteral("channels")), QStringLiteral("2"));
+        EXPECT_NEAR(probe.value(QStringLiteral("bit_rate")).toDouble(), 96000, 12000);
+        EXPECT_TRUE(probe.value(QStringLiteral("format_name")).contains(QStringLiteral("mp4")));
+        EXPECT_NEAR(probe.value(QStringLiteral("format.duration"), probe.value(QStringLiteral("duration"))).toDouble(),
+                    length, 0.1);
+        // A call tone is listed at once; the takes go once it is filed.
+        EXPECT_TRUE(inDiyList(work));
+        EXPECT_TRUE(takesOnDisk().isEmpty());
+        EXPECT_EQ(steps::sheetEntries(),
+                  (QStringList{QStringLiteral("设为电话铃声"), QStringLiteral("联系人铃声"), QStringLiteral("取消")}));
+        return work;
+    }
+
+    AppScenario app;
+    QTemporaryDir feeds;
+};
+
+TEST_F(StudioScenario, DiyTabRecordsTwoTakesOverAServerBackgroundAndUploadsTheRingBackTone)
+{
+    start(true);
+    MainViewController* home = app.home();
+    app.tap(home->btnDIY);
+    PageRingDIY* s = studio();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(home->bodyContent(), s->view());
+    EXPECT_EQ(PageRingDIY::diyMode(), PageRingDIY::CustomMode);
+    EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("选择背景音"));
+    // The first visit shows the help once; a tap closes it.
+    ASSERT_TRUE(s->viewHelp->isVisible());
+    test::renderToPng(app.window(), QStringLiteral("studio-help"));
+    app.tap(s->viewHelp);
+    EXPECT_FALSE(s->viewHelp->isVisible());
+    test::renderToPng(app.window(), QStringLiteral("studio-before-recording"));
+
+    const TrackInfoPtr background = pickServerBackground(s, 1);
+    ASSERT_TRUE(background);
+    EXPECT_EQ(Global::getCurrentSetupCategory(), 3) << "the picker gives the category back";
+    ASSERT_TRUE(backgroundLoaded(s, background->trkID));
+    EXPECT_EQ(s->btnSelMusic->title(), background->trkName);
+
+    recordTwoTakes(s, 2000, 1000, 1500);
+    // Each take lies where it began in the background.
+    EXPECT_NEAR(s->recordTracks.at(0)->targetStart().seconds(), 0.0, 0.01);
+    EXPECT_NEAR(s->recordTracks.at(1)->targetStart().seconds(), 3.0, 0.15);
+    EXPECT_EQ(takesOnDisk().size(), 2);
+    test::renderToPng(app.window(), QStringLiteral("studio-listening"));
+    // Listening runs to the mix's end, then the take is done.
+    app.advance(qint64(s->player()->duration().seconds() * 1000) + 100);
+    EXPECT_EQ(s->currentPhase, PageRingDIY::PhaseRecordDone);
+
+    ASSERT_TRUE(finishAndConvert(s));
+    const TrackInfoPtr work = s->_curSelTrk;
+    ASSERT_TRUE(work);
+    EXPECT_TRUE(QFile::exists(work->targetFilePath));
+    EXPECT_TRUE(work->targetFilePath.endsWith(QStringLiteral(".wav")));
+    const QByteArray alaw = readAll(work->targetFilePath);
+    EXPECT_EQ(alaw.left(4), QByteArray("RIFF"));
+    EXPECT_EQ(alaw.mid(8, 8), QByteArray("WAVEfmt "));
+    const auto probe = studiotest::ffprobe(work->targetFilePath);
+    EXPECT_EQ(probe.value(QStringLiteral("codec_name")), QStringLiteral("pcm_alaw"));
+    EXPECT_EQ(probe.value(QStringLiteral("sample_rate")), QStringLiteral("8000"));
+    EXPECT_EQ(probe.value(QStringLiteral("channels")), QStringLiteral("1"));
+    EXPECT_EQ(work->recording.left(2), QStringLiteral("0|"));
+
+    EXPECT_EQ(steps::sheetEntries(), (QStringList{QStringLiteral("设为默认彩铃"), QStringLiteral("联系人彩铃"),
+                                                  QStringLiteral("取消")}));
+    test::renderToPng(app.window(), QStringLiteral("studio-action-sheet"));
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为默认彩铃")));
+    NormAlertView* confirm = steps::topAlert();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->tag(), 100503);
+    app.tap(confirm->btnDetermine);
+    // The list first, then the upload; once it is active the tone is set.
+    EXPECT_TRUE(app.waitForCommand(QStringLiteral("get_crbt_list")));
+    EXPECT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
+    // The upload's success is told a moment after, on the program clock.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            app.advance(CRBTUpload::kSuccessEventDelayMs);
+            return s->isUploaded;
+        },
+        30000));
+    EXPECT_TRUE(app.waitForCommand(QStringLiteral("set_user_crbt"), 1, 30000));
+}
+
+TEST_F(StudioScenario, ARingListToneBackgroundMakesACallRingtone)
+{
+    const TrackInfoPtr work = callToneWorkFromRingList();
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为电话铃声")));
+    NormAlertView* confirm = steps::topAlert();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->tag(), 100501);
+    EXPECT_TRUE(test::alertSays(QStringLiteral("是否将'%1'设置为您的默认来电铃声?").arg(work->trkName)));
+    app.tap(confirm->btnDetermine);
+
+    // Installed under the work's name and made the default call ringtone.
+    const QString guid = indexedGuid(work->trkName);
+    ASSERT_FALSE(guid.isEmpty());
+    EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), QStringLiteral("itunes:") + guid);
+    EXPECT_NE(preference(RingtonesManager::kSmsPrefKey), QStringLiteral("itunes:") + guid);
+    EXPECT_TRUE(studio()->canLeave()) << "nothing is left to save";
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+}
+
+TEST_F(StudioScenario, AWorkBecomesAContactsCallRingtone)
+{
+    const TrackInfoPtr work = callToneWorkFromRingList();
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("联系人铃声")));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController")));
+    auto* picker = qobject_cast<ContactHomeController*>(app.topPage());
+    ASSERT_TRUE(waitUntil([&] { return !picker->isLoading(); }, 20000));
+    const ABContactPtr contact = ContactData::contactsArray().value(2);
+    ASSERT_TRUE(contact);
+    steps::tapContact(picker, contact);
+    app.tap(picker->btnDone);
+    NormAlertView* confirm = steps::topAlert();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(test::alertSays(QStringLiteral("是否将'%1'设置为所选联系人的来电铃声?").arg(work->trkName)));
+    app.tap(confirm->btnDetermine);
+
+    // The contact's row in the address book names the installed work.
+    ASSERT_TRUE(waitUntil([&] { return !indexedGuid(work->trkName).isEmpty(); }, 20000));
+    const QString guid = indexedGuid(work->trkName);
+    QString error;
+    auto db = plat::SqlDatabase::open(plat::Paths::addressBookDatabase(), plat::SqlDatabase::Mode::ReadOnly, &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    QList<QVariantMap> rows;
+    ASSERT_TRUE(db->exec(QStringLiteral("SELECT value FROM ABMultiValue WHERE record_id = ? AND property = 16"
+                                        " AND identifier = -1"),
+                         {contact->recordID()}, &rows));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value(QStringLiteral("value")).toString(), QStringLiteral("itunes:") + guid);
+    EXPECT_NE(preference(RingtonesManager::kRingtonePrefKey), QStringLiteral("itunes:") + guid)
+        << "the device's own default is left alone";
+}
+
+TEST_F(StudioScenario, ALibrarySongCutAtAChosenSecondIsTheBackgroundAndTheWorkIsSavedUnderANewName)
+{
+    start(false);
+    PageRingDIY* s = openDiyTab();
+    ASSERT_NE(s, nullptr);
+    app.tap(s->btnSelMusic);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("SelMusicViewController")));
+    app.tap(s->musicPicker()->btnIPod);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("IPodMusicViewController")));
+    auto* library = qobject_cast<IPodMusicViewController*>(app.topPage());
+    ASSERT_FALSE(library->mediaItems.isEmpty());
+    EXPECT_EQ(library->baseTableView->numberOfRowsInSection(0), library->mediaItems.size());
+    test::renderToPng(app.window(), QStringLiteral("studio-library-picker"));
+    int row = -1;
+    for (int i = 0; i < library->mediaItems.size() && row < 0; ++i)
+        if (library->mediaItems.at(i).seconds >= 60)
+            row = i;
+    ASSERT_GE(row, 0) << "the demo library holds a song of a minute or more";
+    const plat::MusicLibrary::Item song = library->mediaItems.at(row);
+    pressMenu(library, row, QStringLiteral("选择"));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CutMusicViewController")));
+    CutMusicViewController* cutter = library->cutter();
+    ASSERT_NE(cutter, nullptr);
+    EXPECT_EQ(cutter->lblTopTitle->text(), song.title);
+    EXPECT_NEAR(cutter->progressSlider->maximumValue(), song.seconds - 40, 0.1);
+    CutSlider* slider = cutter->progressSlider;
+    app.drag(slider, slider->thumbRectForValue(0).center(), slider->thumbRectForValue(10.5f).center(), 200);
+    EXPECT_EQ(cutter->lblTime->text(), QStringLiteral("00:10"));
+    test::renderToPng(app.window(), QStringLiteral("studio-cutter-in-app"));
+    app.tap(cutter->btnDone);
+
+    // Back on the DIY tab with the slice [10 s, 50 s].
+    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kLibrarySliceID));
+    EXPECT_EQ(app.topPage(), app.hub()->getMenuController());
+    EXPECT_EQ(app.home()->bodyContent(), s->view());
+    EXPECT_EQ(s->startTimeOfIPod.seconds(), 10.0);
+    EXPECT_EQ(s->endTimeOfIPod.seconds(), 50.0);
+    EXPECT_EQ(s->btnSelMusic->title(), song.title);
+    // Takes lie where they began in the slice.
+    recordTwoTakes(s, 1000, 1500, 1000);
+    EXPECT_NEAR(s->recordTracks.at(0)->targetStart().seconds(), 0.0, 0.01);
+    EXPECT_NEAR(s->recordTracks.at(1)->targetStart().seconds(), 2.5, 0.15);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->trkID, PageRingDIY::kLibrarySliceID);
+    EXPECT_TRUE(work->targetFilePath.endsWith(QStringLiteral(".wav")));
+    EXPECT_FALSE(inDiyList(work)) << "a ring-back tone is listed once it is saved";
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("取消")));
+
+    // Leaving the tab asks to save the work; a new name renames its file.
+    ASSERT_FALSE(s->canLeave());
+    app.tap(app.home()->btnChimLorup);
+    InputAlertView* save = shownInputAlert();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->txtField()->text(), work->trkName);
+    test::renderToPng(app.window(), QStringLiteral("studio-save-dialog"));
+    const QString oldFile = work->targetFilePath;
+    save->txtField()->setText(QStringLiteral("  我的彩铃 "));
+    app.tap(save->btnDetermine);
+    EXPECT_EQ(work->trkName, QStringLiteral("我的彩铃"));
+    EXPECT_EQ(QFileInfo(work->targetFilePath).fileName(), QStringLiteral("我的彩铃.wav"));
+    EXPECT_TRUE(QFile::exists(work->targetFilePath));
+    EXPECT_FALSE(QFile::exists(oldFile));
+    EXPECT_EQ(filedFiles(work->trkRecordID), QStringList{QStringLiteral("我的彩铃.wav")});
+    EXPECT_TRUE(inDiyList(work));
+    EXPECT_TRUE(s->canLeave());
+}
+
+TEST_F(StudioScenario, AWorkWithoutBackgroundTakesItsOwnLength)
+{
+    start(false);
+    PageRingDIY* s = openDiyTab();
+    ASSERT_NE(s, nullptr);
+    const TrackInfoPtr none = pickServerBackground(s, 0);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->trkName, PageRingDIY::kNoBackgroundName);
+    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    EXPECT_EQ(s->btnSelMusic->title(), PageRingDIY::kNoBackgroundName);
+    recordOneTake(s, 3000);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    EXPECT_TRUE(work->trkName.startsWith(QStringLiteral("DIY-无背景音")));
+    // The play times are the converted file's, with six decimals.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d{6}$")).match(work->m4rplaytime).hasMatch())
+        << work->m4rplaytime.toStdString();
+    EXPECT_EQ(work->mp3playtime, work->m4rplaytime);
+    const auto probe = studiotest::ffprobe(work->targetFilePath);
+    EXPECT_NEAR(probe.value(QStringLiteral("duration")).toDouble(), work->m4rplaytime.toDouble(), 0.05);
+    EXPECT_EQ(steps::sheetEntries(), (QStringList{QStringLiteral("设为默认彩铃"), QStringLiteral("联系人彩铃"),
+                                                  QStringLiteral("取消")}));
+}
+
+class StudioCancel : public StudioScenario, public ::testing::WithParamInterface<quint32>
+{
+};
+
+// A cancel while either pass runs leaves the takes and no file half written;
+// finish then converts again from the first pass.
+TEST_P(StudioCancel, CancelLeavesTheTakesAndNoHalfWrittenFile)
+{
+    start(false);
+    PageRingDIY* s = openDiyTab();
+    ASSERT_NE(s, nullptr);
+    pickServerBackground(s, 0);
+    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    recordOneTake(s, 6000);
+    const QStringList takes = takesOnDisk();
+    ASSERT_EQ(takes.size(), 1);
+    const QStringList before = workFiles();
+
+    PassGate gate(GetParam());
+    app.tap(s->btnBottomRight);
+    app.advance(100);
+    app.advance(100);
+    ASSERT_TRUE(waitUntil([&] { return gate.held(); }, 60000));
+    ASSERT_TRUE(s->compressAlert());
+    app.tap(s->compressAlert()->btnCancel);
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return !s->converter(); }, 60000));
+    app.advance(100);
+
+    EXPECT_FALSE(s->compressAlert());
+    EXPECT_FALSE(s->isCompressed);
+    EXPECT_EQ(s->currentPhase, PageRingDIY::PhaseRecordDone);
+    EXPECT_EQ(steps::topAlert(), nullptr) << "a cancel is no failure";
+    EXPECT_TRUE(steps::sheetEntries().isEmpty());
+    EXPECT_EQ(takesOnDisk(), takes);
+    EXPECT_EQ(workFiles(), before);
+    ASSERT_TRUE(s->_curSelTrk);
+    EXPECT_TRUE(filedFiles(s->_curSelTrk->trkRecordID).isEmpty());
+
+    // Finish again converts the same takes.
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    EXPECT_EQ(filedFiles(work->trkRecordID), QStringList{work->trkName + QStringLiteral(".wav")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, StudioCancel,
+                         ::testing::Values(AudioConverter::kAudioFormatLinearPCM, AudioConverter::kAudioFormatALaw),
+                         [](const ::testing::TestParamInfo<quint32>& info) {
+                             return std::string(info.param == AudioConverter::kAudioFormatLinearPCM ? "Mixing"
+                                                                                                    : "Compressing");
+                         });
+
+} // namespace
