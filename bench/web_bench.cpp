@@ -5,6 +5,7 @@
 // load each, alternating.
 
 #include "BenchSupport.h"
+#include "Rounds.h"
 #include "RingServerProcess.h"
 #include "TestSupport.h"
 #include "ZetWebViewController.h"
@@ -81,8 +82,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "web_bench: a load did not end\n");
         return 1;
     }
-    const double ratio = bench::median(project) / bench::median(reference);
-    bench::printRatio(QStringLiteral("opening a web page"), bench::median(project), bench::median(reference), 1.2,
-                      QStringLiteral("QWebEngineView"));
-    return ratio <= 1.2 ? 0 : 1;
+    return bench::printRounds(QStringLiteral("opening a web page"), project, reference, 1.2,
+                              QStringLiteral("QWebEngineView"))
+        ? 0
+        : 1;
 }

@@ -1,10 +1,15 @@
 #include "AccountScenario.h"
 
+#include "ActivityHomeController.h"
+#include "ActivityInfo.h"
+#include "MainViewController.h"
 #include "RenderToPng.h"
 #include "RootViewController.h"
 #include "Settings.h"
 #include "ZetWebViewController.h"
 #include "ZoZoraCenterController.h"
+#include "ui/Button.h"
+#include "ui/TableView.h"
 #include "ui/WebView.h"
 
 #include <QProcess>
@@ -77,7 +82,18 @@ TEST_F(Portal, TheHubOpensThePortalSignedOnWithTheUsersNumber)
     start(true);
     plat::Settings::setOverride(QStringLiteral("portalurl"),
                                 app.server().baseUrl() + QStringLiteral("/login/PhoneMobileController/5abc?u=%@"));
-    app.hub()->gotoZoZoraCenterController();
+    // The activity zone's check-in row, as the verified user taps it.
+    app.tap(app.home()->btnActivity);
+    auto* list = app.home()->findChild<ActivityHomeController*>();
+    ASSERT_NE(list, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return list->_listData.size() == 6 && !list->_cmdGetActList; }, 20000));
+    int portalRow = -1;
+    for (int i = 0; i < list->_listData.size(); ++i)
+        if (list->activityAt(i)->type == 3 && ActivityInfo::isPortalAction(list->activityAt(i)->url))
+            portalRow = i;
+    ASSERT_GE(portalRow, 0);
+    const QRectF row = list->baseTableView->rectForRowAtIndexPath({0, portalRow});
+    app.tapAt(list->baseTableView, QPointF(160, row.center().y() - list->baseTableView->contentOffset().y()));
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ZetWebViewController")));
     auto* host = qobject_cast<ZetWebViewController*>(app.topPage());
     ASSERT_NE(host, nullptr);
@@ -94,6 +110,7 @@ TEST_F(Portal, TheHubOpensThePortalSignedOnWithTheUsersNumber)
         }
         return text->contains(QStringLiteral("139****1234，您好！"));
     }, 60000)) << text->toStdString();
+    ASSERT_TRUE(waitUntil([&] { return test::drawsText(host->mainWebView); }, 60000));
     test::renderToPng(app.window(), QStringLiteral("account-portal"));
     plat::Settings::setOverride(QStringLiteral("portalurl"), QString());
 }

@@ -180,15 +180,28 @@ TEST_F(WebHost, APageOfAnotherOriginIsIgnored)
     EXPECT_FALSE(reported(other.requestLog(), QStringLiteral("recordUrl"), QStringLiteral("777")));
 }
 
-// Set aside: the toolbar's back, tapped once the button is enabled, leaves
-// the engine on the second page; the cause is not found yet.
-TEST_F(WebHost, DISABLED_BackAndForwardFollowThePagesHistory)
+TEST_F(WebHost, BackAndForwardFollowThePagesHistory)
 {
     ZetWebViewController* host = open(page(QString()));
     ASSERT_NE(host, nullptr);
     ASSERT_TRUE(waitUntil([&] { return reported(app.requestLog(), QStringLiteral("bridge"), QStringLiteral("program")); }, kPageMs));
+    EXPECT_FALSE(host->_btnBack->isEnabled()) << "the empty text shown first is no page to go back to";
     EXPECT_FALSE(host->_btnForward->isEnabled());
-    host->mainWebView->runScript(QStringLiteral("document.getElementById('next').click();"));
+    // The link is tapped in the page: the engine skips, on back, a page that
+    // moved on by itself without a person's touch.
+    auto link = std::make_shared<QRectF>();
+    ASSERT_TRUE(waitUntil([&] {
+        if (link->isNull())
+            host->mainWebView->runScript(QStringLiteral("(function(){var r=document.getElementById('next').getBoundingClientRect();"
+                                                        "return [r.left,r.top,r.width,r.height];})()"),
+                                         [link](const QVariant& v) {
+                                             const QVariantList r = v.toList();
+                                             if (r.size() == 4)
+                                                 *link = QRectF(r[0].toReal(), r[1].toReal(), r[2].toReal(), r[3].toReal());
+                                         });
+        return !link->isNull();
+    }, kPageMs));
+    app.tapAt(host->mainWebView, link->center());
     auto at = [&](const QString& path) {
         return waitUntil([&] { return host->mainWebView->currentUrl().path() == path && !host->mainWebView->isLoading(); }, kPageMs);
     };
@@ -197,13 +210,17 @@ TEST_F(WebHost, DISABLED_BackAndForwardFollowThePagesHistory)
     app.tap(host->_btnBack);
     ASSERT_TRUE(at(QStringLiteral("/webapp/bridge.html")));
     ASSERT_TRUE(waitUntil([&] { return host->_btnForward->isEnabled(); }, kPageMs));
+    EXPECT_FALSE(host->_btnBack->isEnabled());
     app.tap(host->_btnForward);
     ASSERT_TRUE(at(QStringLiteral("/webapp/second.html")));
+    EXPECT_TRUE(host->_btnBack->isEnabled());
+    EXPECT_FALSE(host->_btnForward->isEnabled());
 
-    // Leaving loads an empty page first, so nothing goes on playing.
+    // Leaving ends the page with its engine, so nothing goes on playing.
+    const QPointer<ZetWebViewController> left(host);
     app.tap(host->btnBack);
     ASSERT_TRUE(waitUntil([&] { return app.topPage() == app.hub()->getMenuController(); }));
-    EXPECT_EQ(host->mainWebView->currentUrl().toString(), QStringLiteral("about:blank"));
+    EXPECT_TRUE(waitUntil([&] { return left.isNull(); }));
 }
 
 TEST(WebBridge, OnlyTrustedOriginsAndScriptStringsEscaped)

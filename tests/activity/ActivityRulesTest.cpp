@@ -1,9 +1,8 @@
 #include "ActivityExplainController.h"
 #include "ActivityFixture.h"
+#include "RenderToPng.h"
 #include "ui/Button.h"
 #include "ui/WebView.h"
-
-#include <QPainter>
 
 namespace {
 
@@ -31,21 +30,6 @@ protected:
         return text;
     }
 
-    // Dark pixels in the web view: the engine has drawn the page's text.
-    static bool drawsText(QWidget* view)
-    {
-        QImage image(view->size(), QImage::Format_ARGB32);
-        image.fill(Qt::white);
-        QPainter painter(&image);
-        view->render(&painter);
-        painter.end();
-        for (int y = 0; y < image.height(); y += 2)
-            for (int x = 0; x < image.width(); x += 2)
-                if (qGray(image.pixel(x, y)) < 100)
-                    return true;
-        return false;
-    }
-
     ActivityExplainController* page = nullptr;
 };
 
@@ -60,7 +44,7 @@ TEST_F(ActivityRules, HtmlRulesAreFetchedOnceAndRenderedInTheEngine)
     EXPECT_EQ(a->contype, 1);
     EXPECT_TRUE(pageText().contains(QStringLiteral("录制你的原创铃声")));
     EXPECT_TRUE(page->btnJoin->isVisible());
-    EXPECT_TRUE(waitFor([&] { return drawsText(page->webBody); }, kWebTimeoutMs));
+    EXPECT_TRUE(waitFor([&] { return test::drawsText(page->webBody); }, kWebTimeoutMs));
     test::renderToPng(window.get(), QStringLiteral("activity-rules"));
 
     // The same record again shows its rules without asking.

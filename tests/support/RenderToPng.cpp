@@ -23,4 +23,18 @@ QString renderToPng(QWidget* widget, const QString& name)
     return image.save(path) ? path : QString();
 }
 
+bool drawsText(QWidget* view)
+{
+    QImage image(view->size(), QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    view->render(&painter);
+    painter.end();
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2)
+            if (qGray(image.pixel(x, y)) < 100)
+                return true;
+    return false;
+}
+
 } // namespace test

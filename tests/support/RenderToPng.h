@@ -11,4 +11,8 @@ namespace test {
 // otherwise does nothing. Answers the file written, or an empty text.
 QString renderToPng(QWidget* widget, const QString& name);
 
+// Dark pixels in the view over white: text is drawn. A web page's text can
+// be read from the engine before its first frame is painted.
+bool drawsText(QWidget* view);
+
 } // namespace test

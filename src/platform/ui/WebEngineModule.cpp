@@ -60,11 +60,12 @@ public:
     {
         prepareEngine();
         view_ = new QWebEngineView(parent);
-        view_->setPage(new GuardedPage(view_, this));
+        page_ = new GuardedPage(nullptr, this);
+        view_->setPage(page_);
         // Addresses of other schemes (a page's script bridge) reach the
         // navigation filter too, also without a tap.
-        view_->page()->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
-        QObject::connect(view_->page(), &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
+        page_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
+        QObject::connect(page_, &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
             if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
                 if (loadStarted)
                     loadStarted();
@@ -79,8 +80,18 @@ public:
         });
     }
 
-    // The view goes first, so that no load ends into a deleted engine.
-    ~QtWebEngine() override { delete view_; }
+    // Nothing the page does while it goes reaches the web view that is going.
+    // The page goes before its view: a page that is its view's child dies
+    // inside the view's destruction, after the widgets it draws into, and
+    // that tore down a page that had been tapped and gone back and forth.
+    ~QtWebEngine() override
+    {
+        loadStarted = nullptr;
+        loadEnded = nullptr;
+        acceptNavigation = nullptr;
+        delete page_;
+        delete view_;
+    }
 
     QWidget* widget() override { return view_; }
     void loadHtml(const QString& html) override { view_->setHtml(html, QUrl()); }
@@ -88,11 +99,11 @@ public:
     void stop() override { view_->stop(); }
     void pageText(const std::function<void(const QString&)>& callback) override
     {
-        view_->page()->toPlainText([callback](const QString& text) { callback(text); });
+        page_->toPlainText([callback](const QString& text) { callback(text); });
     }
     void runScript(const QString& script, const std::function<void(const QVariant&)>& callback) override
     {
-        view_->page()->runJavaScript(script, [callback](const QVariant& result) {
+        page_->runJavaScript(script, [callback](const QVariant& result) {
             if (callback)
                 callback(result);
         });
@@ -106,6 +117,7 @@ public:
 
 private:
     QWebEngineView* view_;
+    GuardedPage* page_;
 };
 
 } // namespace
