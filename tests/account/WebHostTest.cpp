@@ -140,7 +140,6 @@ TEST_F(WebHost, ANullNameAndAReloginAndTheGreetingNotice)
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("login"), logins + 1, kPageMs));
     ASSERT_TRUE(waitUntil([] { return Global::getTmpArgs().toString().startsWith(QStringLiteral("{id:12")); }, kPageMs));
     EXPECT_EQ(Global::getTmpArgs().toString(), QStringLiteral("{id:12,name:null,style:'rock'}"));
-    test::renderToPng(app.window(), QStringLiteral("account-web-host"));
 
     // The studio's greeting upload reaches the page, quotes and all.
     if (app.topPage() != host)
@@ -187,6 +186,8 @@ TEST_F(WebHost, BackAndForwardFollowThePagesHistory)
     ASSERT_TRUE(waitUntil([&] { return reported(app.requestLog(), QStringLiteral("bridge"), QStringLiteral("program")); }, kPageMs));
     EXPECT_FALSE(host->_btnBack->isEnabled()) << "the empty text shown first is no page to go back to";
     EXPECT_FALSE(host->_btnForward->isEnabled());
+    ASSERT_TRUE(waitUntil([&] { return test::drawsText(host->mainWebView); }, kPageMs));
+    test::renderToPng(app.window(), QStringLiteral("account-web-host"));
     // The link is tapped in the page: the engine skips, on back, a page that
     // moved on by itself without a person's touch.
     auto link = std::make_shared<QRectF>();

@@ -113,6 +113,13 @@ TEST_F(Weibo, TheComposerAuthorisesThroughTheServicesPageAndPostsASignedText)
     app.advance(1000);
     EXPECT_EQ(app.topPage(), login);
     EXPECT_EQ(logged(QStringLiteral("/oauth/authorize/answer")), 0) << "the cancel is never loaded";
+    ASSERT_TRUE(waitUntil([&] { return test::drawsText(login->webView); }, kPageMs));
+    // The loading notice hides by itself.
+    app.advance(2000);
+    ASSERT_TRUE(app.waitForNoLoading());
+    app.advance(1000);
+    ASSERT_TRUE(waitUntil([] { return toastText().isEmpty(); }));
+    EXPECT_EQ(app.topPage(), login);
     test::renderToPng(app.window(), QStringLiteral("account-weibo-login"));
 
     ASSERT_TRUE(tapOnServicePage(login, QStringLiteral("allow")));
