@@ -80,10 +80,10 @@ public:
         });
     }
 
-    // Nothing the page does while it goes reaches the web view that is going.
-    // The page goes before its view: a page that is its view's child dies
-    // inside the view's destruction, after the widgets it draws into, and
-    // that tore down a page that had been tapped and gone back and forth.
+    // The page goes before its view: as the view's child it died inside the
+    // view's destruction, which crashed after a tapped link and moves
+    // through the history. Nothing it reports while it goes reaches the
+    // WebView that is going.
     ~QtWebEngine() override
     {
         loadStarted = nullptr;
