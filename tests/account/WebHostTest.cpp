@@ -14,6 +14,8 @@
 #include "ui/WebView.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QProcess>
 #include <QUrlQuery>
 
 using account::AccountScenario;
@@ -222,6 +224,38 @@ TEST_F(WebHost, BackAndForwardFollowThePagesHistory)
     app.tap(host->btnBack);
     ASSERT_TRUE(waitUntil([&] { return app.topPage() == app.hub()->getMenuController(); }));
     EXPECT_TRUE(waitUntil([&] { return left.isNull(); }));
+}
+
+namespace {
+
+bool engineMapped()
+{
+    QFile maps(QStringLiteral("/proc/self/maps"));
+    return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libQt6WebEngineCore");
+}
+
+} // namespace
+
+// Run only as a child of the test below, in a process that has shown no web page.
+TEST_F(WebHost, DISABLED_TheEngineLoadsWithTheFirstPage)
+{
+    ASSERT_FALSE(engineMapped()) << "the launch leaves the engine alone";
+    ZetWebViewController* host = open(page(QString()));
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return reported(app.requestLog(), QStringLiteral("bridge"), QStringLiteral("program")); }, kPageMs));
+    EXPECT_TRUE(engineMapped());
+}
+
+TEST(WebEngineModule, TheProgramStartsWithoutTheEngine)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=WebHost.DISABLED_TheEngineLoadsWithTheFirstPage"});
+    ASSERT_TRUE(child.waitForFinished(180000));
+    const QByteArray output = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
 }
 
 TEST(WebBridge, OnlyTrustedOriginsAndScriptStringsEscaped)
