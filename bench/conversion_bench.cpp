@@ -101,7 +101,7 @@ bool toolMix(const QTemporaryDir& dir, const QString& raw)
                            "-filter_complex",
                            QStringLiteral("[1:a]adelay=%1|%1[t];[0:a][t]amix=inputs=2:duration=first:weights=1 2:normalize=0")
                                .arg(delay),
-                           "-c:a", "pcm_s16le", raw});
+                           "-ac", "2", "-ar", "44100", "-c:a", "pcm_s16le", raw});
 }
 
 // A 40 s background and a 10 s take, and their mix as the raw WAVE.
