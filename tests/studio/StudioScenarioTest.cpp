@@ -909,6 +909,12 @@ struct LaunchingApp
     QString opened;   // empty: nothing goes out
 };
 
+// Shown by name in test listings and failures.
+void PrintTo(const LaunchingApp& caller, std::ostream* os)
+{
+    *os << caller.name;
+}
+
 class StudioReturn : public StudioScenario, public ::testing::WithParamInterface<LaunchingApp>
 {
 };
