@@ -111,8 +111,16 @@ QString ZetJSBridge::scriptString(const QString& text)
 
 void ZetJSBridge::runInTrustedPage(const QString& script)
 {
-    if (pageIsTrusted())
-        m_webView->runScript(script);
+    if (!pageIsTrusted())
+        return;
+    // A page being left still runs scripts until the next one replaces it:
+    // the script runs only in a document of the trusted origin.
+    const QUrl url = m_webView->currentUrl();
+    const int defaultPort = url.scheme() == QLatin1String("https") ? 443 : 80;
+    QString origin = url.scheme() + QStringLiteral("://") + url.host().toLower();
+    if (url.port(defaultPort) != defaultPort)
+        origin += QLatin1Char(':') + QString::number(url.port());
+    m_webView->runScript(QStringLiteral("if (location.origin == %1) { %2 }").arg(scriptString(origin), script));
 }
 
 bool ZetJSBridge::filterNavigation(const QUrl& url, bool isMainFrame)
@@ -138,11 +146,18 @@ void ZetJSBridge::fetchNotification(const QString& id)
 {
     const QUrl asked = m_webView->currentUrl();
     const QPointer<ZetJSBridge> self(this);
-    m_webView->runScript(QStringLiteral("jsBridge.popNotificationObject(%1)").arg(id), [self, this, asked](const QVariant& result) {
+    // The answer names the document that gave it: the view's address is the
+    // one it is going to, while the page being left still runs its scripts.
+    const QString script =
+        QStringLiteral("(function () { var at = location.href; return [at, jsBridge.popNotificationObject(%1)]; })()").arg(id);
+    m_webView->runScript(script, [self, this, asked](const QVariant& result) {
         // The page may have moved on meanwhile.
         if (!self || !pageIsTrusted() || m_webView->currentUrl() != asked)
             return;
-        const QJsonObject message = QJsonDocument::fromJson(result.toString().toUtf8()).object();
+        const QVariantList answer = result.toList();
+        if (answer.size() != 2 || !isTrustedUrl(QUrl(answer.at(0).toString())))
+            return;
+        const QJsonObject message = QJsonDocument::fromJson(answer.at(1).toString().toUtf8()).object();
         const QString name = message.value(QStringLiteral("name")).toString();
         if (name.isEmpty() || !m_delegate)
             return;
