@@ -44,10 +44,7 @@ UCTrackCell::UCTrackCell(QWidget* parent) : PageCell(kReuseIdentifier, parent)
     awakeFromNib();
 }
 
-UCTrackCell::~UCTrackCell()
-{
-    myTimer.cancel();
-}
+UCTrackCell::~UCTrackCell() = default;
 
 void UCTrackCell::registerMaker()
 {
@@ -68,14 +65,8 @@ void UCTrackCell::awakeFromNib()
     btnPause->setImage(QStringLiteral("list_btn_pause.png"));
     btnPause->addTarget(Action::of(this, &UCTrackCell::onPlayerClick));
 
-    scrollViewTrackName = new ScrollView(viewTrack, QRectF(50, 5, kNameWidth, 16));
-    scrollViewTrackName->setBounces(false);
-    // Only the scroller moves the name: a drag on it scrolls the list.
-    scrollViewTrackName->setScrollEnabled(false);
-    scrollViewTrackName->setContentSize(QSizeF(kNameWidth, 16));
-    labelTrackName = new Label(scrollViewTrackName->contentView(), QRectF(0, 0, kNameWidth, 16));
-    labelTrackName->setFont(Fonts::system(14));
-    labelTrackName->setTextColor(QColor(40, 40, 40));
+    scrollViewTrackName = new NameMarquee(viewTrack, QPointF(50, 5));
+    labelTrackName = scrollViewTrackName->label();
 
     lblArtname = smallLabel(viewTrack, QRectF(50, 22, 120, 13), 11);
     lblDesc = smallLabel(viewTrack, QRectF(175, 22, 90, 13), 11);
@@ -489,44 +480,10 @@ void UCTrackCell::hideSomething2()
 
 void UCTrackCell::showWholeTitle()
 {
-    stopScroll();
-    const qreal width = std::min<qreal>(999, std::ceil(Fonts::width(labelTrackName->text(), labelTrackName->font())));
-    labelTrackName->setFrame(QRectF(0, 0, width, 16));
-    if (width < kNameWidth + 1)
-        return;
-    scrollViewTrackName->setContentSize(QSizeF(width, 16));
-    myTimer = MainThread::callEvery(this, kTickMs, [this] { startMove(); });
-}
-
-void UCTrackCell::startMove()
-{
-    const qreal w = scrollViewTrackName->contentSize().width();
-    if (w <= kNameWidth + kStep * count) {
-        if (waitTime < kRestTicks) {
-            ++waitTime;
-            return;
-        }
-        count = 0;
-        waitTime = 1;
-        scrollViewTrackName->setContentOffset(QPointF(0, 0), true);
-        return;
-    }
-    if (waitTime > 0 && waitTime < kRestTicks) {
-        ++waitTime;
-        return;
-    }
-    ++count;
-    waitTime = 0;
-    scrollViewTrackName->setContentOffset(QPointF(kStep * count, 0), true);
+    scrollViewTrackName->start();
 }
 
 void UCTrackCell::stopScroll()
 {
-    count = 0;
-    waitTime = 0;
-    myTimer.cancel();
-    myTimer = DelayedCall();
-    scrollViewTrackName->setContentSize(QSizeF(kNameWidth, 16));
-    scrollViewTrackName->setContentOffset(QPointF(0, 0), true);
-    labelTrackName->setFrame(QRectF(0, 0, kNameWidth, 16));
+    scrollViewTrackName->stop();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CMDDelegate.h"
-#include "MainThread.h"
+#include "NameMarquee.h"
 #include "PageCell.h"
 
 namespace plat {
@@ -22,12 +22,9 @@ class UCTrackCell : public PageCell, public CMDDelegate
     Q_OBJECT
 public:
     static inline const QString kReuseIdentifier = QStringLiteral("UCTrackCell");
-    // Name scroller: a tick every 40 ms moves the name 0.4 points; it rests
-    // 20 ticks at the end of a pass.
-    static constexpr int kTickMs = 40;
-    static constexpr qreal kStep = 0.4;
-    static constexpr int kRestTicks = 20;
-    static constexpr qreal kNameWidth = 235;
+    static constexpr int kTickMs = NameMarquee::kTickMs;
+    static constexpr qreal kStep = NameMarquee::kStep;
+    static constexpr qreal kNameWidth = NameMarquee::kWidth;
 
     explicit UCTrackCell(QWidget* parent = nullptr);
     ~UCTrackCell() override;
@@ -62,7 +59,6 @@ public:
     void setStarMask(double fraction);
     void showWholeTitle();
     void stopScroll();
-    void startMove();
     void hideSomething();
     void hideSomething2();
 
@@ -79,7 +75,7 @@ public:
     plat::View* viewTrack = nullptr;
     plat::ImageView* imageViewTrack = nullptr;
     plat::Label* labelTrackName = nullptr;
-    plat::ScrollView* scrollViewTrackName = nullptr;
+    NameMarquee* scrollViewTrackName = nullptr;
     plat::ImageView* imgMenu = nullptr;
     plat::ImageView* imgHot = nullptr;
     plat::Label* lblHot = nullptr;
@@ -94,9 +90,6 @@ public:
     plat::Label* lblXz = nullptr;
     RoundProgressView* _progressView = nullptr;
     qint32 cellType = 0;
-    plat::DelayedCall myTimer;
-    qint32 count = 0;
-    qint32 waitTime = 0;
     plat::Label* lblWorkDesc = nullptr;
     plat::Label* lblWorkState = nullptr;
     plat::Label* lblArtname = nullptr;

@@ -200,14 +200,7 @@ void CRBTReplaceController::handleSetCRBT(const Notification& note)
     const QString msg = setting->resultMsg();
     const SetCrbtInfoPtr info = setting->crbtInfo();
     if (code != 1 && code != 1006) {
-        if (code != 1005 && setting->cmdPhase() == 1) {
-            CMDs::CMD_record_point_upload_point(nullptr, Global::getCurrentSetupCategoryValOnFail(true));
-            Global::trackEvent_action_label(
-                QStringLiteral("铃声设置_%1_%2_在线")
-                    .arg(Global::getCurrentSetupCategoryName(),
-                         info && info->isDefault ? QStringLiteral("为我") : QStringLiteral("为TA人")),
-                QStringLiteral("失败"), _curSelTrk ? _curSelTrk->trkName : QString());
-        }
+        reportSetFailure(*setting, QStringLiteral("在线"));
         QString text = msg;
         if (text.isEmpty())
             text = setting->cmdPhase() != 0 ? QStringLiteral("%1设置失败，请稍后再试").arg(kCl)
@@ -222,16 +215,7 @@ void CRBTReplaceController::handleSetCRBT(const Notification& note)
             Action::of(static_cast<PageBase*>(this), &PageBase::popBackToCrbtSettingOrigin), QVariant::fromValue(info));
         return;
     }
-    if (!msg.isEmpty()) {
-        showNormAlert_message_btnTitle(kTip, msg, QStringLiteral("知道了"));
-    } else if (!_replaceTrk || _replaceTrk->diystate != 2 || code == 1006) {
-        auto* alert = new NormAlertView(QStringLiteral("设置成功"),
-                                        QStringLiteral("您的%1设置已提交成功，设置生效需等待一段时间。").arg(kCl), -7,
-                                        this, QString(), QStringLiteral("确定"));
-        alert->show();
-    } else {
-        showNormAlert_message_btnTitle(kTip, QStringLiteral("%1设置成功").arg(kCl), QStringLiteral("知道了"));
-    }
+    showSetSuccess(msg, _replaceTrk, code);
     popBackToCrbtSettingOrigin();
 }
 

@@ -458,14 +458,7 @@ void ColorRingRemoteMgrController::showSettingResult(const CRBTOperationPtr& op,
     const QString msg = op->resultMsg();
     const SetCrbtInfoPtr info = setting->crbtInfo();
     if (!success) {
-        if (code != 1005 && setting->cmdPhase() == 1) {
-            CMDs::CMD_record_point_upload_point(nullptr, Global::getCurrentSetupCategoryValOnFail(true));
-            Global::trackEvent_action_label(
-                QStringLiteral("铃声设置_%1_%2_本地")
-                    .arg(Global::getCurrentSetupCategoryName(),
-                         info && info->isDefault ? QStringLiteral("为我") : QStringLiteral("为TA人")),
-                QStringLiteral("失败"), _curSelTrk ? _curSelTrk->trkName : QString());
-        }
+        reportSetFailure(*setting, QStringLiteral("本地"));
         showNormAlert_message_btnTitle(kTip, msg.isEmpty() ? QStringLiteral("%1设置失败，请稍后再试").arg(kCl) : msg,
                                        QStringLiteral("知道了"));
         return;
@@ -477,9 +470,29 @@ void ColorRingRemoteMgrController::showSettingResult(const CRBTOperationPtr& op,
             Action::of(this, &ColorRingRemoteMgrController::delayCallbackOnNotification), QVariant::fromValue(info));
         return;
     }
+    showSetSuccess(msg, _curSelTrk, code);
+    delayCallbackOnNotification();
+}
+
+void ColorRingRemoteMgrController::reportSetFailure(const CRBTSetting& setting, const QString& where)
+{
+    // A carrier's refusal (1005) is no failure of ours; only the setting phase counts.
+    if (setting.resultCode() == 1005 || setting.cmdPhase() != 1)
+        return;
+    const SetCrbtInfoPtr info = setting.crbtInfo();
+    CMDs::CMD_record_point_upload_point(nullptr, Global::getCurrentSetupCategoryValOnFail(true));
+    Global::trackEvent_action_label(
+        QStringLiteral("铃声设置_%1_%2_%3")
+            .arg(Global::getCurrentSetupCategoryName(),
+                 info && info->isDefault ? QStringLiteral("为我") : QStringLiteral("为TA人"), where),
+        QStringLiteral("失败"), _curSelTrk ? _curSelTrk->trkName : QString());
+}
+
+void ColorRingRemoteMgrController::showSetSuccess(const QString& msg, const TrackInfoPtr& track, int code)
+{
     if (!msg.isEmpty()) {
         showNormAlert_message_btnTitle(kTip, msg, QStringLiteral("知道了"));
-    } else if (!_curSelTrk || _curSelTrk->diystate != 2 || code == 1006) {
+    } else if (!track || track->diystate != 2 || code == 1006) {
         auto* alert = new NormAlertView(QStringLiteral("设置成功"),
                                         QStringLiteral("您的%1设置已提交成功，设置生效需等待一段时间。").arg(kCl), -7,
                                         this, QString(), QStringLiteral("确定"));
@@ -487,7 +500,6 @@ void ColorRingRemoteMgrController::showSettingResult(const CRBTOperationPtr& op,
     } else {
         showNormAlert_message_btnTitle(kTip, QStringLiteral("%1设置成功").arg(kCl), QStringLiteral("知道了"));
     }
-    delayCallbackOnNotification();
 }
 
 void ColorRingRemoteMgrController::delayCallbackOnNotification()

@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 
+class CRBTSetting;
 class UCColorRingRemoteCell;
 
 // The on-line tab of the ring-back tone management page: the user's tones at
@@ -106,6 +107,9 @@ protected:
     // The setting result shared by the lists: success (notify page or
     // alert, then delayCallbackOnNotification), failure alert.
     void showSettingResult(const CRBTOperationPtr& op, bool stopPlayback);
+    // A failed setting of the user's own: the server's failure point and the analytics event.
+    void reportSetFailure(const CRBTSetting& setting, const QString& where);
+    void showSetSuccess(const QString& msg, const TrackInfoPtr& track, int code);
     // The rows after a successful list fetch.
     virtual void reloadAfterFetch();
     UCColorRingRemoteCell* visibleCellWhere(const std::function<bool(const TrackInfo&)>& match) const;

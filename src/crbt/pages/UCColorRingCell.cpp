@@ -36,26 +36,11 @@ UCColorRingCell::UCColorRingCell(const QString& reuseIdentifier, QWidget* parent
     btnPlay->setHidden(true);
     btnPlay->addTarget(Action::of(this, &UCColorRingCell::btnPlay_Click));
 
-    scrollViewTrackName = new ScrollView(c, QRectF(62, 4, kNameWidth, 16));
-    scrollViewTrackName->setBounces(false);
-    // Only the marquee moves the name: a drag on it scrolls the list.
-    scrollViewTrackName->setScrollEnabled(false);
-    scrollViewTrackName->setContentSize(QSizeF(kNameWidth, 16));
-    labelTrackName = new Label(scrollViewTrackName->contentView(), QRectF(0, 0, kNameWidth, 16));
-    labelTrackName->setFont(Fonts::system(14));
-    labelTrackName->setTextColor(QColor(40, 40, 40));
-    // No offset stays behind while no marquee runs.
-    connect(scrollViewTrackName, &ScrollView::didScroll, this, [this] {
-        if (count == 0 && !myTimer.isPending() && scrollViewTrackName->contentOffset().x() != 0
-            && !scrollViewTrackName->isDragging())
-            scrollViewTrackName->setContentOffset(QPointF(0, scrollViewTrackName->contentOffset().y()));
-    });
+    scrollViewTrackName = new NameMarquee(c, QPointF(62, 4));
+    labelTrackName = scrollViewTrackName->label();
 }
 
-UCColorRingCell::~UCColorRingCell()
-{
-    myTimer.cancel();
-}
+UCColorRingCell::~UCColorRingCell() = default;
 
 QString UCColorRingCell::displayName(const TrackInfo& track)
 {
@@ -221,45 +206,11 @@ void UCColorRingCell::btnPlay_Click()
 
 void UCColorRingCell::showWholeTitle()
 {
-    stopScroll();
-    const qreal width = std::ceil(std::min<qreal>(999, Fonts::width(labelTrackName->text(), labelTrackName->font())));
-    labelTrackName->setFrame(QRectF(0, 0, std::max(width, kNameWidth), 16));
-    if (width < kNameWidth + 1)
-        return;
-    scrollViewTrackName->setContentSize(QSizeF(width, 16));
-    myTimer = MainThread::callEvery(this, kTickMs, [this] { startMove(); });
-}
-
-void UCColorRingCell::startMove()
-{
-    const qreal content = scrollViewTrackName->contentSize().width();
-    if (count * kStep + kNameWidth < content) {
-        if (waitTime >= 1 && waitTime < kRestTicks) {
-            ++waitTime;
-            return;
-        }
-        waitTime = 0;
-        ++count;
-        scrollViewTrackName->setContentOffset(QPointF(count * kStep, 0), true);
-        return;
-    }
-    if (waitTime < kRestTicks) {
-        ++waitTime;
-        return;
-    }
-    count = 0;
-    waitTime = 1;
-    scrollViewTrackName->setContentOffset(QPointF(0, 0), true);
+    scrollViewTrackName->start();
 }
 
 void UCColorRingCell::stopScroll()
 {
-    count = 0;
-    waitTime = 0;
-    myTimer.cancel();
-    myTimer = DelayedCall();
-    scrollViewTrackName->setContentSize(QSizeF(kNameWidth, 16));
-    scrollViewTrackName->setContentOffset(QPointF(0, 0), true);
-    labelTrackName->setFrame(QRectF(0, 0, kNameWidth, 16));
+    scrollViewTrackName->stop();
     labelTrackName->setText(nameText());
 }

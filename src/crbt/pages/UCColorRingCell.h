@@ -1,7 +1,7 @@
 #pragma once
 
 #include "CMDDelegate.h"
-#include "MainThread.h"
+#include "NameMarquee.h"
 #include "PageCell.h"
 
 #include <QPointer>
@@ -24,10 +24,7 @@ class UCColorRingCell : public PageCell, public CMDDelegate
 {
     Q_OBJECT
 public:
-    static constexpr qreal kNameWidth = 235;
-    static constexpr int kTickMs = 40;
-    static constexpr qreal kStep = 0.4;
-    static constexpr int kRestTicks = 20;
+    static constexpr qreal kNameWidth = NameMarquee::kWidth;
 
     explicit UCColorRingCell(const QString& reuseIdentifier, QWidget* parent = nullptr);
     ~UCColorRingCell() override;
@@ -56,9 +53,8 @@ public:
 
     // The name marquee.
     void showWholeTitle();
-    void startMove();
     void stopScroll();
-    bool isMarqueeRunning() const { return myTimer.isPending(); }
+    bool isMarqueeRunning() const { return scrollViewTrackName->isRunning(); }
 
     // The name as the row shows it (" [DIY]" after a user's DIY tone).
     static QString displayName(const TrackInfo& track);
@@ -72,10 +68,7 @@ public:
     plat::Button* btnPlay = nullptr;
     RoundProgressView* _progressView = nullptr;
     plat::Label* labelTrackName = nullptr;
-    plat::ScrollView* scrollViewTrackName = nullptr;
-    plat::DelayedCall myTimer;
-    qint32 count = 0;
-    qint32 waitTime = 0;
+    NameMarquee* scrollViewTrackName = nullptr;
     qint32 useType = 0;
 
 protected:
