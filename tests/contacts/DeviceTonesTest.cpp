@@ -50,6 +50,9 @@ TEST(DeviceTonesChild, DISABLED_TheLaunchLeavesTheCodecLibrariesUnloaded)
 
 TEST(DeviceTones, TheLaunchOnAFreshDeviceLeavesTheCodecLibrariesUnloaded)
 {
+#if !defined(__x86_64__)
+    GTEST_SKIP() << "linked against the libraries on this processor";
+#endif
     QProcess child;
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_also_run_disabled_tests",
