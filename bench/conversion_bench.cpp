@@ -1,5 +1,7 @@
 // Converting a 40 s studio mix: the raw WAVE to AAC, to A-law and to MP3,
-// each against the command-line tool doing the same on the same WAVE input.
+// each against the command-line tool doing the same on the same WAVE input;
+// then the studio's whole finish path (mixing, compressing and, for an
+// activity work, the MP3) against ffmpeg and lame doing the same steps.
 #include "AudioConverter.h"
 #include "AudioMixer.h"
 #include "RingMp3Encoder.h"
@@ -57,21 +59,52 @@ bool convert(const QString& raw, quint32 format, const QString& out)
 }
 
 // Times and output sizes side by side; similar sizes show the settings match.
+// False when a run failed or, with a goal, the median ratio missed it.
 bool compare(const char* what, const char* reference, const std::function<bool()>& project,
-             const std::function<bool()>& tool, const QString& ours, const QString& theirs)
+             const std::function<bool()>& tool, const QString& ours, const QString& theirs, double goal = 0)
 {
     QList<double> projectTimes, toolTimes;
     if (!rounds(project, tool, projectTimes, toolTimes)) {
         std::fprintf(stderr, "%s failed\n", what);
         return false;
     }
-    bench::printRounds(QString::fromUtf8(what), projectTimes, toolTimes, 0, QString::fromUtf8(reference));
+    const bool met = bench::printRounds(QString::fromUtf8(what), projectTimes, toolTimes, goal, QString::fromUtf8(reference));
     std::printf("    output: project %lld B, %s %lld B\n", QFileInfo(ours).size(), reference, QFileInfo(theirs).size());
     std::fflush(stdout);
-    return true;
+    return met;
 }
 
-// A 40 s background with a take over its middle, mixed into the raw WAVE.
+constexpr int kTakeAt = 15;  // seconds into the background
+
+// The studio's first pass: the background and a take at kTakeAt seconds,
+// at the take's volume 2.0, mixed into the raw WAVE.
+bool mixPass(const QTemporaryDir& dir, const QString& raw)
+{
+    AudioMixer mixer;
+    auto bg = AudioMixTrack::trackWithURL_Name(QUrl::fromLocalFile(dir.filePath("bg.wav")), "Background");
+    bg->setTargetPosition(plat::MediaTime::zero());
+    mixer.addAudioMixTrack(bg);
+    auto take = AudioMixTrack::trackWithURL_Name(QUrl::fromLocalFile(dir.filePath("take.wav")), "take.wav");
+    take->setTargetPosition(plat::MediaTime::make(kTakeAt, 1));
+    take->setVolume(2.0f);
+    mixer.addAudioMixTrack(take);
+    auto pass1 = AudioConverter::initWithAVPlayerItem_OutputFormat_OutputURL(
+        mixer.avPlayerItem(), AudioConverter::kAudioFormatLinearPCM, QUrl::fromLocalFile(raw));
+    return pass1->startConvert();
+}
+
+// The same mix by ffmpeg: the take delayed and doubled, added to the background.
+bool toolMix(const QTemporaryDir& dir, const QString& raw)
+{
+    const QString delay = QString::number(kTakeAt * 1000);
+    return tool("ffmpeg", {"-v", "error", "-y", "-i", dir.filePath("bg.wav"), "-i", dir.filePath("take.wav"),
+                           "-filter_complex",
+                           QStringLiteral("[1:a]adelay=%1|%1[t];[0:a][t]amix=inputs=2:duration=first:weights=1 2:normalize=0")
+                               .arg(delay),
+                           "-ac", "2", "-ar", "44100", "-c:a", "pcm_s16le", raw});
+}
+
+// A 40 s background and a 10 s take, and their mix as the raw WAVE.
 bool makeRaw(const QTemporaryDir& dir, const QString& raw)
 {
     plat::ToneSynth synth(44100);
@@ -85,17 +118,7 @@ bool makeRaw(const QTemporaryDir& dir, const QString& raw)
     };
     if (!save(music, dir.filePath("bg.wav")) || !save(voice, dir.filePath("take.wav")))
         return false;
-    AudioMixer mixer;
-    auto bg = AudioMixTrack::trackWithURL_Name(QUrl::fromLocalFile(dir.filePath("bg.wav")), "Background");
-    bg->setTargetPosition(plat::MediaTime::zero());
-    mixer.addAudioMixTrack(bg);
-    auto take = AudioMixTrack::trackWithURL_Name(QUrl::fromLocalFile(dir.filePath("take.wav")), "take.wav");
-    take->setTargetPosition(plat::MediaTime::make(15, 1));
-    take->setVolume(2.0f);
-    mixer.addAudioMixTrack(take);
-    auto pass1 = AudioConverter::initWithAVPlayerItem_OutputFormat_OutputURL(
-        mixer.avPlayerItem(), AudioConverter::kAudioFormatLinearPCM, QUrl::fromLocalFile(raw));
-    return pass1->startConvert();
+    return mixPass(dir, raw);
 }
 
 } // namespace
@@ -137,6 +160,36 @@ int main(int argc, char** argv)
              "MP3 VBR (LAME default)", "lame", [&] { return RingMp3Encoder::encode(raw, mp3, nullptr); },
              [&] { return tool("lame", {"--quiet", "-V", "4", raw, refMp3}); }, mp3, refMp3)
          && ok;
+
+    // The whole finish path as the studio runs it after the finish button.
+    constexpr double kFinishGoal = 1.1;
+    const QString finishRaw = dir.filePath("finish-Raw.wav");
+    const QString toolRaw = dir.filePath("tool-Raw.wav");
+    ok = compare(
+             "finish, call ringtone: mix, AAC", "ffmpeg",
+             [&] { return mixPass(dir, finishRaw) && convert(finishRaw, AudioConverter::kAudioFormatMPEG4AAC, m4r); },
+             [&] {
+                 return toolMix(dir, toolRaw)
+                     && tool("ffmpeg", {"-v", "error", "-y", "-i", toolRaw, "-c:a", "aac", "-b:a", "96k", "-f", "ipod", refM4r});
+             },
+             m4r, refM4r, kFinishGoal)
+         && ok;
+    ok = compare(
+             "finish, activity work: mix, A-law, MP3", "ffmpeg+lame",
+             [&] {
+                 return mixPass(dir, finishRaw) && convert(finishRaw, AudioConverter::kAudioFormatALaw, alaw)
+                     && RingMp3Encoder::encode(finishRaw, mp3, nullptr);
+             },
+             [&] {
+                 return toolMix(dir, toolRaw)
+                     && tool("ffmpeg", {"-v", "error", "-y", "-i", toolRaw, "-c:a", "pcm_alaw", "-ar", "8000", "-ac", "1",
+                                        refAlaw})
+                     && tool("lame", {"--quiet", "-V", "4", toolRaw, refMp3});
+             },
+             mp3, refMp3, kFinishGoal)
+         && ok;
+    std::printf("    raw mix: project %lld B, ffmpeg %lld B\n", QFileInfo(finishRaw).size(), QFileInfo(toolRaw).size());
+
     // What the tools' times include for starting the process alone.
     QList<double> ffmpegStart, lameStart;
     if (!rounds([] { return tool("ffmpeg", {"-version"}); }, [] { return tool("lame", {"--version"}); }, ffmpegStart,

@@ -537,6 +537,9 @@ void RingServer::handleUpload(const httplib::Request& req, httplib::Response& re
         uid = qs(req.get_param_value("uid"));
         if (!kUid.match(uid).hasMatch())
             uid = QStringLiteral("0");
+        // The query as decoded here: a value the client left unescaped shows cut or changed.
+        for (const char* key : {"type", "uid", "data"})
+            args << QPair<QString, QString>{QString::fromLatin1(key), qs(req.get_param_value(key))};
     }
     const qint64 bytes = qint64(file.content.size());
     QString why;

@@ -5,14 +5,18 @@
 #include "Clock.h"
 #include "CutMusicViewController.h"
 #include "CutSlider.h"
+#include "IPodMusicViewController.h"
 #include "PageRingDIY.h"
 #include "PageRingDIYDelegate.h"
 #include "RenderToPng.h"
+#include "UCTrackCell.h"
 #include "audio/MediaPlayer.h"
 #include "audio/MusicLibrary.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/TableView.h"
 
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -128,6 +132,28 @@ TEST_F(CutterPage, ListeningStopsAfterFortySeconds)
     EXPECT_FALSE(cutter->player()->isPlaying());
     EXPECT_FALSE(cutter->isTimerRunning());
     EXPECT_EQ(cutter->player()->currentTime().seconds(), 0) << "back to the song's start";
+}
+
+// Each row of the phone's library tells its song's file size, in the
+// catalogue's own form: whole kilobytes, or megabytes with one decimal.
+TEST(LibraryPicker, EachRowShowsItsSongsFileSize)
+{
+    test::TempHome home;
+    IPodMusicViewController picker;
+    picker.view()->show();
+    ASSERT_FALSE(picker.mediaItems.isEmpty());
+    ASSERT_EQ(picker.baseTableView->numberOfRowsInSection(0), picker.mediaItems.size());
+    for (int row = 0; row < picker.mediaItems.size(); ++row) {
+        const plat::MusicLibrary::Item& song = picker.mediaItems.at(row);
+        const double kb = double(QFileInfo(song.path).size() / 1024);
+        ASSERT_GT(kb, 0) << song.path.toStdString();
+        const QString size = kb < 1024 ? QStringLiteral("%1K").arg(qint64(kb)) : QStringLiteral("%1M").arg(kb / 1024, 0, 'f', 1);
+        picker.baseTableView->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Top, false);
+        auto* cell = dynamic_cast<UCTrackCell*>(picker.baseTableView->cellForRowAtIndexPath({0, row}));
+        ASSERT_NE(cell, nullptr) << row;
+        EXPECT_EQ(cell->lblDesc->text(), QStringLiteral("大小 ") + size) << song.title.toStdString();
+        EXPECT_FALSE(cell->lblDesc->isHidden());
+    }
 }
 
 } // namespace

@@ -169,6 +169,55 @@ TEST_F(StudioPage, LevelDiscFollowsTheInputPower)
     }
 }
 
+// The disc's diameter in the page's drawing, as a fraction of its width.
+double drawnDiameter(UIMaskView* disc)
+{
+    const QImage image = disc->grab().toImage();
+    int left = -1;
+    for (int x = 0; x < image.width() && left < 0; ++x)
+        if (isDisc(image.pixelColor(x, image.height() / 2)))
+            left = x;
+    return left < 0 ? 0 : double(image.width() - 2 * left) / image.width();
+}
+
+TEST_F(StudioPage, TheDiscShowsTheRecordedFeedsLevel)
+{
+    // Constant ±amplitude feeds: their power in dBFS is 20·log10(amplitude / 32768).
+    const struct { const char* name; int16_t amplitude; } feeds[] = {
+        {"quiet", 300}, {"middle", 2000}, {"loud", 12000},
+    };
+    // The help shown at the first visit is closed, as a person would.
+    page->btnCloseHelpClick();
+    Clock::advance(200);
+    QList<double> diameters;
+    for (const auto& f : feeds) {
+        SCOPED_TRACE(f.name);
+        const QString feed = files.filePath(QStringLiteral("%1.wav").arg(QLatin1String(f.name)));
+        ASSERT_TRUE(studiotest::writeWav(feed, studiotest::stereo(44100 * 10, [&](qint64 i) {
+                                             return int16_t(i % 2 ? f.amplitude : -f.amplitude);
+                                         })));
+        qputenv("RC_RECORDER_FEED", feed.toUtf8());
+        page->bindDataByCustomDiy();
+        page->btnBottomLeft_Click();
+        Clock::advance(100 + 1000);
+        ASSERT_TRUE(page->isRecording());
+        const double power = 20 * std::log10(f.amplitude / 32768.0);
+        const double level = std::clamp(((power + 160) / 160 - 0.8) / 0.2, 0.0, 1.0);
+        EXPECT_FALSE(page->levelDisc->isHidden());
+        EXPECT_NEAR(page->levelDisc->rate(), 0.5 + 0.5 * level, 0.01);
+        // Drawn: the first draw is the full disc; the next tick's is the level's.
+        drawnDiameter(page->levelDisc);
+        Clock::advance(PageRingDIY::kMonitorMs);
+        diameters << drawnDiameter(page->levelDisc);
+        EXPECT_NEAR(diameters.last(), 0.5 + 0.5 * level, 0.03);
+        test::renderToPng(page->view(), QStringLiteral("studio-level-%1").arg(QLatin1String(f.name)));
+        page->btnBottomLeft_Click();
+        ASSERT_FALSE(page->isRecording());
+    }
+    EXPECT_LT(diameters.at(0), diameters.at(1));
+    EXPECT_LT(diameters.at(1), diameters.at(2));
+}
+
 TEST_F(StudioPage, TimeDisplayCountsDownTheBackground)
 {
     EXPECT_EQ(PageRingDIY::timeToString(95), QStringLiteral("01:35"));

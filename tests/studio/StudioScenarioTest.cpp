@@ -1,5 +1,7 @@
 #include "../contacts/PageSteps.h"
 
+#include "ActivityDetailController.h"
+#include "ActivityHomeController.h"
 #include "AppScenario.h"
 #include "CRBTUpload.h"
 #include "ContactData.h"
@@ -14,6 +16,9 @@
 #include "LibHomeController.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
+#include "NotificationCenter.h"
+#include "Outside.h"
+#include "PallimorAppDelegate.h"
 #include "PageRegistry.h"
 #include "PageRingDIY.h"
 #include "PropertyList.h"
@@ -45,6 +50,7 @@
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <atomic>
@@ -116,6 +122,34 @@ InputAlertView* shownInputAlert()
         if (auto* alert = qobject_cast<InputAlertView*>(w); alert && alert->isVisible())
             return alert;
     return nullptr;
+}
+
+// The addresses the program has handed to the outside so far.
+QStringList openedAddresses()
+{
+    QStringList urls;
+    for (const QVariant& record : plat::Outside::records())
+        if (record.toMap().value(QStringLiteral("kind")).toString() == QStringLiteral("openUrl"))
+            urls << record.toMap().value(QStringLiteral("url")).toString();
+    return urls;
+}
+
+// The arguments the server logged for the last request to that target.
+QMap<QString, QString> loggedArguments(const QStringList& log, const QString& target)
+{
+    QMap<QString, QString> arguments;
+    for (const QString& line : log) {
+        const QStringList columns = line.split(u'\t');
+        if (columns.size() < 4 || columns.at(2) != target)
+            continue;
+        arguments.clear();
+        for (const QString& pair : columns.at(3).split(u'&', Qt::SkipEmptyParts)) {
+            const int eq = pair.indexOf(u'=');
+            arguments.insert(QUrl::fromPercentEncoding(pair.left(eq).toLatin1()),
+                             QUrl::fromPercentEncoding(pair.mid(eq + 1).toLatin1()));
+        }
+    }
+    return arguments;
 }
 
 // Holds the converter's thread at the first progress of one pass, so that a
@@ -229,7 +263,9 @@ protected:
         return chosen;
     }
 
-    // Waits until the studio holds the background loaded in phase 0.
+    // Waits until the studio holds the background loaded in phase 0 (a
+    // catalogue ring is made by the server on its first download: slow on a
+    // busy machine).
     bool backgroundLoaded(PageRingDIY* s, qint64 trkID)
     {
         return waitUntil(
@@ -237,7 +273,7 @@ protected:
                 return s->_trk && s->_trk->trkID == trkID && s->viewImport->isHidden() && s->player()->hasItem()
                        && s->currentPhase == PageRingDIY::PhaseInitial;
             },
-            30000);
+            90000);
     }
 
     // Two takes: from the start for firstMs, a pause of gapMs, then secondMs.
@@ -497,6 +533,58 @@ TEST_F(StudioScenario, ARingListToneBackgroundMakesACallRingtone)
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
 }
 
+// The SMS tones have no studio entry in their menus: a "gtdiy://" link with a
+// name, taken while the home page shows them, opens the studio for an SMS tone.
+TEST_F(StudioScenario, AWorkMadeOverTheSmsTonesBecomesTheSmsTone)
+{
+    start(false);
+    XRSegmentControl* bar = app.home()->segmentedControl();
+    app.tapAt(bar, QPointF(bar->width() / 3.0 * 2.5, bar->height() / 2.0));
+    ASSERT_EQ(Global::getCurrentSetupCategory(), 2);
+    ASSERT_TRUE(app.waitForNoLoading());
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
+        QStringLiteral("gtdiy://open?action=diy&name=%E7%9F%AD%E4%BF%A1&code=1000"), QStringLiteral("com.example.caller")));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    PageRingDIY* s = studio();
+    // The import overlay lies over the help until the background is in.
+    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+    closeHelp(s);
+    recordTwoTakes(s, 1500, 500, 1000);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    EXPECT_TRUE(work->targetFilePath.endsWith(QStringLiteral(".m4r")));
+    EXPECT_TRUE(inDiyList(work));
+    EXPECT_EQ(steps::sheetEntries(),
+              (QStringList{QStringLiteral("设为短信铃声"), QStringLiteral("联系人铃声"), QStringLiteral("取消")}));
+    const QString callTone = preference(RingtonesManager::kRingtonePrefKey);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为短信铃声")));
+    NormAlertView* confirm = steps::topAlert();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->tag(), 100502);
+    EXPECT_TRUE(test::alertSays(QStringLiteral("是否将'%1'设置为您的默认短信铃声?").arg(work->trkName)));
+    app.tap(confirm->btnDetermine);
+
+    // Installed under the work's name; the SMS tone key points at it, the
+    // call ringtone stays as it was.
+    const QString guid = indexedGuid(work->trkName);
+    ASSERT_FALSE(guid.isEmpty());
+    EXPECT_EQ(preference(RingtonesManager::kSmsPrefKey), QStringLiteral("itunes:") + guid);
+    EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), callTone);
+    // The indexed file under that GUID holds the filed work's bytes.
+    const QVariantMap tones = plist(plat::Paths::ringtoneIndexFile()).value(QStringLiteral("Ringtones")).toMap();
+    QString installed;
+    for (auto it = tones.cbegin(); it != tones.cend(); ++it)
+        if (it.value().toMap().value(QStringLiteral("GUID")).toString() == guid)
+            installed = it.key();
+    ASSERT_FALSE(installed.isEmpty());
+    const QByteArray filed = readAll(work->targetFilePath);
+    EXPECT_FALSE(filed.isEmpty());
+    EXPECT_EQ(readAll(plat::Paths::ringtoneFolder() + u'/' + installed), filed);
+    EXPECT_EQ(Global::getRingtoneSetState(), 3);
+    EXPECT_FALSE(s->_curSelTrk) << "the work is done with";
+    EXPECT_TRUE(takesOnDisk().isEmpty());
+}
+
 TEST_F(StudioScenario, AWorkBecomesAContactsCallRingtone)
 {
     const TrackInfoPtr work = callToneWorkFromRingList();
@@ -673,5 +761,213 @@ INSTANTIATE_TEST_SUITE_P(Passes, StudioCancel,
                              return std::string(info.param == AudioConverter::kAudioFormatLinearPCM ? "Mixing"
                                                                                                     : "Compressing");
                          });
+
+// A web page opened the studio for a greeting: the work goes to the sharing
+// service with the page's text as one escaped query value.
+TEST_F(StudioScenario, AGreetingForAWebPageIsUploadedWithItsTextIntact)
+{
+    start(false);
+    // Every character that would end or change a query value unescaped.
+    const QString text = QStringLiteral("祝你 生日&快乐=1+1#2%3/4?5");
+    Global::SetTmpArgs(text);
+    QVariant greeting;
+    int told = 0;
+    plat::NotificationCenter::defaultCenter()->addObserver(
+        this, QStringLiteral("share_upload_complate"), nullptr, [&](const plat::Notification& note) {
+            ++told;
+            greeting = note.userInfo.value_or(QVariantMap()).value(QStringLiteral("object"));
+        });
+    const auto unobserve = qScopeGuard([this] { plat::NotificationCenter::defaultCenter()->removeObserver(this); });
+    // What the web page host does for a shared track without an identifier.
+    auto shared = std::make_shared<TrackInfo>();
+    shared->trkID = 0;
+    app.hub()->gotoDIYByTrack(shared);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    PageRingDIY* s = studio();
+    closeHelp(s);
+    EXPECT_TRUE(s->isFromShare);
+    EXPECT_EQ(PageRingDIY::diyMode(), PageRingDIY::CustomMode);
+    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    recordOneTake(s, 2000);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+
+    // No sheet: the upload follows the conversion, and its answer takes the
+    // person back with the greeting told to the page.
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("/weixinclient/fileupload.htm"), 1, 30000));
+    ASSERT_TRUE(waitUntil([&] { return told == 1; }, 30000));
+    EXPECT_TRUE(steps::sheetEntries().isEmpty());
+    const QMap<QString, QString> sent = loggedArguments(app.requestLog(), QStringLiteral("/weixinclient/fileupload.htm"));
+    EXPECT_EQ(sent.value(QStringLiteral("type")), QStringLiteral("glimtone"));
+    EXPECT_EQ(sent.value(QStringLiteral("data")), text);
+    EXPECT_EQ(sent.value(QStringLiteral("uid")), QString::number(Global::getCurrentPUID()));
+    EXPECT_EQ(sent.value(QStringLiteral("filename")), QFileInfo(work->targetFilePath).fileName());
+    EXPECT_EQ(sent.value(QStringLiteral("size")).toLongLong(), QFileInfo(work->targetFilePath).size());
+    EXPECT_GT(greeting.toString().toLongLong(), 0);
+    EXPECT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    EXPECT_EQ(steps::topAlert(), nullptr);
+}
+
+// An activity's join button opens the studio for a named work: the A-law
+// file and its MP3 are filed, and the upload is asked for.
+TEST_F(StudioScenario, AnActivityWorkIsNamedAndFiledWithItsMp3)
+{
+    start(true);
+    app.tap(app.home()->btnActivity);
+    auto* activities = app.home()->findChild<ActivityHomeController*>();
+    ASSERT_NE(activities, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !activities->_listData.isEmpty() && !activities->_cmdGetActList; }, 20000));
+    const QRectF row = activities->baseTableView->rectForRowAtIndexPath({0, 0});
+    app.tapAt(activities->baseTableView, QPointF(160, row.center().y() - activities->baseTableView->contentOffset().y()));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+    auto* detail = qobject_cast<ActivityDetailController*>(app.topPage());
+    ASSERT_TRUE(waitUntil([&] { return !detail->_listData.isEmpty(); }, 20000));
+    app.advance(1000);
+    ASSERT_TRUE(waitUntil([] { return !PageBase::lockOverlay() || !PageBase::lockOverlay()->isVisible(); }));
+    const ActivityInfoPtr activity = detail->_activityInfo;
+    ASSERT_TRUE(activity);
+    app.tap(detail->btnJoin);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    PageRingDIY* s = studio();
+    closeHelp(s);
+    EXPECT_EQ(PageRingDIY::diyMode(), PageRingDIY::ActivityMode);
+    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    EXPECT_EQ(s->_trk->partid, activity->actid);
+    recordOneTake(s, 3000);
+
+    // Finish asks for a name first; an empty one is refused.
+    app.tap(s->btnBottomRight);
+    app.advance(100);
+    InputAlertView* naming = shownInputAlert();
+    ASSERT_NE(naming, nullptr);
+    naming->txtField()->setText(QStringLiteral("   "));
+    app.tap(naming->btnDetermine);
+    EXPECT_TRUE(test::alertSays(QStringLiteral("铃声名称不能为空")));
+    EXPECT_FALSE(s->compressAlert());
+    NormAlertView* refused = steps::topAlert();
+    ASSERT_TRUE(refused && refused->btnOnly);
+    app.tap(refused->btnOnly);
+    app.advance(500);
+    EXPECT_EQ(shownInputAlert(), nullptr);
+    app.tap(s->btnBottomRight);
+    app.advance(100);
+    naming = shownInputAlert();
+    ASSERT_NE(naming, nullptr);
+    naming->txtField()->setText(QStringLiteral(" 我的活动作品 "));
+    app.tap(naming->btnDetermine);
+    app.advance(100);
+    app.advance(100);
+    ASSERT_TRUE(waitUntil([&] { return s->isCompressed && !s->compressAlert(); }, 60000));
+    const TrackInfoPtr work = s->_curSelTrk;
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->trkName, QStringLiteral("我的活动作品"));
+    EXPECT_TRUE(work->isActivity);
+    EXPECT_EQ(work->artName, activity->name);
+    EXPECT_EQ(filedFiles(work->trkRecordID),
+              (QStringList{QStringLiteral("我的活动作品.mp3"), QStringLiteral("我的活动作品.wav")}));
+
+    // TryListen.mp3: an MPEG-1 Layer III frame first, 44.1 kHz stereo, as
+    // long as the A-law work, and the voice in it.
+    const QString mp3 = RingSystemKit::cachePathWithDirectory_File(QString(), QStringLiteral("TryListen.mp3"));
+    const QByteArray head = readAll(mp3).left(2);
+    ASSERT_EQ(head.size(), 2);
+    EXPECT_EQ(quint8(head[0]), 0xff);
+    EXPECT_EQ(quint8(head[1]) & 0xfe, 0xfa);
+    EXPECT_EQ(readAll(work->targetMp3FilePath), readAll(mp3));
+    const auto probe = studiotest::ffprobe(mp3);
+    EXPECT_EQ(probe.value(QStringLiteral("codec_name")), QStringLiteral("mp3"));
+    EXPECT_EQ(probe.value(QStringLiteral("sample_rate")), QStringLiteral("44100"));
+    EXPECT_EQ(probe.value(QStringLiteral("channels")), QStringLiteral("2"));
+    const double alawSeconds = studiotest::ffprobe(work->targetFilePath).value(QStringLiteral("duration")).toDouble();
+    EXPECT_NEAR(alawSeconds, 3.0, 0.3);
+    const std::vector<int16_t> decoded = studiotest::decodeWithFfmpeg(mp3, 44100, 2);
+    EXPECT_NEAR(double(decoded.size()) / 2 / 44100, alawSeconds, 0.01);
+    int peak = 0;
+    for (int16_t v : decoded)
+        peak = std::max(peak, std::abs(int(v)));
+    EXPECT_GT(peak, 8000);
+    EXPECT_EQ(work->ringm4rsize, QString::number(QFileInfo(mp3).size() / 1024));
+
+    // The upload is asked for; "否" keeps the work, listed when the page is left.
+    NormAlertView* question = steps::topAlert();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->tag(), 500001);
+    EXPECT_TRUE(test::alertSays(QStringLiteral("是否将铃声上传到活动作品区？")));
+    app.tap(question->btnCancel);
+    EXPECT_FALSE(s->isUploaded);
+    EXPECT_FALSE(inDiyList(work));
+    app.tap(s->btnBack);
+    EXPECT_TRUE(inDiyList(work));
+    EXPECT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+}
+
+struct LaunchingApp
+{
+    const char* name;
+    QString sourceApp;
+    QString backurl;  // escaped, as the link carries it
+    QString opened;   // empty: nothing goes out
+};
+
+// Shown by name in test listings and failures.
+void PrintTo(const LaunchingApp& caller, std::ostream* os)
+{
+    *os << caller.name;
+}
+
+class StudioReturn : public StudioScenario, public ::testing::WithParamInterface<LaunchingApp>
+{
+};
+
+// A "gtdiy://" link from another application: after the work, back asks
+// whether to stay; "否" returns through the platform's opener, which lets
+// only the allowed schemes out.
+TEST_P(StudioReturn, BackAfterTheWorkReturnsToTheLaunchingApp)
+{
+    const LaunchingApp& caller = GetParam();
+    start(false);
+    const QString link = QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000&backurl=") + caller.backurl;
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(link, caller.sourceApp));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    PageRingDIY* s = studio();
+    // The import overlay lies over the help until the background is in.
+    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+    closeHelp(s);
+    recordOneTake(s, 1500);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("取消")));
+
+    const QStringList before = openedAddresses();
+    app.tap(s->btnBack);
+    NormAlertView* question = steps::topAlert();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->tag(), 500002);
+    EXPECT_TRUE(test::alertSays(QStringLiteral("是否继续体验彩铃的其它功能？")));
+    app.tap(question->btnCancel);
+
+    QStringList expected = before;
+    if (!caller.opened.isEmpty())
+        expected << caller.opened;
+    EXPECT_EQ(openedAddresses(), expected);
+    // The keys go whatever was opened; the page stays.
+    EXPECT_FALSE(plat::UserDefaults::contains(Global::kSourceAppIdKey));
+    EXPECT_FALSE(plat::UserDefaults::contains(Global::kBackUrlKey));
+    EXPECT_EQ(app.topPage(), s);
+    // Back now leaves as from any studio: a ring-back tone work is offered for saving.
+    app.tap(s->btnBack);
+    EXPECT_EQ(steps::topAlert(), nullptr);
+    EXPECT_NE(shownInputAlert(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callers, StudioReturn,
+    ::testing::Values(LaunchingApp{"browser", QStringLiteral("com.apple.mobilesafari"),
+                                   QStringLiteral("http%3A%2F%2Fcaller.example%2Fback%3Fid%3D7"),
+                                   QStringLiteral("http://caller.example/back?id=7")},
+                      LaunchingApp{"browserWithOwnScheme", QStringLiteral("com.apple.mobilesafari"),
+                                   QStringLiteral("javascript%3Aalert(1)"), QString()},
+                      LaunchingApp{"messenger", QStringLiteral("com.tencent.xin"), QString(), QString()}),
+    [](const ::testing::TestParamInfo<LaunchingApp>& info) { return std::string(info.param.name); });
 
 } // namespace

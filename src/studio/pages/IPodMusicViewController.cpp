@@ -1,6 +1,7 @@
 #include "IPodMusicViewController.h"
 
 #include "CutMusicViewController.h"
+#include "FileDateUtil.h"
 #include "Global.h"
 #include "IPush.h"
 #include "PlayUtil.h"
@@ -32,6 +33,8 @@ void IPodMusicViewController::viewDidLoad()
         row->targetFilePath = item.path;
         row->url = item.path;
         row->m4rplaytime = QString::number(int(item.seconds));
+        // The row shows the song's size, in whole kilobytes as a work's is kept.
+        row->ringm4rsize = QString::number(FileDateUtil::getFileSizeWithPath(item.path) / 1024);
         if (!item.artwork.isNull())
             row->IMG = item.artwork.scaled(int(kArtworkSide * 2), int(kArtworkSide * 2), Qt::KeepAspectRatio,
                                            Qt::SmoothTransformation);
