@@ -43,7 +43,6 @@
 #include "PictureHomeController.h"
 #include "PushService.h"
 #include "RingListController.h"
-#include "RingtoneIndex.h"
 #include "RootViewController.h"
 #include "Settings.h"
 #include "StateSavers.h"
@@ -185,8 +184,9 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
     analytics();
     plat::MainThread::callLater(this, kFaultwatchDelayMs, [this] { installFaultwatch(); });
 
-    // The phone's own files (address book, built-in tones) before anything reads them.
-    plat::DemoDevice::prepare(RingtoneIndex::shared()->builtInToneFiles());
+    // The phone's own files (address book, call history) before anything
+    // reads them; its built-in tones when a page first needs one.
+    plat::DemoDevice::prepare({});
     // Before the user record is first set.
     CRBTServiceHooks::install();
     UploadAlertHook::install();

@@ -315,14 +315,17 @@ bool DemoDevice::prepare(const QStringList& builtInTones)
                                      PropertyList::Format::Binary)
             && ok;
 
-    quint32 tune = 1;
-    for (const QString& phonePath : builtInTones) {
-        const QString path = Paths::deviceFile(phonePath);
-        if (!QFileInfo::exists(path))
-            ok = writeTone(path, tune, kToneSeconds) && ok;
-        ++tune;
-    }
+    for (int i = 0; i < builtInTones.size(); ++i)
+        ok = prepareTone(builtInTones, i) && ok;
     return ok;
+}
+
+bool DemoDevice::prepareTone(const QStringList& builtInTones, int index)
+{
+    if (index < 0 || index >= builtInTones.size())
+        return false;
+    const QString path = Paths::deviceFile(builtInTones.at(index));
+    return QFileInfo::exists(path) || writeTone(path, quint32(index + 1), kToneSeconds);
 }
 
 } // namespace plat

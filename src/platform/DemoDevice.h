@@ -8,7 +8,9 @@ namespace plat {
 // Fills a fresh device root the way a phone comes: an address book of demo
 // contacts with Chinese names, a short call history, the system preferences
 // and the built-in tone files. What already exists is left alone, so it runs
-// at every start and only a fresh root gets anything.
+// at every start and only a fresh root gets anything. The tones need FFmpeg
+// (some 20 MB of libraries once loaded), so the program makes each one when
+// its file is first looked for (prepareTone), not at start.
 class DemoDevice
 {
 public:
@@ -16,6 +18,9 @@ public:
     // AAC ringtones, ".caf" PCM alert sounds), each a few seconds long.
     // False when something could not be made.
     static bool prepare(const QStringList& builtInTones);
+    // The built-in tone at that position of builtInTones, when its file is
+    // missing; the same file prepare() makes. False when it could not be made.
+    static bool prepareTone(const QStringList& builtInTones, int index);
 
     // The demo contacts alone, into an empty address book at path.
     static bool fillAddressBook(const QString& path);

@@ -1,5 +1,6 @@
 #include "RingtoneIndex.h"
 
+#include "DemoDevice.h"
 #include "Paths.h"
 
 #include <QDir>
@@ -101,6 +102,16 @@ QStringList RingtoneIndex::builtInToneFiles() const
     const RingtoneRecordPtr marimba = RingtoneRecord::recordMaLinBaQin();
     files.append(marimba->fileDirectory + u'/' + marimba->fileName);
     return files;
+}
+
+void RingtoneIndex::prepareToneFile(const RingtoneRecord& record) const
+{
+    if (record.fileName.isEmpty() || record.fileDirectory.isEmpty())
+        return;
+    const QStringList files = builtInToneFiles();
+    const int index = files.indexOf(record.fileDirectory + u'/' + record.fileName);
+    if (index >= 0)
+        plat::DemoDevice::prepareTone(files, index);
 }
 
 QString RingtoneIndex::findFile_inPath(const QString& fileName, const QString& folder)

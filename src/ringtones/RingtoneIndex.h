@@ -26,6 +26,10 @@ public:
     // The phone paths of every built-in sound file, the system default's too
     // (what a fresh device root gets, plat::DemoDevice::prepare).
     QStringList builtInToneFiles() const;
+    // The device's file of a built-in tone, made when it is missing: the
+    // device's tones are made when first needed, as making them loads FFmpeg.
+    // Other records are left alone.
+    void prepareToneFile(const RingtoneRecord& record) const;
 
     // folder/name when that file exists, else the first match depth first in
     // the folder's sub-folders; empty when none (or the name leaves the folder).

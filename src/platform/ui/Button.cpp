@@ -180,14 +180,17 @@ void Button::paintEvent(QPaintEvent* event)
     View::paintEvent(event);
     QPainter p(this);
     const QRectF area(rect());
+    // Drawn for this device's pixels, as image views are: a 2x picture on a
+    // 1x display held four times the memory for nothing.
+    const qreal ratio = devicePixelRatioF();
     const QString background = pick(backgrounds_);
     if (!background.isEmpty())
-        ImageView::drawPicture(p, area, Images::named(background), ImageView::ContentMode::ScaleToFill, capLeft_,
-                               capTop_);
+        ImageView::drawPicture(p, area, Images::named(background, ratio), ImageView::ContentMode::ScaleToFill,
+                               capLeft_, capTop_);
     const QString image = pick(images_);
     const QString title = pick(titles_);
     if (!image.isEmpty())
-        ImageView::drawPicture(p, area, Images::named(image), ImageView::ContentMode::Center);
+        ImageView::drawPicture(p, area, Images::named(image, ratio), ImageView::ContentMode::Center);
     if (!title.isEmpty()) {
         p.setFont(font_);
         QColor color = pick(colors_);

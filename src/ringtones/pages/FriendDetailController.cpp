@@ -4,6 +4,7 @@
 
 #include "ABContact.h"
 #include "ContactData.h"
+#include "RingtoneIndex.h"
 #include "RingtoneRecord.h"
 #include "RingtoneSet.h"
 #include "RingtonesManager.h"
@@ -88,6 +89,15 @@ QString phoneLabelText(const QString& label)
     if (label == AddressBook::kMainLabel)
         return QStringLiteral("主要");
     return label.isEmpty() ? QStringLiteral("电话") : label;
+}
+
+// The tone's file, a built-in tone's made first if the device lacks it.
+QString tonePath(const RingtoneRecordPtr& record)
+{
+    if (!record)
+        return QString();
+    RingtoneIndex::shared()->prepareToneFile(*record);
+    return record->ringtonePath();
 }
 
 } // namespace
@@ -266,9 +276,9 @@ void FriendDetailController::fillRows()
         const RingtoneRecordPtr tel = RingtonesManager::defaultRingtone();
         const RingtoneRecordPtr msg = RingtonesManager::defaultRingtoneOnMsg();
         lblRows[0]->setText(tel ? tel->displayName : QString());
-        m_telRingPath = tel ? tel->ringtonePath() : QString();
+        m_telRingPath = tonePath(tel);
         lblRows[1]->setText(msg ? msg->displayName : QString());
-        m_msgRingPath = msg ? msg->ringtonePath() : QString();
+        m_msgRingPath = tonePath(msg);
         m_crbtRing = CRBTManager::instance()->defaultColorRing();
         lblRows[2]->setText(m_crbtRing ? crbtTitleWithTrk(m_crbtRing) : QStringLiteral("默认铃声"));
         return;
@@ -303,12 +313,12 @@ void FriendDetailController::readRow(int row)
         const RingtoneRecordPtr record = RingtoneSet::shared()->ringRecordWithRecoID(sel);
         m_isSysTeltone = record->isSysDefault;
         lblRows[0]->setText(record->displayName);
-        m_telRingPath = record->ringtonePath();
+        m_telRingPath = tonePath(record);
     } else if (row == 1) {
         const RingtoneRecordPtr record = RingtoneSet::shared()->msgRecordWithRecoID(sel);
         m_isSysMsgtone = record->isSysDefault;
         lblRows[1]->setText(record->displayName);
-        m_msgRingPath = record->ringtonePath();
+        m_msgRingPath = tonePath(record);
     }
 }
 
