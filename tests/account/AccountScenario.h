@@ -85,8 +85,9 @@ protected:
         ASSERT_TRUE(app.launch());
         app.advance(1); // the push token arrives and starts the launch's login
         waitForLogin(1);
-        if (verified)
+        if (verified) {
             ASSERT_EQ(Global::getUserInfo()->istruemobile(), 1);
+        }
     }
 
     void waitForLogin(int count)

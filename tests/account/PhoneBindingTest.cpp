@@ -136,8 +136,9 @@ TEST_F(PhoneBinding, TheUserEntryVerifiesTheNumberWithTheSmsCodeAndThenOpensTheP
     }
     for (const QString& record : records) {
         EXPECT_FALSE(record.contains(code)) << record.toStdString();
-        if (!token.isEmpty())
+        if (!token.isEmpty()) {
             EXPECT_FALSE(record.contains(token)) << record.toStdString();
+        }
     }
 }
 

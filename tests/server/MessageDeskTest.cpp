@@ -49,8 +49,9 @@ TEST_F(MessageDesk, EachUserGetsTheDemoInboxOnceThenOnlyWhatCameAfter)
         const qint64 time = qint64(m.value(QStringLiteral("time")).toDouble());
         EXPECT_LE(time, previous) << "newest first";
         previous = time;
-        if (m.value(QStringLiteral("type")).toInt() == 3 && !m.value(QStringLiteral("address")).toString().isEmpty())
+        if (m.value(QStringLiteral("type")).toInt() == 3 && !m.value(QStringLiteral("address")).toString().isEmpty()) {
             EXPECT_TRUE(m.value(QStringLiteral("address")).toString().startsWith(server.baseUrl()));
+        }
     }
     for (const QPair<int, int>& kind : {QPair<int, int>{1, 0}, {2, 0}, {3, 0}, {3, 1}})
         EXPECT_TRUE(kinds.contains(kind)) << kind.first << "/" << kind.second;

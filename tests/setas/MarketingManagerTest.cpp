@@ -133,8 +133,9 @@ TEST_F(Marketing, AStoredPictureCountsInAnyFormatItsBytesHold)
         mm->filterCache();
         EXPECT_EQ(ids(mm->listAdDiv()), c.shown ? QList<int>{1} : QList<int>{});
         EXPECT_EQ(QFile::exists(path), c.shown); // a broken picture goes, to be fetched again
-        if (c.shown)
+        if (c.shown) {
             EXPECT_EQ(mm->listAdDiv().first().adContentList.first().img().size(), QSize(40, 30));
+        }
         QFile::remove(path);
     }
 }

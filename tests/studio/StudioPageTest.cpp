@@ -101,8 +101,9 @@ TEST_F(StudioPage, TakesLandWhereTheyBeganOverASliceAndOverSilence)
         page->btnBottomLeft_Click();
         Clock::advance(100);
         ASSERT_TRUE(page->isRecording());
-        if (c.sliceStart >= 0)
+        if (c.sliceStart >= 0) {
             EXPECT_NEAR(page->player()->currentTime().seconds(), c.sliceStart, 0.01) << "the song plays from the slice";
+        }
         Clock::advance(c.firstMs);
         page->btnRecord_TouchDown();
         Clock::advance(c.gapMs);

@@ -56,7 +56,7 @@ TEST_F(PicturePackFile, HoldsEachPictureAsDrawnAtEachRatio)
     ASSERT_TRUE(PicturePack::write(pack, svgs, {1, 2}));
     PicturePack p;
     ASSERT_TRUE(p.open(pack));
-    for (const QString name : {QStringLiteral("card"), QStringLiteral("dot")}) {
+    for (const QString& name : {QStringLiteral("card"), QStringLiteral("dot")}) {
         EXPECT_TRUE(p.contains(name));
         for (int ratio : {1, 2}) {
             const QImage packed = p.image(name, ratio);
@@ -157,7 +157,7 @@ TEST_F(PicturePackFile, DamagedRowsGiveNoPictureAndStayInside)
             writeFile(path, bytes);
             PicturePack p;
             ASSERT_TRUE(p.open(path));
-            for (const QString name : {QStringLiteral("card"), QStringLiteral("dot")}) {
+            for (const QString& name : {QStringLiteral("card"), QStringLiteral("dot")}) {
                 for (int ratio : {1, 2}) {
                     const QImage image = p.image(name, ratio);
                     if (image.isNull())
