@@ -8,6 +8,7 @@
 #include "TestSupport.h"
 #include "UserDefaults.h"
 #include "UserInfo.h"
+#include "setUtil.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
 #include "ui/Window.h"
@@ -79,8 +80,11 @@ protected:
             plat::UserDefaults::setValue(
                 Global::kPushTokenKey,
                 plat::PushService::description(QByteArray::fromHex(kVerifiedUserPushToken.toLatin1())).mid(1).chopped(1));
-            plat::UserDefaults::synchronize();
         }
+        // No background tracks are cached: their downloads' loading notice
+        // would cover the pages' own notices at any moment.
+        plat::UserDefaults::setValue(setUtil::kAutoCacheSongKey, false);
+        plat::UserDefaults::synchronize();
         app.setGuideSeen();
         ASSERT_TRUE(app.launch());
         app.advance(1); // the push token arrives and starts the launch's login

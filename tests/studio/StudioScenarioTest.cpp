@@ -215,8 +215,9 @@ protected:
         app.advance(1);
         ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
         ASSERT_TRUE(waitUntil([] { return Global::isLogined() && Global::getUserInfo(); }, 20000));
-        if (verified)
+        if (verified) {
             ASSERT_TRUE(waitUntil([] { return Global::getUserInfo()->spinfo() != nullptr; }, 20000));
+        }
         ASSERT_TRUE(app.waitForNoLoading());
     }
 
