@@ -1,6 +1,7 @@
 #include "RootViewController.h"
 
 #include "AccountHomeController.h"
+#include "ActivityCaseListController.h"
 #include "ActivityDetailController.h"
 #include "ActivityExplainController.h"
 #include "AddressBook.h"
@@ -126,11 +127,6 @@ ViewController* RootViewController::keptPage(const QString& className)
     if (!slot)
         slot = PageRegistry::make(className, this);
     return slot;
-}
-
-void RootViewController::bindLater(const QString& call)
-{
-    PageRegistry::notAvailable(call);
 }
 
 void RootViewController::layOut(ViewController* page, bool fullScreen)
@@ -553,8 +549,8 @@ void RootViewController::gotoActivityCaseList()
 {
     Global::setSetupCategory(3);
     PlayUtil::pause();
-    if (pushKept(QStringLiteral("ActivityCaseListController")))
-        bindLater(QStringLiteral("ActivityCaseListController::doLoadData"));
+    if (auto* page = qobject_cast<ActivityCaseListController*>(pushKept(QStringLiteral("ActivityCaseListController"))))
+        page->doLoadData();
 }
 
 void RootViewController::popToPaymentHome_action_trk(const plat::Action& action, const TrackInfoPtr& trk)
@@ -641,8 +637,8 @@ void RootViewController::refreshWeiboState()
 
 void RootViewController::onUserLoaddingFinished()
 {
-    if (getFriendDetail())
-        bindLater(QStringLiteral("FriendDetailController::reloadDataAfterUserChanged"));
+    if (auto* friendPage = qobject_cast<FriendDetailController*>(getFriendDetail()))
+        friendPage->reloadDataAfterUserChanged();
     refreshTableView();
     refreshUserCenterOrderInfo();
 }

@@ -164,8 +164,6 @@ private:
     plat::ViewController* popToKept(const QString& className);
     plat::ViewController* pushOrPopToKept(const QString& className);
     plat::ViewController* presentKept(const QString& className);
-    // Binding a page to the caller's data waits for that page's class.
-    void bindLater(const QString& call);
 
     MainViewController* _mainHome = nullptr;
     QzMenuController* _menuController = nullptr;

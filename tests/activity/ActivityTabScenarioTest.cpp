@@ -1,11 +1,16 @@
+#include "ActivityCaseListController.h"
 #include "ActivityDetailController.h"
 #include "ActivityExplainController.h"
 #include "ActivityHomeController.h"
 #include "AppScenario.h"
+#include "Global.h"
 #include "MainViewController.h"
 #include "PageBase.h"
 #include "PageRegistry.h"
+#include "PushService.h"
 #include "TestSupport.h"
+#include "UserDefaults.h"
+#include "UserInfo.h"
 #include "ui/Button.h"
 #include "ui/TableView.h"
 
@@ -69,6 +74,32 @@ TEST_F(ActivityTabScenario, TheTabListsActivitiesAndTheHubOpensTheirPages)
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
     QCoreApplication::processEvents();
     EXPECT_FALSE(detail->isShowSearchView());
+}
+
+// The home page's works entry: the hub opens the user's works and the page
+// asks the server for them at once.
+TEST_F(ActivityTabScenario, MyWorksOpenWithTheServersWorks)
+{
+    PageRegistry::add(QStringLiteral("ActivityCaseListController"),
+                      [](QObject* p) { return new ActivityCaseListController(p); });
+    test::AppScenario app;
+    // The demo user with a verified number.
+    const QString token = QStringLiteral("0d5e7a11c3b94f28a6e0d9b7c5f3a1e24b6d8f0a2c4e6b8d0f1a3c5e7b9d1f30");
+    app.setProfileValue(QStringLiteral("pushToken"), token);
+    plat::UserDefaults::setValue(
+        Global::kPushTokenKey,
+        plat::PushService::description(QByteArray::fromHex(token.toLatin1())).mid(1).chopped(1));
+    plat::UserDefaults::synchronize();
+    app.setGuideSeen();
+    ASSERT_TRUE(app.launch());
+    app.advance(1); // the push token arrives and starts the launch's login
+    ASSERT_TRUE(test::waitUntil([] { return Global::getUserInfo() && Global::getUserInfo()->istruemobile() == 1; }));
+    ASSERT_TRUE(app.waitForNoLoading());
+
+    app.home()->onMyCaseClick();
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityCaseListController")));
+    EXPECT_EQ(Global::getCurrentSetupCategory(), 3);
+    EXPECT_TRUE(app.waitForCommand(QStringLiteral("act_getworkslist")));
 }
 
 } // namespace
