@@ -189,7 +189,7 @@ int main(int argc, char** argv)
                      MsgList::instance()->CMDCallback_data_cmd(nullptr, reply, QStringLiteral("get_message"));
                  },
                  MsgList::filePath(),
-                 [&] { plat::PropertyList::writeFile(MsgList::filePath(), stored, plat::PropertyList::Format::Binary); },
+                 [&] { plat::PropertyList::writeFile(MsgList::filePath(), stored); },
                  kMessageLimitSeconds) &&
              ok;
         if (MsgList::instance()->getMsgList().size() != kMessages + kNewMessages) {

@@ -2,7 +2,8 @@
 
 #include "RecordValue.h"
 
-#include <QDateTime>
+#include <cstdio>
+#include <ctime>
 
 void MsgInfo::initByJson(const QVariantMap& dict)
 {
@@ -57,5 +58,15 @@ QString MsgInfo::displayTime(qint64 dateTime)
 {
     if (dateTime <= 1)
         return QString();
-    return QDateTime::fromSecsSinceEpoch(dateTime / 1000).toString(QStringLiteral("MM-dd HH:mm:ss"));
+    // The C library's local time, in the zone it last read: a QDateTime
+    // reads the zone again at every conversion, which costs ten times more,
+    // and a store of thousands of messages is read at every start.
+    const time_t seconds = time_t(dateTime / 1000);
+    tm local{};
+    if (!localtime_r(&seconds, &local))
+        return QString();
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d-%02d %02d:%02d:%02d", local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                  local.tm_min, local.tm_sec);
+    return QString::fromLatin1(text);
 }

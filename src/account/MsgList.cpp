@@ -61,7 +61,7 @@ bool MsgList::saveToDisk()
     for (const MsgInfoPtr& info : std::as_const(m_list))
         records.append(info->toJson());
     QDir().mkpath(Global::getLocalFolder());
-    return plat::PropertyList::writeFile(filePath(), records, plat::PropertyList::Format::Binary);
+    return plat::PropertyList::writeFile(filePath(), records);
 }
 
 void MsgList::loadByDisk()

@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace {
 
 QVariantMap msg(int id, qint64 time, bool read = false)
@@ -175,4 +177,33 @@ TEST(MsgInfoTest, TheDisplayTimeIsLocalAndEmptyForNoTime)
     const QDateTime at(QDate(2013, 5, 1), QTime(9, 5, 7));
     EXPECT_EQ(MsgInfo::displayTime(at.toMSecsSinceEpoch() + 999), QStringLiteral("05-01 09:05:07"));
     EXPECT_EQ(MsgInfo::fromJson({{QStringLiteral("time"), QStringLiteral("2")}})->mTime, MsgInfo::displayTime(2));
+}
+
+TEST(MsgInfoTest, TheDisplayTimeFollowsTheDevicesZoneAndItsSummerTime)
+{
+    const QByteArray zone = qgetenv("TZ");
+    const bool hadZone = qEnvironmentVariableIsSet("TZ");
+    // 2013-05-01 09:05:07 UTC and 2013-01-15 09:05:07 UTC.
+    const qint64 may = 1367399107000, january = 1358240707000;
+    const struct
+    {
+        const char* zone;
+        const char* may;
+        const char* january;
+    } cases[] = {
+        {"UTC0", "05-01 09:05:07", "01-15 09:05:07"},
+        {"CST-8", "05-01 17:05:07", "01-15 17:05:07"},
+        {"EST5EDT,M3.2.0,M11.1.0", "05-01 05:05:07", "01-15 04:05:07"},
+    };
+    for (const auto& c : cases) {
+        qputenv("TZ", c.zone);
+        tzset();
+        EXPECT_EQ(MsgInfo::displayTime(may), QLatin1String(c.may)) << c.zone;
+        EXPECT_EQ(MsgInfo::displayTime(january), QLatin1String(c.january)) << c.zone;
+    }
+    if (hadZone)
+        qputenv("TZ", zone);
+    else
+        qunsetenv("TZ");
+    tzset();
 }
