@@ -7,11 +7,10 @@
 
 using test::AppScenario;
 
-// On an X display the window is exposed after the launch has returned, and
-// the launch leaves its last steps until that first frame: they must still
-// run. The launch's automatic caching is the last of them; its tones reach
-// the server only once it ran.
-TEST(LaunchOnADisplay, TheStepsLeftUntilTheFirstFrameRun)
+// On an X display the window is exposed only after the launch has returned;
+// the whole launch still runs there. Its automatic caching is the last step:
+// its tones reach the server only once it ran.
+TEST(LaunchOnADisplay, TheWholeLaunchRuns)
 {
     test::XvfbDisplay display;
     if (!display.start())
