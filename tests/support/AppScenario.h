@@ -76,6 +76,8 @@ public:
     QStringList requestLog() const;
     QStringList commands() const;
     int commandCount(const QString& command) const;
+    // The audio files the server has served, in order.
+    QStringList audioFetched() const;
     // Spins the event loop until the command was logged `count` times.
     bool waitForCommand(const QString& command, int count = 1, int timeoutMs = 20000);
     // Spins until the page on top of the stack is of that class.
@@ -93,8 +95,13 @@ public:
 
     // The built ringclient program (for runs as a separate process).
     static QString programPath();
+    // For such a run: starts the server (once) and points the data home's
+    // settings at it. False when the server did not come up.
+    bool prepareProgramRun();
 
 private:
+    bool startServer();
+
     TempHome m_home;
     RingServerProcess m_server;
     QVariantMap m_profile;
