@@ -5,6 +5,7 @@
 #include "CRBTManager.h"
 #include "Global.h"
 #include "IRootPage.h"
+#include "ListTopPanel.h"
 #include "PlayUtil.h"
 #include "RecordValue.h"
 #include "SPProc.h"
@@ -78,17 +79,7 @@ void ActivityDetailController::buildViews()
 
     viewTab = new View(viewTopPanel, QRectF(0, kBannerHeight, 320, kTabHeight));
     auto makeTab = [this](int tag, const QString& title, const QString& image) {
-        auto* b = new Button(viewTab, QRectF(tag * 160.0, 0, 160, kTabHeight));
-        b->setTag(tag);
-        for (Button::State s : {Button::Normal, Button::Highlighted, Button::Selected, Button::Disabled})
-            b->setTitle(title, s);
-        b->setBackgroundImage(image + QStringLiteral(".png"), Button::Normal);
-        for (Button::State s : {Button::Highlighted, Button::Selected, Button::Disabled})
-            b->setBackgroundImage(image + QStringLiteral("_cr.png"), s);
-        b->setTitleColor(QColor(102, 102, 102), Button::Normal);
-        for (Button::State s : {Button::Highlighted, Button::Selected, Button::Disabled})
-            b->setTitleColor(Qt::black, s);
-        b->setFont(Fonts::system(15));
+        Button* b = ListTopPanel::makeTab(viewTab, QRectF(tag * 160.0, 0, 160, kTabHeight), tag, title, image);
         b->addTarget(Action(this, [this, b] { onTabChange(b); }));
         return b;
     };
@@ -478,20 +469,7 @@ void ActivityDetailController::popBack()
 
 void ActivityDetailController::doSetDisableCell(bool disable)
 {
-    if (disable) {
-        PageBase::lockView(viewTopPanel);
-        if (!_viewTableHeaderMask) {
-            _viewTableHeaderMask = new View(viewContent, viewTopPanel->frame());
-            _viewTableHeaderMask->setBackgroundColor(QColor(0, 0, 0, 38));
-        }
-        _viewTableHeaderMask->setFrame(viewTopPanel->frame());
-        _viewTableHeaderMask->setHidden(false);
-        _viewTableHeaderMask->raise();
-    } else {
-        PageBase::unlockView();
-        if (_viewTableHeaderMask)
-            _viewTableHeaderMask->setHidden(true);
-    }
+    ListTopPanel::setLocked(viewTopPanel, _viewTableHeaderMask, disable);
     PageBaseAlert::doSetDisableCell(disable);
 }
 

@@ -6,6 +6,7 @@
 #include "Global.h"
 #include "IPush.h"
 #include "IRootPage.h"
+#include "ListTopPanel.h"
 #include "Outside.h"
 #include "PlayUtil.h"
 #include "RingListController.h"
@@ -105,17 +106,8 @@ void LibHomeController::buildViews()
 
     viewTab = new View(viewTopPanel, QRectF(0, kCarouselHeight, 320, kTabHeight));
     auto makeTab = [this](int tag, const QString& title) {
-        auto* b = new Button(viewTab, QRectF(tag * 107.0, 0, tag == 1 ? 106 : 107, kTabHeight));
-        b->setTag(tag);
-        for (Button::State s : {Button::Normal, Button::Highlighted, Button::Selected, Button::Disabled})
-            b->setTitle(title, s);
-        b->setBackgroundImage(QStringLiteral("tab_bg.png"), Button::Normal);
-        for (Button::State s : {Button::Highlighted, Button::Selected, Button::Disabled})
-            b->setBackgroundImage(QStringLiteral("tab_bg_cr.png"), s);
-        b->setTitleColor(QColor(102, 102, 102), Button::Normal);
-        for (Button::State s : {Button::Highlighted, Button::Selected, Button::Disabled})
-            b->setTitleColor(Qt::black, s);
-        b->setFont(Fonts::system(15));
+        Button* b = ListTopPanel::makeTab(viewTab, QRectF(tag * 107.0, 0, tag == 1 ? 106 : 107, kTabHeight), tag,
+                                          title, QStringLiteral("tab_bg"));
         b->addTarget(Action(this, [this, b] { onTabChange(b); }));
         return b;
     };
@@ -681,20 +673,7 @@ void LibHomeController::popBack()
 
 void LibHomeController::doSetDisableCell(bool disable)
 {
-    if (disable) {
-        PageBase::lockView(viewTopPanel);
-        if (!_viewTableHeaderMask) {
-            _viewTableHeaderMask = new View(viewContent, viewTopPanel->frame());
-            _viewTableHeaderMask->setBackgroundColor(QColor(0, 0, 0, 38));
-        }
-        _viewTableHeaderMask->setFrame(viewTopPanel->frame());
-        _viewTableHeaderMask->setHidden(false);
-        _viewTableHeaderMask->raise();
-    } else {
-        PageBase::unlockView();
-        if (_viewTableHeaderMask)
-            _viewTableHeaderMask->setHidden(true);
-    }
+    ListTopPanel::setLocked(viewTopPanel, _viewTableHeaderMask, disable);
     PageBaseAlert::doSetDisableCell(disable);
     if (txtSearch)
         txtSearch->setEnabled(!disable);

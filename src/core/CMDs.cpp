@@ -36,12 +36,22 @@ private:
     QByteArray m_text;
 };
 
-CMDHelper* startCmd(CMDDelegate* receiver, const char* cmd, const Args& args, bool isCache, bool hasCache)
+// A new request, started by call; null when it already ended and was
+// deleted inside the call (a reply from the cache answers at once).
+template <typename Call>
+CMDHelper* startHelper(Call call)
 {
     auto* helper = new CMDHelper;
     QPointer<CMDHelper> alive(helper);
-    helper->Call_args_delegate_isCache_hasCache(QString::fromLatin1(cmd), args.text(), receiver, isCache, hasCache);
+    call(helper);
     return alive.data();
+}
+
+CMDHelper* startCmd(CMDDelegate* receiver, const char* cmd, const Args& args, bool isCache, bool hasCache)
+{
+    return startHelper([&](CMDHelper* helper) {
+        helper->Call_args_delegate_isCache_hasCache(QString::fromLatin1(cmd), args.text(), receiver, isCache, hasCache);
+    });
 }
 
 } // namespace
@@ -113,13 +123,11 @@ CMDHelper* CMDs::CMD_get_partlist_superiorid_level_type_childobjtype_sptype_purv
     CMDDelegate* receiver, const QString& superiorid, int level, int type, int childobjtype, int sptype, int purview,
     int start, int records, const QDateTime& refDate, bool hasCache)
 {
-    auto* helper = new CMDHelper;
-    QPointer<CMDHelper> alive(helper);
-    helper->Call_args_delegate_refDate_hasCache(
-        QStringLiteral("get_partlist"),
-        partlistArgs(superiorid, level, type, childobjtype, sptype, purview, start, records).text(), receiver,
-        refDate, hasCache);
-    return alive.data();
+    const Args args = partlistArgs(superiorid, level, type, childobjtype, sptype, purview, start, records);
+    return startHelper([&](CMDHelper* helper) {
+        helper->Call_args_delegate_refDate_hasCache(QStringLiteral("get_partlist"), args.text(), receiver, refDate,
+                                                    hasCache);
+    });
 }
 
 CMDHelper* CMDs::CMD_get_toplist_toptype_objtype_superiorid_start_records_isCache(
@@ -145,11 +153,10 @@ CMDHelper* CMDs::CMD_do_upload_url_signature_policy_filePath(CMDDelegate* receiv
                                                              const QString& signature, const QString& policy,
                                                              const QString& filePath)
 {
-    auto* helper = new CMDHelper;
-    QPointer<CMDHelper> alive(helper);
-    helper->CallOnPostWithUrl_delegate_url_signature_policy_filePath(QStringLiteral("do_upload"), receiver, url,
-                                                                     signature, policy, filePath);
-    return alive.data();
+    return startHelper([&](CMDHelper* helper) {
+        helper->CallOnPostWithUrl_delegate_url_signature_policy_filePath(QStringLiteral("do_upload"), receiver, url,
+                                                                         signature, policy, filePath);
+    });
 }
 
 CMDHelper* CMDs::CMD_get_uploadurl_filename(CMDDelegate* receiver, const QString& filename)
@@ -262,11 +269,10 @@ CMDs::CMD_set_userinfo_istruemobile_nickname_email_mobile_headtype_headpic_picfo
                           .add("mobile", mobile)
                           .add("headtype", headtype)
                           .add("picformat", picformat);
-    auto* helper = new CMDHelper;
-    QPointer<CMDHelper> alive(helper);
-    helper->Call_args_delegate_baseData_isCache_hasCache(QStringLiteral("set_userinfo"), args.text(), receiver,
-                                                         headpic, isCache, hasCache);
-    return alive.data();
+    return startHelper([&](CMDHelper* helper) {
+        helper->Call_args_delegate_baseData_isCache_hasCache(QStringLiteral("set_userinfo"), args.text(), receiver,
+                                                             headpic, isCache, hasCache);
+    });
 }
 
 CMDHelper* CMDs::CMD_send_vcode_mobile(CMDDelegate* receiver, const QString& mobile)

@@ -15,50 +15,64 @@ void subscribe(ZetEvent* caller, const QString& name, const void* sender, const 
                           [caller, sel](const plat::Notification& note) { sel(caller, note); });
 }
 
+// The caller's callbacks for an event of any sender (range 1).
+template <typename Visit>
+void forEachAnySenderEvent(ZetEvent* caller, Visit visit)
+{
+    const ZetEventTable table = caller->zetGetEventCallbacks();
+    for (auto it = table.cbegin(); it != table.cend(); ++it)
+        if (it.value() && it.value()->range() == 1)
+            visit(it.key(), *it.value());
+}
+
+// The caller's callbacks for the events the sender posts (range 0).
+template <typename Visit>
+void forEachSenderEvent(ZetEvent* sender, ZetEvent* caller, Visit visit)
+{
+    const ZetEventTable table = caller->zetGetEventCallbacks();
+    for (const QString& name : sender->zetGetEvents()) {
+        const auto param = table.value(name);
+        if (param && param->range() == 0)
+            visit(name, *param);
+    }
+}
+
 } // namespace
 
 void ZetEventKit::zetWatchEventWithCaller(ZetEvent* caller)
 {
     if (!caller)
         return;
-    const ZetEventTable table = caller->zetGetEventCallbacks();
-    for (auto it = table.cbegin(); it != table.cend(); ++it)
-        if (it.value() && it.value()->range() == 1)
-            subscribe(caller, it.key(), nullptr, it.value()->sel());
+    forEachAnySenderEvent(caller, [caller](const QString& name, const ZetEcbParam& param) {
+        subscribe(caller, name, nullptr, param.sel());
+    });
 }
 
 void ZetEventKit::zetNoWatchEventWithCaller(ZetEvent* caller)
 {
     if (!caller)
         return;
-    const ZetEventTable table = caller->zetGetEventCallbacks();
-    for (auto it = table.cbegin(); it != table.cend(); ++it)
-        if (it.value() && it.value()->range() == 1)
-            center()->removeObserver(static_cast<const void*>(caller), it.key(), nullptr);
+    forEachAnySenderEvent(caller, [caller](const QString& name, const ZetEcbParam&) {
+        center()->removeObserver(static_cast<const void*>(caller), name, nullptr);
+    });
 }
 
 void ZetEventKit::zetWatchEventObj_WithCaller(ZetEvent* sender, ZetEvent* caller)
 {
     if (!sender || !caller)
         return;
-    const ZetEventTable table = caller->zetGetEventCallbacks();
-    for (const QString& name : sender->zetGetEvents()) {
-        const auto param = table.value(name);
-        if (param && param->range() == 0)
-            subscribe(caller, name, sender, param->sel());
-    }
+    forEachSenderEvent(sender, caller, [sender, caller](const QString& name, const ZetEcbParam& param) {
+        subscribe(caller, name, sender, param.sel());
+    });
 }
 
 void ZetEventKit::zetNoWatchEventObj_WithCaller(ZetEvent* sender, ZetEvent* caller)
 {
     if (!sender || !caller)
         return;
-    const ZetEventTable table = caller->zetGetEventCallbacks();
-    for (const QString& name : sender->zetGetEvents()) {
-        const auto param = table.value(name);
-        if (param && param->range() == 0)
-            center()->removeObserver(static_cast<const void*>(caller), name, sender);
-    }
+    forEachSenderEvent(sender, caller, [sender, caller](const QString& name, const ZetEcbParam&) {
+        center()->removeObserver(static_cast<const void*>(caller), name, sender);
+    });
 }
 
 void ZetEventKit::zetWatchEventName_Object_Callback_WithCaller(const QString& name, const void* sender,

@@ -217,13 +217,19 @@ bool SPProcGeneral::DIYOpenSheetProcess()
     return true;
 }
 
-bool SPProcGeneral::onSetDefault_target_action_context(const TrackInfoPtr& trk, const plat::Action& action,
-                                                       const QVariant& context)
+bool SPProcGeneral::gateInCRBTCategory(const TrackInfoPtr& trk, const plat::Action& action, const QVariant& context,
+                                       const std::function<bool()>& check)
 {
     storeContinuation(trk, action, context);
     if (!inCRBTCategory())
         return true;
-    return loopCheck([this] { return PaymentProcess(); });
+    return loopCheck(check);
+}
+
+bool SPProcGeneral::onSetDefault_target_action_context(const TrackInfoPtr& trk, const plat::Action& action,
+                                                       const QVariant& context)
+{
+    return gateInCRBTCategory(trk, action, context, [this] { return PaymentProcess(); });
 }
 
 bool SPProcGeneral::onSetContact_target_action_context(const TrackInfoPtr& trk, const plat::Action& action,
@@ -235,10 +241,7 @@ bool SPProcGeneral::onSetContact_target_action_context(const TrackInfoPtr& trk, 
 bool SPProcGeneral::onDIYSetDefault_target_action_context(const TrackInfoPtr& trk, const plat::Action& action,
                                                           const QVariant& context)
 {
-    storeContinuation(trk, action, context);
-    if (!inCRBTCategory())
-        return true;
-    return loopCheck([this] { return DIYPaymentProcess(); });
+    return gateInCRBTCategory(trk, action, context, [this] { return DIYPaymentProcess(); });
 }
 
 bool SPProcGeneral::onDIYSetContact_target_action_context(const TrackInfoPtr& trk, const plat::Action& action,
@@ -256,10 +259,7 @@ bool SPProcGeneral::onDIYChangeRingtone_target_action_context(const TrackInfoPtr
 bool SPProcGeneral::onDIYOpenSheet_target_action_context(const TrackInfoPtr& trk, const plat::Action& action,
                                                          const QVariant& context)
 {
-    storeContinuation(trk, action, context);
-    if (!inCRBTCategory())
-        return true;
-    return loopCheck([this] { return DIYOpenSheetProcess(); });
+    return gateInCRBTCategory(trk, action, context, [this] { return DIYOpenSheetProcess(); });
 }
 
 bool SPProcGeneral::onSetDIY_target_action_context(const TrackInfoPtr& trk, const plat::Action& action,
@@ -362,32 +362,14 @@ bool SPProcGeneral::setCRBT(const TrackInfoPtr& given)
         manager->crbtAlreadySettingDefaultRingAlert();
         return false;
     }
-    const bool hasRecord = !given->trkRecordID.isEmpty();
-    if (hasRecord && !given->isPersonalCRBT) {
-        alert(QStringLiteral("当前设置的%1未进行上传，设置失败。").arg(kCRBT));
+    const ToneState tone = resolveTone(given);
+    if (tone == ToneState::Refused)
         return false;
-    }
-    if (!hasRecord) {
-        const TrackInfoPtr trk = given->isPersonalCRBT ? given : libraryCopyOf(given);
-        m_currentTrk = trk;
-        if (trk->isPersonalCRBT) {
-            if (trk->diystate == 2)
-                return doSetCrbtWithTrk_contacts_mode(trk, {}, false, 1);
-            alert(QStringLiteral("您已设置过该条%1，尚未生效，请耐心等待。").arg(kCRBT));
-            return false;
-        }
-    }
-    if (manager->isDIYColorRingFull()) {
-        if (m_diymax == 1)
-            doReplaceCrbtOnOneDiyPlaceOnly();
-        else
-            IRootPage::_root()->gotoReplaceCRBTViewWithTrk_contacts_replaceType(m_currentTrk, {}, 2);
+    const auto openReplacePage = [this](int replaceType) {
+        IRootPage::_root()->gotoReplaceCRBTViewWithTrk_contacts_replaceType(m_currentTrk, {}, replaceType);
+    };
+    if (tone == ToneState::NeedsPlace && !checkCapacity(openReplacePage))
         return false;
-    }
-    if (manager->isPersonalColorRingFull()) {
-        IRootPage::_root()->gotoReplaceCRBTViewWithTrk_contacts_replaceType(m_currentTrk, {}, 0);
-        return false;
-    }
     return doSetCrbtWithTrk_contacts_mode(m_currentTrk, {}, false, 1);
 }
 
@@ -404,38 +386,57 @@ bool SPProcGeneral::setContactCRBT_contacts(const TrackInfoPtr& given, const QLi
         manager->crbtContactsIsFullAlert();
         return false;
     }
+    const ToneState tone = resolveTone(given);
+    if (tone == ToneState::Refused)
+        return false;
+    if (tone == ToneState::ReadyInLibrary && contacts.isEmpty()) {
+        // No contacts: the tone's callers are cleared.
+        manager->doReplaceSetting_replacedTrk_contacts(nullptr, m_currentTrk, {}, false);
+        return true;
+    }
+    // The set-after-delete page works on the tone the caller passed, not on its library copy.
+    const auto openSettingPage = [&given, &contacts](int replaceType) {
+        IRootPage::_root()->gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(given, contacts, replaceType);
+    };
+    if (tone == ToneState::NeedsPlace && !checkCapacity(openSettingPage))
+        return false;
+    return doSetContactCrbtWithTrk_contacts(m_currentTrk, contacts);
+}
+
+SPProcGeneral::ToneState SPProcGeneral::resolveTone(const TrackInfoPtr& given)
+{
     const bool hasRecord = !given->trkRecordID.isEmpty();
     if (hasRecord && !given->isPersonalCRBT) {
         alert(QStringLiteral("当前设置的%1未进行上传，设置失败。").arg(kCRBT));
-        return false;
+        return ToneState::Refused;
     }
-    if (!hasRecord) {
-        const TrackInfoPtr trk = given->isPersonalCRBT ? given : libraryCopyOf(given);
-        m_currentTrk = trk;
-        if (trk->isPersonalCRBT) {
-            if (trk->diystate != 2) {
-                alert(QStringLiteral("您已设置过该条%1，尚未生效，请耐心等待。").arg(kCRBT));
-                return false;
-            }
-            if (contacts.isEmpty()) {
-                manager->doReplaceSetting_replacedTrk_contacts(nullptr, trk, {}, false);
-                return true;
-            }
-            return doSetContactCrbtWithTrk_contacts(trk, contacts);
-        }
-    }
+    if (hasRecord)
+        return ToneState::NeedsPlace;
+    const TrackInfoPtr trk = given->isPersonalCRBT ? given : libraryCopyOf(given);
+    m_currentTrk = trk;
+    if (!trk->isPersonalCRBT)
+        return ToneState::NeedsPlace;
+    if (trk->diystate == 2)
+        return ToneState::ReadyInLibrary;
+    alert(QStringLiteral("您已设置过该条%1，尚未生效，请耐心等待。").arg(kCRBT));
+    return ToneState::Refused;
+}
+
+bool SPProcGeneral::checkCapacity(const std::function<void(int replaceType)>& openReplacePage)
+{
+    CRBTManager* manager = CRBTManager::instance();
     if (manager->isDIYColorRingFull()) {
         if (m_diymax == 1)
             doReplaceCrbtOnOneDiyPlaceOnly();
         else
-            IRootPage::_root()->gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(given, contacts, 2);
+            openReplacePage(2);
         return false;
     }
     if (manager->isPersonalColorRingFull()) {
-        IRootPage::_root()->gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(given, contacts, 0);
+        openReplacePage(0);
         return false;
     }
-    return doSetContactCrbtWithTrk_contacts(m_currentTrk, contacts);
+    return true;
 }
 
 bool SPProcGeneral::doSetContactCrbtWithTrk_contacts(const TrackInfoPtr& trk, const QList<ABContactPtr>& contacts)

@@ -102,6 +102,22 @@ protected:
 
 private:
     enum class AfterSucc { User, Loop };
+    // What the two settings may do with the tone they were given.
+    enum class ToneState {
+        Refused,        // an alert said why
+        ReadyInLibrary, // an active personal tone: set at once
+        NeedsPlace,     // it takes a place in the library: the limits apply
+    };
+
+    // Stores the continuation; in the ring-back tone category, runs check as the gate's check.
+    bool gateInCRBTCategory(const TrackInfoPtr& trk, const plat::Action& action, const QVariant& context,
+                            const std::function<bool()>& check);
+    // Refuses a tone that was never uploaded or is not active yet, and puts
+    // a catalogue tone's library copy (when there is one) in currentTrk.
+    ToneState resolveTone(const TrackInfoPtr& given);
+    // True when the libraries have room; otherwise shows the one-place
+    // prompt or opens the replace page with its replace type, and is false.
+    bool checkCapacity(const std::function<void(int replaceType)>& openReplacePage);
 
     bool isAlreadyDefault(const TrackInfoPtr& trk) const;
     // Swaps a catalogue tone for the user's library copy when there is one.

@@ -108,6 +108,27 @@ TEST_F(ActivityDetail, TheSameActivityKeepsItsListAndAnotherStartsAfresh)
     EXPECT_FALSE(page->btnJoin->isVisible());
 }
 
+TEST_F(ActivityDetail, WhileTheListIsOffTheTopPanelIsDimmedAndTakesNoTaps)
+{
+    open(activity(1, 1));
+    page->doSetDisableCell(true);
+    QCoreApplication::processEvents();
+    plat::View* mask = page->_viewTableHeaderMask;
+    ASSERT_NE(mask, nullptr);
+    EXPECT_TRUE(mask->isVisible());
+    EXPECT_EQ(mask->frame(), page->viewTopPanel->frame());
+    test::renderToPng(window.get(), QStringLiteral("activity-detail-list-off"));
+    test::tapCenter(page->btnNew);
+    EXPECT_TRUE(page->btnHot->isSelected());
+
+    page->doSetDisableCell(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(mask->isVisible());
+    test::tapCenter(page->btnNew);
+    EXPECT_TRUE(page->btnNew->isSelected());
+    ASSERT_TRUE(waitFor([&] { return idle(); }));
+}
+
 TEST_F(ActivityDetail, ATappedWorkPreviewsAndItsMenuSetsIt)
 {
     RecordingActions actions;

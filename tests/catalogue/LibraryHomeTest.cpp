@@ -121,6 +121,40 @@ TEST_F(LibraryHome, PullDownRefreshesAndOfflineTheReplyCacheAnswers)
     EXPECT_EQ(requestsFor(QStringLiteral("get_toplist")).size(), before + 1);
 }
 
+TEST_F(LibraryHome, WhileTheListIsOffItsTopPanelIsDimmedAndTakesNoTaps)
+{
+    LibHomeController* home = open();
+    ASSERT_TRUE(waitFor([&] { return loaded(home) && home->_listData.size() == 20; }));
+    // Scrolled part way: the panel has moved up with the list.
+    home->baseTableView->setContentOffset(QPointF(0, 50 - LibHomeController::topPanelHeight()));
+    QCoreApplication::processEvents();
+    ASSERT_NE(home->viewTopPanel->frame(), home->_frmTopPanel);
+
+    home->doSetDisableCell(true);
+    QCoreApplication::processEvents();
+    plat::View* mask = home->_viewTableHeaderMask;
+    ASSERT_NE(mask, nullptr);
+    EXPECT_TRUE(mask->isVisible());
+    EXPECT_EQ(mask->frame(), home->viewTopPanel->frame());
+    test::renderToPng(window.get(), QStringLiteral("library-home-list-off"));
+    test::tapCenter(home->btnHot);
+    EXPECT_EQ(home->selectedTab(), home->btnNew);
+
+    home->doSetDisableCell(false);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(mask->isVisible());
+    test::tapCenter(home->btnHot);
+    EXPECT_EQ(home->selectedTab(), home->btnHot);
+    ASSERT_TRUE(waitFor([&] { return loaded(home) && home->_listData.size() == 20; }));
+
+    // Off again: the same mask, over the panel where it rests now.
+    home->doSetDisableCell(true);
+    EXPECT_EQ(home->_viewTableHeaderMask, mask);
+    EXPECT_EQ(mask->frame(), home->viewTopPanel->frame());
+    EXPECT_TRUE(mask->isVisible());
+    home->doSetDisableCell(false);
+}
+
 TEST_F(LibraryHome, ACategoryOpensItsRingListAndItsSubColumns)
 {
     LibHomeController* home = open();

@@ -9,9 +9,9 @@
 #include "PlayUtil.h"
 #include "SPProc.h"
 #include "SPProcGeneral.h"
+#include "TitleBar.h"
 #include "ui/Button.h"
 #include "ui/Fonts.h"
-#include "ui/ImageView.h"
 #include "ui/Label.h"
 
 using namespace plat;
@@ -49,17 +49,9 @@ void ColorRingMainMgrController::viewDidLoad()
 {
     PageBase::viewDidLoad();
     View* v = view();
-    viewTop = new View(v, QRectF(0, 0, 320, 50));
-    auto* topBg = new ImageView(viewTop, QRectF(0, 0, 320, 50));
-    topBg->setImageNamed(QStringLiteral("top_bg.png"));
-    lblTopTitle = new Label(viewTop, QRectF(60, 14, 180, 22));
-    lblTopTitle->setFont(Fonts::bold(17));
-    lblTopTitle->setTextColor(Qt::white);
-    lblTopTitle->setAlignment(Qt::AlignCenter);
-    lblTopTitle->setText(QStringLiteral("个人%1管理").arg(kCl));
-    btnBack = new Button(viewTop, QRectF(6, 9, 50, 32));
-    btnBack->setBackgroundImage(QStringLiteral("btn_back.png"));
-    btnBack->addTarget(Action::of(this, &ColorRingMainMgrController::popBack));
+    // The capacity bar sits at the bar's right.
+    TitleBar::build(this, QStringLiteral("个人%1管理").arg(kCl), 180,
+                    Action::of(this, &ColorRingMainMgrController::popBack));
 
     viewLimitProgress = new CustomeProgress(viewTop, QRectF(250, 15, 50, 8));
     viewLimitProgress->setProgressBgImage(QStringLiteral("room_progress_1.png"));

@@ -12,6 +12,7 @@
 #include "ImageUtil.h"
 #include "Outside.h"
 #include "Settings.h"
+#include "TitleBar.h"
 #include "TrackFileUrl.h"
 #include "TrackUrlManager.h"
 #include "WeChat.h"
@@ -76,17 +77,7 @@ void NotificationViewController::viewDidLoad()
 {
     PageBase::viewDidLoad();
     View* v = view();
-    viewTop = new View(v, QRectF(0, 0, 320, 50));
-    auto* topBg = new ImageView(viewTop, QRectF(0, 0, 320, 50));
-    topBg->setImageNamed(QStringLiteral("top_bg.png"));
-    lblTopTitle = new Label(viewTop, QRectF(60, 14, 200, 22));
-    lblTopTitle->setFont(Fonts::bold(17));
-    lblTopTitle->setTextColor(Qt::white);
-    lblTopTitle->setAlignment(Qt::AlignCenter);
-    lblTopTitle->setText(QStringLiteral("通知好友"));
-    btnBack = new Button(viewTop, QRectF(6, 9, 50, 32));
-    btnBack->setBackgroundImage(QStringLiteral("btn_back.png"));
-    btnBack->addTarget(Action::of(this, &NotificationViewController::popBack));
+    TitleBar::build(this, QStringLiteral("通知好友"), 200, Action::of(this, &NotificationViewController::popBack));
 
     const qreal extra = Global::adaptiveScreenHeith();
     scrollerBody = new ScrollView(v, QRectF(0, 50, 320, 410 + extra));
