@@ -145,6 +145,20 @@ protected:
         return track;
     }
 
+    // "联系人铃声" on the page's first tone: the tone downloads, then the
+    // contact picker opens; the tone, none when the action did not run.
+    TrackInfoPtr contactToneOnFirstRow(PageBaseAlert* page)
+    {
+        const TrackInfoPtr track = pressMenu(page, firstToneRow(page), QStringLiteral("联系人铃声"));
+        if (!track)
+            return nullptr;
+        if (!actedAfterDownload(page, track)) {
+            ADD_FAILURE() << "the action waiting for the download did not run";
+            return nullptr;
+        }
+        return track;
+    }
+
     LocalLibHomeController* openLocalLibrary()
     {
         // The settings page's entry "本地铃声库管理" makes this call (that
@@ -224,10 +238,8 @@ TEST_F(SetAsScenario, ATwoContactCallRingtoneIsWrittenAndReportedWhenTheListCome
     start();
     RingListController* list = openRingList(CallTone);
     ASSERT_NE(list, nullptr);
-    const TrackInfoPtr track = pressMenu(list, firstToneRow(list), QStringLiteral("联系人铃声"));
+    const TrackInfoPtr track = contactToneOnFirstRow(list);
     ASSERT_TRUE(track);
-    // The tone downloads, then the picker opens.
-    ASSERT_TRUE(actedAfterDownload(list, track));
     ContactHomeController* picker = contactPicker();
     ASSERT_NE(picker, nullptr);
     const QList<ABContactPtr> chosen{ContactData::contactsArray().value(1), ContactData::contactsArray().value(5)};
@@ -351,9 +363,8 @@ TEST_F(SetAsScenario, AContactToneSetFromTheHomePageAsksForAChoiceAndEndsOnTheHo
     start();
     LibHomeController* library = openHomeLibrary(CallTone);
     ASSERT_NE(library, nullptr);
-    const TrackInfoPtr track = pressMenu(library, firstToneRow(library), QStringLiteral("联系人铃声"));
+    const TrackInfoPtr track = contactToneOnFirstRow(library);
     ASSERT_TRUE(track);
-    ASSERT_TRUE(actedAfterDownload(library, track));
     ContactHomeController* picker = contactPicker();
     ASSERT_NE(picker, nullptr);
 
