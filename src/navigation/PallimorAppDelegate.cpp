@@ -238,7 +238,14 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
     viewController_ = new RootViewController();
     window_->addView(viewController_->view(), plat::Window::Level::Page);
     window_->makeKeyAndVisibleNow();
+    // The rest does not change the first frame: where the window system
+    // exposes the window later, it waits for that frame.
+    window_->afterFirstFrame(this, [this] { finishLaunching(); });
+    return true;
+}
 
+void PallimorAppDelegate::finishLaunching()
+{
     // 14
     plat::WeChat::registerApp(plat::Settings::value(QStringLiteral("wxappid")));
 
@@ -251,7 +258,6 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
                 this, QStringLiteral("-1"), -1, 4, 4, -1, -1, 0, -1, true, true);
     }
     applicationDidBecomeActive();
-    return true;
 }
 
 void PallimorAppDelegate::analytics()

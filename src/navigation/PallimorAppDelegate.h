@@ -82,6 +82,8 @@ public:
     bool isFirstLoginPending() const { return loginCall_.isPending(); }
 
 private:
+    // Launch steps 14 and 15 and becoming active, after the first frame.
+    void finishLaunching();
     void closeHomeEdits();
 
     std::unique_ptr<plat::Window> window_;

@@ -68,7 +68,7 @@ protected:
         // share the one toast with the pages' results.
         ASSERT_TRUE(waitUntil(
             [&] {
-                return app.requestLog().filter(QStringLiteral("\t/audio/")).size() >= 3
+                return app.audioFetched().size() >= 3
                        && DownList::instance()->batchQueue().isEmpty();
             },
             30000));

@@ -19,15 +19,6 @@ bool launchTrafficIn(AppScenario& app)
     return app.waitForCommand(QStringLiteral("get_adlist")) && app.waitForCommand(QStringLiteral("get_partlist"));
 }
 
-QStringList audioFetched(const AppScenario& app)
-{
-    QStringList paths;
-    for (const QString& command : app.commands())
-        if (command.startsWith(QStringLiteral("/audio/")))
-            paths.append(command);
-    return paths;
-}
-
 int position(const AppScenario& app, const QString& command)
 {
     return int(app.commands().indexOf(command));
@@ -62,9 +53,9 @@ TEST(LaunchSequence, TokenStartsTheFirstLoginAndThreeNewTonesAreCachedEachLaunch
     EXPECT_TRUE(point.contains(QStringLiteral("&point=1&"))) << point.toStdString();
 
     // The first three tones of the part list are fetched, one after another.
-    ASSERT_TRUE(test::waitUntil([&] { return audioFetched(app).size() == 3 && DownList::instance()->batchQueue().isEmpty(); },
+    ASSERT_TRUE(test::waitUntil([&] { return app.audioFetched().size() == 3 && DownList::instance()->batchQueue().isEmpty(); },
                                 30000));
-    const QStringList first = audioFetched(app);
+    const QStringList first = app.audioFetched();
 
     // The 40 s mark runs no second login.
     app.advance(PallimorAppDelegate::kFirstLoginDelayMs);
@@ -73,10 +64,10 @@ TEST(LaunchSequence, TokenStartsTheFirstLoginAndThreeNewTonesAreCachedEachLaunch
 
     // The next launch finds them downloaded and caches the next three.
     ASSERT_TRUE(app.relaunch());
-    ASSERT_TRUE(test::waitUntil([&] { return audioFetched(app).size() == 6 && DownList::instance()->batchQueue().isEmpty(); },
+    ASSERT_TRUE(test::waitUntil([&] { return app.audioFetched().size() == 6 && DownList::instance()->batchQueue().isEmpty(); },
                                 30000))
-        << audioFetched(app).join(u' ').toStdString();
-    for (const QString& path : audioFetched(app).mid(3))
+        << app.audioFetched().join(u' ').toStdString();
+    for (const QString& path : app.audioFetched().mid(3))
         EXPECT_FALSE(first.contains(path)) << path.toStdString();
 }
 

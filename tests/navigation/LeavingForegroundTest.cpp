@@ -129,30 +129,18 @@ TEST_P(EndingBySignal, SavesEveryStoreAsAQuitDoesAndARelaunchReadsThem)
 {
     AppScenario app;
     app.setGuideSeen();
-    ASSERT_TRUE(app.server().start()) << app.server().errorOutput().toStdString();
-    const test::RingServerProcess& server = app.server();
-    ASSERT_TRUE(plat::PropertyList::writeFile(plat::Paths::settingsFile(),
-                                              QVariantMap{{QStringLiteral("host"), server.host()},
-                                                          {QStringLiteral("port"), QString::number(server.port())},
-                                                          {QStringLiteral("appid"), server.appId()},
-                                                          {QStringLiteral("signkey"), server.signKey()}}));
+    ASSERT_TRUE(app.prepareProgramRun()) << app.server().errorOutput().toStdString();
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedChannels);
     program.start(AppScenario::programPath(), {QStringLiteral("--home"), app.homePath()});
     ASSERT_TRUE(program.waitForStarted());
     // Launched, signed in, the launch's three tones fetched: the program is
     // in its event loop with nothing left to save on its own.
-    auto audioFetched = [&] {
-        int fetched = 0;
-        for (const QString& line : server.requestLog())
-            fetched += line.section(u'\t', 2, 2).startsWith(QStringLiteral("/audio/")) ? 1 : 0;
-        return fetched;
-    };
     ASSERT_TRUE(test::waitUntil(
         [&] {
             return program.state() != QProcess::Running
                    || (app.commandCount(QStringLiteral("check_in")) > 0 && app.commandCount(QStringLiteral("login")) > 0
-                       && audioFetched() >= 3);
+                       && app.audioFetched().size() >= 3);
         },
         120000));
     ASSERT_EQ(program.state(), QProcess::Running);

@@ -43,7 +43,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using test::alertSays;
@@ -576,10 +575,7 @@ TEST_F(SetAsScenario, ClearingTheRecordingsRemovesThemAndTheirFilesOnly)
     // The launch caches three new tones into the same folder in the
     // background: the folder is looked at once they are all in.
     ASSERT_TRUE(waitUntil(
-        [&] {
-            const QStringList fetched = app.commands().filter(QRegularExpression(QStringLiteral("^/audio/")));
-            return fetched.size() >= 3 && DownList::instance()->batchQueue().isEmpty();
-        },
+        [&] { return app.audioFetched().size() >= 3 && DownList::instance()->batchQueue().isEmpty(); },
         30000));
     auto filesUnder = [](const QString& folder) {
         QStringList files;

@@ -8,8 +8,10 @@
 #include "Outside.h"
 #include "PageBase.h"
 #include "PallimorAppDelegate.h"
+#include "Paths.h"
 #include "PlayUtil.h"
 #include "PushService.h"
+#include "PropertyList.h"
 #include "RootViewController.h"
 #include "Settings.h"
 #include "TestSupport.h"
@@ -76,11 +78,8 @@ void AppScenario::setVerifiedUser()
 
 bool AppScenario::launch(const QVariantMap& launchOptions)
 {
-    if (!m_serverStarted) {
-        if (!m_server.start(m_serverArgs))
-            return false;
-        m_serverStarted = true;
-    }
+    if (!startServer())
+        return false;
     // A fresh process: nothing cached from before, only the files; no
     // notice of the last run still counted as on screen.
     TempHome::resetCaches();
@@ -217,6 +216,15 @@ QVariantList AppScenario::outsideRecords(const QString& kind)
     return found;
 }
 
+QStringList AppScenario::audioFetched() const
+{
+    QStringList paths;
+    for (const QString& command : commands())
+        if (command.startsWith(QStringLiteral("/audio/")))
+            paths.append(command);
+    return paths;
+}
+
 bool AppScenario::waitForCommand(const QString& command, int count, int timeoutMs)
 {
     return waitUntil([&] { return commandCount(command) >= count; }, timeoutMs);
@@ -322,6 +330,24 @@ QString AppScenario::programPath()
 #else
     return QString();
 #endif
+}
+
+bool AppScenario::startServer()
+{
+    if (!m_serverStarted)
+        m_serverStarted = m_server.start(m_serverArgs);
+    return m_serverStarted;
+}
+
+bool AppScenario::prepareProgramRun()
+{
+    if (!startServer())
+        return false;
+    return plat::PropertyList::writeFile(plat::Paths::settingsFile(),
+                                         QVariantMap{{QStringLiteral("host"), m_server.host()},
+                                                     {QStringLiteral("port"), QString::number(m_server.port())},
+                                                     {QStringLiteral("appid"), m_server.appId()},
+                                                     {QStringLiteral("signkey"), m_server.signKey()}});
 }
 
 } // namespace test

@@ -96,6 +96,8 @@ public:
     // What the program handed to the outside so far of one kind (an SMS, an
     // address opened ...), in order.
     static QVariantList outsideRecords(const QString& kind);
+    // The audio files the server has served, in order.
+    QStringList audioFetched() const;
     // Spins the event loop until the command was logged `count` times.
     bool waitForCommand(const QString& command, int count = 1, int timeoutMs = 20000);
     // Spins until the page on top of the stack is of that class.
@@ -120,10 +122,14 @@ public:
 
     // The built ringclient program (for runs as a separate process).
     static QString programPath();
+    // For such a run: starts the server (once) and points the data home's
+    // settings at it. False when the server did not come up.
+    bool prepareProgramRun();
 
 private:
     // Scrolls a row not wholly in view to the top.
     static void showRow(plat::TableView* table, int row);
+    bool startServer();
 
     TempHome m_home;
     RingServerProcess m_server;

@@ -69,6 +69,26 @@ TEST(FontsTest, ChineseTextMeasuresWithTheCjkFont)
     EXPECT_GT(Fonts::lineHeight(font), 13.0);
 }
 
+TEST(WindowFrame, WorkLeftForLaterRunsOnceTheFirstFrameIsOnTheScreen)
+{
+    Window window;
+    int early = 0, dropped = 0, late = 0;
+    auto gone = std::make_unique<QObject>();
+    window.afterFirstFrame(&window, [&] { ++early; });
+    window.afterFirstFrame(gone.get(), [&] { ++dropped; });
+    gone.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(early, 0) << "ran before the window was shown";
+
+    window.makeKeyAndVisibleNow();
+    ASSERT_TRUE(test::waitUntil([&] { return early == 1; }));
+    window.afterFirstFrame(&window, [&] { ++late; });
+    EXPECT_EQ(late, 1) << "the frame is already on the screen";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(early, 1);
+    EXPECT_EQ(dropped, 0);
+}
+
 TEST_F(UiKit, AnimationReportsFinishedOrInterrupted)
 {
     auto* v = new View(window.get(), QRectF(0, 0, 10, 10));

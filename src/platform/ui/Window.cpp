@@ -9,6 +9,7 @@
 #include <QPointer>
 #include <qpa/qwindowsysteminterface.h>
 #include <cstdio>
+#include <utility>
 
 namespace plat {
 
@@ -70,6 +71,10 @@ bool Window::event(QEvent* event)
             QCoreApplication::exit(0);
         }
         Images::keepStartPictures();
+        for (auto& [context, call] : std::exchange(m_afterFirstFrame, {})) {
+            if (context)
+                call();
+        }
         return true;
     }
     if (!firstPainted && event->type() == QEvent::Paint && isVisible()) {
@@ -130,6 +135,14 @@ void Window::makeKeyAndVisibleNow()
     // The frame is whole here; the program ends when its event loop runs.
     if (exitAtFirstFrame() && firstPainted)
         reportFirstFrame();
+}
+
+void Window::afterFirstFrame(QObject* context, std::function<void()> call)
+{
+    if (firstPainted)
+        call();
+    else
+        m_afterFirstFrame.emplace_back(context, std::move(call));
 }
 
 } // namespace plat

@@ -2,6 +2,10 @@
 
 #include "View.h"
 
+#include <QPointer>
+#include <functional>
+#include <vector>
+
 namespace plat {
 
 // The program's window: 320 points wide, 480 or 568 high (the status bar's
@@ -41,6 +45,12 @@ public:
     // exposed it, instead of after the work queued before it: the launch's
     // first frame comes before the server's first answers are handled.
     void makeKeyAndVisibleNow();
+    // Runs `call` once the first frame is on the screen: at once where it
+    // already is (a window system that exposes on showing), else right after
+    // the exposure has been painted, so that work the launch can leave for
+    // later does not hold up a display that exposes the window later. A call
+    // whose context is gone is dropped.
+    void afterFirstFrame(QObject* context, std::function<void()> call);
 
     // Once the first window has reached the screen, the pictures it showed
     // are kept for the next start (Images::keepStartPictures). With
@@ -50,6 +60,9 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+
+private:
+    std::vector<std::pair<QPointer<QObject>, std::function<void()>>> m_afterFirstFrame;
 };
 
 } // namespace plat
