@@ -10,6 +10,7 @@
 #include "PlayUtil.h"
 #include "PushBaseController.h"
 #include "RenderToPng.h"
+#include "RingListController.h"
 #include "RingServerProcess.h"
 #include "SetAsActions.h"
 #include "TempHome.h"
@@ -125,6 +126,22 @@ protected:
         const QPointF inTable = r.center() - table->contentOffset();
         test::tapAt(table, QPointF(150, inTable.y()));
         QCoreApplication::processEvents();
+    }
+
+    // The ring list of a column (named "经典老歌" whatever its id), pushed
+    // and loaded; settled once `settled` holds (by default the screen lock
+    // is off).
+    RingListController* openRingList(qint64 partid = 2, bool (*settled)() = &unlocked)
+    {
+        auto* list = new RingListController;
+        stack->doPushViewController_animated(list, false);
+        auto column = std::make_shared<TrackInfo>();
+        column->type = 1;
+        column->partid = partid;
+        column->trkName = QStringLiteral("经典老歌");
+        list->bindData(column);
+        EXPECT_TRUE(waitFor([&] { return !list->pendingRequest() && list->_listData.size() > 5 && settled(); }));
+        return list;
     }
 
     // The request's arguments hold every one of these "key=value" pairs.

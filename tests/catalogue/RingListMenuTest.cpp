@@ -25,20 +25,6 @@ public:
 class RingListMenu : public CatalogueFixture
 {
 protected:
-    // The ring list of "经典老歌" (column 2): call ringtones only.
-    RingListController* open(qint64 partid = 2)
-    {
-        auto* list = new RingListController;
-        stack->doPushViewController_animated(list, false);
-        auto column = std::make_shared<TrackInfo>();
-        column->type = 1;
-        column->partid = partid;
-        column->trkName = QStringLiteral("经典老歌");
-        list->bindData(column);
-        EXPECT_TRUE(waitFor([&] { return !list->pendingRequest() && list->_listData.size() > 5 && unlocked(); }));
-        return list;
-    }
-
     static QStringList menuTitles(PageBaseAlert* page)
     {
         QStringList titles;
@@ -76,7 +62,7 @@ TEST_F(RingListMenu, TheMenuHasTheButtonsOfTheCategoryAndState)
         {2, true, {"确认更换"}},
         {3, true, {"确认更换", "DIY彩铃制作"}},
     };
-    RingListController* list = open();
+    RingListController* list = openRingList();
     for (const Case& c : cases) {
         Global::setSetupCategory(c.category);
         Global::setEditRingtoneState(c.editing);
@@ -92,7 +78,7 @@ TEST_F(RingListMenu, TheMenuHasTheButtonsOfTheCategoryAndState)
 TEST_F(RingListMenu, ATapOpensTheMenuPreviewsAfterAFifthAndASecondTapStops)
 {
     plat::Clock::setManual(true);
-    RingListController* list = open();
+    RingListController* list = openRingList();
     const TrackInfoPtr first = list->trackAt(1);
     tapRow(list->baseTableView, 1);
     EXPECT_EQ(list->_lastRowIdx, 2);
@@ -146,7 +132,7 @@ TEST_F(RingListMenu, AnActionThatNeedsTheFileDownloadsItThenActsOnceForThatTrack
     plat::Clock::setManual(true);
     FileActions actions;
     SetAsActions::setInstance(&actions);
-    RingListController* list = open();
+    RingListController* list = openRingList();
     tapRow(list->baseTableView, 2);
     const TrackInfoPtr chosen = list->_curSelTrk;
     ASSERT_EQ(chosen, list->trackAt(2));
@@ -181,7 +167,7 @@ TEST_F(RingListMenu, AFailedOrCancelledDownloadForgetsTheAction)
     plat::Clock::setManual(true);
     FileActions actions;
     SetAsActions::setInstance(&actions);
-    RingListController* list = open();
+    RingListController* list = openRingList();
     tapRow(list->baseTableView, 1);
     const TrackInfoPtr chosen = list->_curSelTrk;
 
@@ -220,7 +206,7 @@ TEST_F(RingListMenu, AFailedOrCancelledDownloadForgetsTheAction)
 
 TEST_F(RingListMenu, ASetAsButtonWithoutLoginSaysTheServiceIsUnavailable)
 {
-    RingListController* list = open();
+    RingListController* list = openRingList();
     // The list's request started a background login; a late one would log
     // the user in again between the tap and the button.
     ASSERT_TRUE(waitFor([] { return !UserManager::instance()->isLoggingIn(); }));
@@ -237,14 +223,14 @@ TEST_F(RingListMenu, ASetAsButtonWithoutLoginSaysTheServiceIsUnavailable)
 
 TEST_F(RingListMenu, PagesToTheEndAndShowsNoDataForAnEmptyColumn)
 {
-    RingListController* list = open(2);
+    RingListController* list = openRingList(2);
     // 120 call ringtones, 60 in the first column, 10 in each other: one page here.
     EXPECT_EQ(list->_totalCount, 10);
     EXPECT_FALSE(list->_haveMoreData);
     EXPECT_EQ(list->refreshFoot(), nullptr);
     EXPECT_TRUE(list->viewNoData->isHidden());
 
-    RingListController* big = open(1);
+    RingListController* big = openRingList(1);
     EXPECT_EQ(big->_totalCount, 62);
     for (int page = 2; page <= 4; ++page) {
         ASSERT_NE(big->refreshFoot(), nullptr);

@@ -15,20 +15,17 @@
 #include "Global.h"
 #include "LocalRecordManager.h"
 #include "NotificationViewController.h"
-#include "Outside.h"
-#include "PageRegistry.h"
 #include "Paths.h"
 #include "SPProc.h"
 #include "SPProcGeneral.h"
 #include "SetAsActions.h"
 #include "PlayUtil.h"
-#include "PushService.h"
 #include "RenderToPng.h"
 #include "RootViewController.h"
+#include "ScenarioFixture.h"
 #include "TestSupport.h"
 #include "UCColorRingLocalCell.h"
 #include "UCColorRingRemoteCell.h"
-#include "UserDefaults.h"
 #include "UserInfo.h"
 #include "VJDialog.h"
 #include "ui/Button.h"
@@ -38,19 +35,12 @@
 
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QUrl>
 #include <gtest/gtest.h>
 
 using test::AppScenario;
 using test::waitUntil;
 
 namespace {
-
-// The profile's push token of the server's demo user with a verified number
-// and the ring-back tone and DIY functions open (library limit 10).
-const QString kVerifiedUserPushToken = QStringLiteral("0d5e7a11c3b94f28a6e0d9b7c5f3a1e24b6d8f0a2c4e6b8d0f1a3c5e7b9d1f30");
 
 // Answers to commands the test sends itself, to set up the carrier's side.
 class Replies : public CMDDelegate
@@ -64,37 +54,21 @@ public:
     int count = 0;
 };
 
-class ManageScenario : public ::testing::Test
+class ManageScenario : public test::ScenarioFixture
 {
 protected:
-    void TearDown() override
-    {
-        app.shutDown();
-        PageRegistry::reset();
-    }
-
     // The whole program, signed in as the server's user with a verified number.
     void start()
     {
-        app.setProfileValue(QStringLiteral("pushToken"), kVerifiedUserPushToken);
-        plat::UserDefaults::setValue(Global::kPushTokenKey,
-                                     plat::PushService::description(QByteArray::fromHex(kVerifiedUserPushToken.toLatin1()))
-                                         .mid(1)
-                                         .chopped(1));
-        plat::UserDefaults::synchronize();
-        app.setGuideSeen();
+        app.setVerifiedUser();
         // A fresh process knows nothing of the carrier's tones.
         CRBTManager::instance()->resetForTesting();
-        ASSERT_TRUE(app.launch());
-        app.advance(1); // the push token arrives and starts the launch's login
-        ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
-        ASSERT_TRUE(waitUntil([] { return Global::isLogined() && Global::getUserInfo(); }, 20000));
-        ASSERT_TRUE(waitUntil([] { return Global::getUserInfo()->spinfo() != nullptr; }, 20000));
+        ASSERT_TRUE(app.launchSignedIn());
         // The launch caches three new tones in the background; their requests
         // share the one toast with the pages' results.
         ASSERT_TRUE(waitUntil(
             [&] {
-                return app.requestLog().filter(QStringLiteral("\t/audio/")).size() >= 3
+                return app.audioFetched().size() >= 3
                        && DownList::instance()->batchQueue().isEmpty();
             },
             30000));
@@ -114,15 +88,6 @@ protected:
         CRBTManager::instance()->setColorRingListDirty(true);
     }
 
-    void setCarrierDelay(const QString& seconds)
-    {
-        QNetworkAccessManager net;
-        std::unique_ptr<QNetworkReply> reply(net.get(
-            QNetworkRequest(QUrl(app.server().baseUrl() + QStringLiteral("/_test/options?carrier-delay=") + seconds))));
-        ASSERT_TRUE(waitUntil([&] { return reply->isFinished(); }));
-        ASSERT_EQ(reply->readAll(), QByteArray("ok"));
-    }
-
     // The settings home's row "个人彩铃库管理" makes this call (that page is
     // not built here).
     ColorRingMainMgrController* openManager()
@@ -132,6 +97,17 @@ protected:
         auto* page = qobject_cast<ColorRingMainMgrController*>(app.topPage());
         EXPECT_TRUE(page && listSettled());
         return page;
+    }
+
+    // The program started; the carrier holds a default tone (1001) and one
+    // for each of two callers (1002, 1003); the manager opened on them.
+    ColorRingMainMgrController* startOnThreeTones()
+    {
+        start();
+        if (HasFatalFailure())
+            return nullptr;
+        carrierHas({{1001, QString()}, {1002, QStringLiteral("13800000001")}, {1003, QStringLiteral("13800000002")}});
+        return openManager();
     }
 
     // No ring-back tone operation runs and the toasts have hidden themselves.
@@ -174,45 +150,11 @@ protected:
         return ids;
     }
 
+    // A tap on the row's head: it expands with its strip; the cell.
     UCColorRingRemoteCell* tapRow(plat::TableView* table, int row)
     {
-        table->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Top, false);
-        const QRectF r = table->rectForRowAtIndexPath({0, row});
-        app.tapAt(table, QPointF(150, (r.top() + 12 - table->contentOffset().y())));
+        app.tapRow(table, row, 12);
         return dynamic_cast<UCColorRingRemoteCell*>(table->cellForRowAtIndexPath({0, row}));
-    }
-
-    void swipeDelete(plat::TableView* table, int row)
-    {
-        table->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Top, false);
-        const qreal y = (table->rectForRowAtIndexPath({0, row}).center() - table->contentOffset()).y();
-        app.drag(table, QPointF(280, y), QPointF(80, y), 200, 10);
-        plat::TableViewCell* cell = table->cellForRowAtIndexPath({0, row});
-        ASSERT_NE(cell, nullptr);
-        ASSERT_TRUE(cell->deleteButton() && cell->deleteButton()->isVisible());
-        app.tap(cell->deleteButton());
-    }
-
-    // The server's log lines of one command, their arguments decoded.
-    QStringList logged(const QString& what)
-    {
-        QStringList lines;
-        for (const QString& line : app.requestLog()) {
-            const QStringList fields = line.split(QLatin1Char('\t'));
-            if (fields.size() > 3 && fields.at(2).startsWith(what))
-                lines << fields.at(2) + QLatin1Char(' ')
-                             + QUrl::fromPercentEncoding(fields.at(3).toUtf8().replace('+', ' '));
-        }
-        return lines;
-    }
-
-    static QVariantList outside(const QString& kind)
-    {
-        QVariantList found;
-        for (const QVariant& r : plat::Outside::records())
-            if (r.toMap().value(QStringLiteral("kind")).toString() == kind)
-                found << r;
-        return found;
     }
 
     // The toast's text while it shows.
@@ -242,17 +184,13 @@ protected:
         NormAlertView* alert = steps::topAlert();
         return alert ? alert->lblMsg->text() : QString();
     }
-
-    AppScenario app;
 };
 
 } // namespace
 
 TEST_F(ManageScenario, ListExpandPreviewSetForContactsAndNotifyTheCallers)
 {
-    start();
-    carrierHas({{1001, QString()}, {1002, QStringLiteral("13800000001")}, {1003, QStringLiteral("13800000002")}});
-    ColorRingMainMgrController* manager = openManager();
+    ColorRingMainMgrController* manager = startOnThreeTones();
     ASSERT_NE(manager, nullptr);
     ColorRingRemoteMgrController* online = manager->remoteCtrl;
     ASSERT_EQ(rowIds(online), (QList<qint64>{1001, 1002, 1003}));
@@ -282,9 +220,8 @@ TEST_F(ManageScenario, ListExpandPreviewSetForContactsAndNotifyTheCallers)
 
     // "联系人彩铃" on the strip: a fresh list, then the picker.
     app.tap(cell->btnChangeContact);
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController"), 20000)) << alertText().toStdString();
-    auto* picker = qobject_cast<ContactHomeController*>(app.topPage());
-    ASSERT_TRUE(waitUntil([&] { return !picker->isLoading(); }, 20000));
+    ContactHomeController* picker = contactPicker();
+    ASSERT_NE(picker, nullptr);
     const ABContactPtr friendContact = ContactData::contactsArray().value(0);
     ASSERT_TRUE(friendContact);
     steps::tapContact(picker, friendContact);
@@ -297,7 +234,7 @@ TEST_F(ManageScenario, ListExpandPreviewSetForContactsAndNotifyTheCallers)
     // Requests run in real time: the program clock stands still while they are out.
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("NotificationViewController"), 30000)) << alertText().toStdString();
     ASSERT_TRUE(unlocked());
-    const QString setLine = logged(QStringLiteral("set_user_crbt")).value(3);
+    const QString setLine = app.loggedQueries(QStringLiteral("set_user_crbt")).value(3);
     EXPECT_TRUE(setLine.contains(QStringLiteral("ringid=1003"))) << setLine.toStdString();
     const QString number = ContactData::getAllPhoneNumbersWithContact(friendContact).value(0);
     EXPECT_TRUE(setLine.contains(number)) << setLine.toStdString();
@@ -312,7 +249,7 @@ TEST_F(ManageScenario, ListExpandPreviewSetForContactsAndNotifyTheCallers)
     app.advance(NotificationViewController::kSmsDelayMs);
     ASSERT_TRUE(waitUntil([&] { return notify->view()->isUserInteractionEnabled() && toast() == QStringLiteral("通知成功"); }))
         << toast().toStdString();
-    const QVariantMap sms = outside(QStringLiteral("sms")).value(0).toMap();
+    const QVariantMap sms = AppScenario::outsideRecords(QStringLiteral("sms")).value(0).toMap();
     EXPECT_EQ(sms.value(QStringLiteral("recipients")).toStringList(), notify->crbtInfo()->callerNumbers);
     EXPECT_TRUE(sms.value(QStringLiteral("recipients")).toStringList().contains(number));
     EXPECT_TRUE(sms.value(QStringLiteral("body")).toString().contains(QStringLiteral("《%1》").arg(notify->crbtInfo()->trkName)));
@@ -320,10 +257,10 @@ TEST_F(ManageScenario, ListExpandPreviewSetForContactsAndNotifyTheCallers)
     const int beforeShare = app.requestLog().size();
     app.tap(notify->btnWeixin);
     // A library copy without a preview address: the address first, then the music message.
-    ASSERT_TRUE(waitUntil([&] { return !outside(QStringLiteral("wxSendReq")).isEmpty(); }, 20000));
-    EXPECT_FALSE(logged(QStringLiteral("get_fileurllist")).isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return !AppScenario::outsideRecords(QStringLiteral("wxSendReq")).isEmpty(); }, 20000));
+    EXPECT_FALSE(app.loggedQueries(QStringLiteral("get_fileurllist")).isEmpty());
     const QVariantMap message =
-        outside(QStringLiteral("wxSendReq")).value(0).toMap().value(QStringLiteral("message")).toMap();
+        AppScenario::outsideRecords(QStringLiteral("wxSendReq")).value(0).toMap().value(QStringLiteral("message")).toMap();
     EXPECT_EQ(message.value(QStringLiteral("title")).toString(), notify->crbtInfo()->trkName);
     const QVariantMap media = message.value(QStringLiteral("mediaObject")).toMap();
     EXPECT_EQ(media.value(QStringLiteral("kind")).toString(), QStringLiteral("music"));
@@ -332,15 +269,13 @@ TEST_F(ManageScenario, ListExpandPreviewSetForContactsAndNotifyTheCallers)
     // The messaging app answers through the hub.
     app.hub()->onResp({{QStringLiteral("errCode"), 0}});
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("set_user_spread")));
-    EXPECT_TRUE(logged(QStringLiteral("set_user_spread")).value(0).contains(QStringLiteral("phone=微博")));
+    EXPECT_TRUE(app.loggedQueries(QStringLiteral("set_user_spread")).value(0).contains(QStringLiteral("phone=微博")));
     EXPECT_GT(app.requestLog().size(), beforeShare);
 }
 
 TEST_F(ManageScenario, ClearingTheCallersKeepsTheTone)
 {
-    start();
-    carrierHas({{1001, QString()}, {1002, QStringLiteral("13800000001")}, {1003, QStringLiteral("13800000002")}});
-    ColorRingMainMgrController* manager = openManager();
+    ColorRingMainMgrController* manager = startOnThreeTones();
     ASSERT_NE(manager, nullptr);
     ColorRingRemoteMgrController* online = manager->remoteCtrl;
     plat::TableView* table = online->baseTableView;
@@ -352,8 +287,8 @@ TEST_F(ManageScenario, ClearingTheCallersKeepsTheTone)
     ASSERT_FALSE(contactCell->viewFunction->isHidden());
     ASSERT_TRUE(contactCell->btnClearAll->isEnabled());
     app.tap(contactCell->btnClearAll);
-    ASSERT_TRUE(waitUntil([&] { return !logged(QStringLiteral("del_crbt_setting")).isEmpty(); }, 20000));
-    EXPECT_TRUE(logged(QStringLiteral("del_crbt_setting")).value(0).contains(QStringLiteral("caller=-1")));
+    ASSERT_TRUE(waitUntil([&] { return !app.loggedQueries(QStringLiteral("del_crbt_setting")).isEmpty(); }, 20000));
+    EXPECT_TRUE(app.loggedQueries(QStringLiteral("del_crbt_setting")).value(0).contains(QStringLiteral("caller=-1")));
     // The server's own text.
     EXPECT_TRUE(waitUntil([] { return toast() == QStringLiteral("操作成功"); })) << toast().toStdString();
     ASSERT_TRUE(listSettled());
@@ -371,15 +306,13 @@ TEST_F(ManageScenario, ClearingTheCallersKeepsTheTone)
 
 TEST_F(ManageScenario, DeleteRemovesTheToneAskedAboutEvenWhenTheListReloadsBeforeYes)
 {
-    start();
-    carrierHas({{1001, QString()}, {1002, QStringLiteral("13800000001")}, {1003, QStringLiteral("13800000002")}});
-    ColorRingMainMgrController* manager = openManager();
+    ColorRingMainMgrController* manager = startOnThreeTones();
     ASSERT_NE(manager, nullptr);
     ColorRingRemoteMgrController* online = manager->remoteCtrl;
     plat::TableView* table = online->baseTableView;
     const int row = rowOf(online, 1003);
     ASSERT_GE(row, 0);
-    swipeDelete(table, row);
+    ASSERT_TRUE(app.swipeDelete(table, row));
     NormAlertView* ask = steps::topAlert();
     ASSERT_NE(ask, nullptr);
     EXPECT_EQ(ask->tag(), ColorRingRemoteMgrController::kTagDelete);
@@ -394,8 +327,8 @@ TEST_F(ManageScenario, DeleteRemovesTheToneAskedAboutEvenWhenTheListReloadsBefor
     EXPECT_EQ(manager->labelProgress->text(), QStringLiteral("使用4/10"));
 
     app.tap(ask->btnDetermine);
-    ASSERT_TRUE(waitUntil([&] { return !logged(QStringLiteral("del_crbt_setting")).isEmpty(); }, 20000));
-    const QString line = logged(QStringLiteral("del_crbt_setting")).value(0);
+    ASSERT_TRUE(waitUntil([&] { return !app.loggedQueries(QStringLiteral("del_crbt_setting")).isEmpty(); }, 20000));
+    const QString line = app.loggedQueries(QStringLiteral("del_crbt_setting")).value(0);
     EXPECT_TRUE(line.contains(QStringLiteral("ringid=1003")) && line.contains(QStringLiteral("caller=-2")))
         << line.toStdString();
     // A success with the server's text still removes the row.
@@ -455,10 +388,10 @@ TEST_F(ManageScenario, AFullLibraryOffersTheReplacePageAndTheChosenToneMakesRoom
     app.tap(confirm->btnDetermine);
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("NotificationViewController"), 30000)) << alertText().toStdString();
     ASSERT_TRUE(unlocked());
-    const QStringList del = logged(QStringLiteral("del_crbt_setting"));
+    const QStringList del = app.loggedQueries(QStringLiteral("del_crbt_setting"));
     ASSERT_EQ(del.size(), 1);
     EXPECT_TRUE(del.value(0).contains(QStringLiteral("ringid=1015")) && del.value(0).contains(QStringLiteral("caller=-2")));
-    EXPECT_TRUE(logged(QStringLiteral("set_user_crbt")).last().contains(QStringLiteral("ringid=1030")));
+    EXPECT_TRUE(app.loggedQueries(QStringLiteral("set_user_crbt")).last().contains(QStringLiteral("ringid=1030")));
 
     // Back through the setting's origin: the management page, the new tone in place of the chosen one.
     app.tap(qobject_cast<NotificationViewController*>(app.topPage())->btnBack);
@@ -521,7 +454,7 @@ TEST_F(ManageScenario, ADraftIsUploadedThenSetPendingThenActive)
     test::renderToPng(app.window(), QStringLiteral("crbt-manager-drafts"));
 
     // The carrier reviews uploads for a while.
-    setCarrierDelay(QStringLiteral("3600"));
+    ASSERT_TRUE(app.setServerOption(QStringLiteral("carrier-delay"), QStringLiteral("3600")));
     app.tap(cell->btnChangeDefault);
     EXPECT_TRUE(drafts->hasActionAfterSucc());
     // Uploaded: the setting picked before asks now.
@@ -538,7 +471,7 @@ TEST_F(ManageScenario, ADraftIsUploadedThenSetPendingThenActive)
     app.tap(steps::topAlert()->btnDetermine);
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("NotificationViewController"), 30000)) << alertText().toStdString();
     ASSERT_TRUE(unlocked());
-    EXPECT_TRUE(logged(QStringLiteral("set_user_crbt")).value(0).contains(QStringLiteral("ringid=%1").arg(draft->trkID)));
+    EXPECT_TRUE(app.loggedQueries(QStringLiteral("set_user_crbt")).value(0).contains(QStringLiteral("ringid=%1").arg(draft->trkID)));
     // The carrier took it: the draft's files go.
     EXPECT_FALSE(QFile::exists(draft->targetFilePath));
     EXPECT_FALSE(LocalRecordManager::getDIYTrkWithId(draft->trkRecordID));
@@ -564,7 +497,7 @@ TEST_F(ManageScenario, ADraftIsUploadedThenSetPendingThenActive)
     EXPECT_EQ(manager->labelProgress->text(), QStringLiteral("使用1/10"));
 
     // ... and is active once the carrier is done and the list is pulled anew.
-    setCarrierDelay(QStringLiteral("0"));
+    ASSERT_TRUE(app.setServerOption(QStringLiteral("carrier-delay"), QStringLiteral("0")));
     online->tugRefreshTableHeaderDidTriggerRefresh(online->refreshHeader());
     ASSERT_TRUE(waitUntil([&] { return !online->_reloading_h; }, 20000));
     ASSERT_TRUE(listSettled());
@@ -576,7 +509,7 @@ TEST_F(ManageScenario, ADraftIsUploadedThenSetPendingThenActive)
     // A draft is deleted at once, with its files and without the server.
     app.tap(manager->btnLocalMgr);
     const int requests = app.requestLog().size();
-    swipeDelete(drafts->baseTableView, 0);
+    ASSERT_TRUE(app.swipeDelete(drafts->baseTableView, 0));
     NormAlertView* ask = steps::topAlert();
     ASSERT_NE(ask, nullptr);
     EXPECT_EQ(ask->tag(), ColorRingLocalMgrController::kTagDelete);

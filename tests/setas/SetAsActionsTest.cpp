@@ -10,10 +10,10 @@
 #include "ui/Button.h"
 #include "DemoDevice.h"
 #include "Outside.h"
-#include "PropertyList.h"
 #include "RingListController.h"
 #include "RingtonesManager.h"
 #include "SetCrbtInfo.h"
+#include "SystemRingtones.h"
 #include "UserInfo.h"
 #include "platform/Paths.h"
 
@@ -21,6 +21,8 @@
 #include <QPointer>
 
 using test::alertSays;
+using test::indexedGuid;
+using test::preference;
 using test::topAlert;
 
 namespace {
@@ -43,24 +45,15 @@ protected:
         CatalogueFixture::TearDown();
     }
 
-    // The ring list of a column, loaded, for the current setup category.
+    // The ring list of a column, loaded with no loading notice left, for the
+    // current setup category.
     RingListController* open(qint64 partid = 2)
     {
-        auto* list = new RingListController;
-        stack->doPushViewController_animated(list, false);
-        auto column = std::make_shared<TrackInfo>();
-        column->type = 1;
-        column->partid = partid;
-        column->trkName = QStringLiteral("经典老歌");
-        list->bindData(column);
-        EXPECT_TRUE(waitFor([&] { return !list->pendingRequest() && list->_listData.size() > 5 && unlocked(); }));
+        RingListController* list = openRingList(partid, [] { return PageBase::loadingCount() == 0; });
         // The actions need the user logged in.
         EXPECT_TRUE(waitFor([] { return Global::isLogined(); }));
         return list;
     }
-
-    static bool unlocked() { return PageBase::loadingCount() == 0; }
-
 
     // Picks a row and presses a button of its menu.
     static void pressMenu(RingListController* list, int row, const QString& title)
@@ -70,8 +63,6 @@ protected:
         list->CallbackOnClickWithButtonTitle_title(list->cellMenu(), title);
         QCoreApplication::processEvents();
     }
-
-    static QVariantMap plist(const QString& path) { return plat::PropertyList::readFile(path).toMap(); }
 };
 
 // A hub that knows only the friend detail page the edit started from.
@@ -121,12 +112,7 @@ TEST_F(SetAs, ChangingAFriendsToneSetsItAndReturnsToTheFriendWithTheState)
         ASSERT_TRUE(waitFor([&] { return stack->currentController() == detail; }, 30000));
         EXPECT_EQ(Global::getRingtoneSetState(), c.state);
         EXPECT_EQ(topAlert(), nullptr) << "the friend's page reports it";
-        const QString guid = [&] {
-            for (const QVariant& e : plist(plat::Paths::ringtoneIndexFile()).value("Ringtones").toMap())
-                if (e.toMap().value("Name").toString() == track->trkName)
-                    return e.toMap().value("GUID").toString();
-            return QString();
-        }();
+        const QString guid = indexedGuid(track->trkName);
         const QString key = c.category == 1 ? RingtonesManager::kRingtonePrefKey : RingtonesManager::kSmsPrefKey;
         if (c.friendRow >= 0) {
             // The friend's own row; the device's default stays.
@@ -138,9 +124,9 @@ TEST_F(SetAs, ChangingAFriendsToneSetsItAndReturnsToTheFriendWithTheState)
                                  {recordID, c.category == 1 ? -1 : -2}, &rows));
             ASSERT_EQ(rows.size(), 1);
             EXPECT_EQ(rows.first().value("value").toString(), "itunes:" + guid);
-            EXPECT_NE(plist(plat::Paths::systemPreferencesFile()).value(key).toString(), "itunes:" + guid);
+            EXPECT_NE(preference(key), "itunes:" + guid);
         } else if (c.friendRow == -1) {
-            EXPECT_EQ(plist(plat::Paths::systemPreferencesFile()).value(key).toString(), "itunes:" + guid);
+            EXPECT_EQ(preference(key), "itunes:" + guid);
             const QString point = c.category == 1 ? "point=202" : "point=212";
             EXPECT_TRUE(waitFor([&] { return !requestsFor("record_point_upload").filter(point).isEmpty(); }));
         }
@@ -246,12 +232,9 @@ TEST_F(SetAs, DefaultDeviceToneIsInstalledAfterYesAndOffersTheRestart)
         ASSERT_TRUE(QFile::exists(file));
 
         // The index names the file; the preference points at its GUID.
-        QString guid;
-        for (const QVariant& entry : plist(plat::Paths::ringtoneIndexFile()).value("Ringtones").toMap())
-            if (entry.toMap().value("Name").toString() == track->trkName)
-                guid = entry.toMap().value("GUID").toString();
+        const QString guid = indexedGuid(track->trkName);
         ASSERT_FALSE(guid.isEmpty());
-        EXPECT_EQ(plist(plat::Paths::systemPreferencesFile()).value(c.key).toString(), "itunes:" + guid);
+        EXPECT_EQ(preference(c.key), "itunes:" + guid);
         EXPECT_TRUE(waitFor([&] {
             const QStringList points = requestsFor("record_point_upload");
             // The step runs again once the file is there, and counts again.

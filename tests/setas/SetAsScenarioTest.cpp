@@ -23,70 +23,41 @@
 #include "RingListController.h"
 #include "RingtonesManager.h"
 #include "RootViewController.h"
+#include "ScenarioFixture.h"
 #include "SetAsActions.h"
 #include "UITextFieldEx.h"
 #include "TestSupport.h"
 #include "UserInfo.h"
-#include "XRSegmentControl.h"
+#include "SystemRingtones.h"
 #include "setUtil.h"
-#include "ZETCellMenu.h"
 
 #include "Outside.h"
-#include "PushService.h"
 #include "UserDefaults.h"
-#include "PropertyList.h"
 #include "SqlDatabase.h"
 #include "platform/Paths.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
-#include "ui/TableViewCell.h"
 #include "ui/Window.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QRegularExpression>
-#include <QUrl>
 #include <gtest/gtest.h>
 
 using test::alertSays;
 using test::AppScenario;
+using test::indexedGuid;
+using test::plist;
+using test::preference;
 using test::waitUntil;
 
 namespace {
-
-// The profile's push token that the server's demo user with a verified
-// number (and the ring-back tone and DIY functions open) signs in with.
-const QString kVerifiedUserPushToken = QStringLiteral("0d5e7a11c3b94f28a6e0d9b7c5f3a1e24b6d8f0a2c4e6b8d0f1a3c5e7b9d1f30");
-
-// The home page's segments, left to right.
-enum Segment { RingBack = 0, CallTone = 1, SmsTone = 2 };
-
-QVariantMap plist(const QString& path)
-{
-    return plat::PropertyList::readFile(path).toMap();
-}
-
-// The GUID under which the ringtone index lists a tone of that name; empty when none.
-QString indexedGuid(const QString& name)
-{
-    const QVariantMap tones = plist(plat::Paths::ringtoneIndexFile()).value(QStringLiteral("Ringtones")).toMap();
-    for (const QVariant& entry : tones)
-        if (entry.toMap().value(QStringLiteral("Name")).toString() == name)
-            return entry.toMap().value(QStringLiteral("GUID")).toString();
-    return QString();
-}
 
 QString installedFile(const TrackInfoPtr& track, const QString& recordId = {})
 {
     return plat::Paths::safeChild(plat::Paths::ringtoneFolder(),
                                   RingtonesManager::newRingFileName_recordID(qint32(track->trkID), recordId));
-}
-
-QString preference(const QString& key)
-{
-    return plist(plat::Paths::systemPreferencesFile()).value(key).toString();
 }
 
 // The records a local store file holds.
@@ -104,26 +75,13 @@ QList<qint64> storedDownloads()
     return ids;
 }
 
-// The server's log lines of one command or path, their arguments decoded.
-QStringList logged(AppScenario& app, const QString& what)
-{
-    QStringList lines;
-    for (const QString& line : app.requestLog()) {
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() > 3 && fields.at(2).startsWith(what))
-            lines << fields.at(2) + QLatin1Char(' ')
-                         + QUrl::fromPercentEncoding(fields.at(3).toUtf8().replace('+', ' '));
-    }
-    return lines;
-}
-
 QStringList points(AppScenario& app)
 {
     QStringList codes;
-    for (const QString& line : logged(app, QStringLiteral("record_point_upload"))) {
-        const qsizetype at = line.indexOf(QStringLiteral("point="));
+    for (const QString& query : app.loggedQueries(QStringLiteral("record_point_upload"))) {
+        const qsizetype at = query.indexOf(QStringLiteral("point="));
         if (at >= 0)
-            codes << line.mid(at + 6).section(QLatin1Char('&'), 0, 0);
+            codes << query.mid(at + 6).section(QLatin1Char('&'), 0, 0);
     }
     return codes;
 }
@@ -137,139 +95,30 @@ NormAlertView* alertWithTag(int tag)
 
 bool restartRecorded()
 {
-    for (const QVariant& r : plat::Outside::records())
-        if (r.toMap().value(QStringLiteral("kind")).toString() == QStringLiteral("restartHomeScreen"))
-            return true;
-    return false;
+    return !AppScenario::outsideRecords(QStringLiteral("restartHomeScreen")).isEmpty();
 }
 
-class SetAsScenario : public ::testing::Test
+class SetAsScenario : public test::ScenarioFixture
 {
 protected:
-    void TearDown() override
-    {
-        app.shutDown();
-        PageRegistry::reset();
-    }
-
     // The whole program on a fresh home, signed in; with verified, as the
     // server's user with a verified number.
     void start(bool verified = false)
     {
-        if (verified) {
-            // The device registered for push on an earlier run: its first
-            // login already carries the token.
-            app.setProfileValue(QStringLiteral("pushToken"), kVerifiedUserPushToken);
-            plat::UserDefaults::setValue(Global::kPushTokenKey,
-                                         plat::PushService::description(QByteArray::fromHex(kVerifiedUserPushToken.toLatin1()))
-                                             .mid(1)
-                                             .chopped(1));
-            plat::UserDefaults::synchronize();
-        }
-        app.setGuideSeen();
-        ASSERT_TRUE(app.launch());
-        // The push token comes at once and starts the launch's login;
-        // requests run in real time, so the program clock stands still
-        // while they are out.
-        app.advance(1);
-        ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
-        ASSERT_TRUE(waitUntil([] { return Global::isLogined() && Global::getUserInfo(); }, 20000));
-        if (verified) {
-            // The carrier's information comes after the login.
-            ASSERT_TRUE(waitUntil([] { return Global::getUserInfo()->spinfo() != nullptr; }, 20000));
-            ASSERT_EQ(Global::getUserInfo()->istruemobile(), 1);
-        }
+        if (verified)
+            app.setVerifiedUser();
+        ASSERT_TRUE(app.launchSignedIn());
         ASSERT_TRUE(app.waitForNoLoading());
-    }
-
-    // The page's tone downloads over the network (real time, the program
-    // clock standing still so that no request times out); the waiting action
-    // runs a moment after it finished, on the program clock.
-    bool actedAfterDownload(PageBaseAlert* list, const TrackInfoPtr& track)
-    {
-        return waitUntil(
-            [&] {
-                if (DownList::instance()->isDownload(track))
-                    app.advance(PageBaseAlert::kActionAfterDownloadMs);
-                return !list->hasActionAfterDownload();
-            },
-            30000);
-    }
-
-    void tapRow(plat::TableView* table, int row)
-    {
-        // A row in view is tapped where it is (a top panel may lie over the
-        // list's top); another one is scrolled to the top first.
-        const QRectF shown = table->rectForRowAtIndexPath({0, row}).translated(-table->contentOffset());
-        if (shown.top() < table->contentInset().top() || shown.bottom() > table->height())
-            table->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Top, false);
-        const QRectF r = table->rectForRowAtIndexPath({0, row});
-        app.tapAt(table, QPointF(150, (r.center() - table->contentOffset()).y()));
-    }
-
-    // From the home page: the segment, the library's categories tab, the
-    // first category; its ring list, loaded.
-    RingListController* openRingList(Segment segment)
-    {
-        MainViewController* home = app.home();
-        XRSegmentControl* bar = home->segmentedControl();
-        app.tapAt(bar, QPointF(bar->width() / 3.0 * (int(segment) + 0.5), bar->height() / 2.0));
-        static const int categories[] = {3, 1, 2};
-        EXPECT_EQ(Global::getCurrentSetupCategory(), categories[segment]);
-        LibHomeController* library = home->libraryHome();
-        EXPECT_TRUE(app.waitForNoLoading());
-        app.tap(library->btnType);
-        EXPECT_TRUE(waitUntil([&] { return !library->_listLibData.isEmpty() && !library->_cmdGetTop; }, 20000));
-        EXPECT_TRUE(app.waitForNoLoading());
-        tapRow(library->baseTableView, 0);
-        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("RingListController")));
-        auto* list = qobject_cast<RingListController*>(app.topPage());
-        EXPECT_NE(list, nullptr);
-        if (!list)
-            return nullptr;
-        EXPECT_TRUE(waitUntil([&] { return !list->pendingRequest() && firstToneRow(list) >= 0; }, 20000));
-        EXPECT_TRUE(app.waitForNoLoading());
-        return list;
     }
 
     // The home page's own library on a segment, its newest tones loaded.
     LibHomeController* openHomeLibrary(Segment segment)
     {
-        MainViewController* home = app.home();
-        XRSegmentControl* bar = home->segmentedControl();
-        app.tapAt(bar, QPointF(bar->width() / 3.0 * (int(segment) + 0.5), bar->height() / 2.0));
-        LibHomeController* library = home->libraryHome();
+        selectSegment(segment);
+        LibHomeController* library = app.home()->libraryHome();
         EXPECT_TRUE(waitUntil([&] { return firstToneRow(library) >= 0 && !library->_cmdGetTop; }, 20000));
         EXPECT_TRUE(app.waitForNoLoading());
         return library;
-    }
-
-    // The first row of the list that is a tone (not a sub-column).
-    static int firstToneRow(PageBaseAlert* list)
-    {
-        for (int i = 0; i < list->_listData.size(); ++i)
-            if (const TrackInfoPtr t = list->trackAt(i); t && !t->isMenu && t->type != 1)
-                return i;
-        return -1;
-    }
-
-    // Opens the row's menu and presses one of its buttons; the row's track.
-    TrackInfoPtr pressMenu(PageBaseAlert* list, int row, const QString& title)
-    {
-        tapRow(list->baseTableView, row);
-        ZETCellMenu* menu = list->cellMenu();
-        EXPECT_NE(menu, nullptr);
-        if (!menu)
-            return nullptr;
-        plat::Button* button = nullptr;
-        for (plat::Button* b : menu->findChildren<plat::Button*>())
-            if (b->isVisible() && b->title() == title)
-                button = b;
-        EXPECT_NE(button, nullptr) << title.toStdString();
-        if (!button)
-            return nullptr;
-        app.tap(button);
-        return list->_curSelTrk;
     }
 
     // The set-as flow for the device's own call ringtone or SMS tone, from
@@ -295,6 +144,20 @@ protected:
         return track;
     }
 
+    // "联系人铃声" on the page's first tone: the tone downloads, then the
+    // contact picker opens; the tone, none when the action did not run.
+    TrackInfoPtr contactToneOnFirstRow(PageBaseAlert* page)
+    {
+        const TrackInfoPtr track = pressMenu(page, firstToneRow(page), QStringLiteral("联系人铃声"));
+        if (!track)
+            return nullptr;
+        if (!actedAfterDownload(page, track)) {
+            ADD_FAILURE() << "the action waiting for the download did not run";
+            return nullptr;
+        }
+        return track;
+    }
+
     LocalLibHomeController* openLocalLibrary()
     {
         // The settings page's entry "本地铃声库管理" makes this call (that
@@ -304,18 +167,6 @@ protected:
         return qobject_cast<LocalLibHomeController*>(app.topPage());
     }
 
-    // A finger swipes the row to the left and taps its delete button.
-    void swipeDelete(PageBaseAlert* list, int row)
-    {
-        plat::TableView* table = list->baseTableView;
-        const qreal y = (table->rectForRowAtIndexPath({0, row}).center() - table->contentOffset()).y();
-        app.drag(table, QPointF(280, y), QPointF(80, y), 200, 10);
-        plat::TableViewCell* cell = table->cellForRowAtIndexPath({0, row});
-        ASSERT_NE(cell, nullptr);
-        ASSERT_TRUE(cell->deleteButton() && cell->deleteButton()->isVisible());
-        app.tap(cell->deleteButton());
-    }
-
     static int rowOf(PageBaseAlert* list, const TrackInfoPtr& track)
     {
         for (int i = 0; i < list->_listData.size(); ++i)
@@ -323,8 +174,6 @@ protected:
                 return i;
         return -1;
     }
-
-    AppScenario app;
 };
 
 // ---------------------------------------------------------------- default device tones
@@ -388,13 +237,10 @@ TEST_F(SetAsScenario, ATwoContactCallRingtoneIsWrittenAndReportedWhenTheListCome
     start();
     RingListController* list = openRingList(CallTone);
     ASSERT_NE(list, nullptr);
-    const TrackInfoPtr track = pressMenu(list, firstToneRow(list), QStringLiteral("联系人铃声"));
+    const TrackInfoPtr track = contactToneOnFirstRow(list);
     ASSERT_TRUE(track);
-    // The tone downloads, then the picker opens.
-    ASSERT_TRUE(actedAfterDownload(list, track));
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController")));
-    auto* picker = qobject_cast<ContactHomeController*>(app.topPage());
-    ASSERT_TRUE(waitUntil([&] { return !picker->isLoading(); }, 20000));
+    ContactHomeController* picker = contactPicker();
+    ASSERT_NE(picker, nullptr);
     const QList<ABContactPtr> chosen{ContactData::contactsArray().value(1), ContactData::contactsArray().value(5)};
     ASSERT_TRUE(chosen[0] && chosen[1]);
     for (const ABContactPtr& c : chosen)
@@ -462,7 +308,7 @@ TEST_F(SetAsScenario, TheDefaultRingBackToneGoesToTheCarrierAfterAFreshListAndIs
     const qsizetype set = after.indexOf(QStringLiteral("set_user_crbt"));
     EXPECT_GE(after.indexOf(QStringLiteral("get_crbt_list")), 0);
     EXPECT_LT(after.indexOf(QStringLiteral("get_crbt_list")), set) << "the list is refreshed before the setting";
-    const QString line = logged(app, QStringLiteral("set_user_crbt")).value(0);
+    const QString line = app.loggedQueries(QStringLiteral("set_user_crbt")).value(0);
     EXPECT_TRUE(line.contains(QStringLiteral("ringid=%1").arg(track->trkID))) << line.toStdString();
     // Taken by the carrier: the list hands the setting to the page that tells
     // the callers, and the screen is free.
@@ -479,7 +325,7 @@ TEST_F(SetAsScenario, TheDefaultRingBackToneGoesToTheCarrierAfterAFreshListAndIs
 
     // Nothing was downloaded or installed.
     EXPECT_FALSE(list->hasActionAfterDownload());
-    EXPECT_TRUE(logged(app, QStringLiteral("/audio/%1.").arg(track->trkID)).isEmpty());
+    EXPECT_TRUE(app.loggedQueries(QStringLiteral("/audio/%1.").arg(track->trkID)).isEmpty());
     EXPECT_FALSE(DownList::instance()->isDownload(track));
     EXPECT_FALSE(QFile::exists(DownList::instance()->getTrackPath(track)));
     EXPECT_FALSE(storedDownloads().contains(track->trkID));
@@ -499,7 +345,7 @@ TEST_F(SetAsScenario, OnTheHomePageTheDemoUserSetsTheDefaultRingBackTone)
     app.tap(confirm->btnDetermine);
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("set_user_crbt")))
         << app.commands().join(u' ').toStdString();
-    EXPECT_TRUE(logged(app, QStringLiteral("set_user_crbt")).value(0).contains(QStringLiteral("ringid=%1").arg(track->trkID)));
+    EXPECT_TRUE(app.loggedQueries(QStringLiteral("set_user_crbt")).value(0).contains(QStringLiteral("ringid=%1").arg(track->trkID)));
     // The flow goes on to the page that tells the callers.
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("NotificationViewController"), 20000))
         << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string("no alert"));
@@ -516,12 +362,10 @@ TEST_F(SetAsScenario, AContactToneSetFromTheHomePageAsksForAChoiceAndEndsOnTheHo
     start();
     LibHomeController* library = openHomeLibrary(CallTone);
     ASSERT_NE(library, nullptr);
-    const TrackInfoPtr track = pressMenu(library, firstToneRow(library), QStringLiteral("联系人铃声"));
+    const TrackInfoPtr track = contactToneOnFirstRow(library);
     ASSERT_TRUE(track);
-    ASSERT_TRUE(actedAfterDownload(library, track));
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController")));
-    auto* picker = qobject_cast<ContactHomeController*>(app.topPage());
-    ASSERT_TRUE(waitUntil([&] { return !picker->isLoading(); }, 20000));
+    ContactHomeController* picker = contactPicker();
+    ASSERT_NE(picker, nullptr);
 
     // Done with nothing chosen says so.
     app.tap(picker->btnDone);
@@ -545,9 +389,8 @@ TEST_F(SetAsScenario, TooManyNumbersForTheCarrierStopTheContactRingBackToneWithT
     ASSERT_NE(list, nullptr);
     ASSERT_TRUE(pressMenu(list, firstToneRow(list), QStringLiteral("联系人彩铃")));
     // The picker opens once a fresh ring-back tone list came.
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController"), 20000));
-    auto* picker = qobject_cast<ContactHomeController*>(app.topPage());
-    ASSERT_TRUE(waitUntil([&] { return !picker->isLoading(); }, 20000));
+    ContactHomeController* picker = contactPicker();
+    ASSERT_NE(picker, nullptr);
     const int before = app.requestLog().size();
 
     // Contacts are picked until their numbers pass the carrier's limit.
@@ -674,7 +517,7 @@ TEST_F(SetAsScenario, DeletingInstalledDownloadsAsksAndOnlyYesTouchesTheSystemCo
     };
     for (const Case& c : {Case{call, false}, Case{sms, true}}) {
         SCOPED_TRACE(c.yes ? "是" : "否");
-        swipeDelete(downloads, rowOf(downloads, c.track));
+        ASSERT_TRUE(app.swipeDelete(downloads->baseTableView, rowOf(downloads, c.track)));
         NormAlertView* ask = alertWithTag(LocalDownListController::kTagDelete);
         ASSERT_NE(ask, nullptr);
         EXPECT_TRUE(alertSays(QStringLiteral("当前铃音已在系统铃音库，是否同时删除系统铃声库文件？")));
@@ -732,10 +575,7 @@ TEST_F(SetAsScenario, ClearingTheRecordingsRemovesThemAndTheirFilesOnly)
     // The launch caches three new tones into the same folder in the
     // background: the folder is looked at once they are all in.
     ASSERT_TRUE(waitUntil(
-        [&] {
-            const QStringList fetched = app.commands().filter(QRegularExpression(QStringLiteral("^/audio/")));
-            return fetched.size() >= 3 && DownList::instance()->batchQueue().isEmpty();
-        },
+        [&] { return app.audioFetched().size() >= 3 && DownList::instance()->batchQueue().isEmpty(); },
         30000));
     auto filesUnder = [](const QString& folder) {
         QStringList files;

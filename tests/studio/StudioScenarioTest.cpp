@@ -13,16 +13,11 @@
 #include "InputAlertView.h"
 #include "DownList.h"
 #include "Global.h"
-#include "LibHomeController.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
 #include "NotificationCenter.h"
-#include "Outside.h"
 #include "PallimorAppDelegate.h"
-#include "PageRegistry.h"
 #include "PageRingDIY.h"
-#include "PropertyList.h"
-#include "PushService.h"
 #include "RenderToPng.h"
 #include "RingListController.h"
 #include "RingSystemData.h"
@@ -30,15 +25,15 @@
 #include "RingtonesManager.h"
 #include "SqlDatabase.h"
 #include "RootViewController.h"
+#include "ScenarioFixture.h"
 #include "SelMusicViewController.h"
 #include "StudioFixtures.h"
+#include "SystemRingtones.h"
 #include "TestSupport.h"
 #include "UIMaskView.h"
 #include "UploadAlertView.h"
 #include "UserDefaults.h"
 #include "UserInfo.h"
-#include "XRSegmentControl.h"
-#include "ZETCellMenu.h"
 #include "audio/MediaPlayer.h"
 #include "platform/Paths.h"
 #include "ui/Button.h"
@@ -58,11 +53,11 @@
 #include <gtest/gtest.h>
 
 using test::AppScenario;
+using test::indexedGuid;
+using test::preference;
 using test::waitUntil;
 
 namespace {
-
-const QString kVerifiedUserPushToken = QStringLiteral("0d5e7a11c3b94f28a6e0d9b7c5f3a1e24b6d8f0a2c4e6b8d0f1a3c5e7b9d1f30");
 
 QByteArray readAll(const QString& path)
 {
@@ -88,26 +83,6 @@ QStringList filedFiles(const QString& recordID)
     return QDir(Global::getDocumentFile() + QStringLiteral("/Record/") + recordID).entryList(QDir::Files, QDir::Name);
 }
 
-QVariantMap plist(const QString& path)
-{
-    return plat::PropertyList::readFile(path).toMap();
-}
-
-// The GUID under which the ringtone index lists a tone of that name; empty when none.
-QString indexedGuid(const QString& name)
-{
-    const QVariantMap tones = plist(plat::Paths::ringtoneIndexFile()).value(QStringLiteral("Ringtones")).toMap();
-    for (const QVariant& entry : tones)
-        if (entry.toMap().value(QStringLiteral("Name")).toString() == name)
-            return entry.toMap().value(QStringLiteral("GUID")).toString();
-    return QString();
-}
-
-QString preference(const QString& key)
-{
-    return plist(plat::Paths::systemPreferencesFile()).value(key).toString();
-}
-
 bool inDiyList(const TrackInfoPtr& work)
 {
     for (const TrackInfoPtr& t : LocalRecordManager::getDIYList())
@@ -128,9 +103,8 @@ InputAlertView* shownInputAlert()
 QStringList openedAddresses()
 {
     QStringList urls;
-    for (const QVariant& record : plat::Outside::records())
-        if (record.toMap().value(QStringLiteral("kind")).toString() == QStringLiteral("openUrl"))
-            urls << record.toMap().value(QStringLiteral("url")).toString();
+    for (const QVariant& record : AppScenario::outsideRecords(QStringLiteral("openUrl")))
+        urls << record.toMap().value(QStringLiteral("url")).toString();
     return urls;
 }
 
@@ -184,15 +158,9 @@ private:
     QSemaphore m_open;
 };
 
-class StudioScenario : public ::testing::Test
+class StudioScenario : public test::ScenarioFixture
 {
 protected:
-    void TearDown() override
-    {
-        app.shutDown();
-        PageRegistry::reset();
-    }
-
     // The whole program, signed in, recording from a loud 440 Hz feed.
     void start(bool verified)
     {
@@ -201,38 +169,13 @@ protected:
                                  return int16_t(std::lround(12000 * std::sin(2 * M_PI * 440.0 * double(i) / 44100)));
                              }));
         app.setProfileValue(QStringLiteral("recorderFeed"), feed);
-        if (verified) {
-            app.setProfileValue(QStringLiteral("pushToken"), kVerifiedUserPushToken);
-            plat::UserDefaults::setValue(Global::kPushTokenKey,
-                                         plat::PushService::description(QByteArray::fromHex(kVerifiedUserPushToken.toLatin1()))
-                                             .mid(1)
-                                             .chopped(1));
-            plat::UserDefaults::synchronize();
-        }
-        app.setGuideSeen();
-        ASSERT_TRUE(app.launch());
-        // The push token comes at once and starts the launch's login.
-        app.advance(1);
-        ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
-        ASSERT_TRUE(waitUntil([] { return Global::isLogined() && Global::getUserInfo(); }, 20000));
-        if (verified) {
-            ASSERT_TRUE(waitUntil([] { return Global::getUserInfo()->spinfo() != nullptr; }, 20000));
-        }
+        if (verified)
+            app.setVerifiedUser();
+        ASSERT_TRUE(app.launchSignedIn());
         ASSERT_TRUE(app.waitForNoLoading());
     }
 
     PageRingDIY* studio() { return qobject_cast<PageRingDIY*>(app.hub()->getRingDiyController()); }
-
-    void tapRow(plat::TableView* table, int row)
-    {
-        // A row in view is tapped where it is (a top panel may lie over the
-        // list's top); another one is scrolled to the top first.
-        const QRectF shown = table->rectForRowAtIndexPath({0, row}).translated(-table->contentOffset());
-        if (shown.top() < table->contentInset().top() || shown.bottom() > table->height())
-            table->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Top, false);
-        const QRectF r = table->rectForRowAtIndexPath({0, row});
-        app.tapAt(table, QPointF(150, (r.center() - table->contentOffset()).y()));
-    }
 
     // The background picker's row pressed and its menu's "选择"; the track chosen.
     TrackInfoPtr pickServerBackground(PageRingDIY* s, int row)
@@ -247,20 +190,10 @@ protected:
         EXPECT_EQ(picker->trackAt(0)->trkID, PageRingDIY::kNoBackgroundID) << "无背景音 comes first";
         test::renderToPng(app.window(), QStringLiteral("studio-background-picker"));
         const TrackInfoPtr chosen = picker->trackAt(row);
-        if (row == 0) {
-            tapRow(picker->baseTableView, 0);
-            return chosen;
-        }
-        tapRow(picker->baseTableView, row);
-        ZETCellMenu* menu = picker->cellMenu();
-        EXPECT_NE(menu, nullptr);
-        plat::Button* pick = nullptr;
-        for (plat::Button* b : menu ? menu->findChildren<plat::Button*>() : QList<plat::Button*>())
-            if (b->isVisible() && b->title() == QStringLiteral("选择"))
-                pick = b;
-        EXPECT_NE(pick, nullptr);
-        if (pick)
-            app.tap(pick);
+        if (row == 0)
+            app.tapRow(picker->baseTableView, 0);
+        else
+            pressMenu(picker, row, QStringLiteral("选择"));
         return chosen;
     }
 
@@ -310,48 +243,6 @@ protected:
         return waitUntil([&] { return s->isCompressed && !s->compressAlert(); }, 60000);
     }
 
-    // The home page's segment (0 ring-back, 1 call tone, 2 SMS tone), the
-    // library's categories tab, its first category: the ring list, loaded.
-    RingListController* openRingList(int segment)
-    {
-        MainViewController* home = app.home();
-        XRSegmentControl* bar = home->segmentedControl();
-        app.tapAt(bar, QPointF(bar->width() / 3.0 * (segment + 0.5), bar->height() / 2.0));
-        LibHomeController* library = home->libraryHome();
-        EXPECT_TRUE(app.waitForNoLoading());
-        app.tap(library->btnType);
-        EXPECT_TRUE(waitUntil([&] { return !library->_listLibData.isEmpty() && !library->_cmdGetTop; }, 20000));
-        EXPECT_TRUE(app.waitForNoLoading());
-        tapRow(library->baseTableView, 0);
-        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("RingListController")));
-        auto* list = qobject_cast<RingListController*>(app.topPage());
-        EXPECT_TRUE(list && waitUntil([&] { return !list->pendingRequest() && firstToneRow(list) >= 0; }, 20000));
-        EXPECT_TRUE(app.waitForNoLoading());
-        return list;
-    }
-
-    static int firstToneRow(PageBaseAlert* list)
-    {
-        for (int i = 0; i < list->_listData.size(); ++i)
-            if (const TrackInfoPtr t = list->trackAt(i); t && !t->isMenu && t->type != 1)
-                return i;
-        return -1;
-    }
-
-    // The row pressed and the button of its menu with that title.
-    void pressMenu(PageBaseAlert* list, int row, const QString& title)
-    {
-        tapRow(list->baseTableView, row);
-        ZETCellMenu* menu = list->cellMenu();
-        ASSERT_NE(menu, nullptr);
-        plat::Button* button = nullptr;
-        for (plat::Button* b : menu->findChildren<plat::Button*>())
-            if (b->isVisible() && b->title() == title)
-                button = b;
-        ASSERT_NE(button, nullptr) << title.toStdString();
-        app.tap(button);
-    }
-
     // The first visit shows the help; a tap closes it.
     void closeHelp(PageRingDIY* s)
     {
@@ -395,21 +286,14 @@ protected:
     TrackInfoPtr callToneWorkFromRingList()
     {
         start(false);
-        RingListController* list = openRingList(1);
+        RingListController* list = openRingList(CallTone);
         if (!list)
             return nullptr;
         const int row = firstToneRow(list);
         const TrackInfoPtr background = list->trackAt(row);
         pressMenu(list, row, QStringLiteral("DIY铃声制作"));
-        // The tone downloads over the network (real time); the studio opens a
-        // moment after, on the program clock.
-        EXPECT_TRUE(waitUntil(
-            [&] {
-                if (DownList::instance()->isDownload(background))
-                    app.advance(PageBaseAlert::kActionAfterDownloadMs);
-                return !list->hasActionAfterDownload();
-            },
-            30000));
+        // The tone downloads, then the studio opens.
+        EXPECT_TRUE(actedAfterDownload(list, background));
         EXPECT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
         PageRingDIY* s = studio();
         if (!s || app.topPage() != s)
@@ -442,7 +326,6 @@ protected:
         return work;
     }
 
-    AppScenario app;
     QTemporaryDir feeds;
 };
 
@@ -539,8 +422,7 @@ TEST_F(StudioScenario, ARingListToneBackgroundMakesACallRingtone)
 TEST_F(StudioScenario, AWorkMadeOverTheSmsTonesBecomesTheSmsTone)
 {
     start(false);
-    XRSegmentControl* bar = app.home()->segmentedControl();
-    app.tapAt(bar, QPointF(bar->width() / 3.0 * 2.5, bar->height() / 2.0));
+    selectSegment(SmsTone);
     ASSERT_EQ(Global::getCurrentSetupCategory(), 2);
     ASSERT_TRUE(app.waitForNoLoading());
     ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
@@ -572,7 +454,7 @@ TEST_F(StudioScenario, AWorkMadeOverTheSmsTonesBecomesTheSmsTone)
     EXPECT_EQ(preference(RingtonesManager::kSmsPrefKey), QStringLiteral("itunes:") + guid);
     EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), callTone);
     // The indexed file under that GUID holds the filed work's bytes.
-    const QVariantMap tones = plist(plat::Paths::ringtoneIndexFile()).value(QStringLiteral("Ringtones")).toMap();
+    const QVariantMap tones = test::plist(plat::Paths::ringtoneIndexFile()).value(QStringLiteral("Ringtones")).toMap();
     QString installed;
     for (auto it = tones.cbegin(); it != tones.cend(); ++it)
         if (it.value().toMap().value(QStringLiteral("GUID")).toString() == guid)
@@ -591,9 +473,8 @@ TEST_F(StudioScenario, AWorkBecomesAContactsCallRingtone)
     const TrackInfoPtr work = callToneWorkFromRingList();
     ASSERT_TRUE(work);
     ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("联系人铃声")));
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController")));
-    auto* picker = qobject_cast<ContactHomeController*>(app.topPage());
-    ASSERT_TRUE(waitUntil([&] { return !picker->isLoading(); }, 20000));
+    ContactHomeController* picker = contactPicker();
+    ASSERT_NE(picker, nullptr);
     const ABContactPtr contact = ContactData::contactsArray().value(2);
     ASSERT_TRUE(contact);
     steps::tapContact(picker, contact);
@@ -818,8 +699,7 @@ TEST_F(StudioScenario, AnActivityWorkIsNamedAndFiledWithItsMp3)
     auto* activities = app.home()->findChild<ActivityHomeController*>();
     ASSERT_NE(activities, nullptr);
     ASSERT_TRUE(waitUntil([&] { return !activities->_listData.isEmpty() && !activities->_cmdGetActList; }, 20000));
-    const QRectF row = activities->baseTableView->rectForRowAtIndexPath({0, 0});
-    app.tapAt(activities->baseTableView, QPointF(160, row.center().y() - activities->baseTableView->contentOffset().y()));
+    app.tapRow(activities->baseTableView, 0);
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
     auto* detail = qobject_cast<ActivityDetailController*>(app.topPage());
     ASSERT_TRUE(waitUntil([&] { return !detail->_listData.isEmpty(); }, 20000));

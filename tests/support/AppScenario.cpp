@@ -5,25 +5,41 @@
 #include "DeviceProfile.h"
 #include "Global.h"
 #include "MainViewController.h"
+#include "Outside.h"
 #include "PageBase.h"
 #include "PallimorAppDelegate.h"
 #include "Paths.h"
 #include "PlayUtil.h"
+#include "PushService.h"
 #include "PropertyList.h"
 #include "RootViewController.h"
 #include "Settings.h"
 #include "TestSupport.h"
 #include "UserDefaults.h"
+#include "UserInfo.h"
 #include "ui/Animation.h"
+#include "ui/Button.h"
 #include "ui/Images.h"
+#include "ui/TableView.h"
+#include "ui/TableViewCell.h"
 #include "ui/Window.h"
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointingDevice>
 #include <QTest>
+#include <QUrl>
 
 namespace test {
+
+namespace {
+
+// The push token the server's demo user with a verified number signs in with.
+const QString kVerifiedUserPushToken = QStringLiteral("0d5e7a11c3b94f28a6e0d9b7c5f3a1e24b6d8f0a2c4e6b8d0f1a3c5e7b9d1f30");
+
+} // namespace
 
 AppScenario::AppScenario()
 {
@@ -47,6 +63,17 @@ void AppScenario::setGuideSeen()
 {
     plat::UserDefaults::setValue(Global::kLastCurVersionKey, Global::version());
     plat::UserDefaults::synchronize();
+}
+
+void AppScenario::setVerifiedUser()
+{
+    setProfileValue(QStringLiteral("pushToken"), kVerifiedUserPushToken);
+    // As the program keeps the token it was given (its description, brackets off).
+    plat::UserDefaults::setValue(
+        Global::kPushTokenKey,
+        plat::PushService::description(QByteArray::fromHex(kVerifiedUserPushToken.toLatin1())).mid(1).chopped(1));
+    plat::UserDefaults::synchronize();
+    m_verifiedUser = true;
 }
 
 bool AppScenario::launch(const QVariantMap& launchOptions)
@@ -83,6 +110,28 @@ bool AppScenario::relaunch(const QVariantMap& launchOptions)
     plat::AppLifecycle::instance()->terminate();
     shutDown();
     return launch(launchOptions);
+}
+
+::testing::AssertionResult AppScenario::launchSignedIn()
+{
+    setGuideSeen();
+    if (!launch())
+        return ::testing::AssertionFailure() << "the server or the window did not come up";
+    // The push token comes at once and starts the launch's login; requests
+    // run in real time, so the program clock stands still while they are out.
+    advance(1);
+    if (!waitForCommand(QStringLiteral("login")))
+        return ::testing::AssertionFailure() << "no login was sent";
+    if (!waitUntil([] { return Global::isLogined() && Global::getUserInfo(); }, 20000))
+        return ::testing::AssertionFailure() << "the login did not sign in";
+    if (m_verifiedUser) {
+        // The carrier's information comes after the login.
+        if (!waitUntil([] { return Global::getUserInfo()->spinfo() != nullptr; }, 20000))
+            return ::testing::AssertionFailure() << "no carrier information came";
+        if (Global::getUserInfo()->istruemobile() != 1)
+            return ::testing::AssertionFailure() << "the user's number is not verified";
+    }
+    return ::testing::AssertionSuccess();
 }
 
 void AppScenario::shutDown()
@@ -135,6 +184,36 @@ QStringList AppScenario::commands() const
 int AppScenario::commandCount(const QString& command) const
 {
     return int(commands().count(command));
+}
+
+QStringList AppScenario::loggedQueries(const QString& what) const
+{
+    QStringList queries;
+    for (const QString& line : requestLog()) {
+        const QStringList columns = line.split(u'\t');
+        if (columns.size() > 3 && columns.at(2).startsWith(what))
+            queries << QUrl::fromPercentEncoding(columns.at(3).toUtf8().replace('+', ' '));
+    }
+    return queries;
+}
+
+bool AppScenario::setServerOption(const QString& name, const QString& value)
+{
+    QNetworkAccessManager net;
+    QUrl url(m_server.baseUrl() + QStringLiteral("/_test/options"));
+    url.setQuery(name + u'=' + value);
+    std::unique_ptr<QNetworkReply> reply(net.get(QNetworkRequest(url)));
+    return waitUntil([&] { return reply->isFinished(); }) && reply->error() == QNetworkReply::NoError
+           && reply->readAll() == "ok";
+}
+
+QVariantList AppScenario::outsideRecords(const QString& kind)
+{
+    QVariantList found;
+    for (const QVariant& record : plat::Outside::records())
+        if (record.toMap().value(QStringLiteral("kind")).toString() == kind)
+            found << record;
+    return found;
 }
 
 QStringList AppScenario::audioFetched() const
@@ -214,6 +293,34 @@ void AppScenario::drag(QWidget* view, const QPointF& from, const QPointF& to, in
     }
     send(QEvent::MouseButtonRelease, to, Qt::LeftButton, Qt::NoButton);
     QCoreApplication::processEvents();
+}
+
+void AppScenario::showRow(plat::TableView* table, int row)
+{
+    const QRectF shown = table->rectForRowAtIndexPath({0, row}).translated(-table->contentOffset());
+    if (shown.top() < table->contentInset().top() || shown.bottom() > table->height())
+        table->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Top, false);
+}
+
+void AppScenario::tapRow(plat::TableView* table, int row, std::optional<qreal> fromTop)
+{
+    showRow(table, row);
+    const QRectF r = table->rectForRowAtIndexPath({0, row}).translated(-table->contentOffset());
+    tapAt(table, QPointF(150, fromTop ? r.top() + *fromTop : r.center().y()));
+}
+
+::testing::AssertionResult AppScenario::swipeDelete(plat::TableView* table, int row)
+{
+    showRow(table, row);
+    const qreal y = (table->rectForRowAtIndexPath({0, row}).center() - table->contentOffset()).y();
+    drag(table, QPointF(280, y), QPointF(80, y), 200, 10);
+    plat::TableViewCell* cell = table->cellForRowAtIndexPath({0, row});
+    if (!cell)
+        return ::testing::AssertionFailure() << "no cell for row " << row;
+    if (!cell->deleteButton() || !cell->deleteButton()->isVisible())
+        return ::testing::AssertionFailure() << "the swipe showed no delete button on row " << row;
+    tap(cell->deleteButton());
+    return ::testing::AssertionSuccess();
 }
 
 QString AppScenario::programPath()

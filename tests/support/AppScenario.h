@@ -6,13 +6,16 @@
 #include <QPointF>
 #include <QStringList>
 #include <QVariantMap>
+#include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 class MainViewController;
 class PallimorAppDelegate;
 class RootViewController;
 class QWidget;
 namespace plat {
+class TableView;
 class ViewController;
 class Window;
 } // namespace plat
@@ -51,6 +54,10 @@ public:
     void setGuideSeen();
     // Before launch: options for the server's command line (fault switches).
     void setServerArgs(const QStringList& args) { m_serverArgs = args; }
+    // Before launch: the device registered for push on an earlier run as the
+    // server's demo user with a verified number (ring-back tone and DIY
+    // functions open, library limit 10): the first login carries its token.
+    void setVerifiedUser();
     // Starts the server (once) and the program with the launch options, as a
     // fresh process would (caches forgotten, files kept); the window is shown.
     // False when the server or the window did not come up.
@@ -60,6 +67,10 @@ public:
     bool relaunch(const QVariantMap& launchOptions = {});
     // Ends the program without the terminate entry (a crash or a kill).
     void shutDown();
+    // Launches on the home page (the guide seen) and waits until the launch's
+    // login has signed in; the verified user also until the carrier's
+    // information came. Loading notices may still show.
+    ::testing::AssertionResult launchSignedIn();
 
     PallimorAppDelegate* delegate() const { return m_delegate.get(); }
     RootViewController* hub() const;
@@ -76,6 +87,15 @@ public:
     QStringList requestLog() const;
     QStringList commands() const;
     int commandCount(const QString& command) const;
+    // The query of each logged request whose command or path starts with
+    // `what`, decoded, in order.
+    QStringList loggedQueries(const QString& what) const;
+    // Changes one of the server's faults while it runs (it was started with
+    // --test-control).
+    bool setServerOption(const QString& name, const QString& value);
+    // What the program handed to the outside so far of one kind (an SMS, an
+    // address opened ...), in order.
+    static QVariantList outsideRecords(const QString& kind);
     // The audio files the server has served, in order.
     QStringList audioFetched() const;
     // Spins the event loop until the command was logged `count` times.
@@ -92,6 +112,13 @@ public:
     // A drag from `from` to `to` (view coordinates) lasting `ms` milliseconds
     // in `steps` moves, with event time stamps spaced to match.
     void drag(QWidget* view, const QPointF& from, const QPointF& to, int ms, int steps = 10);
+    // A tap on a row of the table's first section, at its middle or
+    // `fromTop` below its top (the head of a row that expands). A row not
+    // wholly in view is scrolled to the top first; one in view is tapped
+    // where it is (a top panel may lie over the list's top).
+    void tapRow(plat::TableView* table, int row, std::optional<qreal> fromTop = std::nullopt);
+    // A finger swipes the row to the left and taps the delete button it shows.
+    ::testing::AssertionResult swipeDelete(plat::TableView* table, int row);
 
     // The built ringclient program (for runs as a separate process).
     static QString programPath();
@@ -100,6 +127,8 @@ public:
     bool prepareProgramRun();
 
 private:
+    // Scrolls a row not wholly in view to the top.
+    static void showRow(plat::TableView* table, int row);
     bool startServer();
 
     TempHome m_home;
@@ -109,6 +138,7 @@ private:
     QStringList m_serverArgs;
     std::unique_ptr<PallimorAppDelegate> m_delegate;
     bool m_serverStarted = false;
+    bool m_verifiedUser = false;
     quint64 m_eventTime = 0;
 };
 

@@ -10,21 +10,18 @@
 #include "Global.h"
 #include "NotificationViewController.h"
 #include "SetCrbtInfo.h"
-#include "PageRegistry.h"
 #include "RenderToPng.h"
 #include "RootViewController.h"
+#include "ScenarioFixture.h"
 #include "TestSupport.h"
 #include "UCColorRingRemoteCell.h"
 #include "UserInfo.h"
 
-#include "PushService.h"
 #include "UserDefaults.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
-#include "ui/TableView.h"
 #include "ui/Window.h"
 
-#include <QUrl>
 #include <gtest/gtest.h>
 
 using test::AppScenario;
@@ -32,33 +29,15 @@ using test::waitUntil;
 
 namespace {
 
-const QString kVerifiedUserPushToken = QStringLiteral("0d5e7a11c3b94f28a6e0d9b7c5f3a1e24b6d8f0a2c4e6b8d0f1a3c5e7b9d1f30");
-
-class SetAfterDeleteScenario : public ::testing::Test
+class SetAfterDeleteScenario : public test::ScenarioFixture
 {
 protected:
-    void TearDown() override
-    {
-        app.shutDown();
-        PageRegistry::reset();
-    }
-
     // The verified user, whose carrier library (ten tones for this carrier)
     // is full; the program signed in with the list fetched.
     void start()
     {
-        app.setProfileValue(QStringLiteral("pushToken"), kVerifiedUserPushToken);
-        plat::UserDefaults::setValue(Global::kPushTokenKey,
-                                     plat::PushService::description(QByteArray::fromHex(kVerifiedUserPushToken.toLatin1()))
-                                         .mid(1)
-                                         .chopped(1));
-        plat::UserDefaults::synchronize();
-        app.setGuideSeen();
-        ASSERT_TRUE(app.launch());
-        app.advance(1); // the push token arrives and starts the launch's login
-        ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
-        ASSERT_TRUE(waitUntil([] { return Global::isLogined() && Global::getUserInfo()
-                                       && Global::getUserInfo()->spinfo(); }, 20000));
+        app.setVerifiedUser();
+        ASSERT_TRUE(app.launchSignedIn());
         ASSERT_TRUE(app.waitForNoLoading());
 
         test::ServerClient client(app.server());
@@ -91,11 +70,9 @@ protected:
         tone->sourcetype = 2;
         tone->diystate = 2;
         app.hub()->gotoContactView(tone);
-        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController")));
-        auto* picker = qobject_cast<ContactHomeController*>(app.topPage());
+        ContactHomeController* picker = contactPicker();
         if (!picker)
             return nullptr;
-        EXPECT_TRUE(waitUntil([&] { return !picker->isLoading(); }, 20000));
         contact = ContactData::contactsArray().value(0);
         steps::tapContact(picker, contact);
         app.tap(picker->btnDone);
@@ -111,27 +88,12 @@ protected:
     // A finger taps the row, which expands with its strip; the cell.
     UCColorRingRemoteCell* expandRow(CRBTSettingAfterDeletedController* page, int row)
     {
-        plat::TableView* table = page->baseTableView;
-        table->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Top, false);
-        const QRectF r = table->rectForRowAtIndexPath({0, row});
-        app.tapAt(table, QPointF(150, r.top() + 12 - table->contentOffset().y()));
-        auto* cell = dynamic_cast<UCColorRingRemoteCell*>(table->cellForRowAtIndexPath({0, row}));
+        app.tapRow(page->baseTableView, row, 12);
+        auto* cell = dynamic_cast<UCColorRingRemoteCell*>(page->baseTableView->cellForRowAtIndexPath({0, row}));
         EXPECT_TRUE(cell && !cell->viewFuncFriend->isHidden()) << row;
         return cell && !cell->viewFuncFriend->isHidden() ? cell : nullptr;
     }
 
-    QStringList logged(const QString& command)
-    {
-        QStringList lines;
-        for (const QString& line : app.requestLog()) {
-            const QStringList fields = line.split(QLatin1Char('\t'));
-            if (fields.size() > 3 && fields.at(2) == command)
-                lines << QUrl::fromPercentEncoding(fields.at(3).toUtf8().replace('+', ' '));
-        }
-        return lines;
-    }
-
-    AppScenario app;
     ABContactPtr contact;
 };
 
@@ -165,7 +127,7 @@ TEST_F(SetAfterDeleteScenario, TheChosenToneIsDeletedFirstThenThePendingToneIsSe
         app.advance(100);
         return app.commandCount(QStringLiteral("del_crbt_setting")) == 1;
     }, 30000));
-    const QString deletion = logged(QStringLiteral("del_crbt_setting")).value(0);
+    const QString deletion = app.loggedQueries(QStringLiteral("del_crbt_setting")).value(0);
     EXPECT_TRUE(deletion.contains(QStringLiteral("ringid=%1").arg(chosen->trkID))) << deletion.toStdString();
     EXPECT_TRUE(deletion.contains(QStringLiteral("caller=-2"))) << deletion.toStdString();
 
@@ -175,7 +137,7 @@ TEST_F(SetAfterDeleteScenario, TheChosenToneIsDeletedFirstThenThePendingToneIsSe
         return app.commandCount(QStringLiteral("set_user_crbt")) == setsBefore + 1;
     }, 30000));
     EXPECT_EQ(page->phase(), 1);
-    const QString setting = logged(QStringLiteral("set_user_crbt")).last();
+    const QString setting = app.loggedQueries(QStringLiteral("set_user_crbt")).last();
     EXPECT_TRUE(setting.contains(QStringLiteral("ringid=1011"))) << setting.toStdString();
     const QString callers = ContactData::getAllPhoneNumberWithContacts({contact}).value(ContactData::kCallerKey).toString();
     EXPECT_TRUE(setting.contains(QStringLiteral("caller=") + callers)) << setting.toStdString();

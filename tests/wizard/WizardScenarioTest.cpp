@@ -4,27 +4,20 @@
 #include "AppScenario.h"
 #include "Dialogs.h"
 #include "Global.h"
-#include "LibHomeController.h"
-#include "MainViewController.h"
 #include "NormAlertView.h"
 #include "PageBase.h"
-#include "PageRegistry.h"
 #include "RenderToPng.h"
 #include "RingListController.h"
 #include "RootViewController.h"
+#include "ScenarioFixture.h"
 #include "SetAsActions.h"
 #include "TestSupport.h"
 #include "UserInfo.h"
-#include "XRSegmentControl.h"
-#include "ZETCellMenu.h"
 
-#include "Outside.h"
-#include "PushService.h"
 #include "UserDefaults.h"
 #include "setUtil.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
-#include "ui/TableView.h"
 #include "ui/TextField.h"
 #include "ui/Window.h"
 
@@ -32,10 +25,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
 #include <QRegularExpression>
-#include <QUrl>
 #include <gtest/gtest.h>
 
 using test::alertSays;
@@ -45,16 +35,12 @@ using test::waitUntil;
 
 namespace {
 
-// The server's demo user with a verified number signs in with this push token.
-const QString kVerifiedUserPushToken = QStringLiteral("0d5e7a11c3b94f28a6e0d9b7c5f3a1e24b6d8f0a2c4e6b8d0f1a3c5e7b9d1f30");
-
-class WizardScenario : public ::testing::Test
+class WizardScenario : public test::ScenarioFixture
 {
 protected:
     void TearDown() override
     {
-        app.shutDown();
-        PageRegistry::reset();
+        ScenarioFixture::TearDown();
         PaymentController::resetForTesting();
     }
 
@@ -65,74 +51,23 @@ protected:
     {
         app.setServerArgs(QStringList{QStringLiteral("--test-control"), QStringLiteral("--services-closed")}
                                + carrierSteps);
-        app.setProfileValue(QStringLiteral("pushToken"), kVerifiedUserPushToken);
-        plat::UserDefaults::setValue(Global::kPushTokenKey,
-                                     plat::PushService::description(QByteArray::fromHex(kVerifiedUserPushToken.toLatin1()))
-                                         .mid(1)
-                                         .chopped(1));
+        app.setVerifiedUser();
         // No background tracks are cached: their downloads' loading notice
         // would cover the wizard's own notices at any moment.
         plat::UserDefaults::setValue(setUtil::kAutoCacheSongKey, false);
         plat::UserDefaults::synchronize();
-        app.setGuideSeen();
-        ASSERT_TRUE(app.launch());
-        app.advance(1); // the push token arrives and starts the launch's login
-        ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
-        ASSERT_TRUE(waitUntil([] { return Global::isLogined() && Global::getUserInfo()
-                                       && Global::getUserInfo()->spinfo(); }, 20000));
-        ASSERT_EQ(Global::getUserInfo()->istruemobile(), 1);
+        ASSERT_TRUE(app.launchSignedIn());
         ASSERT_FALSE(Global::getUserInfo()->iscrbt());
         ASSERT_TRUE(app.waitForNoLoading());
-    }
-
-    bool serverOption(const QString& name, const QString& value)
-    {
-        QNetworkAccessManager net;
-        QUrl url(app.server().baseUrl() + QStringLiteral("/_test/options"));
-        url.setQuery(name + u'=' + value);
-        std::unique_ptr<QNetworkReply> reply(net.get(QNetworkRequest(url)));
-        return waitUntil([&] { return reply->isFinished(); }) && reply->error() == QNetworkReply::NoError;
-    }
-
-    void tapRow(plat::TableView* table, int row)
-    {
-        table->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Top, false);
-        const QRectF r = table->rectForRowAtIndexPath({0, row});
-        app.tapAt(table, QPointF(150, (r.center() - table->contentOffset()).y()));
     }
 
     // From the ring-back tone segment: the first category's first tone, set
     // as the default ring-back tone; the carrier's gate opens the wizard.
     PaymentController* openWizardFromRingList()
     {
-        MainViewController* home = app.home();
-        XRSegmentControl* bar = home->segmentedControl();
-        app.tapAt(bar, QPointF(bar->width() / 6.0, bar->height() / 2.0));
-        LibHomeController* library = home->libraryHome();
-        EXPECT_TRUE(app.waitForNoLoading());
-        app.tap(library->btnType);
-        EXPECT_TRUE(waitUntil([&] { return !library->_listLibData.isEmpty() && !library->_cmdGetTop; }, 20000));
-        EXPECT_TRUE(app.waitForNoLoading());
-        tapRow(library->baseTableView, 0);
-        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("RingListController")));
-        auto* list = qobject_cast<RingListController*>(app.topPage());
-        if (!list)
+        RingListController* list = openRingList(RingBack);
+        if (!list || !pressMenu(list, firstToneRow(list), QStringLiteral("设为默认彩铃")))
             return nullptr;
-        int row = -1;
-        EXPECT_TRUE(waitUntil([&] {
-            for (int i = 0; row < 0 && i < list->_listData.size(); ++i)
-                if (const TrackInfoPtr t = list->trackAt(i); t && !t->isMenu && t->type != 1)
-                    row = i;
-            return !list->pendingRequest() && row >= 0;
-        }, 20000));
-        EXPECT_TRUE(app.waitForNoLoading());
-        tapRow(list->baseTableView, row);
-        ZETCellMenu* menu = list->cellMenu();
-        if (!menu)
-            return nullptr;
-        for (plat::Button* b : menu->findChildren<plat::Button*>())
-            if (b->isVisible() && b->title() == QStringLiteral("设为默认彩铃"))
-                app.tap(b);
         NormAlertView* confirm = topAlert();
         EXPECT_TRUE(confirm && confirm->tag() == SetAsActions::kTagDefault);
         if (!confirm)
@@ -151,27 +86,6 @@ protected:
         });
     }
 
-    // The decoded arguments of the server's log lines of one command.
-    QStringList logged(const QString& command)
-    {
-        QStringList lines;
-        for (const QString& line : app.requestLog()) {
-            const QStringList fields = line.split(QLatin1Char('\t'));
-            if (fields.size() > 3 && fields.at(2) == command)
-                lines << QUrl::fromPercentEncoding(fields.at(3).toUtf8().replace('+', ' '));
-        }
-        return lines;
-    }
-
-    static QVariantList outside(const QString& kind)
-    {
-        QVariantList found;
-        for (const QVariant& r : plat::Outside::records())
-            if (r.toMap().value(QStringLiteral("kind")).toString() == kind)
-                found << r;
-        return found;
-    }
-
     // The closing of the wizard and the caller's setting 0.5 s after it, once.
     void expectResumedOnce(PaymentController* wizard)
     {
@@ -187,8 +101,6 @@ protected:
         EXPECT_FALSE(wizard->_target.isValid());
         EXPECT_NE(app.topPage(), wizard);
     }
-
-    AppScenario app;
 };
 
 TEST_F(WizardScenario, TheServerOpensTheFunctionTheStatePollSeesItAndTheSettingResumesOnce)
@@ -206,7 +118,7 @@ TEST_F(WizardScenario, TheServerOpensTheFunctionTheStatePollSeesItAndTheSettingR
     app.tap(wizard->btnAgreement);
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("open_crbt")));
     EXPECT_TRUE(toastSays(QStringLiteral("彩铃开通请求已发送成功")));
-    const QString sent = logged(QStringLiteral("open_crbt")).value(0);
+    const QString sent = app.loggedQueries(QStringLiteral("open_crbt")).value(0);
     EXPECT_TRUE(sent.contains(QStringLiteral("type=1"))) << sent.toStdString();
     EXPECT_TRUE(sent.contains(QStringLiteral("version=3"))) << sent.toStdString();
     EXPECT_EQ(wizard->btnAgreement->title(), QStringLiteral("重新开通（60秒）"));
@@ -228,7 +140,7 @@ TEST_F(WizardScenario, TheServerOpensTheFunctionTheStatePollSeesItAndTheSettingR
     EXPECT_EQ(app.topPage(), wizard);
 
     // The carrier finishes; the next poll sees it.
-    ASSERT_TRUE(serverOption(QStringLiteral("carrier-delay"), QStringLiteral("0")));
+    ASSERT_TRUE(app.setServerOption(QStringLiteral("carrier-delay"), QStringLiteral("0")));
     app.advance(20000);
     ASSERT_TRUE(waitUntil([] { return Global::getUserInfo()->iscrbt(); }, 20000));
     EXPECT_TRUE(alertSays(QStringLiteral("彩铃功能已开通成功，请点击下一步")));
@@ -266,8 +178,8 @@ TEST_P(WizardRoute, EndsOutsideTheProgramOrInTheCarriersText)
     } else {
         EXPECT_EQ(wizard->btnAgreement->title(), c.button);
         app.tap(wizard->btnAgreement);
-        ASSERT_TRUE(waitUntil([&] { return !outside(c.kind).isEmpty(); }));
-        const QVariantMap record = outside(c.kind).last().toMap();
+        ASSERT_TRUE(waitUntil([&] { return !AppScenario::outsideRecords(c.kind).isEmpty(); }));
+        const QVariantMap record = AppScenario::outsideRecords(c.kind).last().toMap();
         for (auto it = c.what.cbegin(); it != c.what.cend(); ++it)
             EXPECT_EQ(record.value(it.key()), it.value()) << it.key().toStdString();
     }
@@ -301,7 +213,7 @@ TEST_F(WizardScenario, TheSmsConfirmationRouteOpensOnceTheCarrierHasIt)
     EXPECT_EQ(wizard->btnAgreement->title(), QStringLiteral("回复短信验证"));
     app.tap(wizard->btnAgreement);
     EXPECT_TRUE(toastSays(QStringLiteral("处理成功，请等待确认短信")));
-    EXPECT_EQ(logged(QStringLiteral("open_crbt")).size(), 1);
+    EXPECT_EQ(app.loggedQueries(QStringLiteral("open_crbt")).size(), 1);
     app.tap(wizard->btnRight);
     expectResumedOnce(wizard);
 }
@@ -405,7 +317,7 @@ TEST_F(WizardScenario, EveryAnswerToAnOpeningRequestIsShownAndActedOn)
     int sent = 0;
     for (const Case& c : refused) {
         SCOPED_TRACE(c.res);
-        ASSERT_TRUE(serverOption(QStringLiteral("open-result"), QString::number(c.res)));
+        ASSERT_TRUE(app.setServerOption(QStringLiteral("open-result"), QString::number(c.res)));
         // The last case's toast hides on its own after 2 s.
         app.advance(2000);
         ASSERT_TRUE(app.waitForNoLoading());
@@ -449,7 +361,7 @@ TEST_F(WizardScenario, EveryAnswerToAnOpeningRequestIsShownAndActedOn)
     }
 
     // Accepted: the key "3" is set, the countdown and the poll start.
-    ASSERT_TRUE(serverOption(QStringLiteral("open-result"), QStringLiteral("1")));
+    ASSERT_TRUE(app.setServerOption(QStringLiteral("open-result"), QStringLiteral("1")));
     app.tap(wizard->btnAgreement);
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("open_crbt"), ++sent));
     EXPECT_TRUE(toastSays(QStringLiteral("彩铃开通请求已发送成功")));
