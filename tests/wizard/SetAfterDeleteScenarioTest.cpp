@@ -4,6 +4,7 @@
 #include "CRBTSettingAfterDeletedController.h"
 
 #include "AppScenario.h"
+#include "CMDHelper.h"
 #include "CRBTManager.h"
 #include "ContactData.h"
 #include "ContactHomeController.h"
@@ -32,6 +33,17 @@ namespace {
 class SetAfterDeleteScenario : public test::ScenarioFixture
 {
 protected:
+    // The waits below move the program clock in 100 ms steps as fast as the
+    // event loop spins, while each request takes real time: on a loaded
+    // machine that alone ran out a request's idle time-out.
+    void SetUp() override { CMDHelper::setIdleTimeoutMs(24 * 3600 * 1000); }
+    void TearDown() override
+    {
+        ScenarioFixture::TearDown();
+        CMDHelper::setIdleTimeoutMs(savedIdleTimeoutMs);
+    }
+    const int savedIdleTimeoutMs = CMDHelper::idleTimeoutMs();
+
     // The verified user, whose carrier library (ten tones for this carrier)
     // is full; the program signed in with the list fetched.
     void start()
