@@ -122,6 +122,9 @@ function start() {
     var list = (params.get('post') || '').split(',').filter(function (x) { return x; });
     list.forEach(function (name) { jsBridge.postNotification(name, infos[name]); });
     report('bridge=' + (params.get('own') ? 'own' : 'program') + '&posted=' + list.join(','));
+    // Moving on after the last post: none of them is still under way then.
+    if (params.get('leave'))
+        setTimeout(function () { location.href = '/webapp/second.html'; }, 50 * (list.length + 1));
 }
 var waiting = setInterval(function () {
     if (typeof window.jsBridge == 'object') { clearInterval(waiting); start(); }

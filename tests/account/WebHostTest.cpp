@@ -120,6 +120,8 @@ TEST_F(WebHost, TheServersPageAsksForTheStudioAShareAndTheToolbarAndTheProgramDo
     EXPECT_TRUE(studioAsked());
     ASSERT_TRUE(waitUntil([&] { return host->_footerView->isHidden(); }, kPageMs));
     EXPECT_EQ(host->mainWebView->height(), fullHeight + 44);
+    EXPECT_TRUE(waitUntil([&] { return host->_btnRefresh->isEnabled(); }, kPageMs))
+        << "a message from the page is no load: the page can be refreshed";
 
     ASSERT_TRUE(tapSheet(ZetWebViewController::kShareToMoments));
     ASSERT_EQ(wechatSends().size(), 1);
@@ -157,10 +159,16 @@ TEST_F(WebHost, APageOfAnotherOriginIsIgnored)
     ASSERT_TRUE(other.start());
     Global::SetTmpArgs(QString());
     const int logins = app.commandCount(QStringLiteral("login"));
-    // A page elsewhere that brings a bridge of its own and posts everything.
-    ZetWebViewController* host = open(other.baseUrl() + QStringLiteral("/webapp/bridge.html?own=1&post=reLogin,openDiy,share,hideToolbar"));
+    // A page elsewhere that brings a bridge of its own, posts everything and
+    // moves on: a navigation the page starts itself would cancel a load the
+    // program started before it.
+    ZetWebViewController* host =
+        open(other.baseUrl() + QStringLiteral("/webapp/bridge.html?own=1&leave=1&post=reLogin,openDiy,share,hideToolbar"));
     ASSERT_NE(host, nullptr);
     ASSERT_TRUE(waitUntil([&] { return reported(other.requestLog(), QStringLiteral("bridge"), QStringLiteral("own")); }, kPageMs));
+    ASSERT_TRUE(waitUntil([&] {
+        return host->mainWebView->currentUrl().path() == QLatin1String("/webapp/second.html") && !host->mainWebView->isLoading();
+    }, kPageMs));
     // A trusted page afterwards: once its message is handled, anything the
     // foreign page caused would have been handled before it.
     host->mainWebView->loadUrl(QUrl(page(QStringLiteral("post=hideToolbar"))));

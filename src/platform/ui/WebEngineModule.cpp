@@ -29,6 +29,14 @@ void prepareEngine()
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
 }
 
+// The schemes a page is loaded from. Any other address is never loaded.
+bool isPageScheme(const QUrl& url)
+{
+    static const QStringList pageSchemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("about"),
+                                         QStringLiteral("data"), QStringLiteral("blob")};
+    return pageSchemes.contains(url.scheme().toLower());
+}
+
 // A page that asks its engine before a frame navigates.
 class GuardedPage : public QWebEnginePage
 {
@@ -42,9 +50,7 @@ protected:
             return false;
         // Any other scheme would be handed to the desktop: a page never opens
         // an outside application.
-        static const QStringList pageSchemes{QStringLiteral("http"), QStringLiteral("https"), QStringLiteral("about"),
-                                             QStringLiteral("data"), QStringLiteral("blob")};
-        if (!pageSchemes.contains(url.scheme().toLower()))
+        if (!isPageScheme(url))
             return false;
         return QWebEnginePage::acceptNavigationRequest(url, type, isMainFrame);
     }
@@ -66,6 +72,10 @@ public:
         // navigation filter too, also without a tap.
         page_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
         QObject::connect(page_, &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
+            // The engine starts and stops an address of another scheme (a
+            // page's script bridge) like a load; it is refused, so no load.
+            if (!isPageScheme(info.url()))
+                return;
             if (info.status() == QWebEngineLoadingInfo::LoadStartedStatus) {
                 if (loadStarted)
                     loadStarted();
