@@ -44,13 +44,13 @@ QVariantMap MsgInfo::toJson() const
         {QStringLiteral("btype"), mBtype},
     };
     // A text that has no value is left out.
-    const auto text = [&dict](const char* key, const QString& value) {
+    const auto text = [&dict](const QString& key, const QString& value) {
         if (!value.isNull())
-            dict.insert(QString::fromLatin1(key), value);
+            dict.insert(key, value);
     };
-    text("title", mTitle);
-    text("content", mContent);
-    text("address", mUrl);
+    text(QStringLiteral("title"), mTitle);
+    text(QStringLiteral("content"), mContent);
+    text(QStringLiteral("address"), mUrl);
     return dict;
 }
 

@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "XmlPlistReader.h"
+#include "XmlPlistWriter.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -478,6 +479,15 @@ QVariant PropertyList::fromDataWithLibplist(const QByteArray& bytes)
 }
 
 QByteArray PropertyList::toData(const QVariant& value, Format format)
+{
+    // Large stores are saved often; libplist writes what this leaves.
+    if (format == Format::Xml)
+        if (QByteArray bytes = XmlPlistWriter::write(value); !bytes.isEmpty())
+            return bytes;
+    return toDataWithLibplist(value, format);
+}
+
+QByteArray PropertyList::toDataWithLibplist(const QVariant& value, Format format)
 {
     plist_t root = toNode(value);
     if (!root)

@@ -21,6 +21,8 @@ public:
     // XML form: what fromData must always equal.
     static QVariant fromDataWithLibplist(const QByteArray& bytes);
     static QByteArray toData(const QVariant& value, Format format = Format::Xml);
+    // The same through libplist alone: what toData must always equal.
+    static QByteArray toDataWithLibplist(const QVariant& value, Format format);
 
     // Reads a file in either form; invalid when missing or unreadable.
     static QVariant readFile(const QString& path);

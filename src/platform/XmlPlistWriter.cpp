@@ -1,0 +1,160 @@
+#include "XmlPlistWriter.h"
+
+#include <QStringEncoder>
+
+#include <algorithm>
+#include <cmath>
+
+namespace plat {
+
+namespace {
+
+class Writer
+{
+public:
+    QByteArray out;
+    QStringEncoder encoder{QStringEncoder::Utf8};
+
+    // False when the value holds a kind it leaves to libplist.
+    bool value(const QVariant& v, int depth)
+    {
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            indent(depth);
+            out += v.toBool() ? "<true/>\n" : "<false/>\n";
+            return true;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            indent(depth);
+            out += "<integer>";
+            out += QByteArray::number(v.toLongLong());
+            out += "</integer>\n";
+            return true;
+        case QMetaType::Double:
+        case QMetaType::Float: {
+            const double d = v.toDouble();
+            if (!std::isfinite(d))
+                return false;
+            indent(depth);
+            out += "<real>";
+            out += d == 0 ? QByteArray("0.0") : QByteArray::number(d, 'g', 17);
+            out += "</real>\n";
+            return true;
+        }
+        case QMetaType::QString:
+            indent(depth);
+            out += "<string>";
+            if (!escaped(v.toString()))
+                return false;
+            out += "</string>\n";
+            return true;
+        case QMetaType::QVariantMap:
+            return dict(v.toMap(), depth);
+        case QMetaType::QVariantList:
+        case QMetaType::QStringList:
+            return array(v.toList(), depth);
+        default:
+            return false;
+        }
+    }
+
+private:
+    // Null and invalid values are left out, as libplist never sees them.
+    static bool skipped(const QVariant& v) { return !v.isValid() || v.typeId() == QMetaType::Nullptr; }
+
+    void indent(int depth) { out.append(depth, '\t'); }
+
+    bool escaped(const QString& text)
+    {
+        if (text.contains(QChar(0)))
+            return false;
+        // Encoded straight onto the end; the rare text with a character to
+        // escape is encoded once more, with its entities.
+        const qsizetype at = out.size();
+        out.resize(at + encoder.requiredSpace(text.size()));
+        char* const end = encoder.appendToBuffer(out.data() + at, text);
+        out.truncate(end - out.constData());
+        const char* p = out.constData() + at;
+        if (std::find_if(p, out.constData() + out.size(), [](char c) { return c == '&' || c == '<' || c == '>'; })
+            == out.constData() + out.size())
+            return true;
+        const QByteArray utf8 = out.mid(at);
+        out.truncate(at);
+        for (const char c : utf8) {
+            if (c == '&')
+                out += "&amp;";
+            else if (c == '<')
+                out += "&lt;";
+            else if (c == '>')
+                out += "&gt;";
+            else
+                out += c;
+        }
+        return true;
+    }
+
+    bool dict(const QVariantMap& map, int depth)
+    {
+        bool open = false;
+        for (auto it = map.cbegin(); it != map.cend(); ++it) {
+            if (skipped(it.value()))
+                continue;
+            if (!open) {
+                indent(depth);
+                out += "<dict>\n";
+                open = true;
+            }
+            indent(depth + 1);
+            out += "<key>";
+            if (!escaped(it.key()))
+                return false;
+            out += "</key>\n";
+            if (!value(it.value(), depth + 1))
+                return false;
+        }
+        indent(depth);
+        out += open ? "</dict>\n" : "<dict/>\n";
+        return true;
+    }
+
+    bool array(const QVariantList& list, int depth)
+    {
+        bool open = false;
+        for (const QVariant& item : list) {
+            if (skipped(item))
+                continue;
+            if (!open) {
+                indent(depth);
+                out += "<array>\n";
+                open = true;
+            }
+            if (!value(item, depth + 1))
+                return false;
+        }
+        indent(depth);
+        out += open ? "</array>\n" : "<array/>\n";
+        return true;
+    }
+};
+
+} // namespace
+
+QByteArray XmlPlistWriter::write(const QVariant& value)
+{
+    Writer writer;
+    writer.out.reserve(4096);
+    writer.out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                  "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                  "<plist version=\"1.0\">\n";
+    if (!writer.value(value, 0))
+        return {};
+    writer.out += "</plist>\n";
+    return writer.out;
+}
+
+} // namespace plat

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QByteArray>
+#include <QVariant>
+
+namespace plat {
+
+// One pass from QVariant to the XML property-list form, byte for byte what
+// libplist writes for the same value: large stores are saved often. It takes
+// dictionaries, arrays, strings, booleans, integers and finite reals; for
+// anything else (data, dates, other types, text holding NUL) it gives up and
+// the caller writes the value with libplist.
+class XmlPlistWriter
+{
+public:
+    // The document, or an empty array when it gives up or there is no value.
+    static QByteArray write(const QVariant& value);
+};
+
+} // namespace plat
