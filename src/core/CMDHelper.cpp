@@ -326,6 +326,16 @@ void CMDHelper::send(Method method, const QString& addressOrBody)
 
 void CMDHelper::startConnection(const QNetworkRequest& request, const QByteArray& verb, const QByteArray& body)
 {
+    // The launch's requests go out once its first frame is on the screen:
+    // their answers, handled before it, made it come later.
+    plat::MainThread::afterFirstFrame(this, [this, request, verb, body] {
+        if (!m_cancelled && !m_answered)
+            connectNow(request, verb, body);
+    });
+}
+
+void CMDHelper::connectNow(const QNetworkRequest& request, const QByteArray& verb, const QByteArray& body)
+{
     QNetworkRequest req(request);
     qCDebug(lcCmd).noquote() << verb << req.url().adjusted(QUrl::RemoveQuery).toString() << m_myCmd;
 

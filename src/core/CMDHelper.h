@@ -94,6 +94,7 @@ private:
     void HTTP_GET(const QString& address);
     void send(Method method, const QString& addressOrBody);
     void startConnection(const QNetworkRequest& request, const QByteArray& verb, const QByteArray& body);
+    void connectNow(const QNetworkRequest& request, const QByteArray& verb, const QByteArray& body);
     void onMetaData();
     void onBytes();
     void onIdleTimeout();

@@ -176,6 +176,8 @@ void PallimorAppDelegate::registerPages()
 
 bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVariantMap& launchOptions)
 {
+    // The server's first answers come after the first frame, not before it.
+    plat::MainThread::holdUntilFirstFrame();
     registerPages();
     // Step 11 reads the stored advertisement pictures' headers: the image
     // plugins' folder is read on a worker meanwhile.

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimer>
 
 namespace plat {
 
@@ -85,6 +86,48 @@ void MainThread::cancelAll(QObject* receiver)
         call->stop();
         call->deleteLater();
     }
+}
+
+namespace {
+
+constexpr int kFirstFrameHoldMs = 1000;
+bool holding = false;
+bool frameShown = false;
+QList<std::pair<QPointer<QObject>, std::function<void()>>> heldCalls;
+
+void releaseHeldCalls()
+{
+    holding = false;
+    const auto calls = std::exchange(heldCalls, {});
+    for (const auto& [receiver, fn] : calls)
+        if (receiver)
+            fn();
+}
+
+} // namespace
+
+void MainThread::holdUntilFirstFrame()
+{
+    if (frameShown || holding)
+        return;
+    holding = true;
+    QTimer::singleShot(kFirstFrameHoldMs, qApp, [] {
+        if (holding)
+            releaseHeldCalls();
+    });
+}
+
+void MainThread::afterFirstFrame(QObject* receiver, std::function<void()> fn)
+{
+    if (!holding || !isMainThread())
+        return fn();
+    heldCalls.append({QPointer<QObject>(receiver), std::move(fn)});
+}
+
+void MainThread::firstFrameShown()
+{
+    frameShown = true;
+    releaseHeldCalls();
 }
 
 } // namespace plat

@@ -38,6 +38,16 @@ public:
     static DelayedCall callEvery(QObject* receiver, int ms, std::function<void()> fn);
     // Cancels every pending delayed or repeating call of the receiver.
     static void cancelAll(QObject* receiver);
+
+    // Work that would compete with the launch's first frame waits for it.
+    // From holdUntilFirstFrame() until the window reports its first frame
+    // (a second at most, should the window system never show it),
+    // afterFirstFrame() keeps the main thread's calls and then makes them in
+    // order; otherwise it makes them at once. A call whose receiver is gone
+    // by then is dropped.
+    static void holdUntilFirstFrame();
+    static void afterFirstFrame(QObject* receiver, std::function<void()> fn);
+    static void firstFrameShown();
 };
 
 } // namespace plat

@@ -202,6 +202,45 @@ TEST(MainThread, CancelAllAndPostFromWorker)
     EXPECT_EQ(ran, 1);
 }
 
+// One test: the first frame is shown once in a program's life.
+TEST(MainThread, CallsHeldForTheFirstFrameRunInOrderOnceItIsShownOrAfterTheBound)
+{
+    QStringList ran;
+    QObject receiver;
+    plat::MainThread::afterFirstFrame(&receiver, [&] { ran << QStringLiteral("not held"); });
+    EXPECT_EQ(ran, QStringList{QStringLiteral("not held")});
+
+    // A window the window system never shows holds the calls a second at most.
+    ran.clear();
+    plat::MainThread::holdUntilFirstFrame();
+    plat::MainThread::afterFirstFrame(&receiver, [&] { ran << QStringLiteral("bounded"); });
+    QThread* worker = QThread::create([&] {
+        plat::MainThread::afterFirstFrame(&receiver, [&] { ran << QStringLiteral("worker"); });
+    });
+    worker->start();
+    worker->wait();
+    delete worker;
+    EXPECT_EQ(ran, QStringList{QStringLiteral("worker")}) << "only the main thread's calls are held";
+    EXPECT_TRUE(test::waitUntil([&] { return ran.size() == 2; }, 10000));
+    EXPECT_EQ(ran.last(), QStringLiteral("bounded"));
+
+    ran.clear();
+    plat::MainThread::holdUntilFirstFrame();
+    auto* gone = new QObject;
+    plat::MainThread::afterFirstFrame(&receiver, [&] { ran << QStringLiteral("first"); });
+    plat::MainThread::afterFirstFrame(gone, [&] { ran << QStringLiteral("gone"); });
+    plat::MainThread::afterFirstFrame(&receiver, [&] { ran << QStringLiteral("second"); });
+    delete gone;
+    EXPECT_TRUE(ran.isEmpty());
+    plat::MainThread::firstFrameShown();
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("first"), QStringLiteral("second")}));
+
+    ran.clear();
+    plat::MainThread::holdUntilFirstFrame();
+    plat::MainThread::afterFirstFrame(&receiver, [&] { ran << QStringLiteral("after"); });
+    EXPECT_EQ(ran, QStringList{QStringLiteral("after")}) << "the frame is shown: nothing waits any more";
+}
+
 TEST(OperationQueue, WidthBoundsConcurrencyAndOperationsRunEventLoops)
 {
     plat::OperationQueue queue(2);

@@ -3,6 +3,7 @@
 #include "DeviceProfile.h"
 #include "Fonts.h"
 #include "Images.h"
+#include "MainThread.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -70,6 +71,7 @@ bool Window::event(QEvent* event)
             QCoreApplication::exit(0);
         }
         Images::keepStartPictures();
+        MainThread::firstFrameShown();
         return true;
     }
     if (!firstPainted && event->type() == QEvent::Paint && isVisible()) {
