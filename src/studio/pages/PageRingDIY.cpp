@@ -245,7 +245,8 @@ void PageRingDIY::buildViews()
         b->setImage(picture);
         b->setTitle(title);
         b->setFont(plat::Fonts::system(11));
-        b->setTitleColor(Qt::white);
+        // Under the picture, on the page's light background: the ring's blue.
+        b->setTitleColor(QColor(0x00, 0x49, 0x6e));
         b->setTitleInsets(QMarginsF(0, 58, 0, 4));
         return b;
     };
