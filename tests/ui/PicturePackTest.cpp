@@ -41,12 +41,17 @@ protected:
         writeFile(svgs + QStringLiteral("/dot.svg"),
                   R"(<svg xmlns="http://www.w3.org/2000/svg" width="9" height="9">)"
                   R"(<circle cx="4.5" cy="4.5" r="3.3" fill="#e04040"/></svg>)");
+        // Too small to gain by deflating: kept as its runs and spans.
+        writeFile(svgs + QStringLiteral("/pair.svg"),
+                  R"(<svg xmlns="http://www.w3.org/2000/svg" width="2" height="1"><rect width="1" height="1" fill="#36c"/>)"
+                  R"(<rect x="1" width="1" height="1" fill="#e04040"/></svg>)");
         pack = dir.filePath(QStringLiteral("pictures.pack"));
     }
 
     QTemporaryDir dir;
     QString svgs;
     QString pack;
+    const QStringList names{QStringLiteral("card"), QStringLiteral("dot"), QStringLiteral("pair")};
 };
 
 } // namespace
@@ -56,7 +61,7 @@ TEST_F(PicturePackFile, HoldsEachPictureAsDrawnAtEachRatio)
     ASSERT_TRUE(PicturePack::write(pack, svgs, {1, 2}));
     PicturePack p;
     ASSERT_TRUE(p.open(pack));
-    for (const QString& name : {QStringLiteral("card"), QStringLiteral("dot")}) {
+    for (const QString& name : names) {
         EXPECT_TRUE(p.contains(name));
         for (int ratio : {1, 2}) {
             const QImage packed = p.image(name, ratio);
@@ -145,7 +150,7 @@ TEST_F(PicturePackFile, DamagedRowsGiveNoPictureAndStayInside)
     file.close();
     PicturePack good;
     ASSERT_TRUE(good.open(pack));
-    const qsizetype index = 16 + 4 * 64; // four pictures
+    const qsizetype index = 16 + 6 * 64; // six pictures
     const QString path = dir.filePath(QStringLiteral("damaged.pack"));
     int refused = 0;
     for (qsizetype at = index; at < whole.size(); ++at) {
@@ -157,7 +162,7 @@ TEST_F(PicturePackFile, DamagedRowsGiveNoPictureAndStayInside)
             writeFile(path, bytes);
             PicturePack p;
             ASSERT_TRUE(p.open(path));
-            for (const QString& name : {QStringLiteral("card"), QStringLiteral("dot")}) {
+            for (const QString& name : names) {
                 for (int ratio : {1, 2}) {
                     const QImage image = p.image(name, ratio);
                     if (image.isNull())

@@ -15,6 +15,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
 
 namespace plat {
 
@@ -24,6 +25,8 @@ namespace plat {
 //    alike share one), then the encodings, each a sequence of runs (a head
 //    word with kRun and the count, then the colour) and spans (a head word
 //    with the count, then the pixels) that cover the row exactly; or
+//  - kDeflated: the words of kRows, their count first, then deflated (zlib),
+//    where that saves a quarter of them (gradients and text); or
 //  - kPixels: the rows as they are (16-byte aligned, no padding), shown from
 //    the mapped file without a copy.
 struct PicturePack::Entry
@@ -54,6 +57,7 @@ constexpr char kMagic[8] = {'R', 'C', 'P', 'I', 'C', 'T', '3', '\0'};
 constexpr qint64 kHead = 16;
 constexpr quint16 kRows = 0;
 constexpr quint16 kPixels = 1;
+constexpr quint16 kDeflated = 2;
 constexpr quint32 kRun = 0x80000000u;
 constexpr quint32 kShortestRun = 3; // shorter ones cost more as runs than as pixels
 
@@ -114,6 +118,38 @@ bool decodeRow(const quint32* words, quint32 count, quint32 at, quint32* row, qu
     return true;
 }
 
+// Fills the picture from its row table and encodings; false when they do not
+// make a whole picture.
+bool decodeRows(const quint32* words, quint32 count, QImage& image)
+{
+    const auto height = quint32(image.height());
+    if (count < height)
+        return false;
+    for (quint32 y = 0; y < height; ++y) {
+        if (!decodeRow(words, count, words[y], reinterpret_cast<quint32*>(image.scanLine(int(y))), quint32(image.width())))
+            return false;
+    }
+    return true;
+}
+
+// The words of a kDeflated picture; empty when the bytes do not inflate to
+// as many words as they say, or say more than a picture of that size has.
+QList<quint32> inflateWords(const uchar* bytes, quint32 size, quint32 width, quint32 height)
+{
+    quint32 count = 0;
+    std::memcpy(&count, bytes, sizeof(count));
+    // The row table, then at worst a span head and its pixels for each row;
+    // and no more than deflating can shrink (about 1,032 to 1).
+    if (count < height || count > height + quint64(height) * (width + 1) || quint64(count) * 4 > quint64(size - 4) * 1032)
+        return {};
+    QList<quint32> words(count);
+    uLongf length = uLongf(count) * 4;
+    if (uncompress(reinterpret_cast<Bytef*>(words.data()), &length, bytes + 4, size - 4) != Z_OK
+        || length != uLongf(count) * 4)
+        return {};
+    return words;
+}
+
 bool entryBefore(QAnyStringView name, quint32 ratio, QAnyStringView otherName, quint32 otherRatio)
 {
     const int c = QAnyStringView::compare(name, otherName);
@@ -153,9 +189,10 @@ bool PicturePack::open(const QString& path)
         const Entry& e = entries[i];
         ok = (e.format == QImage::Format_ARGB32_Premultiplied || e.format == QImage::Format_RGB32) && e.width > 0
              && e.height > 0 && e.width < 0x8000 && e.height < 0x8000 && e.offset <= size && e.size <= size - e.offset
-             && (e.encoding == kRows ? e.offset % 4 == 0 && e.size % 4 == 0 && e.size / 4 >= e.height
-                                     : e.encoding == kPixels && e.offset % 16 == 0
-                                           && e.size == quint64(e.width) * e.height * 4)
+             && (e.encoding == kRows       ? e.offset % 4 == 0 && e.size % 4 == 0 && e.size / 4 >= e.height
+                 : e.encoding == kDeflated ? e.size > 4
+                                           : e.encoding == kPixels && e.offset % 16 == 0
+                                                 && e.size == quint64(e.width) * e.height * 4)
              && (i == 0 || entryBefore(entries[i - 1].nameView(), entries[i - 1].ratio, e.nameView(), e.ratio));
     }
     if (!ok) {
@@ -203,11 +240,12 @@ QImage PicturePack::image(const QString& baseName, qreal ratio) const
     QImage image(int(e->width), int(e->height), QImage::Format(e->format));
     if (image.isNull())
         return QImage();
-    const auto* words = reinterpret_cast<const quint32*>(data_ + e->offset);
-    const quint32 count = e->size / 4;
-    for (quint32 y = 0; y < e->height; ++y) {
-        if (!decodeRow(words, count, words[y], reinterpret_cast<quint32*>(image.scanLine(int(y))), e->width))
+    if (e->encoding == kDeflated) {
+        const QList<quint32> words = inflateWords(data_ + e->offset, e->size, e->width, e->height);
+        if (!decodeRows(words.constData(), quint32(words.size()), image))
             return QImage();
+    } else if (!decodeRows(reinterpret_cast<const quint32*>(data_ + e->offset), e->size / 4, image)) {
+        return QImage();
     }
     image.setDevicePixelRatio(whole);
     return image;
@@ -303,8 +341,20 @@ bool PicturePack::write(const QString& path, const QString& svgFolder, const QLi
                 rows.insert(row, words[y]);
                 encodeRow(reinterpret_cast<const quint32*>(image.constScanLine(y)), entry.width, words);
             }
-            pictures.append({file.completeBaseName(), entry,
-                             QByteArray(reinterpret_cast<const char*>(words.constData()), words.size() * 4)});
+            QByteArray bytes(reinterpret_cast<const char*>(words.constData()), words.size() * 4);
+            uLongf length = compressBound(uLong(bytes.size()));
+            QByteArray deflated(qsizetype(4 + length), Qt::Uninitialized);
+            const auto count = quint32(words.size());
+            std::memcpy(deflated.data(), &count, sizeof(count));
+            if (compress2(reinterpret_cast<Bytef*>(deflated.data() + 4), &length,
+                          reinterpret_cast<const Bytef*>(bytes.constData()), uLong(bytes.size()), Z_BEST_COMPRESSION)
+                    == Z_OK
+                && 4 + qsizetype(length) <= bytes.size() * 3 / 4) {
+                deflated.truncate(qsizetype(4 + length));
+                entry.encoding = kDeflated;
+                bytes = deflated;
+            }
+            pictures.append({file.completeBaseName(), entry, bytes});
         }
     }
     // The stamp tells the pictures of this pack from those of another build.
