@@ -4,7 +4,8 @@
 // under half a second of processor time in every round (the wall time is
 // compared; the machine may be shared). The message store of 10,000 messages
 // must load and merge a fetch (100 new messages, sorted, counted and saved) in
-// under 100 ms.
+// under 100 ms. The program loads each store once, at launch: so each round
+// is a fresh process of this benchmark that loads the store once.
 
 #include "DownList.h"
 #include "LocalRecordManager.h"
@@ -101,16 +102,34 @@ double plistutilSeconds(const QString& path)
 
 constexpr int kRounds = 5;
 
-// Loads the store kRounds times (after `prepare`, untimed), each beside
-// plistutil reading its file; prints the spreads and whether every load kept
-// under the limit.
-bool report(const char* what, const std::function<void()>& load, const QString& path,
+// One load in a fresh process: this benchmark run again with `--load`.
+Timing loadInProcess(const QString& home, const char* store)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--load"), QString::fromLatin1(store), home});
+    child.waitForFinished(300000);
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    if (child.exitCode() != 0 || figures.size() != 2)
+        return {-1, -1};
+    return {figures.at(0).toDouble(), figures.at(1).toDouble()};
+}
+
+// Loads the store kRounds times, each in its own process (after `prepare`,
+// untimed) and beside plistutil reading its file; prints the spreads and
+// whether every load kept under the limit.
+bool report(const char* what, const QString& home, const char* store, const QString& path,
             const std::function<void()>& prepare = [] {}, double limit = kLimitSeconds)
 {
     QList<double> wall, cpu, reference;
     for (int i = 0; i < kRounds; ++i) {
         prepare();
-        const Timing t = seconds(load);
+        const Timing t = loadInProcess(home, store);
+        if (t.cpu < 0) {
+            std::fprintf(stderr, "%s: the load failed\n", what);
+            return false;
+        }
         wall << t.wall;
         cpu << t.cpu;
         reference << plistutilSeconds(path);
@@ -124,11 +143,55 @@ bool report(const char* what, const std::function<void()>& load, const QString& 
     return ok;
 }
 
+QVariant messageReply()
+{
+    QVariantList fresh;
+    for (int i = kMessages + 1; i <= kMessages + kNewMessages; ++i)
+        fresh << message(i);
+    return QVariantMap{
+        {QStringLiteral("code"), 1},
+        {QStringLiteral("data"), QVariantMap{{QStringLiteral("list"), fresh}, {QStringLiteral("time"), QStringLiteral("1")}}}};
+}
+
+// The child: loads one store of the data home once, checks it is whole and
+// prints the load's wall and processor seconds.
+int loadOnce(const QString& store, const QString& home)
+{
+    plat::Paths::setHome(home);
+    plat::UserDefaults::reload();
+    Timing t;
+    bool whole = false;
+    if (store == u"down") {
+        t = seconds([] { DownList::instance()->loadByDisk(); });
+        whole = DownList::instance()->getCurrentList().size() == kRecords;
+    } else if (store == u"local") {
+        t = seconds([] { LocalRecordManager::loadDownByDisk(); });
+        whole = LocalRecordManager::getDownList().size() == kRecords;
+    } else if (store == u"messages") {
+        const QVariant reply = messageReply();
+        t = seconds([&] {
+            MsgList::instance()->loadByDisk();
+            MsgList::instance()->CMDCallback_data_cmd(nullptr, reply, QStringLiteral("get_message"));
+        });
+        whole = MsgList::instance()->getMsgList().size() == kMessages + kNewMessages;
+    } else if (store == u"defaults") {
+        t = seconds([&] { whole = plat::UserDefaults::value(QStringLiteral("key.1")) == 1; });
+    }
+    if (!whole) {
+        std::fprintf(stderr, "the %s store did not load whole\n", qPrintable(store));
+        return 1;
+    }
+    std::printf("%.9f %.9f\n", t.wall, t.cpu);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    if (argc == 4 && qstrcmp(argv[1], "--load") == 0)
+        return loadOnce(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]));
     QTemporaryDir home;
     plat::Paths::setHome(home.path());
     plat::UserDefaults::reload();
@@ -164,38 +227,18 @@ int main(int argc, char** argv)
     std::printf("%-36s         %7.1f ms (cpu %7.1f ms)\n", "reading it through libplist", full.wall * 1e3, full.cpu * 1e3);
     const Timing parse = seconds([&] { plat::PropertyList::readFile(downPath); });
     std::printf("%-36s         %7.1f ms (cpu %7.1f ms)\n", "reading the property list alone", parse.wall * 1e3, parse.cpu * 1e3);
-    ok = report("download list, 20,000 records", [] { DownList::instance()->loadByDisk(); }, downPath) && ok;
-    ok = report("local record store, 20,000 records", [] { LocalRecordManager::loadDownByDisk(); }, localPath) && ok;
-    if (DownList::instance()->getCurrentList().size() != kRecords || LocalRecordManager::getDownList().size() != kRecords) {
-        std::fprintf(stderr, "the stores did not load every record\n");
-        return 1;
-    }
+    ok = report("download list, 20,000 records", home.path(), "down", downPath) && ok;
+    ok = report("local record store, 20,000 records", home.path(), "local", localPath) && ok;
 
-    // The message store, stored newest first as the list keeps it.
+    // The message store, stored newest first as the list keeps it; each
+    // round's merge saves it, so every round starts from the same file.
     {
         QVariantList stored;
         for (int i = kMessages; i > 0; --i)
             stored << message(i);
-        QVariantList fresh;
-        for (int i = kMessages + 1; i <= kMessages + kNewMessages; ++i)
-            fresh << message(i);
-        const QVariant reply = QVariantMap{
-            {QStringLiteral("code"), 1},
-            {QStringLiteral("data"), QVariantMap{{QStringLiteral("list"), fresh}, {QStringLiteral("time"), QStringLiteral("1")}}}};
-        ok = report(
-                 "messages, 10,000 loaded and merged",
-                 [&] {
-                     MsgList::instance()->loadByDisk();
-                     MsgList::instance()->CMDCallback_data_cmd(nullptr, reply, QStringLiteral("get_message"));
-                 },
-                 MsgList::filePath(),
-                 [&] { plat::PropertyList::writeFile(MsgList::filePath(), stored); },
-                 kMessageLimitSeconds) &&
+        ok = report("messages, 10,000 loaded and merged", home.path(), "messages", MsgList::filePath(),
+                    [&] { plat::PropertyList::writeFile(MsgList::filePath(), stored); }, kMessageLimitSeconds) &&
              ok;
-        if (MsgList::instance()->getMsgList().size() != kMessages + kNewMessages) {
-            std::fprintf(stderr, "the message list did not merge every message\n");
-            return 1;
-        }
     }
 
     QVariantMap keys;
@@ -205,7 +248,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write the defaults\n");
         return 1;
     }
-    report("user defaults, 300,000 keys", [] { plat::UserDefaults::value(QStringLiteral("key.1")); },
-           plat::UserDefaults::filePath(), [] { plat::UserDefaults::reload(); });
+    ok = report("user defaults, 300,000 keys", home.path(), "defaults", plat::UserDefaults::filePath()) && ok;
     return ok ? 0 : 1;
 }
