@@ -1,6 +1,7 @@
 #include "PropertyList.h"
 
 #include "AtomicFile.h"
+#include "BinaryPlistReader.h"
 #include "XmlPlistReader.h"
 #include "XmlPlistWriter.h"
 
@@ -19,12 +20,6 @@ namespace {
 
 // Plist dates count seconds from 2001-01-01 UTC.
 constexpr qint64 kAppleEpochOffset = 978307200;
-
-// Bounds on what a file may make libplist and the conversion below do: both
-// recurse per level, and binary objects may be shared, so a small file can
-// stand for a huge tree.
-constexpr int kMaxDepth = 512;
-constexpr qint64 kMaxNodes = 4'000'000;
 
 quint64 readBigEndian(const char* p, int size)
 {
@@ -78,7 +73,7 @@ bool xmlAcceptable(const QByteArray& bytes)
                 return false;
             if (closing)
                 --depth;
-            else if (q[-1] != '/' && ++depth > kMaxDepth)
+            else if (q[-1] != '/' && ++depth > PropertyList::kMaxDepth)
                 return false;
             p = q + 1;
         }
@@ -212,7 +207,7 @@ private:
             state[qsizetype(index)] = Open;
             nodes[qsizetype(index)] = 1;
             stack.append(f);
-            return stack.size() <= kMaxDepth;
+            return stack.size() <= PropertyList::kMaxDepth;
         };
         if (stringHasNul(top) || !enter(top))
             return false;
@@ -224,8 +219,8 @@ private:
                 stack.removeLast();
                 if (!stack.isEmpty()) {
                     qint64& parent = nodes[qsizetype(stack.last().index)];
-                    parent = std::min(kMaxNodes + 1, parent + size);
-                    if (parent > kMaxNodes)
+                    parent = std::min(PropertyList::kMaxNodes + 1, parent + size);
+                    if (parent > PropertyList::kMaxNodes)
                         return false;
                 }
                 continue;
@@ -241,8 +236,8 @@ private:
                 return false; // a cycle
             case Done: {
                 qint64& mine = nodes[qsizetype(f.index)];
-                mine = std::min(kMaxNodes + 1, mine + nodes.at(qsizetype(child)));
-                if (mine > kMaxNodes)
+                mine = std::min(PropertyList::kMaxNodes + 1, mine + nodes.at(qsizetype(child)));
+                if (mine > PropertyList::kMaxNodes)
                     return false;
                 break;
             }
@@ -459,8 +454,8 @@ QVariant PropertyList::fromData(const QByteArray& bytes)
 {
     if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max())
         return {};
-    // Large stores are read at every start; libplist takes what this leaves.
-    QVariant value = XmlPlistReader::read(bytes);
+    // Large stores are read at every start; libplist takes what these leave.
+    QVariant value = bytes.startsWith("bplist") ? BinaryPlistReader::read(bytes) : XmlPlistReader::read(bytes);
     return value.isValid() ? value : fromDataWithLibplist(bytes);
 }
 

@@ -15,6 +15,12 @@ class PropertyList
 public:
     enum class Format { Xml, Binary };
 
+    // What a file may make the reading do: both libplist and the conversion
+    // recurse per level, and binary objects may be shared, so a small file
+    // can stand for a huge tree. Deeper or larger files read as no plist.
+    static constexpr int kMaxDepth = 512;
+    static constexpr qint64 kMaxNodes = 4'000'000;
+
     // Parses XML or binary; an invalid QVariant when the bytes are no plist.
     static QVariant fromData(const QByteArray& bytes);
     // The same through libplist alone, without the fast path for the usual

@@ -1,50 +1,15 @@
 #include "PropertyList.h"
+#include "SameValue.h"
 #include "XmlPlistReader.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 using plat::PropertyList;
 using plat::XmlPlistReader;
+using test::sameValue;
 
 namespace {
-
-// QVariant's == converts between numbers and strings; the readers must
-// agree on the types too.
-::testing::AssertionResult same(const QVariant& a, const QVariant& b, const QString& at = QStringLiteral("/"))
-{
-    if (a.isValid() != b.isValid() || a.typeId() != b.typeId())
-        return ::testing::AssertionFailure() << at.toStdString() << ": types " << a.typeName() << " and "
-                                             << b.typeName();
-    if (a.typeId() == QMetaType::QVariantMap) {
-        const QVariantMap x = a.toMap(), y = b.toMap();
-        if (x.keys() != y.keys())
-            return ::testing::AssertionFailure() << at.toStdString() << ": keys differ";
-        for (auto it = x.cbegin(); it != x.cend(); ++it) {
-            if (auto r = same(it.value(), y.value(it.key()), at + it.key() + u'/'); !r)
-                return r;
-        }
-        return ::testing::AssertionSuccess();
-    }
-    if (a.typeId() == QMetaType::QVariantList) {
-        const QVariantList x = a.toList(), y = b.toList();
-        if (x.size() != y.size())
-            return ::testing::AssertionFailure() << at.toStdString() << ": sizes differ";
-        for (qsizetype i = 0; i < x.size(); ++i) {
-            if (auto r = same(x[i], y[i], at + QString::number(i) + u'/'); !r)
-                return r;
-        }
-        return ::testing::AssertionSuccess();
-    }
-    if (a.typeId() == QMetaType::Double && std::isnan(a.toDouble()) && std::isnan(b.toDouble()))
-        return ::testing::AssertionSuccess();
-    if (a != b)
-        return ::testing::AssertionFailure() << at.toStdString() << ": " << a.toString().toStdString()
-                                             << " != " << b.toString().toStdString();
-    return ::testing::AssertionSuccess();
-}
 
 QByteArray plist(const QByteArray& body)
 {
@@ -62,9 +27,9 @@ void expectAgreement(const QByteArray& bytes)
     const QVariant fast = XmlPlistReader::read(bytes);
     const QVariant full = PropertyList::fromDataWithLibplist(bytes);
     if (fast.isValid()) {
-        EXPECT_TRUE(same(fast, full)) << bytes.constData();
+        EXPECT_TRUE(sameValue(fast, full)) << bytes.constData();
     }
-    EXPECT_TRUE(same(PropertyList::fromData(bytes), full)) << bytes.constData();
+    EXPECT_TRUE(sameValue(PropertyList::fromData(bytes), full)) << bytes.constData();
 }
 
 struct Case {
@@ -117,8 +82,8 @@ TEST(XmlPlistReader, ReadsTheUsualFormAsLibplistDoes)
         ASSERT_TRUE(fast.isValid());
         const QVariant full = PropertyList::fromDataWithLibplist(c.bytes);
         ASSERT_TRUE(full.isValid());
-        EXPECT_TRUE(same(fast, full));
-        EXPECT_TRUE(same(PropertyList::fromData(c.bytes), full));
+        EXPECT_TRUE(sameValue(fast, full));
+        EXPECT_TRUE(sameValue(PropertyList::fromData(c.bytes), full));
     }
 }
 
@@ -138,7 +103,7 @@ TEST(XmlPlistReader, ReadsWhatPropertyListWritesAsLibplistDoes)
     const QByteArray bytes = PropertyList::toData(QVariantMap{{QStringLiteral("list"), records}});
     const QVariant fast = XmlPlistReader::read(bytes);
     ASSERT_TRUE(fast.isValid());
-    EXPECT_TRUE(same(fast, PropertyList::fromDataWithLibplist(bytes)));
+    EXPECT_TRUE(sameValue(fast, PropertyList::fromDataWithLibplist(bytes)));
 }
 
 TEST(XmlPlistReader, GivesUpOnOtherFormsWhichReadAsLibplistReadsThem)
@@ -192,7 +157,7 @@ TEST(XmlPlistReader, GivesUpOnOtherFormsWhichReadAsLibplistReadsThem)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(XmlPlistReader::read(c.bytes).isValid());
-        EXPECT_TRUE(same(PropertyList::fromData(c.bytes), PropertyList::fromDataWithLibplist(c.bytes)));
+        EXPECT_TRUE(sameValue(PropertyList::fromData(c.bytes), PropertyList::fromDataWithLibplist(c.bytes)));
     }
 }
 
