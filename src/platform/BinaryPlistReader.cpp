@@ -3,11 +3,13 @@
 #include "PropertyList.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QtEndian>
 
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <vector>
 
 namespace plat {
 
@@ -63,6 +65,7 @@ public:
             if (at < 8 || at >= m_table)
                 return {};
         }
+        m_seen.assign(m_count, false);
         QVariant root;
         return object(top, 1, root) ? root : QVariant();
     }
@@ -78,6 +81,14 @@ private:
         quint64 index = 0;
         Text raw;
         QString text;
+    };
+
+    // An object read a second time, kept for any further references with
+    // the tree it stands for.
+    struct Shared {
+        QVariant value;
+        qint64 nodes = 0;
+        int height = 0;
     };
 
     quint64 offset(quint64 index) const
@@ -176,7 +187,41 @@ private:
     // bounds the tree a file stands for.
     bool enter(quint64 index, int depth)
     {
+        m_deepest = std::max(m_deepest, depth);
         return index < m_count && depth <= kMaxDepth && ++m_nodes <= PropertyList::kMaxNodes;
+    }
+
+    // Objects referenced again (the same text in many records, or a file
+    // making a huge tree of a few objects) are read at most twice and then
+    // shared, while still counting as the tree they stand for.
+    bool object(quint64 index, int depth, QVariant& out)
+    {
+        if (!enter(index, depth))
+            return false;
+        const bool again = m_seen[index];
+        if (again) {
+            if (const auto it = m_shared.constFind(index); it != m_shared.cend()) {
+                m_nodes += it->nodes - 1;
+                m_deepest = std::max(m_deepest, depth + it->height - 1);
+                if (m_nodes > PropertyList::kMaxNodes || m_deepest > kMaxDepth)
+                    return false;
+                out = it->value;
+                return true;
+            }
+        }
+        m_seen[index] = true;
+        const qint64 nodes = m_nodes;
+        const int outer = m_deepest;
+        m_deepest = depth;
+        if (!read(index, depth, out))
+            return false;
+        const int height = m_deepest - depth + 1;
+        m_deepest = std::max(outer, m_deepest);
+        // Numbers, dates and the like cost no more to read again.
+        const int kind = m_data[offset(index)] >> 4;
+        if (again && (kind == 0x4 || kind == 0x5 || kind == 0x6 || kind == 0xA || kind == 0xD))
+            m_shared.insert(index, {out, m_nodes - nodes + 1, height});
+        return true;
     }
 
     // Stores repeat the same keys in the same order in every record, mostly
@@ -184,28 +229,22 @@ private:
     // reuses that string, so all records share it.
     bool key(quint64 index, int depth, quint64 position, QString& out)
     {
-        if (!enter(index, depth))
+        Text raw;
+        if (index >= m_count || !textAt(index, raw))
             return false;
-        if (position >= kCachedPositions) {
-            Text raw;
-            return textAt(index, raw) && decode(raw, out);
-        }
+        if (position >= kCachedPositions)
+            return text(index, depth, out);
         if (depth >= m_keys.size())
             m_keys.resize(depth + 1);
         QList<CachedKey>& level = m_keys[depth];
         if (position >= quint64(level.size()))
             level.resize(qsizetype(position) + 1);
         CachedKey& cached = level[qsizetype(position)];
-        if (cached.raw.bytes && cached.index == index) {
-            out = cached.text;
-            return true;
-        }
-        Text raw;
-        if (!textAt(index, raw))
-            return false;
-        if (!cached.raw.bytes || !sameText(cached.raw, raw)) {
-            if (!decode(raw, cached.text))
+        if (cached.raw.bytes && (cached.index == index || sameText(cached.raw, raw))) {
+            if (!enter(index, depth + 1))
                 return false;
+        } else if (!text(index, depth, cached.text)) {
+            return false;
         }
         cached.index = index;
         cached.raw = raw;
@@ -213,10 +252,17 @@ private:
         return true;
     }
 
-    bool object(quint64 index, int depth, QVariant& out)
+    bool text(quint64 index, int depth, QString& out)
     {
-        if (!enter(index, depth))
+        QVariant value;
+        if (!object(index, depth + 1, value))
             return false;
+        out = value.toString();
+        return true;
+    }
+
+    bool read(quint64 index, int depth, QVariant& out)
+    {
         quint64 at = offset(index);
         const uchar marker = m_data[at];
         const int low = marker & 0x0f;
@@ -332,7 +378,10 @@ private:
     quint64 m_count = 0;
     quint64 m_table = 0;
     qint64 m_nodes = 0;
+    int m_deepest = 0;
     QList<QList<CachedKey>> m_keys;
+    std::vector<bool> m_seen;
+    QHash<quint64, Shared> m_shared;
 };
 
 } // namespace

@@ -171,6 +171,10 @@ TEST(BinaryPlistReader, ReadsWhatLibplistWritesAsLibplistReadsIt)
 // does not make.
 TEST(BinaryPlistReader, ReadsOtherWritersFormsAsLibplistDoes)
 {
+    QList<QByteArray> doubling; // each array holds the next twice: 2^16 leaves
+    for (int i = 0; i < 16; ++i)
+        doubling.append("a2" + QByteArray::number(i + 1, 16).rightJustified(2, '0').repeated(2));
+    doubling.append(ascii("leaf"));
     const Case cases[] = {
         {"identifiers of 1, 2 and 4 bytes", bplist({"a3010203", "8005", "810100", "837fffffff"})},
         {"unsigned and 16-byte integers",
@@ -190,6 +194,7 @@ TEST(BinaryPlistReader, ReadsOtherWritersFormsAsLibplistDoes)
         {"data and text with long length fields",
          bplist({"a3010203", "4f100f" + QByteArray(15, 'a').toHex(), "5f130000000000000003616263",
                  "4f110010" + QByteArray(16, 'b').toHex()})},
+        {"a tree of a few shared objects", bplist(doubling)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -211,6 +216,12 @@ TEST(BinaryPlistReader, GivesUpOnWhatItDoesNotReadWhichReadsAsLibplistReadsIt)
         objects.append("09");
         return bplist(objects, {.refSize = 2});
     };
+    // A chain of 100 arrays, read twice near the top and once more under 50
+    // other arrays: 152 levels through shared objects.
+    QList<QByteArray> sharedDeep{"a3000100010065"};
+    for (int i = 1; i <= 150; ++i)
+        sharedDeep.append("a1" + bigEndian(quint64(i == 100 ? 151 : i == 150 ? 1 : i + 1), 2).toHex());
+    sharedDeep.append("09");
     QList<QByteArray> doubling; // each array holds the next twice: 2^40 leaves
     for (int i = 0; i < 40; ++i)
         doubling.append("a2" + QByteArray::number(i + 1, 16).rightJustified(2, '0').repeated(2));
@@ -256,6 +267,7 @@ TEST(BinaryPlistReader, GivesUpOnWhatItDoesNotReadWhichReadsAsLibplistReadsIt)
         {"too short", QByteArray("bplist00").append(31, '\0')},
         {"nested deeper than it reads", deep(200)},
         {"nested past PropertyList's bound", deep(600)},
+        {"nested deeper than it reads through shared objects", bplist(sharedDeep, {.refSize = 2})},
         {"shared into a huge tree", bplist(doubling)},
     };
     for (const Case& c : cases) {
@@ -265,6 +277,7 @@ TEST(BinaryPlistReader, GivesUpOnWhatItDoesNotReadWhichReadsAsLibplistReadsIt)
     }
     // What only libplist reads still reads; what PropertyList refuses stays refused.
     EXPECT_TRUE(PropertyList::fromData(deep(200)).isValid());
+    EXPECT_TRUE(PropertyList::fromData(bplist(sharedDeep, {.refSize = 2})).isValid());
     EXPECT_FALSE(PropertyList::fromData(deep(600)).isValid());
     EXPECT_FALSE(PropertyList::fromData(bplist(doubling)).isValid());
 }
