@@ -217,10 +217,12 @@ private:
             return false;
         const int height = m_deepest - depth + 1;
         m_deepest = std::max(outer, m_deepest);
-        // Numbers, dates and the like cost no more to read again.
-        const int kind = m_data[offset(index)] >> 4;
-        if (again && (kind == 0x4 || kind == 0x5 || kind == 0x6 || kind == 0xA || kind == 0xD))
-            m_shared.insert(index, {out, m_nodes - nodes + 1, height});
+        if (again) {
+            // Numbers, dates and the like cost no more to read again.
+            const int kind = m_data[offset(index)] >> 4;
+            if (kind == 0x4 || kind == 0x5 || kind == 0x6 || kind == 0xA || kind == 0xD)
+                m_shared.insert(index, {out, m_nodes - nodes + 1, height});
+        }
         return true;
     }
 
