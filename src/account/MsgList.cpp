@@ -70,7 +70,7 @@ void MsgList::loadByDisk()
     const QString path = filePath();
     if (!QFileInfo::exists(path))
         return;
-    const QVariant stored = plat::PropertyList::readFile(path);
+    const QVariant stored = MsgInfo::readStoreFile(path);
     if (stored.typeId() != QMetaType::QVariantList) {
         // Kept aside, so the next save does not overwrite what could not be read.
         qCWarning(lcMsg) << "unreadable message store kept aside";
