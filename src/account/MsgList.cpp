@@ -56,12 +56,9 @@ QString MsgList::filePath()
 
 bool MsgList::saveToDisk()
 {
-    QVariantList records;
-    records.reserve(m_list.size());
-    for (const MsgInfoPtr& info : std::as_const(m_list))
-        records.append(info->toJson());
     QDir().mkpath(Global::getLocalFolder());
-    return plat::PropertyList::writeFile(filePath(), records);
+    return plat::PropertyList::writeFile(filePath(), m_list.size(),
+                                         [this](qsizetype i) { return QVariant(m_list.at(i)->toJson()); });
 }
 
 void MsgList::loadByDisk()

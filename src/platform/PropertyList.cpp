@@ -579,4 +579,17 @@ bool PropertyList::writeFile(const QString& path, const QVariant& value, Format 
     return !bytes.isEmpty() && AtomicFile::write(path, bytes);
 }
 
+bool PropertyList::writeFile(const QString& path, qsizetype count, const ListElement& element)
+{
+    QByteArray bytes = XmlPlistWriter::write(count, element);
+    if (bytes.isEmpty()) {
+        QVariantList list;
+        list.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            list.append(element(i));
+        bytes = toDataWithLibplist(list, Format::Xml);
+    }
+    return !bytes.isEmpty() && AtomicFile::write(path, bytes);
+}
+
 } // namespace plat

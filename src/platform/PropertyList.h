@@ -39,6 +39,11 @@ public:
     static QVariant readFile(const QString& path, const QString& listKey, const Element& element);
     // Writes atomically (temporary file, then rename).
     static bool writeFile(const QString& path, const QVariant& value, Format format = Format::Xml);
+    // The same for an array of `count` elements in the XML form, each asked
+    // of `element` as it is written, so a long list is never held whole in
+    // both forms. `element` may be asked more than once for an index.
+    using ListElement = std::function<QVariant(qsizetype index)>;
+    static bool writeFile(const QString& path, qsizetype count, const ListElement& element);
 };
 
 } // namespace plat
