@@ -1,6 +1,7 @@
 #include "MsgInfo.h"
 
 #include "RecordValue.h"
+#include "platform/PropertyList.h"
 
 #include <cstdio>
 #include <ctime>
@@ -26,10 +27,24 @@ MsgInfoPtr MsgInfo::fromJson(const QVariantMap& dict)
     return info;
 }
 
+namespace {
+
+void readMessage(MsgInfo& info, const QVariantMap& dict)
+{
+    info.initByJson(dict);
+}
+
+} // namespace
+
 QList<MsgInfoPtr> MsgInfo::getListJson(const QVariant& list)
 {
-    return RecordValue::readList<MsgInfo>(list, nullptr, [](MsgInfo& info, const QVariantMap& dict) {
-        info.initByJson(dict);
+    return RecordValue::readList<MsgInfo>(list, nullptr, readMessage);
+}
+
+QVariant MsgInfo::readStoreFile(const QString& path)
+{
+    return plat::PropertyList::readFile(path, QString(), [](QVariant&& element) {
+        return RecordValue::readElement<MsgInfo>(std::move(element), readMessage);
     });
 }
 

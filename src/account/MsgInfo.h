@@ -31,6 +31,9 @@ public:
     static MsgInfoPtr fromJson(const QVariantMap& dict);
     // Dictionaries become records in order; other elements and non-lists give none.
     static QList<MsgInfoPtr> getListJson(const QVariant& list);
+    // A file whose root array keeps messages: each is made into its record as
+    // the file is read, and getListJson takes those as they are.
+    static QVariant readStoreFile(const QString& path);
     QVariantMap toJson() const;
 
     static QString displayTime(qint64 dateTime);

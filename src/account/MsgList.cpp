@@ -56,12 +56,9 @@ QString MsgList::filePath()
 
 bool MsgList::saveToDisk()
 {
-    QVariantList records;
-    records.reserve(m_list.size());
-    for (const MsgInfoPtr& info : std::as_const(m_list))
-        records.append(info->toJson());
     QDir().mkpath(Global::getLocalFolder());
-    return plat::PropertyList::writeFile(filePath(), records);
+    return plat::PropertyList::writeFile(filePath(), m_list.size(),
+                                         [this](qsizetype i) { return QVariant(m_list.at(i)->toJson()); });
 }
 
 void MsgList::loadByDisk()
@@ -70,7 +67,7 @@ void MsgList::loadByDisk()
     const QString path = filePath();
     if (!QFileInfo::exists(path))
         return;
-    const QVariant stored = plat::PropertyList::readFile(path);
+    const QVariant stored = MsgInfo::readStoreFile(path);
     if (stored.typeId() != QMetaType::QVariantList) {
         // Kept aside, so the next save does not overwrite what could not be read.
         qCWarning(lcMsg) << "unreadable message store kept aside";

@@ -66,15 +66,17 @@ void showLoadError(const QString& operation, const QString& reason)
 
 enum class FileState { Missing, Unreadable, Read };
 
-// Reads a property list whose top level must be a dictionary. A file that is
-// there but cannot be read is moved aside, so the next write cannot replace
-// what the user had.
-FileState readDictionary(const QString& path, QVariantMap& dict, QString& reason)
+// Reads a property list whose top level must be a dictionary (through `read`:
+// a store of tones makes its records as it reads). A file that is there but
+// cannot be read is moved aside, so the next write cannot replace what the
+// user had.
+FileState readDictionary(const QString& path, QVariantMap& dict, QString& reason,
+                         QVariant (*read)(const QString&) = &plat::PropertyList::readFile)
 {
     dict.clear();
     if (!QFileInfo::exists(path))
         return FileState::Missing;
-    const QVariant value = plat::PropertyList::readFile(path);
+    const QVariant value = read(path);
     if (value.metaType().id() != QMetaType::QVariantMap) {
         plat::AtomicFile::keepAside(path);
         reason = QStringLiteral("%1 cannot be read; kept as %1.bad").arg(QFileInfo(path).fileName());
@@ -336,7 +338,8 @@ void LocalRecordManager::loadDownByDisk()
     QVariantMap dict;
     QString reason;
     QVariant list;
-    if (readDictionary(path, dict, reason) == FileState::Unreadable || !storedList(path, dict, list, reason)) {
+    if (readDictionary(path, dict, reason, &TrackInfo::readRingStoreFile) == FileState::Unreadable
+        || !storedList(path, dict, list, reason)) {
         showLoadError(QStringLiteral("loadDownByDisk"), reason);
         return;
     }
@@ -507,7 +510,8 @@ void LocalRecordManager::loadDIYByDisk()
     QVariantMap dict;
     QVariant list;
     reason.clear();
-    if (readDictionary(diyPath, dict, reason) == FileState::Unreadable || !storedList(diyPath, dict, list, reason)) {
+    if (readDictionary(diyPath, dict, reason, &TrackInfo::readRingStoreFile) == FileState::Unreadable
+        || !storedList(diyPath, dict, list, reason)) {
         problems.append(reason);
     } else {
         reason.clear();

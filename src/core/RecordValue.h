@@ -41,9 +41,23 @@ public:
     static bool readBool(const QVariant& value, bool& field);
     static bool readText(const QVariant& value, QString& field);
 
+    // One element of a stored list made into its record as the file is read
+    // (plat::PropertyList::readFile's `element`); other elements stay as they
+    // are, for readList to name.
+    template <typename Record, typename Read>
+    static QVariant readElement(QVariant&& element, Read read)
+    {
+        if (element.metaType().id() != QMetaType::QVariantMap)
+            return std::move(element);
+        auto record = std::make_shared<Record>();
+        read(*record, element.toMap());
+        return QVariant::fromValue(std::move(record));
+    }
+
     // A list of records: each dictionary element becomes one record made by
-    // read(record, dict); other elements are skipped and named in *error.
-    // A value that is not a list gives none and an error.
+    // read(record, dict), and an element readElement made is taken as it is;
+    // other elements are skipped and named in *error. A value that is not a
+    // list gives none and an error.
     template <typename Record, typename Read>
     static QList<std::shared_ptr<Record>> readList(const QVariant& list, QString* error, Read read)
     {
@@ -56,7 +70,12 @@ public:
             return result;
         }
         const QVariantList elements = list.toList();
+        result.reserve(elements.size());
         for (qsizetype i = 0; i < elements.size(); ++i) {
+            if (elements.at(i).metaType() == QMetaType::fromType<std::shared_ptr<Record>>()) {
+                result.append(elements.at(i).value<std::shared_ptr<Record>>());
+                continue;
+            }
             if (elements.at(i).metaType().id() != QMetaType::QVariantMap) {
                 if (error)
                     *error = QStringLiteral("element %1 is not a dictionary").arg(i);

@@ -1,6 +1,7 @@
 #include "TrackInfo.h"
 
 #include "RecordValue.h"
+#include "platform/PropertyList.h"
 
 #include <QDateTime>
 #include <QTimeZone>
@@ -343,11 +344,26 @@ TrackInfo& TrackInfo::initRingJson(const QVariantMap& dict, Source source)
     return *this;
 }
 
+namespace {
+
+auto ringReader(TrackInfo::Source source)
+{
+    return [source](TrackInfo& track, const QVariantMap& dict) { track.initRingJson(dict, source); };
+}
+
+} // namespace
+
 QList<TrackInfoPtr> TrackInfo::getListRingJson(const QVariant& list, Source source, QString* error)
 {
     const ListDates dates;
-    return RecordValue::readList<TrackInfo>(list, error, [source](TrackInfo& track, const QVariantMap& dict) {
-        track.initRingJson(dict, source);
+    return RecordValue::readList<TrackInfo>(list, error, ringReader(source));
+}
+
+QVariant TrackInfo::readRingStoreFile(const QString& path)
+{
+    const ListDates dates;
+    return plat::PropertyList::readFile(path, QStringLiteral("list"), [](QVariant&& element) {
+        return RecordValue::readElement<TrackInfo>(std::move(element), ringReader(Source::Store));
     });
 }
 

@@ -97,6 +97,10 @@ public:
     // then receives the reason, so a store can say so and keep the rest.
     static QList<TrackInfoPtr> getListRingJson(const QVariant& list, Source source = Source::Server,
                                                QString* error = nullptr);
+    // A store's file whose root dictionary keeps tones in ring form under
+    // "list": each is made into its record as the file is read, and
+    // getListRingJson takes those as they are.
+    static QVariant readRingStoreFile(const QString& path);
     QVariantMap toRingJson() const;
 
     // The work form: the works of an activity.

@@ -499,17 +499,91 @@ QByteArray PropertyList::toDataWithLibplist(const QVariant& value, Format format
     return bytes;
 }
 
-QVariant PropertyList::readFile(const QString& path)
+namespace {
+
+// A large file is mapped rather than copied into fresh memory: at launch the
+// stores are read once, and each newly touched page costs more than the parse
+// of its bytes. Readers copy what they keep, so nothing refers to the mapping
+// once the file is closed.
+constexpr qint64 kMapFrom = 1 << 20;
+
+template <typename Read>
+QVariant readWhole(const QString& path, Read read)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    return fromData(file.readAll());
+    const qint64 size = file.size();
+    if (size >= kMapFrom && size <= std::numeric_limits<uint32_t>::max()) {
+        if (const uchar* mapped = file.map(0, size))
+            return read(QByteArray::fromRawData(reinterpret_cast<const char*>(mapped), qsizetype(size)));
+    }
+    return read(file.readAll());
+}
+
+// The list of `root` that readFile's `element` takes: the root array, or the
+// root dictionary's array under `listKey`.
+void makeElements(QVariant& root, const QString& listKey, const PropertyList::Element& element)
+{
+    auto convert = [&](QVariant& list) {
+        QVariantList elements = list.toList();
+        list = QVariant();
+        for (QVariant& item : elements)
+            item = element(std::move(item));
+        list = std::move(elements);
+    };
+    if (listKey.isEmpty()) {
+        if (root.metaType().id() == QMetaType::QVariantList)
+            convert(root);
+        return;
+    }
+    if (root.metaType().id() != QMetaType::QVariantMap)
+        return;
+    QVariantMap dict = root.toMap();
+    root = QVariant();
+    const auto found = dict.find(listKey);
+    if (found != dict.end() && found->metaType().id() == QMetaType::QVariantList)
+        convert(*found);
+    root = std::move(dict);
+}
+
+} // namespace
+
+QVariant PropertyList::readFile(const QString& path)
+{
+    return readWhole(path, [](const QByteArray& bytes) { return fromData(bytes); });
+}
+
+QVariant PropertyList::readFile(const QString& path, const QString& listKey, const Element& element)
+{
+    return readWhole(path, [&](const QByteArray& bytes) {
+        if (bytes.isEmpty() || bytes.size() > std::numeric_limits<uint32_t>::max())
+            return QVariant();
+        QVariant value = XmlPlistReader::read(bytes, listKey, element);
+        if (value.isValid())
+            return value;
+        value = fromData(bytes);
+        makeElements(value, listKey, element);
+        return value;
+    });
 }
 
 bool PropertyList::writeFile(const QString& path, const QVariant& value, Format format)
 {
     const QByteArray bytes = toData(value, format);
+    return !bytes.isEmpty() && AtomicFile::write(path, bytes);
+}
+
+bool PropertyList::writeFile(const QString& path, qsizetype count, const ListElement& element)
+{
+    QByteArray bytes = XmlPlistWriter::write(count, element);
+    if (bytes.isEmpty()) {
+        QVariantList list;
+        list.reserve(count);
+        for (qsizetype i = 0; i < count; ++i)
+            list.append(element(i));
+        bytes = toDataWithLibplist(list, Format::Xml);
+    }
     return !bytes.isEmpty() && AtomicFile::write(path, bytes);
 }
 

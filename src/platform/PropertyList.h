@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 namespace plat {
 
 // Property lists over libplist. Values map to QVariant: dictionaries to
@@ -32,8 +34,22 @@ public:
 
     // Reads a file in either form; invalid when missing or unreadable.
     static QVariant readFile(const QString& path);
+    // What a store makes of one element of its long list: a record, say.
+    using Element = std::function<QVariant(QVariant&& element)>;
+    // The same, except that each element of the list the file holds (the
+    // root array when `listKey` is empty, else the root dictionary's array
+    // under `listKey`) comes back as what `element` makes of it. Elements are
+    // made as they are read, so a long list is never held whole in both
+    // forms; `element` may also be called for elements of a reading that is
+    // then dropped, so it must have no other effect.
+    static QVariant readFile(const QString& path, const QString& listKey, const Element& element);
     // Writes atomically (temporary file, then rename).
     static bool writeFile(const QString& path, const QVariant& value, Format format = Format::Xml);
+    // The same for an array of `count` elements in the XML form, each asked
+    // of `element` as it is written, so a long list is never held whole in
+    // both forms. `element` may be asked more than once for an index.
+    using ListElement = std::function<QVariant(qsizetype index)>;
+    static bool writeFile(const QString& path, qsizetype count, const ListElement& element);
 };
 
 } // namespace plat

@@ -323,7 +323,11 @@ Tag tagNamed(std::string_view name)
 class Reader
 {
 public:
-    Reader(const char* begin, const char* end) : m_p(begin), m_end(end) {}
+    Reader(const char* begin, const char* end, const QString& listKey = {},
+           const XmlPlistReader::Element& element = {})
+        : m_p(begin), m_end(end), m_listKey(listKey), m_element(element)
+    {
+    }
 
     QVariant document()
     {
@@ -341,7 +345,7 @@ public:
             return {};
         skipSpace();
         QVariant root;
-        if (!value(1, root))
+        if (!value(1, root, m_element && m_listKey.isEmpty()))
             return {};
         skipSpace();
         if (!literal("</plist>"))
@@ -421,7 +425,9 @@ private:
         return true;
     }
 
-    bool value(int depth, QVariant& out)
+    // `elements`: the value is the store's long list, each element handed
+    // to m_element as it is read.
+    bool value(int depth, QVariant& out, bool elements = false)
     {
         if (depth > kMaxDepth)
             return false;
@@ -439,7 +445,7 @@ private:
         case Tag::Dict:
             return empty ? (out = QVariantMap(), true) : dict(depth, out);
         case Tag::Array:
-            return empty ? (out = QVariantList(), true) : array(depth, out);
+            return empty ? (out = QVariantList(), true) : array(depth, out, elements);
         case Tag::String: {
             if (empty) {
                 out = QStringLiteral("");
@@ -504,7 +510,7 @@ private:
                 return false;
             skipSpace();
             QVariant item;
-            if (!value(depth + 1, item))
+            if (!value(depth + 1, item, depth == 1 && m_element && !m_listKey.isEmpty() && name == m_listKey))
                 return false;
             map.insert_or_assign(map.cend(), std::move(name), std::move(item));
         }
@@ -512,7 +518,7 @@ private:
         return true;
     }
 
-    bool array(int depth, QVariant& out)
+    bool array(int depth, QVariant& out, bool elements)
     {
         QVariantList list;
         for (;;) {
@@ -522,7 +528,7 @@ private:
             QVariant item;
             if (!value(depth + 1, item))
                 return false;
-            list.append(std::move(item));
+            list.append(elements ? m_element(std::move(item)) : std::move(item));
         }
         out = std::move(list);
         return true;
@@ -536,6 +542,8 @@ private:
 
     const char* m_p;
     const char* const m_end;
+    const QString m_listKey;
+    const XmlPlistReader::Element m_element;
     // libplist reads reals with the C library, in the process's locale.
     const bool m_decimalPoint = std::strcmp(std::localeconv()->decimal_point, ".") == 0;
     QList<QList<CachedKey>> m_keys;
@@ -545,9 +553,14 @@ private:
 
 QVariant XmlPlistReader::read(const QByteArray& bytes)
 {
+    return read(bytes, {}, {});
+}
+
+QVariant XmlPlistReader::read(const QByteArray& bytes, const QString& listKey, const Element& element)
+{
     if (bytes.isEmpty() || std::memchr(bytes.constData(), 0, size_t(bytes.size())))
         return {};
-    return Reader(bytes.constData(), bytes.constData() + bytes.size()).document();
+    return Reader(bytes.constData(), bytes.constData() + bytes.size(), listKey, element).document();
 }
 
 } // namespace plat

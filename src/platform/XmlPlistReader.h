@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
 #include <QVariant>
+
+#include <functional>
 
 namespace plat {
 
@@ -14,8 +17,15 @@ namespace plat {
 class XmlPlistReader
 {
 public:
+    // What a store makes of one element of its long list (see PropertyList).
+    using Element = std::function<QVariant(QVariant&& element)>;
+
     // The value, or an invalid QVariant when it gives up.
     static QVariant read(const QByteArray& bytes);
+    // The same, with each element of the root array (`listKey` empty) or of
+    // the root dictionary's array under `listKey` replaced by what `element`
+    // makes of it as soon as it is read.
+    static QVariant read(const QByteArray& bytes, const QString& listKey, const Element& element);
 };
 
 } // namespace plat

@@ -3,6 +3,7 @@
 #include <QStringEncoder>
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 
 namespace plat {
@@ -30,11 +31,15 @@ public:
         case QMetaType::ULongLong:
         case QMetaType::Short:
         case QMetaType::UShort:
+        {
             indent(depth);
             out += "<integer>";
-            out += QByteArray::number(v.toLongLong());
+            char digits[24];
+            const auto end = std::to_chars(digits, digits + sizeof digits, v.toLongLong()).ptr;
+            out.append(digits, end - digits);
             out += "</integer>\n";
             return true;
+        }
         case QMetaType::Double:
         case QMetaType::Float: {
             const double d = v.toDouble();
@@ -56,8 +61,10 @@ public:
         case QMetaType::QVariantMap:
             return dict(v.toMap(), depth);
         case QMetaType::QVariantList:
-        case QMetaType::QStringList:
-            return array(v.toList(), depth);
+        case QMetaType::QStringList: {
+            const QVariantList list = v.toList();
+            return array(list.size(), [&](qsizetype i) { return list.at(i); }, depth);
+        }
         default:
             return false;
         }
@@ -122,10 +129,14 @@ private:
         return true;
     }
 
-    bool array(const QVariantList& list, int depth)
+public:
+    // The elements are asked of `at` one by one, as they are written.
+    template <typename At>
+    bool array(qsizetype count, const At& at, int depth)
     {
         bool open = false;
-        for (const QVariant& item : list) {
+        for (qsizetype i = 0; i < count; ++i) {
+            const QVariant item = at(i);
             if (skipped(item))
                 continue;
             if (!open) {
@@ -144,17 +155,32 @@ private:
 
 } // namespace
 
-QByteArray XmlPlistWriter::write(const QVariant& value)
+namespace {
+
+template <typename Body>
+QByteArray document(const Body& body)
 {
     Writer writer;
     writer.out.reserve(4096);
     writer.out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                   "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
                   "<plist version=\"1.0\">\n";
-    if (!writer.value(value, 0))
+    if (!body(writer))
         return {};
     writer.out += "</plist>\n";
     return writer.out;
+}
+
+} // namespace
+
+QByteArray XmlPlistWriter::write(const QVariant& value)
+{
+    return document([&](Writer& writer) { return writer.value(value, 0); });
+}
+
+QByteArray XmlPlistWriter::write(qsizetype count, const Element& element)
+{
+    return document([&](Writer& writer) { return writer.array(count, element, 0); });
 }
 
 } // namespace plat

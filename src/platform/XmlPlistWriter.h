@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QVariant>
 
+#include <functional>
+
 namespace plat {
 
 // One pass from QVariant to the XML property-list form, byte for byte what
@@ -15,6 +17,9 @@ class XmlPlistWriter
 public:
     // The document, or an empty array when it gives up or there is no value.
     static QByteArray write(const QVariant& value);
+    // An array of `count` elements, each asked of `element` as it is written.
+    using Element = std::function<QVariant(qsizetype index)>;
+    static QByteArray write(qsizetype count, const Element& element);
 };
 
 } // namespace plat

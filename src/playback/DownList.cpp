@@ -317,7 +317,7 @@ void DownList::loadByDisk()
 {
     QDir().mkpath(Global::getLocalFolder());
     const QString path = filePath();
-    const QVariant stored = plat::PropertyList::readFile(path);
+    const QVariant stored = TrackInfo::readRingStoreFile(path);
     const QVariant list = stored.toMap().value(QStringLiteral("list"));
     if (stored.typeId() != QMetaType::QVariantMap || (list.isValid() && list.typeId() != QMetaType::QVariantList)) {
         // Keep what could not be read instead of overwriting it later.

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSet>
 #include <QUrl>
 #include <cstdio>
 #include <unistd.h>
@@ -313,20 +314,36 @@ QString DownUtil::progressFolder()
     return plat::Paths::caches() + QStringLiteral("/VornKepSetup_Caches/Pgr");
 }
 
+namespace {
+
+// What a folder holds (broken links left out, as a look-up would find them).
+QSet<QString> entryNames(const QString& folder)
+{
+    const QStringList names =
+        QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Unsorted);
+    return QSet<QString>(names.begin(), names.end());
+}
+
+} // namespace
+
 void DownUtil::removeTrackCache(const QList<TrackInfoPtr>& records)
 {
-    // Looked up (and made) once for the whole list: it is read at every start.
-    const QString folder = Global::getDocumentFile();
+    // Read at every start: each folder is listed once rather than each
+    // record's files looked up one by one.
     const QString progress = progressFolder();
+    const QSet<QString> files = entryNames(Global::getDocumentFile());
+    const QSet<QString> partFiles = entryNames(progress);
     for (const TrackInfoPtr& record : records) {
         if (!record)
             continue;
-        const QString path = trackFilePath(folder, record);
-        if (!path.isEmpty() && QFileInfo::exists(path)) {
+        const QString name = getDownFileName_isRing(record, true);
+        // The name trackFilePath gives the file in its folder.
+        const QString fileName = plat::Paths::safeName(name);
+        if (!fileName.isEmpty() && files.contains(fileName)) {
             record->downloadStatus = TrackInfo::DownFinished;
-            const QString name = getDownFileName_isRing(record, true);
-            QFile::remove(QStringLiteral("%1/%2.td").arg(progress, name));
-            QFile::remove(QStringLiteral("%1/%2.td.pgr").arg(progress, name));
+            for (const QString& part : {name + QStringLiteral(".td"), name + QStringLiteral(".td.pgr")})
+                if (partFiles.contains(part))
+                    QFile::remove(progress + u'/' + part);
         } else if (record->downloadStatus == TrackInfo::DownFinished) {
             record->downloadStatus = TrackInfo::DownPaused;
             record->downloadProgress = 0;

@@ -352,6 +352,52 @@ TEST_F(DownloadTest, AFileOfAnotherSizeThanDownloadedCountsAsAbsentAndIsRemoved)
     EXPECT_FALSE(QFileInfo::exists(path));
 }
 
+TEST_F(DownloadTest, RelaunchTakesEachRecordsStatusFromItsFile)
+{
+    struct Row {
+        const char* what;
+        QString name;
+        int status;
+        bool file;
+        int expected;
+    };
+    const QList<Row> rows{
+        {"file there", QStringLiteral("有"), TrackInfo::DownPaused, true, TrackInfo::DownFinished},
+        {"finished, file gone", QStringLiteral("无"), TrackInfo::DownFinished, false, TrackInfo::DownPaused},
+        {"failed, no file", QStringLiteral("败"), TrackInfo::DownFailed, false, TrackInfo::DownFailed},
+        // With its number, its file name is cut to the longest a name may be.
+        {"long name, file there", QString(100, u'x'), TrackInfo::DownPaused, true, TrackInfo::DownFinished},
+    };
+    QList<TrackInfoPtr> records;
+    QStringList partFiles;
+    QDir().mkpath(DownUtil::progressFolder());
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        auto track = std::make_shared<TrackInfo>();
+        track->trkID = 9000000000000000000LL + i;
+        track->trkName = rows[i].name;
+        track->downloadStatus = rows[i].status;
+        track->downloadProgress = 0.5f;
+        records << track;
+        if (rows[i].file) {
+            QFile file(DownUtil::getTrkFilePath(track));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            const QString stem = DownUtil::progressFolder() + u'/' + DownUtil::getDownFileName_isRing(track, true);
+            for (const QString& part : {stem + QStringLiteral(".td"), stem + QStringLiteral(".td.pgr")}) {
+                QFile leftover(part);
+                ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+                partFiles << part;
+            }
+        }
+    }
+    DownUtil::removeTrackCache(records);
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(records[i]->downloadStatus, rows[i].expected) << rows[i].what;
+        EXPECT_EQ(records[i]->downloadProgress, rows[i].status == TrackInfo::DownFinished ? 0.0f : 0.5f) << rows[i].what;
+    }
+    for (const QString& part : std::as_const(partFiles))
+        EXPECT_FALSE(QFileInfo::exists(part)) << qPrintable(part);
+}
+
 TEST(DownloadNamesTest, NamesFromOutsideTextStayInsideTheDownloadFolder)
 {
     test::TempHome home;

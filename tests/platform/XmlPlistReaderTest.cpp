@@ -3,6 +3,8 @@
 #include "XmlPlistReader.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using plat::PropertyList;
@@ -188,5 +190,65 @@ TEST(XmlPlistReader, CutOrDamagedFilesNeverReadOtherwiseThanLibplistReadsThem)
             damaged[at] = c;
             expectAgreement(damaged);
         }
+    }
+}
+
+// A store's long list read element by element equals the whole reading with
+// each element then made into what the store makes of it, whichever reader
+// takes the file and however large it is.
+TEST(PropertyList, AStoresListReadElementByElementIsTheWholeReadingMadeOver)
+{
+    const auto made = [](QVariant&& element) { return QVariant(QVariantList{QStringLiteral("made"), element}); };
+    const auto madeOver = [&](QVariant root, const QString& key) {
+        const auto over = [&](const QVariant& list) {
+            QVariantList out;
+            for (const QVariant& element : list.toList())
+                out << made(QVariant(element));
+            return QVariant(out);
+        };
+        if (key.isEmpty())
+            return root.typeId() == QMetaType::QVariantList ? over(root) : root;
+        QVariantMap dict = root.toMap();
+        if (dict.value(key).typeId() == QMetaType::QVariantList)
+            dict[key] = over(dict.value(key));
+        return root.typeId() == QMetaType::QVariantMap ? QVariant(dict) : root;
+    };
+    const QVariantMap record{{QStringLiteral("objid"), 7}, {QStringLiteral("title"), QStringLiteral("铃声 <1>")},
+                             {QStringLiteral("urls"), QVariantList{QStringLiteral("a"), QStringLiteral("b")}}};
+    QVariantList many;
+    for (int i = 0; i < 6000; ++i)
+        many << QVariantMap{{QStringLiteral("objid"), i}, {QStringLiteral("title"), QStringLiteral("铃声 %1").arg(i)},
+                            {QStringLiteral("content"), QString(80, u'新')}};
+    const QVariantList mixed{record, 5, QVariantList{record}, QVariantMap()};
+    struct Row {
+        const char* what;
+        QByteArray bytes;
+        QString key;
+    };
+    const QList<Row> rows{
+        {"root array", PropertyList::toData(mixed), {}},
+        {"dictionary's list", PropertyList::toData(QVariantMap{{QStringLiteral("list"), mixed}, {QStringLiteral("n"), 1}}),
+         QStringLiteral("list")},
+        {"list nested deeper is left", PropertyList::toData(QVariantMap{{QStringLiteral("x"), QVariantMap{{QStringLiteral("list"), mixed}}}}),
+         QStringLiteral("list")},
+        {"key that is no list", PropertyList::toData(QVariantMap{{QStringLiteral("list"), 3}}), QStringLiteral("list")},
+        {"root dictionary, no key asked", PropertyList::toData(QVariantMap{{QStringLiteral("list"), mixed}}), {}},
+        {"binary", PropertyList::toData(QVariantMap{{QStringLiteral("list"), mixed}}, PropertyList::Format::Binary),
+         QStringLiteral("list")},
+        {"a form only libplist reads", plist("<!-- kept --><array><integer>1</integer><dict/></array>"), {}},
+        {"damaged halfway", PropertyList::toData(mixed).chopped(40), {}},
+        {"large enough to be mapped", PropertyList::toData(QVariantMap{{QStringLiteral("list"), many}}),
+         QStringLiteral("list")},
+    };
+    ASSERT_GT(rows.last().bytes.size(), 1 << 20);
+    QTemporaryDir folder;
+    for (const Row& row : rows) {
+        const QString path = folder.filePath(QStringLiteral("store.plist"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(row.bytes);
+        file.close();
+        const QVariant read = PropertyList::readFile(path, row.key, made);
+        EXPECT_TRUE(same(read, madeOver(PropertyList::readFile(path), row.key))) << row.what;
     }
 }

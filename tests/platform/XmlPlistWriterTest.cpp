@@ -2,6 +2,8 @@
 #include "XmlPlistWriter.h"
 
 #include <QDateTime>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -76,4 +78,23 @@ TEST(XmlPlistWriter, LeavesOtherKindsToLibplist)
     }
     EXPECT_TRUE(XmlPlistWriter::write(QVariant()).isEmpty());
     EXPECT_TRUE(PropertyList::toData(QVariant()).isEmpty());
+}
+
+// A list written element by element, by the writer or else by libplist, is
+// the file libplist writes for the whole list.
+TEST(XmlPlistWriter, AListWrittenElementByElementIsTheWholeListWritten)
+{
+    QList<QVariantList> lists{{}, {QVariant()}};
+    for (const Case& c : kWritten)
+        lists.append({c.value, QVariant(), c.value});
+    for (const Case& c : kLeft)
+        lists.append({1, c.value});
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("list.plist"));
+    for (const QVariantList& list : std::as_const(lists)) {
+        ASSERT_TRUE(PropertyList::writeFile(path, list.size(), [&](qsizetype i) { return list.at(i); }));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll().toStdString(), PropertyList::toDataWithLibplist(list, PropertyList::Format::Xml).toStdString());
+    }
 }
