@@ -249,6 +249,6 @@ TEST(PropertyList, AStoresListReadElementByElementIsTheWholeReadingMadeOver)
         file.write(row.bytes);
         file.close();
         const QVariant read = PropertyList::readFile(path, row.key, made);
-        EXPECT_TRUE(same(read, madeOver(PropertyList::readFile(path), row.key))) << row.what;
+        EXPECT_TRUE(sameValue(read, madeOver(PropertyList::readFile(path), row.key))) << row.what;
     }
 }
