@@ -22,6 +22,11 @@ const QString kTempMarker = QStringLiteral(".saving-");
 
 bool AtomicFile::write(const QString& path, const QByteArray& bytes)
 {
+    return write(path, [&](QFile& file) { return file.write(bytes) == bytes.size(); });
+}
+
+bool AtomicFile::write(const QString& path, const std::function<bool(QFile& file)>& fill)
+{
     QDir().mkpath(QFileInfo(path).absolutePath());
     static const QString kLetters = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789");
     QFile temp;
@@ -34,7 +39,7 @@ bool AtomicFile::write(const QString& path, const QByteArray& bytes)
     }
     if (!temp.isOpen())
         return false;
-    const bool written = temp.write(bytes) == bytes.size() && temp.flush() && ::fsync(temp.handle()) == 0;
+    const bool written = fill(temp) && temp.flush() && ::fsync(temp.handle()) == 0;
     temp.close();
     // rename(2) replaces the old file in one step; QFile::rename would refuse.
     if (!written || temp.error() != QFileDevice::NoError ||

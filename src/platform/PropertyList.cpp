@@ -576,14 +576,18 @@ bool PropertyList::writeFile(const QString& path, const QVariant& value, Format 
 
 bool PropertyList::writeFile(const QString& path, qsizetype count, const ListElement& element)
 {
-    QByteArray bytes = XmlPlistWriter::write(count, element);
-    if (bytes.isEmpty()) {
-        QVariantList list;
-        list.reserve(count);
-        for (qsizetype i = 0; i < count; ++i)
-            list.append(element(i));
-        bytes = toDataWithLibplist(list, Format::Xml);
-    }
+    // Written straight into the file as it grows; should the writer give up,
+    // nothing is replaced and libplist writes the whole list instead.
+    const bool written = AtomicFile::write(path, [&](QFile& file) {
+        return XmlPlistWriter::write(count, element, [&](const QByteArray& part) { return file.write(part) == part.size(); });
+    });
+    if (written)
+        return true;
+    QVariantList list;
+    list.reserve(count);
+    for (qsizetype i = 0; i < count; ++i)
+        list.append(element(i));
+    const QByteArray bytes = toDataWithLibplist(list, Format::Xml);
     return !bytes.isEmpty() && AtomicFile::write(path, bytes);
 }
 

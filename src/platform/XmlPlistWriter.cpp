@@ -10,11 +10,22 @@ namespace plat {
 
 namespace {
 
+constexpr char kHead[] = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                         "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                         "<plist version=\"1.0\">\n";
+
+// What a written list keeps before handing it on: the same memory serves the
+// whole file instead of the file's size in fresh memory.
+constexpr qsizetype kPartSize = 256 * 1024;
+
 class Writer
 {
 public:
     QByteArray out;
     QStringEncoder encoder{QStringEncoder::Utf8};
+    // Where a written list's parts go, if anywhere.
+    const XmlPlistWriter::Sink* sink = nullptr;
 
     // False when the value holds a kind it leaves to libplist.
     bool value(const QVariant& v, int depth)
@@ -136,6 +147,11 @@ public:
     {
         bool open = false;
         for (qsizetype i = 0; i < count; ++i) {
+            if (sink && out.size() >= kPartSize) {
+                if (!(*sink)(out))
+                    return false;
+                out.truncate(0);
+            }
             const QVariant item = at(i);
             if (skipped(item))
                 continue;
@@ -155,32 +171,27 @@ public:
 
 } // namespace
 
-namespace {
-
-template <typename Body>
-QByteArray document(const Body& body)
+QByteArray XmlPlistWriter::write(const QVariant& value)
 {
     Writer writer;
     writer.out.reserve(4096);
-    writer.out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-                  "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-                  "<plist version=\"1.0\">\n";
-    if (!body(writer))
+    writer.out += kHead;
+    if (!writer.value(value, 0))
         return {};
     writer.out += "</plist>\n";
     return writer.out;
 }
 
-} // namespace
-
-QByteArray XmlPlistWriter::write(const QVariant& value)
+bool XmlPlistWriter::write(qsizetype count, const Element& element, const Sink& sink)
 {
-    return document([&](Writer& writer) { return writer.value(value, 0); });
-}
-
-QByteArray XmlPlistWriter::write(qsizetype count, const Element& element)
-{
-    return document([&](Writer& writer) { return writer.array(count, element, 0); });
+    Writer writer;
+    writer.sink = &sink;
+    writer.out.reserve(kPartSize + kPartSize / 4);
+    writer.out += kHead;
+    if (!writer.array(count, element, 0))
+        return false;
+    writer.out += "</plist>\n";
+    return sink(writer.out);
 }
 
 } // namespace plat

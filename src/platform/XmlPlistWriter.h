@@ -17,9 +17,12 @@ class XmlPlistWriter
 public:
     // The document, or an empty array when it gives up or there is no value.
     static QByteArray write(const QVariant& value);
-    // An array of `count` elements, each asked of `element` as it is written.
+    // An array of `count` elements, each asked of `element` as it is
+    // written, handed to `sink` in parts as it grows; false when it gives up
+    // (some parts may have gone out) or the sink refuses a part.
     using Element = std::function<QVariant(qsizetype index)>;
-    static QByteArray write(qsizetype count, const Element& element);
+    using Sink = std::function<bool(const QByteArray& part)>;
+    static bool write(qsizetype count, const Element& element, const Sink& sink);
 };
 
 } // namespace plat

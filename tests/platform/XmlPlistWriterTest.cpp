@@ -2,6 +2,7 @@
 #include "XmlPlistWriter.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -89,6 +90,12 @@ TEST(XmlPlistWriter, AListWrittenElementByElementIsTheWholeListWritten)
         lists.append({c.value, QVariant(), c.value});
     for (const Case& c : kLeft)
         lists.append({1, c.value});
+    // Long enough to go out in several parts, then the same with a kind left
+    // to libplist at its end, after parts have gone out.
+    QVariantList longList;
+    for (int i = 0; i < 4000; ++i)
+        longList << kWritten[0].value << i;
+    lists << longList << (longList << kLeft[1].value);
     QTemporaryDir folder;
     const QString path = folder.filePath(QStringLiteral("list.plist"));
     for (const QVariantList& list : std::as_const(lists)) {
@@ -97,4 +104,6 @@ TEST(XmlPlistWriter, AListWrittenElementByElementIsTheWholeListWritten)
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll().toStdString(), PropertyList::toDataWithLibplist(list, PropertyList::Format::Xml).toStdString());
     }
+    // No temporary file is left by a writing given up halfway.
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("list.plist")});
 }
