@@ -1,3 +1,4 @@
+#include "BigEndian.h"
 #include "BinaryPlistReader.h"
 #include "PropertyList.h"
 #include "SameValue.h"
@@ -12,16 +13,9 @@
 using plat::BinaryPlistReader;
 using plat::PropertyList;
 using test::sameValue;
+using test::bigEndian;
 
 namespace {
-
-QByteArray bigEndian(quint64 v, int size)
-{
-    QByteArray out(size, '\0');
-    for (int i = size - 1; i >= 0; --i, v >>= 8)
-        out[i] = char(v & 0xff);
-    return out;
-}
 
 // The trailer's fields, to make damaged ones.
 struct Layout {

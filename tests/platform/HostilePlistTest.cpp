@@ -1,3 +1,4 @@
+#include "BigEndian.h"
 #include "KeyedArchive.h"
 #include "PropertyList.h"
 #include "Settings.h"
@@ -13,16 +14,9 @@
 #include <functional>
 
 using plat::PropertyList;
+using test::bigEndian;
 
 namespace {
-
-QByteArray bigEndian(quint64 v, int size)
-{
-    QByteArray out(size, '\0');
-    for (int i = size - 1; i >= 0; --i, v >>= 8)
-        out[i] = char(v & 0xff);
-    return out;
-}
 
 // A binary plist of arrays only: refs(i) are the objects array i holds.
 QByteArray binaryArrays(int count, const std::function<QList<int>(int)>& refs)
