@@ -507,8 +507,14 @@ TEST_F(ManageScenario, ADraftIsUploadedThenSetPendingThenActive)
     EXPECT_EQ(pending->btnDisplayType->title(), QStringLiteral("默认彩铃"));
 
     // A draft is deleted at once, with its files and without the server.
+    // (A preview's delayed statistics ping may land meanwhile: not the delete's.)
+    const auto serverCalls = [&] {
+        QStringList calls = app.requestLog();
+        calls.removeIf([](const QString& line) { return line.contains(QStringLiteral("\t/stat/")); });
+        return calls;
+    };
     app.tap(manager->btnLocalMgr);
-    const int requests = app.requestLog().size();
+    const int requests = serverCalls().size();
     ASSERT_TRUE(app.swipeDelete(drafts->baseTableView, 0));
     NormAlertView* ask = steps::topAlert();
     ASSERT_NE(ask, nullptr);
@@ -517,6 +523,6 @@ TEST_F(ManageScenario, ADraftIsUploadedThenSetPendingThenActive)
     EXPECT_TRUE(drafts->_listData.isEmpty());
     EXPECT_FALSE(drafts->viewNoData->isHidden());
     EXPECT_FALSE(QFile::exists(other->targetFilePath));
-    EXPECT_EQ(app.requestLog().size(), requests) << app.requestLog().mid(requests).join(u'\n').toStdString();
+    EXPECT_EQ(serverCalls().size(), requests) << serverCalls().mid(requests).join(u'\n').toStdString();
     test::renderToPng(app.window(), QStringLiteral("crbt-manager-drafts-empty"));
 }
