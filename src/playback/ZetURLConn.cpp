@@ -182,6 +182,7 @@ void ZetURLConn::main()
 void ZetURLConn::startRequest(const QNetworkRequest& request)
 {
     m_responseSeen = false;
+    m_bodyBytes = 0;
     m_reply = m_manager->get(request);
     QObject* context = m_runContext.data();
     QObject::connect(m_reply, &QNetworkReply::metaDataChanged, context, [this] { onMetaData(); });
@@ -207,6 +208,7 @@ void ZetURLConn::onReadyRead()
     if (!m_reply->isOpen())
         return;
     const QByteArray data = m_reply->readAll();
+    m_bodyBytes += data.size();
     if (!data.isEmpty() && !hasEnded())
         connection_didReceiveData(data);
 }
@@ -233,8 +235,11 @@ void ZetURLConn::onReplyFinished()
         startRequest(next);
         return;
     }
-    // A status of 400 or more was cancelled on the response already.
-    if (m_reply->error() != QNetworkReply::NoError || isStatusCodeRedirect() || !m_responseSeen) {
+    // A status of 400 or more was cancelled on the response already. Qt can
+    // end a reply whose connection closed early without an error: a body
+    // shorter than announced is a broken transfer all the same.
+    const bool shortBody = ContentLength > 0 && m_bodyBytes < ContentLength;
+    if (m_reply->error() != QNetworkReply::NoError || isStatusCodeRedirect() || !m_responseSeen || shortBody) {
         if (claimEnding())
             connection_didFailWithError(m_reply->errorString());
     } else if (claimEnding()) {

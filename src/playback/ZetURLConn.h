@@ -100,5 +100,6 @@ private:
     QTimer* m_timer = nullptr;
     QEventLoop* m_loop = nullptr;
     bool m_responseSeen = false;
+    qint64 m_bodyBytes = 0; // of the current response
     int m_redirects = 0;
 };

@@ -90,6 +90,17 @@ private:
             response += "Last-Modified: " + route.lastModified + "\r\n";
         if (route.acceptRanges)
             response += "Accept-Ranges: bytes\r\n";
+        if (route.chunkedUntil >= 0) {
+            // A well-formed chunked body that Qt ends without an error, while
+            // the Content-Length above announces more.
+            const QByteArray part = body.left(route.chunkedUntil);
+            response += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+            if (!part.isEmpty())
+                response += QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n";
+            socket->write(response + "0\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         response += head + "Connection: close\r\n\r\n";
         socket->write(response);
         auto* state = new Sending{socket, request.path, body, 0, drop ? route.dropAfter : -1, route.holdAfter,

@@ -14,7 +14,7 @@ class QTcpServer;
 // A small HTTP server on its own thread for streaming tests: serves bodies
 // with byte ranges, and misbehaves on request (throttles, drops the
 // connection, holds the body, answers HTML or 404, changes Last-Modified,
-// ignores ranges).
+// ignores ranges, ends a body early).
 class TestAudioServer
 {
 public:
@@ -30,6 +30,7 @@ public:
         int dropTimes = 0;          // ... for this many requests
         qint64 holdAfter = -1;      // stop sending after this many body bytes until release()
         int chunk = 0;              // throttle: bytes per tick (0: all at once)
+        qint64 chunkedUntil = -1;   // send the body chunked, ending it here, under the whole body's Content-Length
     };
     struct Request
     {

@@ -138,4 +138,24 @@ TEST(ZetURLConnPoolTest, RunsAtMostFiveAtOnceAndTheSixthWhenOneEnds)
         EXPECT_TRUE(c->isFinished());
 }
 
+TEST(ZetURLConnTest, ABodyShorterThanItsContentLengthIsAFailure)
+{
+    TestAudioServer server;
+    TestAudioServer::Route route;
+    route.body = QByteArray(1000, 'x');
+    route.chunkedUntil = 400;
+    server.setRoute(QStringLiteral("/short"), route);
+    route.chunkedUntil = 1000;
+    server.setRoute(QStringLiteral("/whole"), route);
+
+    auto pool = ZetURLConnPool::initForPool();
+    auto shortConn = std::make_shared<FetchConn>(server.url(QStringLiteral("/short")));
+    auto wholeConn = std::make_shared<FetchConn>(server.url(QStringLiteral("/whole")));
+    pool->addOperation(shortConn);
+    pool->addOperation(wholeConn);
+    ASSERT_TRUE(test::waitUntil([&] { return shortConn->isFinished() && wholeConn->isFinished(); }));
+    EXPECT_TRUE(shortConn->isError());
+    EXPECT_FALSE(wholeConn->isError());
+}
+
 } // namespace
