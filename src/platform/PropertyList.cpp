@@ -229,8 +229,6 @@ private:
             const quint64 child = ref(f.c, k);
             if (child >= quint64(m_offsets.size()))
                 return false;
-            if (stringHasNul(child))
-                return false;
             switch (state.at(qsizetype(child))) {
             case Open:
                 return false; // a cycle
@@ -242,7 +240,8 @@ private:
                 break;
             }
             default:
-                if (!enter(child))
+                // Checked once: a text referenced many times costs its length once.
+                if (stringHasNul(child) || !enter(child))
                     return false;
             }
         }
