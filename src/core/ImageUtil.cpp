@@ -106,7 +106,11 @@ void ImageUtil::onDownloadFinished()
     if (!reply)
         return;
     httpBuf.append(reply->readAll());
-    const bool failed = reply->error() != QNetworkReply::NoError;
+    // Qt can end a reply whose connection closed early without an error; a
+    // cut picture may still decode, and would then be kept for good.
+    const QVariant announced = reply->header(QNetworkRequest::ContentLengthHeader);
+    const bool failed = reply->error() != QNetworkReply::NoError
+                        || (announced.isValid() && httpBuf.size() < announced.toLongLong());
     dropConnection();
     if (failed) {
         httpBuf.clear();

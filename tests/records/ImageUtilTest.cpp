@@ -19,11 +19,14 @@
 
 namespace {
 
-// Serves fixed bodies by path over HTTP/1.0 and counts the requests.
+// Serves fixed bodies by path over HTTP/1.0 and counts the requests. A
+// path in `cutAt` gets the first bytes of its body only, chunked, under a
+// Content-Length of the whole: a well-formed answer Qt ends without an error.
 class PictureServer : public QObject
 {
 public:
     QMap<QByteArray, QByteArray> bodies;
+    QMap<QByteArray, qsizetype> cutAt;
     QMap<QByteArray, int> hits;
 
     PictureServer()
@@ -53,6 +56,14 @@ private:
         ++hits[path];
         const QByteArray body = bodies.value(path);
         const QByteArray status = bodies.contains(path) ? "200 OK" : "404 Not Found";
+        if (cutAt.contains(path)) {
+            const QByteArray part = body.left(cutAt.value(path));
+            socket->write("HTTP/1.1 200 OK\r\nContent-Length: " + QByteArray::number(body.size()) +
+                          "\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n" +
+                          QByteArray::number(part.size(), 16) + "\r\n" + part + "\r\n0\r\n\r\n");
+            socket->disconnectFromHost();
+            return;
+        }
         socket->write("HTTP/1.0 " + status + "\r\nContent-Length: " + QByteArray::number(body.size()) +
                       "\r\nConnection: close\r\n\r\n" + body);
         socket->disconnectFromHost();
@@ -148,6 +159,31 @@ TEST_F(ImageUtilLoader, ABodyThatIsNoPictureIsNeverCached)
     // Without a receiver the loader releases itself once the download ended.
     ASSERT_TRUE(test::waitUntil([&] { return loader.isNull(); }));
     EXPECT_EQ(server.hits["/page.html"], 1);
+    EXPECT_FALSE(QFile::exists(ImageUtil::cacheFilePath(address)));
+}
+
+TEST_F(ImageUtilLoader, APictureCutShortOfItsContentLengthAnswersNoneAndIsNeverCached)
+{
+    // A JPEG cut short still decodes, its missing part grey.
+    QImage noise(64, 64, QImage::Format_RGB32);
+    for (int y = 0; y < noise.height(); ++y)
+        for (int x = 0; x < noise.width(); ++x)
+            noise.setPixel(x, y, qRgb(x * 4, y * 4, (x * y) % 256));
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(noise.save(&buffer, "JPG", 95));
+    const qsizetype cut = jpeg.size() * 2 / 3;
+    ASSERT_FALSE(QImage::fromData(jpeg.left(cut), "JPG").isNull());
+    server.bodies["/cut.jpg"] = jpeg;
+    server.cutAt["/cut.jpg"] = cut;
+
+    const QString address = server.url("/cut.jpg");
+    Receiver receiver;
+    ImageUtil::init(&receiver)->GetImage_itemKey_arrIndex(address, 9, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return receiver.answers == 1; }));
+    EXPECT_TRUE(receiver.image.isNull());
+    EXPECT_EQ(server.hits["/cut.jpg"], 1);
     EXPECT_FALSE(QFile::exists(ImageUtil::cacheFilePath(address)));
 }
 
