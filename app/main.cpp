@@ -9,6 +9,7 @@
 #include "Paths.h"
 #include "PlayUtil.h"
 #include "QuitSignals.h"
+#include "SessionBus.h"
 #include "Settings.h"
 #include "ui/Fonts.h"
 
@@ -94,6 +95,7 @@ int main(int argc, char** argv)
     QThreadPool::globalInstance()->start([] { plat::Fonts::loadConfiguration(); });
     QThreadPool::globalInstance()->start([] { plat::Crypto::md5(QByteArray()); });
 
+    plat::SessionBus::useOnlyARunningBus();
     QApplication app(argc, argv);
     // A program already running on this data folder takes the URL. It is
     // asked with this application object: Qt's global thread pool does not
