@@ -62,8 +62,6 @@
 #include "ui/Window.h"
 
 #include <QDir>
-#include <QImageReader>
-#include <QThreadPool>
 #include <QUrl>
 
 namespace {
@@ -179,9 +177,6 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
     // The server's first answers come after the first frame, not before it.
     plat::MainThread::holdUntilFirstFrame();
     registerPages();
-    // Step 11 reads the stored advertisement pictures' headers: the image
-    // plugins' folder is read on a worker meanwhile.
-    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
     // 1, 2: the status bar is the window's; analytics, crash handlers later.
     analytics();
     plat::MainThread::callLater(this, kFaultwatchDelayMs, [this] { installFaultwatch(); });

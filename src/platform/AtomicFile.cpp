@@ -4,7 +4,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QRegularExpression>
 #include <QRandomGenerator>
 
 #include <cstdio>
@@ -17,6 +16,21 @@ namespace {
 // "<name>.saving-XXXXXX": a name no user file has, so the sweep at start can
 // tell our leftovers from anything else.
 const QString kTempMarker = QStringLiteral(".saving-");
+constexpr int kSuffixLength = 6;
+
+// Checked by hand: the sweep runs at start, where compiling a pattern would
+// cost more than the walk itself.
+bool isLeftover(QStringView name)
+{
+    const qsizetype at = name.size() - kSuffixLength - kTempMarker.size();
+    if (at < 0 || name.sliced(at, kTempMarker.size()) != kTempMarker)
+        return false;
+    for (const QChar c : name.last(kSuffixLength)) {
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')))
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -32,7 +46,7 @@ bool AtomicFile::write(const QString& path, const std::function<bool(QFile& file
     QFile temp;
     for (int attempt = 0; attempt < 20 && !temp.isOpen(); ++attempt) {
         QString suffix;
-        for (int i = 0; i < 6; ++i)
+        for (int i = 0; i < kSuffixLength; ++i)
             suffix += kLetters.at(QRandomGenerator::global()->bounded(int(kLetters.size())));
         temp.setFileName(path + kTempMarker + suffix);
         temp.open(QIODevice::WriteOnly | QIODevice::NewOnly);
@@ -61,12 +75,11 @@ bool AtomicFile::keepAside(const QString& path)
 
 int AtomicFile::removeLeftovers(const QString& root)
 {
-    static const QRegularExpression kLeftover(QRegularExpression::escape(kTempMarker) + QStringLiteral("[A-Za-z0-9]{6}$"));
     int removed = 0;
     QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (kLeftover.match(it.fileName()).hasMatch() && QFile::remove(path))
+        if (isLeftover(it.fileName()) && QFile::remove(path))
             ++removed;
     }
     return removed;
