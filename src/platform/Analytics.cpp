@@ -27,8 +27,11 @@ QString scrub(QString text)
         if (secret.size() >= 4)
             text.replace(secret, QStringLiteral("***"));
     }
+    // Only a text holding an address can carry a query; the others spare
+    // the pattern (its first use compiles it, at start).
     static const QRegularExpression urlQuery(QStringLiteral("(\\w+://[^\\s?#]*)\\?[^\\s#]*"));
-    text.replace(urlQuery, QStringLiteral("\\1"));
+    if (text.contains(QLatin1String("://")))
+        text.replace(urlQuery, QStringLiteral("\\1"));
     return text;
 }
 

@@ -41,11 +41,15 @@ DownUtil::DownUtil()
 
 void DownUtil::removeLeftoverPartFiles()
 {
+    // By suffix rather than a name filter, which compiles a pattern: this
+    // runs at every start.
+    const QString leftover = QStringLiteral(".m4r") + kPartSuffix;
     QDir folder(Global::getDocumentFile());
-    const QStringList parts =
-        folder.entryList({QStringLiteral("*.m4r") + kPartSuffix}, QDir::Files | QDir::Hidden | QDir::System);
-    for (const QString& name : parts)
-        folder.remove(name);
+    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
+    for (const QString& name : names) {
+        if (name.endsWith(leftover, Qt::CaseInsensitive))
+            folder.remove(name);
+    }
 }
 
 DownUtil* DownUtil::instance()
