@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QNetworkRequest>
 #include <QOAuth1>
 #include <QOAuthOobReplyHandler>
 
@@ -159,8 +160,15 @@ void SinaWeiboSDK::sina_weibo_getUserName()
 
 void SinaWeiboSDK::sina_weibo_post_status(const QString& text)
 {
-    QNetworkReply* reply = engine()->post(endpoint(QStringLiteral("/weibo/statuses/update.json")),
-                                          {{QStringLiteral("status"), text}});
+    // The form body is escaped by hand: QOAuth1's own leaves "+" (and more)
+    // as it is, which a form decoder reads as a blank, so the provider signs
+    // another text and refuses the post. Only letters, digits and "-._~"
+    // stay; the signature is made over the body as a form decoder reads it.
+    const QByteArray body = "status=" + QUrl::toPercentEncoding(text);
+    QNetworkRequest request(endpoint(QStringLiteral("/weibo/statuses/update.json")));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/x-www-form-urlencoded"));
+    engine()->prepareRequest(&request, "POST", body);
+    QNetworkReply* reply = m_network->post(request, body);
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         reply->deleteLater();
         const QVariantMap body = jsonObject(reply);

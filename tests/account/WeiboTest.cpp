@@ -14,6 +14,11 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <memory>
+#include <optional>
 
 using account::AccountScenario;
 using account::LogCapture;
@@ -65,6 +70,33 @@ protected:
             return false;
         login->webView->runScript(QStringLiteral("document.getElementById('%1').click();").arg(button));
         return true;
+    }
+
+    // Signs the program in as the service's page would, without the page:
+    // the address it would load is answered with "allow" and the code on
+    // the answer goes back to the program.
+    bool authoriseWithoutPage()
+    {
+        QUrl page;
+        bool asked = false;
+        std::optional<bool> granted;
+        QObject receiver;
+        SinaWeiboSDK::instance()->setTarget_action(&receiver, [&](const QVariant& ok, const QVariant&) { granted = ok.toBool(); });
+        SinaWeiboSDK::instance()->sina_weibo_authorization([&](const QUrl& url) {
+            page = url;
+            asked = true;
+        });
+        if (!waitUntil([&] { return asked; }, kPageMs) || page.isEmpty())
+            return false;
+        QUrl answer = page;
+        answer.setPath(QStringLiteral("/oauth/authorize/answer"));
+        QNetworkAccessManager net;
+        std::unique_ptr<QNetworkReply> reply(net.get(QNetworkRequest(answer)));
+        if (!waitUntil([&] { return reply->isFinished(); }, kPageMs))
+            return false;
+        const QString code = WeiboLoginController::verifierIn(QString::fromUtf8(reply->readAll()));
+        SinaWeiboSDK::instance()->continueWithVerifier(code);
+        return waitUntil([&] { return granted.has_value(); }, kPageMs) && *granted;
     }
 
     int logged(const QString& path, const QString& result = QString()) const
@@ -182,4 +214,37 @@ TEST_F(Weibo, TooLongTextsAreRefusedAndAnExpiredTokenFailsWithTheText)
     ASSERT_TRUE(waitUntil([&] { return logged(QStringLiteral("/weibo/statuses/update.json"), QStringLiteral("expired_token")) == 1; }, kPageMs));
     EXPECT_TRUE(toastSays(QStringLiteral("暂时无法分享，请稍等再试!")));
     EXPECT_EQ(app.topPage(), composer) << "the composer stays";
+}
+
+// Texts with the form's own characters (and some beyond ASCII) reach the
+// service as they were typed, and its signature check passes for each.
+TEST_F(Weibo, PostsWithFormCharactersArriveWholeAndSigned)
+{
+    ASSERT_TRUE(authoriseWithoutPage());
+    const QString texts[] = {
+        QStringLiteral("1+1=2"),
+        QStringLiteral("C++ 铃声"),
+        QStringLiteral("a&b"),
+        QStringLiteral("key=value"),
+        QStringLiteral("100% 好听"),
+        QStringLiteral("#铃声# 话题"),
+        QStringLiteral("  two  blanks  "),
+        QStringLiteral("分享一首好歌：春天里"),
+        QString::fromUtf8("好歌 \U0001F3B5\U0001F600"),
+        QStringLiteral("%2B+%20~*'()!/?:@"),
+    };
+    for (const QString& text : texts) {
+        SCOPED_TRACE(text.toStdString());
+        std::optional<std::pair<bool, QVariantMap>> result;
+        QObject receiver;
+        SinaWeiboSDK::instance()->setTarget_action(&receiver, [&](const QVariant& failed, const QVariant& reply) {
+            result = std::make_pair(failed.toBool(), reply.toMap());
+        });
+        const int verified = logged(QStringLiteral("/weibo/statuses/update.json"), QStringLiteral("status=200 verified"));
+        SinaWeiboSDK::instance()->sina_weibo_post_status(text);
+        ASSERT_TRUE(waitUntil([&] { return result.has_value(); }, kPageMs));
+        EXPECT_FALSE(result->first);
+        EXPECT_EQ(result->second.value(QStringLiteral("text")).toString(), text) << "the text the service read";
+        EXPECT_EQ(logged(QStringLiteral("/weibo/statuses/update.json"), QStringLiteral("status=200 verified")), verified + 1);
+    }
 }
