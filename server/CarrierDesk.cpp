@@ -401,7 +401,9 @@ QJsonObject CarrierDesk::openCrbt(const CommandQuery& q, const QVariantMap& user
     if (const std::optional<QJsonObject> chosen = chosenOpeningAnswer(type, phone, pwd, uid))
         return *chosen;
     if (pwd == QLatin1String("-1")) {
-        m_handler.issueCode(phone);
+        const QString refusal = m_handler.issueCode(phone);
+        if (!refusal.isEmpty())
+            return ok(QJsonObject{{QStringLiteral("res"), kResCodeRefused}, {QStringLiteral("message"), refusal}});
         return ok(QJsonObject{{QStringLiteral("res"), 1}, {QStringLiteral("message"), QStringLiteral("验证码已发送")}});
     }
     if (pwd.isEmpty()) {
@@ -411,11 +413,10 @@ QJsonObject CarrierDesk::openCrbt(const CommandQuery& q, const QVariantMap& user
         return ok(QJsonObject{{QStringLiteral("res"), kResOpenRequested},
                               {QStringLiteral("message"), QStringLiteral("处理成功，请等待确认短信")}});
     }
-    const int result = m_handler.checkCode(phone, pwd);
-    if (result != 1)
-        return ok(QJsonObject{{QStringLiteral("res"), result},
-                              {QStringLiteral("message"), result == 1011 ? QStringLiteral("验证码已过期，请重新获取")
-                                                                         : QStringLiteral("验证码错误")}});
+    QString why;
+    const int result = m_handler.checkCode(phone, pwd, &why);
+    if (result != CommandHandler::kOk)
+        return ok(QJsonObject{{QStringLiteral("res"), result}, {QStringLiteral("message"), why}});
     const QString column = type == 2 ? QStringLiteral("isdiy") : QStringLiteral("iscrbt");
     if (m_db.exec(QStringLiteral("UPDATE users SET %1 = 1 WHERE uid = ?").arg(column), {uid}) != 1)
         return failed(QStringLiteral("开通失败，请稍后再试"));

@@ -28,6 +28,7 @@ public:
     static constexpr int kResTooManyCallers = 1009;
     static constexpr int kResOtherCarrier = 2007;
     static constexpr int kResOpenRequested = 2005;
+    static constexpr int kResCodeRefused = 1013; // the SMS gateway refused to send another code yet
     // Uploaded tones are numbered from here, beyond 32 bits.
     static constexpr qint64 kUploadIdBase = 4000000000LL;
 

@@ -185,7 +185,9 @@ void Catalogue::createSchema()
         " password_hash TEXT, salt TEXT, nickname TEXT, mobile TEXT, email TEXT, picpath TEXT,"
         " istruemobile INTEGER DEFAULT 0, iscrbt INTEGER DEFAULT 0, isdiy INTEGER DEFAULT 0,"
         " isblacklist INTEGER DEFAULT 0, type INTEGER DEFAULT 1, created INTEGER, lastlogin INTEGER)",
-        "CREATE TABLE IF NOT EXISTS vcodes (mobile TEXT PRIMARY KEY, code TEXT NOT NULL, expires INTEGER NOT NULL)",
+        "CREATE TABLE IF NOT EXISTS codes (mobile TEXT PRIMARY KEY, code TEXT NOT NULL, expires INTEGER NOT NULL,"
+        " tries INTEGER NOT NULL DEFAULT 0)",
+        "CREATE TABLE IF NOT EXISTS code_sends (mobile TEXT NOT NULL, time INTEGER NOT NULL)",
         "CREATE TABLE IF NOT EXISTS user_crbt (id INTEGER PRIMARY KEY, uid INTEGER NOT NULL, ringid INTEGER NOT NULL,"
         " name TEXT, singer TEXT, caller TEXT DEFAULT '', callername TEXT DEFAULT '', diystate INTEGER DEFAULT 2,"
         " isdiy INTEGER DEFAULT 0, sourcetype INTEGER DEFAULT 2, sourceid TEXT DEFAULT '', url TEXT, seconds INTEGER,"

@@ -9,6 +9,7 @@
 #include "MarketingDesk.h"
 #include "MessageDesk.h"
 #include "Crypto.h"
+#include "ServerClock.h"
 #include "ServerOptions.h"
 #include "UpdatePackage.h"
 
@@ -29,6 +30,9 @@ namespace {
 
 constexpr int kMaxPicture = 12 << 20; // head pictures above 12 MB are refused (a phone photo fits)
 constexpr int kCodeLifetime = 600;   // seconds a verification code stays valid
+constexpr int kCodeTries = 5;        // wrong tries that spend a code
+constexpr int kSendGap = 60;         // seconds between two codes to one number
+constexpr int kSendsPerHour = 5;     // codes to one number within an hour
 
 QString passwordHash(const QString& salt, const QString& password)
 {
@@ -49,10 +53,11 @@ bool CommandHandler::isMobile(const QString& text)
     return kMobile.match(text).hasMatch();
 }
 
-CommandHandler::CommandHandler(Catalogue& catalogue, const ServerOptions& options, const QString& dataDir,
-                               const QString& signKey)
+CommandHandler::CommandHandler(Catalogue& catalogue, const ServerOptions& options, const ServerClock& clock,
+                               const QString& dataDir, const QString& signKey)
     : m_db(catalogue)
     , m_options(options)
+    , m_clock(clock)
     , m_dataDir(dataDir)
     , m_signKey(signKey)
     , m_desk(std::make_unique<CarrierDesk>(catalogue, options, *this))
@@ -252,10 +257,24 @@ QJsonObject CommandHandler::setUserinfo(Call& c)
 
 QString CommandHandler::issueCode(const QString& mobile)
 {
+    const std::lock_guard lock(m_codeMutex);
+    const qint64 now = m_clock.secs();
+    m_db.exec(QStringLiteral("DELETE FROM code_sends WHERE time <= ?"), {now - 3600});
+    const QList<QVariantMap> sends = m_db.rows(
+        QStringLiteral("SELECT time FROM code_sends WHERE mobile = ? ORDER BY time DESC"), {mobile});
+    if (!sends.isEmpty()) {
+        const qint64 last = sends.first().value(QStringLiteral("time")).toLongLong();
+        if (now - last < kSendGap)
+            return QStringLiteral("获取验证码太频繁，请%1秒后再试").arg(kSendGap - (now - last));
+        if (sends.size() >= kSendsPerHour) {
+            const qint64 oldest = sends.at(kSendsPerHour - 1).value(QStringLiteral("time")).toLongLong();
+            return QStringLiteral("该号码获取验证码次数过多，请%1分钟后再试").arg((oldest + 3600 - now + 59) / 60);
+        }
+    }
     const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(0, 1000000), 6, 10, QLatin1Char('0'));
-    const qint64 now = QDateTime::currentSecsSinceEpoch();
-    m_db.exec(QStringLiteral("INSERT OR REPLACE INTO vcodes (mobile, code, expires) VALUES (?, ?, ?)"),
+    m_db.exec(QStringLiteral("INSERT OR REPLACE INTO codes (mobile, code, expires, tries) VALUES (?, ?, ?, 0)"),
               {mobile, code, now + kCodeLifetime});
+    m_db.exec(QStringLiteral("INSERT INTO code_sends (mobile, time) VALUES (?, ?)"), {mobile, now});
     // The stand-in's SMS gateway: the message the phone would receive.
     QFile outbox(m_dataDir + QStringLiteral("/sms-outbox.jsonl"));
     if (outbox.open(QIODevice::WriteOnly | QIODevice::Append)) {
@@ -264,18 +283,37 @@ QString CommandHandler::issueCode(const QString& mobile)
                               {QStringLiteral("time"), now}};
         outbox.write(QJsonDocument(sms).toJson(QJsonDocument::Compact) + '\n');
     }
-    return code;
+    return QString();
 }
 
-int CommandHandler::checkCode(const QString& mobile, const QString& code)
+int CommandHandler::checkCode(const QString& mobile, const QString& code, QString* why)
 {
-    const QVariantMap row = m_db.row(QStringLiteral("SELECT code, expires FROM vcodes WHERE mobile = ?"), {mobile});
-    if (row.isEmpty() || code.isEmpty() || row.value(QStringLiteral("code")).toString() != code)
-        return 1010;
-    if (row.value(QStringLiteral("expires")).toLongLong() < QDateTime::currentSecsSinceEpoch())
-        return 1011;
-    m_db.exec(QStringLiteral("DELETE FROM vcodes WHERE mobile = ?"), {mobile});
-    return 1;
+    const std::lock_guard lock(m_codeMutex);
+    const QVariantMap row = m_db.row(QStringLiteral("SELECT code, expires, tries FROM codes WHERE mobile = ?"), {mobile});
+    if (row.isEmpty()) {
+        *why = QStringLiteral("验证码错误");
+        return kWrongCode;
+    }
+    if (row.value(QStringLiteral("expires")).toLongLong() < m_clock.secs()) {
+        *why = QStringLiteral("验证码已过期，请重新获取");
+        return kCodeGone;
+    }
+    const int tries = row.value(QStringLiteral("tries")).toInt();
+    if (tries >= kCodeTries) {
+        *why = QStringLiteral("验证码错误次数过多，已失效，请重新获取");
+        return kCodeGone;
+    }
+    if (code.isEmpty() || row.value(QStringLiteral("code")).toString() != code) {
+        m_db.exec(QStringLiteral("UPDATE codes SET tries = tries + 1 WHERE mobile = ?"), {mobile});
+        if (tries + 1 >= kCodeTries) {
+            *why = QStringLiteral("验证码错误次数过多，已失效，请重新获取");
+            return kCodeGone;
+        }
+        *why = QStringLiteral("验证码错误，还可以再试%1次").arg(kCodeTries - tries - 1);
+        return kWrongCode;
+    }
+    m_db.exec(QStringLiteral("DELETE FROM codes WHERE mobile = ?"), {mobile});
+    return kOk;
 }
 
 QJsonObject CommandHandler::sendVcode(Call& c)
@@ -283,7 +321,9 @@ QJsonObject CommandHandler::sendVcode(Call& c)
     const QString mobile = c.q.value(QStringLiteral("mobile")).trimmed();
     if (!isMobile(mobile))
         return failed(QStringLiteral("手机号码有误"));
-    issueCode(mobile);
+    const QString refusal = issueCode(mobile);
+    if (!refusal.isEmpty())
+        return failed(refusal);
     return ok({}, QStringLiteral("验证码已发送"));
 }
 
@@ -294,9 +334,10 @@ QJsonObject CommandHandler::userBinding(Call& c)
     const QString mobile = c.q.value(QStringLiteral("info")).trimmed();
     if (!isMobile(mobile))
         return failed(QStringLiteral("手机号码有误"));
-    const int result = checkCode(mobile, c.q.value(QStringLiteral("code")).trimmed());
-    if (result != 1)
-        return failed(result == 1011 ? QStringLiteral("验证码已过期，请重新获取") : QStringLiteral("验证码错误"), result);
+    QString why;
+    const int result = checkCode(mobile, c.q.value(QStringLiteral("code")).trimmed(), &why);
+    if (result != kOk)
+        return failed(why, result);
     m_db.exec(QStringLiteral("UPDATE users SET mobile = ?, istruemobile = 1 WHERE uid = ?"),
               {mobile, c.user.value(QStringLiteral("uid"))});
     return ok({}, QStringLiteral("绑定成功"));

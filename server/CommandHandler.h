@@ -9,9 +9,11 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class CarrierDesk;
 class Catalogue;
+class ServerClock;
 struct ServerOptions;
 
 // Answers the commands of the command path from the catalogue. Every reply is
@@ -26,7 +28,11 @@ public:
     static constexpr int kNotLoggedIn = 2;
     static constexpr int kUnknownCommand = -2;
 
-    CommandHandler(Catalogue& catalogue, const ServerOptions& options, const QString& dataDir, const QString& signKey);
+    static constexpr int kWrongCode = 1010;
+    static constexpr int kCodeGone = 1011; // expired, or spent by wrong tries
+
+    CommandHandler(Catalogue& catalogue, const ServerOptions& options, const ServerClock& clock, const QString& dataDir,
+                   const QString& signKey);
     ~CommandHandler();
 
     bool knows(const QString& service) const;
@@ -41,9 +47,13 @@ public:
     // Records an uploaded file; its id.
     qint64 recordUpload(const QString& storedName, const QString& original, qint64 size);
 
-    // Sends a verification code to the number (the SMS outbox); the code.
+    // The SMS gateway: sends a new code to the number (a line of the SMS
+    // outbox), unless the number had one within the last minute or five
+    // within the hour: empty when sent, else the refusal to show.
     QString issueCode(const QString& mobile);
-    int checkCode(const QString& mobile, const QString& code); // 1 ok, 1010 wrong, 1011 expired
+    // kOk, kWrongCode or kCodeGone with the text to show in *why. A code is
+    // good once, for ten minutes, and dies at its fifth wrong try.
+    int checkCode(const QString& mobile, const QString& code, QString* why);
 
     static QJsonObject reply(int code, const QString& msg, const QJsonObject& data = {});
     static bool isMobile(const QString& text);
@@ -85,6 +95,8 @@ private:
 
     Catalogue& m_db;
     const ServerOptions& m_options;
+    const ServerClock& m_clock;
+    std::mutex m_codeMutex; // a code's tries and a number's sends are counted one request at a time
     QString m_dataDir;
     QString m_signKey;
     std::unique_ptr<CarrierDesk> m_desk;

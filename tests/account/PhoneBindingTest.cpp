@@ -97,7 +97,7 @@ TEST_F(PhoneBinding, TheUserEntryVerifiesTheNumberWithTheSmsCodeAndThenOpensTheP
     type(page->txtCode, code == QLatin1String("000000") ? QStringLiteral("111111") : QStringLiteral("000000"));
     app.tap(page->btnOk);
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("user_binding")));
-    EXPECT_TRUE(toastSays(QStringLiteral("绑定失败")));
+    EXPECT_TRUE(toastSays(QStringLiteral("验证码错误，还可以再试4次"))) << "the server's own words";
     EXPECT_EQ(app.topPage(), page);
     EXPECT_TRUE(page->btnOk->isEnabled()) << "the user may confirm again";
 
@@ -183,4 +183,59 @@ TEST_F(PhoneBinding, AFailedCodeRequestLeavesTheButtonReadyAndReopeningKeepsTheN
     EXPECT_TRUE(page->btnOk->isEnabled());
     EXPECT_TRUE(page->txtCode->text().isEmpty());
     EXPECT_EQ(page->btnGetCode->currentTitle(), QStringLiteral("再次获取(59)")) << "the countdown ran on";
+}
+
+// The gateway's refusals reach the person in its own words: a code asked for
+// again within its minute, and a code spent by five wrong tries.
+TEST_F(PhoneBinding, TheGatewaysRefusalsAreShownInItsWords)
+{
+    start();
+    CheckTelController* page = openCheckFromUserEntry();
+    ASSERT_NE(page, nullptr);
+    type(page->txtPhone, kMobile);
+    app.tap(page->btnGetCode);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("send_vcode")));
+    ASSERT_TRUE(waitUntil([&] { return page->codeSent(); }, 20000));
+    const QString code = smsCode(kMobile);
+    ASSERT_EQ(code.size(), 6);
+
+    // The page's countdown runs on the program's clock, the gateway's minute
+    // on the server's: the page lets the person ask again, the gateway refuses.
+    app.advance(60000);
+    ASSERT_TRUE(page->btnGetCode->isEnabled());
+    app.tap(page->btnGetCode);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("send_vcode"), 2));
+    ASSERT_TRUE(waitUntil([] { return test::topAlert() != nullptr; }, 20000));
+    QString said;
+    for (plat::Label* label : test::topAlert()->findChildren<plat::Label*>())
+        if (label->text().startsWith(QStringLiteral("获取验证码太频繁，请")))
+            said = label->text();
+    EXPECT_TRUE(said.endsWith(QStringLiteral("秒后再试"))) << said.toStdString();
+    test::renderToPng(app.window(), QStringLiteral("account-check-tel-resend-refused"));
+    plat::Button* understood = nullptr;
+    for (plat::Button* b : test::topAlert()->findChildren<plat::Button*>())
+        if (b->isVisible() && b->title() == QStringLiteral("知道了"))
+            understood = b;
+    ASSERT_NE(understood, nullptr);
+    app.tap(understood);
+    ASSERT_TRUE(waitUntil([] { return test::topAlert() == nullptr; }));
+    EXPECT_EQ(smsCode(kMobile), code) << "no second SMS";
+
+    const QString wrongCode = QStringLiteral("%1").arg((code.toInt() + 1) % 1000000, 6, 10, QLatin1Char('0'));
+    const QString spent = QStringLiteral("验证码错误次数过多，已失效，请重新获取");
+    for (int attempt = 1; attempt <= 5; ++attempt) {
+        type(page->txtCode, wrongCode);
+        app.tap(page->btnOk);
+        ASSERT_TRUE(app.waitForCommand(QStringLiteral("user_binding"), attempt));
+        EXPECT_TRUE(toastSays(attempt < 5 ? QStringLiteral("验证码错误，还可以再试%1次").arg(5 - attempt) : spent))
+            << "attempt " << attempt << ": " << toastText().toStdString();
+    }
+    test::renderToPng(app.window(), QStringLiteral("account-check-tel-code-spent"));
+    // Spent: the right code is refused too, and the number stays unbound.
+    type(page->txtCode, code);
+    app.tap(page->btnOk);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("user_binding"), 6));
+    EXPECT_TRUE(toastSays(spent));
+    EXPECT_EQ(app.topPage(), page);
+    EXPECT_NE(Global::getUserInfo()->istruemobile(), 1);
 }

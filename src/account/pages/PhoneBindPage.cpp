@@ -28,6 +28,13 @@ UITextFieldEx* fieldWithBackground(View* parent, const QString& placeholder)
     return field;
 }
 
+// The reply's "msg" when it is a text to show, else the page's own text.
+QString shownText(const QVariantMap& reply, const QString& otherwise)
+{
+    const QVariant msg = reply.value(QStringLiteral("msg"));
+    return msg.typeId() == QMetaType::QString && !msg.toString().isEmpty() ? msg.toString() : otherwise;
+}
+
 } // namespace
 
 PhoneBindPage::PhoneBindPage(QObject* parent) : PageBase(parent) {}
@@ -191,11 +198,8 @@ void PhoneBindPage::onSendCodeReply(const QVariantMap& reply)
         _timer = MainThread::callEvery(this, 1000, [this] { countdownTick(); });
         return;
     }
-    const QVariant msg = reply.value(QStringLiteral("msg"));
-    const QString text = msg.typeId() == QMetaType::QString && !msg.toString().isEmpty()
-        ? msg.toString()
-        : QStringLiteral("验证码获取失败，请稍后再试");
-    showNormAlert_message_btnTitle(QStringLiteral("提示"), text, QStringLiteral("知道了"));
+    showNormAlert_message_btnTitle(QStringLiteral("提示"), shownText(reply, QStringLiteral("验证码获取失败，请稍后再试")),
+                                   QStringLiteral("知道了"));
     tickCounter() = kTicks + 1;
     countdownTick();
 }
@@ -229,5 +233,7 @@ void PhoneBindPage::onBindingReply(const QVariantMap& reply)
         UserManager::instance()->doLogin(this);
         return;
     }
-    showLoading_noticeDetail_autoHidde(false, QStringLiteral("绑定失败"), true);
+    // The server's own refusal says what to do next (a wrong code, an
+    // expired one, one spent by too many wrong tries).
+    showLoading_noticeDetail_autoHidde(false, shownText(reply, QStringLiteral("绑定失败")), true);
 }

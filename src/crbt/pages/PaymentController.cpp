@@ -1106,7 +1106,8 @@ void PaymentController::openFailed(const std::shared_ptr<PaymentInfo>& info, int
 {
     switch (info->actionType) {
     case PaymentInfo::OpenCode:
-        alert(QStringLiteral("验证码获取失败，请稍后再试"));
+        // The carrier's refusal (codes asked too often) says when to try again.
+        alert(!message.isEmpty() ? message : QStringLiteral("验证码获取失败，请稍后再试"));
         if (TimerItem* item = _dicTimer.value(info->wizardType))
             item->stop();
         return;
