@@ -2,6 +2,7 @@
 
 #include "Crypto.h"
 #include "RequestLog.h"
+#include "ServerClock.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
@@ -91,6 +92,23 @@ QString value(const Params& params, const QString& key)
     return QString();
 }
 
+bool has(const Params& params, const QString& key)
+{
+    return std::any_of(params.begin(), params.end(), [&](const auto& p) { return p.first == key; });
+}
+
+bool isCount(const QString& text)
+{
+    return !text.isEmpty() && text.size() <= 12
+        && std::all_of(text.begin(), text.end(), [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+}
+
+// The service's answer to a refused signed call.
+void refuseCall(httplib::Response& res, const QString& why)
+{
+    sendJson(res, {{QStringLiteral("error"), why}, {QStringLiteral("error_code"), 21327}}, 401);
+}
+
 const char kBridgePage[] = R"HTML(<!DOCTYPE html>
 <html><head><meta charset="utf-8"><meta name="viewport" content="width=320">
 <title>活动专区</title>
@@ -139,11 +157,12 @@ const char kSecondPage[] = R"HTML(<!DOCTYPE html>
 
 } // namespace
 
-WebDesk::WebDesk(const QVariantMap& settings)
+WebDesk::WebDesk(const QVariantMap& settings, const ServerClock& clock)
     : m_consumerKey(settings.value(QStringLiteral("weibokey")).toString())
     , m_consumerSecret(settings.value(QStringLiteral("weibosecret")).toString())
     , m_portalKey(settings.value(QStringLiteral("portalkey")).toString().toUtf8())
     , m_portalIv(settings.value(QStringLiteral("portaliv")).toString().toUtf8())
+    , m_clock(clock)
 {
 }
 
@@ -256,6 +275,22 @@ bool WebDesk::verify(const httplib::Request& req, const QString& tokenSecret, QS
         *why = QStringLiteral("method");
         return false;
     }
+    if (has(all, QStringLiteral("oauth_version")) && value(all, QStringLiteral("oauth_version")) != QLatin1String("1.0")) {
+        *why = QStringLiteral("version");
+        return false;
+    }
+    const QString stampText = value(all, QStringLiteral("oauth_timestamp"));
+    const qint64 stamp = isCount(stampText) ? stampText.toLongLong() : 0;
+    const qint64 now = m_clock.secs();
+    if (stamp <= 0 || qAbs(now - stamp) > kTimeWindow) {
+        *why = QStringLiteral("timestamp");
+        return false;
+    }
+    const QString nonce = value(all, QStringLiteral("oauth_nonce"));
+    if (nonce.isEmpty() || nonce.size() > 256) {
+        *why = QStringLiteral("nonce");
+        return false;
+    }
     const QString base = QStringLiteral("http://%1%2").arg(qs(req.get_header_value("Host")), qs(req.path));
     const QByteArray key = QUrl::toPercentEncoding(m_consumerSecret) + '&' + QUrl::toPercentEncoding(tokenSecret);
     const QByteArray expected = hmacSha1(key, signatureBase(qs(req.method), base, all)).toBase64();
@@ -264,7 +299,36 @@ bool WebDesk::verify(const httplib::Request& req, const QString& tokenSecret, QS
         return false;
     }
     *token = value(all, QStringLiteral("oauth_token"));
+    // Only signed requests are remembered: nobody fills the memory without the secret.
+    const QString seen = nonce + QLatin1Char('\n') + stampText + QLatin1Char('\n') + *token;
+    std::lock_guard lock(m_mutex);
+    while (!m_nonceOrder.empty() && m_nonceOrder.begin()->first < now - kTimeWindow) {
+        m_nonces.remove(m_nonceOrder.begin()->second);
+        m_nonceOrder.erase(m_nonceOrder.begin());
+    }
+    if (m_nonces.contains(seen)) {
+        *why = QStringLiteral("replay");
+        return false;
+    }
+    m_nonces.insert(seen, stamp);
+    m_nonceOrder.emplace(stamp, seen);
     return true;
+}
+
+WebDesk::Token* WebDesk::pendingToken(const QString& token)
+{
+    dropExpiredTokens(m_clock.secs());
+    const auto it = m_requestTokens.find(token);
+    return it == m_requestTokens.end() ? nullptr : &it.value();
+}
+
+void WebDesk::dropExpiredTokens(qint64 now)
+{
+    // Tokens are issued in time order: the expired ones are at the front.
+    while (!m_tokenOrder.empty() && m_tokenOrder.front().first + kRequestTokenLife < now) {
+        m_requestTokens.remove(m_tokenOrder.front().second);
+        m_tokenOrder.pop_front();
+    }
 }
 
 void WebDesk::requestToken(const httplib::Request& req, httplib::Response& res)
@@ -279,7 +343,10 @@ void WebDesk::requestToken(const httplib::Request& req, httplib::Response& res)
     const QString secret = randomText(16);
     {
         std::lock_guard lock(m_mutex);
+        const qint64 now = m_clock.secs();
+        dropExpiredTokens(now);
         m_requestTokens.insert(fresh, Token{secret, QString(), false});
+        m_tokenOrder.emplace_back(now, fresh);
     }
     logged(req, QStringLiteral("status=200"));
     res.set_content(QStringLiteral("oauth_token=%1&oauth_token_secret=%2&oauth_callback_confirmed=true").arg(fresh, secret).toStdString(),
@@ -292,7 +359,7 @@ void WebDesk::authorizePage(const httplib::Request& req, httplib::Response& res)
     bool known = false;
     {
         std::lock_guard lock(m_mutex);
-        known = m_requestTokens.contains(token);
+        known = pendingToken(token) != nullptr;
     }
     logged(req, known ? QStringLiteral("status=200") : QStringLiteral("status=400"));
     if (!known) {
@@ -318,11 +385,11 @@ void WebDesk::authorize(const httplib::Request& req, httplib::Response& res)
     QString verifier;
     {
         std::lock_guard lock(m_mutex);
-        auto it = m_requestTokens.find(token);
-        if (it != m_requestTokens.end() && !req.has_param("cancel")) {
-            it->authorised = true;
-            it->verifier = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(100000, 1000000));
-            verifier = it->verifier;
+        Token* pending = pendingToken(token);
+        if (pending && !req.has_param("cancel")) {
+            pending->authorised = true;
+            pending->verifier = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(100000, 1000000));
+            verifier = pending->verifier;
         }
     }
     logged(req, verifier.isEmpty() ? QStringLiteral("status=403") : QStringLiteral("status=200"));
@@ -342,7 +409,8 @@ void WebDesk::accessToken(const httplib::Request& req, httplib::Response& res)
     Token pending;
     {
         std::lock_guard lock(m_mutex);
-        pending = m_requestTokens.value(requestToken);
+        if (const Token* known = pendingToken(requestToken))
+            pending = *known;
     }
     QString token, why;
     const bool signedWell = !pending.secret.isEmpty() && verify(req, pending.secret, &token, &why);
@@ -375,10 +443,10 @@ void WebDesk::userShow(const httplib::Request& req, httplib::Response& res)
         std::lock_guard lock(m_mutex);
         secret = m_accessTokens.value(tokenOf(req));
     }
-    QString token, why;
+    QString token, why = QStringLiteral("expired_token");
     if (secret.isEmpty() || !verify(req, secret, &token, &why)) {
-        logged(req, QStringLiteral("status=401 expired_token"));
-        sendJson(res, {{QStringLiteral("error"), QStringLiteral("expired_token")}, {QStringLiteral("error_code"), 21327}}, 401);
+        logged(req, QStringLiteral("status=401 ") + why);
+        refuseCall(res, why);
         return;
     }
     logged(req, QStringLiteral("status=200"), {{QStringLiteral("uid"), qs(req.get_param_value("uid"))}});
@@ -396,13 +464,19 @@ void WebDesk::statusUpdate(const httplib::Request& req, httplib::Response& res)
         std::lock_guard lock(m_mutex);
         secret = m_accessTokens.value(tokenOf(req));
     }
-    QString token, why;
+    QString token, why = QStringLiteral("expired_token");
     if (secret.isEmpty() || !verify(req, secret, &token, &why)) {
-        logged(req, QStringLiteral("status=401 ") + (secret.isEmpty() ? QStringLiteral("expired_token") : why));
-        sendJson(res, {{QStringLiteral("error"), QStringLiteral("expired_token")}, {QStringLiteral("error_code"), 21327}}, 401);
+        logged(req, QStringLiteral("status=401 ") + why);
+        refuseCall(res, why);
         return;
     }
     const QString text = value(requestParams(req), QStringLiteral("status"));
+    if (text.toUcs4().size() > kMaxStatus) {
+        logged(req, QStringLiteral("status=400 too_long"), {{QStringLiteral("status"), text}});
+        sendJson(res, {{QStringLiteral("error"), QStringLiteral("Text too long, please input text less than 140 characters!")},
+                       {QStringLiteral("error_code"), 20012}}, 400);
+        return;
+    }
     logged(req, QStringLiteral("status=200 verified"), {{QStringLiteral("status"), text}});
     sendJson(res, {{QStringLiteral("id"), QDateTime::currentMSecsSinceEpoch()}, {QStringLiteral("text"), text}});
 }

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <deque>
+#include <map>
 #include <mutex>
 
 namespace httplib {
@@ -13,16 +15,24 @@ struct Response;
 } // namespace httplib
 
 class RequestLog;
+class ServerClock;
 
 // The web side of the stand-in: the page that talks to the program through
 // its script bridge (and reports what it heard back to the log), the
 // carrier portal's sign-on page, and the microblog service with its OAuth 1.0
 // provider (request token, authorisation page, access token, HMAC-SHA1
-// signed calls). Tokens live in memory: a restart expires them.
+// signed calls). Tokens live in memory: a restart expires them. As RFC 5849
+// 3.2 asks, a signed request is refused when its time stamp is missing or
+// more than five minutes off, when its nonce was used with the same time
+// stamp and token, or when it names another oauth_version than "1.0".
 class WebDesk
 {
 public:
-    explicit WebDesk(const QVariantMap& settings);
+    static constexpr qint64 kTimeWindow = 300;        // seconds a time stamp may be off
+    static constexpr qint64 kRequestTokenLife = 600;  // seconds a request token waits for its exchange
+    static constexpr int kMaxStatus = 140;           // characters in a post
+
+    WebDesk(const QVariantMap& settings, const ServerClock& clock);
 
     // Adds the routes; requests are written to log.
     void install(httplib::Server& http, RequestLog& log);
@@ -58,14 +68,24 @@ private:
     // the oauth_token it carries, or empty when the signature is wrong.
     bool verify(const httplib::Request& req, const QString& tokenSecretOf, QString* token, QString* why);
     QString tokenOf(const httplib::Request& req) const;
+    // The request token, when it is known and not expired. Expired ones are
+    // dropped on the way. Under m_mutex.
+    Token* pendingToken(const QString& token);
+    void dropExpiredTokens(qint64 now);
     void logged(const httplib::Request& req, const QString& result, const QList<QPair<QString, QString>>& args = {});
 
     QString m_consumerKey;
     QString m_consumerSecret;
     QByteArray m_portalKey;
     QByteArray m_portalIv;
+    const ServerClock& m_clock;
     RequestLog* m_log = nullptr;
     std::mutex m_mutex;
     QHash<QString, Token> m_requestTokens;
+    std::deque<std::pair<qint64, QString>> m_tokenOrder; // issue time, token
+    // Nonces seen within the time window ("nonce, time stamp, token"), and
+    // their time stamps in order, so that they are forgotten as they leave it.
+    QHash<QString, qint64> m_nonces;
+    std::multimap<qint64, QString> m_nonceOrder;
     QHash<QString, QString> m_accessTokens; // token -> secret
 };

@@ -85,11 +85,14 @@ public:
         return getRaw(url.toLatin1(), headers);
     }
 
-    Reply post(const QString& url, const QByteArray& body, const QByteArray& contentType = QByteArray())
+    Reply post(const QString& url, const QByteArray& body, const QByteArray& contentType = QByteArray(),
+               const QList<QPair<QByteArray, QByteArray>>& headers = {})
     {
         QNetworkRequest request{QUrl(url)};
         if (!contentType.isEmpty())
             request.setRawHeader("Content-Type", contentType);
+        for (const auto& [name, value] : headers)
+            request.setRawHeader(name, value);
         return wait(m_net.post(request, body));
     }
 
