@@ -120,7 +120,7 @@ RingServer::RingServer(const ServerOptions& options, const QVariantMap& settings
     : m_options(options)
     , m_appId(settings.value(QStringLiteral("appid")).toString())
     , m_signKey(settings.value(QStringLiteral("signkey")).toString())
-    , m_web(std::make_unique<WebDesk>(settings))
+    , m_web(std::make_unique<WebDesk>(settings, m_clock))
 {
 }
 
@@ -145,7 +145,7 @@ int RingServer::bind(QString* error)
         *error = QStringLiteral("cannot open the catalogue: %1").arg(m_catalogue->lastError());
         return -1;
     }
-    m_commands = std::make_unique<CommandHandler>(*m_catalogue, m_options, data, m_signKey);
+    m_commands = std::make_unique<CommandHandler>(*m_catalogue, m_options, m_clock, data, m_signKey);
     // Generation is processor-bound: half the cores, so requests keep the rest.
     m_generation = std::make_unique<GenerationQueue>(std::max(2, QThread::idealThreadCount() / 2));
     m_audio = std::make_unique<AudioStore>(data + QStringLiteral("/audio"), *m_generation);
@@ -308,12 +308,11 @@ void RingServer::stop()
     if (m_stopping || m_served || !m_http)
         return;
     m_stopping = true;
-    // The library's stop does nothing before its accept loop runs; a
-    // listening socket shut down makes that loop's first accept fail instead.
-    if (m_http->is_running())
-        m_http->stop();
-    else
-        ::shutdown(m_listenSocket, SHUT_RDWR);
+    // The listening socket shut down fails the accept loop (also one not
+    // running yet): new connections are refused, and the library's pool
+    // finishes the connections it has before run() returns. The library's
+    // own stop would end every streamed reply at its next piece.
+    ::shutdown(m_listenSocket, SHUT_RDWR);
 }
 
 QString RingServer::baseUrl(const httplib::Request& req) const
@@ -588,7 +587,15 @@ void RingServer::handleTestOptions(const httplib::Request& req, httplib::Respons
         std::lock_guard lock(m_optionsMutex);
         for (const auto& [key, value] : req.params) {
             args << QPair<QString, QString>{qs(key), qs(value)};
-            ok = m_options.setFault(qs(key), qs(value)) && ok;
+            if (key == "advance-clock") {
+                bool number = false;
+                const qint64 seconds = qs(value).toLongLong(&number);
+                ok = number && m_clock.advance(seconds) && ok;
+            } else if (key == "freeze-clock") {
+                m_clock.freeze();
+            } else {
+                ok = m_options.setFault(qs(key), qs(value)) && ok;
+            }
         }
     }
     m_log->write(qs(req.method), qs(req.path), args, ok ? QStringLiteral("status=200") : QStringLiteral("status=400"));

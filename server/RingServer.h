@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ServerClock.h"
 #include "ServerOptions.h"
 
 #include <QJsonObject>
@@ -48,7 +49,8 @@ public:
     int bind(QString* error);
     // Serves until stop(); false when serving failed.
     bool run();
-    // Makes run() return once the requests in flight are answered. Any thread.
+    // Refuses new connections and makes run() return once the replies in
+    // flight are answered, streamed files to their last byte. Any thread.
     void stop();
 
 private:
@@ -78,6 +80,7 @@ private:
 
     ServerOptions m_options;
     mutable std::mutex m_optionsMutex;
+    ServerClock m_clock;
     QString m_appId;
     QString m_signKey;
     int m_port = -1;

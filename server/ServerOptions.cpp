@@ -140,6 +140,13 @@ bool ServerOptions::parse(const QStringList& args, QString* error)
                 return false;
             }
             (name == QLatin1String("upload-quota") ? uploadQuota : uploadTotal) = bytes;
+        } else if (name == QLatin1String("shutdown-grace")) {
+            bool ok = false;
+            shutdownGraceSecs = value.toInt(&ok);
+            if (!ok || shutdownGraceSecs < 0 || shutdownGraceSecs > 3600) {
+                *error = QStringLiteral("bad seconds: %1 %2").arg(arg, value);
+                return false;
+            }
         } else if (!setFault(name, value)) {
             *error = QStringLiteral("unknown option or bad value: %1 %2").arg(arg, value);
             return false;
@@ -160,6 +167,7 @@ QString ServerOptions::usage()
         "  --update-key FILE        the package's Ed25519 signing key (base64 of the 32-byte seed)\n"
         "  --upload-quota BYTES     uploads one uid may store (default 32 MB)\n"
         "  --upload-total BYTES     bytes the uploads folder may hold (default 1 GB)\n"
+        "  --shutdown-grace S       after SIGTERM, SIGHUP or SIGINT, replies in flight get S seconds (default 10)\n"
         "faults for served files (tests):\n"
         "  --throttle BPS           send at most BPS bytes per second\n"
         "  --drop-after N           close the connection after N body bytes\n"
@@ -170,7 +178,9 @@ QString ServerOptions::usage()
         "  --carrier-delay S        the carrier settles settings, reviews and openings after S seconds (default 5)\n"
         "  --only TEXT              apply the faults only to paths containing TEXT\n"
         "  --message-reply KIND     get_message answers normal, null (\"data\": null) or wrong-types data\n"
-        "  --test-control           allow GET /_test/options?name=value to change faults\n"
+        "  --test-control           allow GET /_test/options?name=value to change faults, and\n"
+        "                           ?freeze-clock=1 and ?advance-clock=S to stop the server's clock\n"
+        "                           and move it S seconds forward\n"
         "the carrier's opening steps (tests):\n"
         "  --crbt-route N           the ring-back tone's opening route 1-9 in the carrier information\n"
         "  --diy-route N            the DIY function's opening route 1-10\n"

@@ -20,6 +20,9 @@ struct ServerOptions
     // uploads folder may hold before they are refused.
     qint64 uploadQuota = 32ll << 20;
     qint64 uploadTotal = 1ll << 30;
+    // After a quit signal, how long the replies in flight may take before
+    // the server ends without them.
+    int shutdownGraceSecs = 10;
 
     // Faults for served files (audio, uploads, pictures).
     qint64 throttle = 0;      // bytes per second; 0 unlimited

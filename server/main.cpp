@@ -6,8 +6,11 @@
 #include "Settings.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 int main(int argc, char** argv)
@@ -33,9 +36,18 @@ int main(int argc, char** argv)
         options.port = settings.value(QStringLiteral("port")).toInt();
 
     RingServer server(options, settings);
-    // SIGTERM, SIGHUP and SIGINT end the server once the requests in flight
-    // are answered; the catalogue closes with it.
-    QObject::connect(plat::QuitSignals::instance(), &plat::QuitSignals::quitRequested, &app, [&server] { server.stop(); });
+    // SIGTERM, SIGHUP and SIGINT end the server once the replies in flight
+    // are answered; the catalogue closes with it. A reply that takes longer
+    // than the grace (a peer that stopped reading) does not keep it alive.
+    QObject::connect(plat::QuitSignals::instance(), &plat::QuitSignals::quitRequested, &app, [&] {
+        server.stop();
+        QTimer::singleShot(std::chrono::seconds(options.shutdownGraceSecs), &app, [&options] {
+            std::fprintf(stderr, "ringserver: replies still in flight %d s after the quit signal; ending without them\n",
+                         options.shutdownGraceSecs);
+            std::fflush(stderr);
+            std::_Exit(0);
+        });
+    });
     plat::QuitSignals::instance()->watch();
     const int port = server.bind(&error);
     if (port < 0) {
