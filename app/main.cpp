@@ -22,13 +22,22 @@ namespace {
 
 void describe(QCommandLineParser& parser)
 {
-    parser.setApplicationDescription(QStringLiteral("Ringtone client"));
+    parser.setApplicationDescription(QStringLiteral(
+        "Ringtone client\n"
+        "\n"
+        "Environment:\n"
+        "  RC_AUDIO_DEVICE=null   Plays into a silent clock-driven device instead of the sound card.\n"
+        "  RC_RECORDER_FEED=FILE  Records a WAVE file instead of the microphone, at the pace of the clock\n"
+        "                         (then silence); before the device profile's \"recorderFeed\"."));
     parser.addHelpOption();
     parser.addVersionOption();
     parser.addOption({QStringLiteral("home"), QStringLiteral("Data folder holding the sandbox and device roots."),
                       QStringLiteral("DIR")});
     parser.addOption({QStringLiteral("server"), QStringLiteral("Server address host:port."), QStringLiteral("HOST:PORT")});
-    parser.addOption({QStringLiteral("profile"), QStringLiteral("Device profile property list."), QStringLiteral("FILE")});
+    parser.addOption({QStringLiteral("profile"),
+                      QStringLiteral("Device profile property list; its \"recorderFeed\" names a WAVE file recorded "
+                                     "instead of the microphone."),
+                      QStringLiteral("FILE")});
     parser.addOption({QStringLiteral("open-url"),
                       QStringLiteral("Opens the URL as another application would: in the program already running on "
                                      "this data folder, else in a new one."),
@@ -77,15 +86,13 @@ int main(int argc, char** argv)
         plat::DeviceProfile::setFile(parser.value(QStringLiteral("profile")));
     if (parser.isSet(QStringLiteral("server"))) {
         // Overrides the settings' server for this run only.
-        const QString server = parser.value(QStringLiteral("server"));
-        const int colon = server.lastIndexOf(u':');
-        bool portOk = false;
-        const int port = colon > 0 ? server.mid(colon + 1).toInt(&portOk) : 0;
-        if (!portOk || port <= 0 || port > 65535) {
+        QString host;
+        int port = 0;
+        if (!plat::Settings::splitServer(parser.value(QStringLiteral("server")), &host, &port)) {
             std::fprintf(stderr, "--server expects HOST:PORT\n");
             return 2;
         }
-        plat::Settings::setOverride(QStringLiteral("host"), server.left(colon));
+        plat::Settings::setOverride(QStringLiteral("host"), host);
         plat::Settings::setOverride(QStringLiteral("port"), QString::number(port));
     }
     const QString openUrl = parser.value(QStringLiteral("open-url"));

@@ -1,5 +1,6 @@
 #include "BenchSupport.h"
 
+#include "RefusedDefaultServer.h"
 #include "RingServerProcess.h"
 #include "platform/Paths.h"
 #include "platform/Reachability.h"
@@ -15,6 +16,7 @@ namespace bench {
 
 BenchEnvironment::BenchEnvironment() : m_server(std::make_unique<test::RingServerProcess>())
 {
+    test::RefusedDefaultServer::install();
     plat::Paths::setHome(m_home.path());
     plat::Settings::reload();
     if (!m_server->start()) {

@@ -5,6 +5,7 @@
 // showing an empty 320 x 480 window; offscreen, and on an X display (Xvfb)
 // when the machine has one.
 #include "Global.h"
+#include "RefusedDefaultServer.h"
 #include "RingServerProcess.h"
 #include "Rounds.h"
 #include "XvfbDisplay.h"
@@ -65,6 +66,7 @@ bool prepareHome(const QString& home, const test::RingServerProcess& server, boo
 
 int main(int argc, char** argv)
 {
+    test::RefusedDefaultServer::install();
     QCoreApplication app(argc, argv);
     test::RingServerProcess server;
     if (!server.start()) {
@@ -89,13 +91,14 @@ int main(int argc, char** argv)
         const auto start = [&env](const char* program, const QStringList& args = {}) {
             return firstFrameSeconds(QString::fromUtf8(program), args, env);
         };
+        // Every start talks to the bench's server, the first ones too.
+        if (!prepareHome(homeSeen.path(), server, true) || !prepareHome(homeGuide.path(), server, false)) {
+            std::fprintf(stderr, "cannot prepare the data homes\n");
+            return 1;
+        }
         if (start(RINGCLIENT_PATH, seenArgs) < 0 || start(RINGCLIENT_PATH, guideArgs) < 0 || start(REFERENCE_PATH) < 0
             || start(FLOOR_PATH) < 0) {
             std::fprintf(stderr, "a program did not show its window\n");
-            return 1;
-        }
-        if (!prepareHome(homeSeen.path(), server, true) || !prepareHome(homeGuide.path(), server, false)) {
-            std::fprintf(stderr, "cannot prepare the data homes\n");
             return 1;
         }
         constexpr int kRounds = 15;

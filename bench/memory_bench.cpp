@@ -11,6 +11,7 @@
 #include "PageBaseAlert.h"
 #include "PlayUtil.h"
 #include "ProcessMemory.h"
+#include "RefusedDefaultServer.h"
 #include "RingListController.h"
 #include "RootViewController.h"
 #include "Rounds.h"
@@ -159,6 +160,7 @@ QMap<QString, Reading> readings(const QString& program, const QStringList& args,
 
 int main(int argc, char** argv)
 {
+    test::RefusedDefaultServer::install();
     if (argc > 1 && std::strcmp(argv[1], "--browse") == 0)
         return browse(argc, argv);
 

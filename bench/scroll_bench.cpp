@@ -8,6 +8,7 @@
 #include "ColorRingRemoteMgrController.h"
 #include "Global.h"
 #include "Paths.h"
+#include "RefusedDefaultServer.h"
 #include "Rounds.h"
 #include "UCTrackCell.h"
 #include "ui/Animation.h"
@@ -142,6 +143,7 @@ bool scrollCarrierList(plat::Window& window)
 
 int main(int argc, char** argv)
 {
+    test::RefusedDefaultServer::install();
     QApplication app(argc, argv);
     QTemporaryDir home;
     plat::Paths::setHome(home.path());

@@ -32,6 +32,12 @@ int main(int argc, char** argv)
     if (options.dataDir.isEmpty())
         options.dataDir = plat::Paths::home() + QStringLiteral("/server");
     const QVariantMap settings = plat::Settings::readFile(options.settingsFile);
+    // The portal's cipher would read an empty vector as zeros.
+    if (settings.value(QStringLiteral("portaliv")).toString().toUtf8().size() != 8) {
+        std::fprintf(stderr, "ringserver: the setting \"portaliv\" in %s is missing or not 8 bytes\n",
+                     qPrintable(options.settingsFile));
+        return 2;
+    }
     if (options.port < 0)
         options.port = settings.value(QStringLiteral("port")).toInt();
 

@@ -33,11 +33,7 @@ SinaWeiboSDK::SinaWeiboSDK() : m_network(new QNetworkAccessManager(this)) {}
 
 QString SinaWeiboSDK::serviceAddress() const
 {
-    const QString configured = plat::Settings::value(QStringLiteral("weibourl"));
-    if (!configured.isEmpty())
-        return configured;
-    return QStringLiteral("http://%1:%2")
-        .arg(plat::Settings::value(QStringLiteral("host")), plat::Settings::value(QStringLiteral("port")));
+    return plat::Settings::address(QStringLiteral("weibourl"));
 }
 
 QUrl SinaWeiboSDK::endpoint(const QString& path) const

@@ -396,8 +396,7 @@ bool Global::hasToDoNotification() { return currentTarget() != 8; }
 
 QString Global::getBaseUrl()
 {
-    return QStringLiteral("http://%1:%2/chimlorclientv2/phone.htm")
-        .arg(plat::Settings::value(QStringLiteral("host")), plat::Settings::value(QStringLiteral("port")));
+    return plat::Settings::serverOrigin() + QStringLiteral("/chimlorclientv2/phone.htm");
 }
 
 QString Global::getAppId() { return plat::Settings::value(QStringLiteral("appid")); }

@@ -13,7 +13,8 @@ using CipherCtx = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)
 std::optional<QByteArray> runCipher(const EVP_CIPHER* cipher, const QByteArray& key, const QByteArray& iv,
                                     const QByteArray& input, bool encrypt, bool padding)
 {
-    if (key.size() != EVP_CIPHER_key_length(cipher) || (!iv.isEmpty() && iv.size() != EVP_CIPHER_iv_length(cipher)))
+    // A mode with a vector takes it whole: OpenSSL would read a missing one as zeros.
+    if (key.size() != EVP_CIPHER_key_length(cipher) || iv.size() != EVP_CIPHER_iv_length(cipher))
         return std::nullopt;
     CipherCtx ctx(EVP_CIPHER_CTX_new(), &EVP_CIPHER_CTX_free);
     if (!ctx)

@@ -18,7 +18,8 @@ public:
     // 16-byte blocks and the key 32 bytes; nullopt otherwise.
     static std::optional<QByteArray> aes256EcbEncrypt(const QByteArray& key, const QByteArray& plain);
     static std::optional<QByteArray> aes256EcbDecrypt(const QByteArray& key, const QByteArray& cipher);
-    // Three-key Triple DES in CBC mode with PKCS#7 padding; key 24 bytes, iv 8.
+    // Three-key Triple DES in CBC mode with PKCS#7 padding; key 24 bytes, iv 8
+    // (none for another length, an empty one included).
     static std::optional<QByteArray> tripleDesCbcEncrypt(const QByteArray& key, const QByteArray& iv, const QByteArray& plain);
     static std::optional<QByteArray> tripleDesCbcDecrypt(const QByteArray& key, const QByteArray& iv, const QByteArray& cipher);
 

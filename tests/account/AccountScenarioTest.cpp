@@ -313,6 +313,9 @@ TEST_F(AccountScenario, FeedbackAndTheRecommendationReachTheServer)
             bodies << r.toMap().value(QStringLiteral("body")).toString();
     ASSERT_EQ(bodies.size(), 2);
     EXPECT_TRUE(bodies.first().startsWith(QStringLiteral("我正在使用【") + Global::displayName() + QStringLiteral("】")));
+    // The link is on the server the program talks to, here on a free port.
+    EXPECT_TRUE(bodies.first().endsWith(QStringLiteral("戳这里：") + app.server().baseUrl() + QStringLiteral("/web/app.html")))
+        << bodies.first().toStdString();
     // The demo user here has no mobile: the server refuses and says why.
     ASSERT_TRUE(test::waitUntil([] { return test::topAlert() != nullptr; }, 20000));
     EXPECT_TRUE(test::alertSays(QStringLiteral("提示")));

@@ -5,6 +5,8 @@
 #include "MainViewController.h"
 #include "RenderToPng.h"
 #include "RootViewController.h"
+#include "Paths.h"
+#include "PropertyList.h"
 #include "Settings.h"
 #include "ZetWebViewController.h"
 #include "ZoZoraCenterController.h"
@@ -73,15 +75,35 @@ TEST(PortalLink, TheAddressMatchesTheOpensslToolByteForByte)
     plat::Settings::clearOverrides();
 }
 
+TEST(PortalLink, AnEmptyVectorInTheSettingsIsAMissingSettingNotZeros)
+{
+    test::TempHome home;
+    account::LogCapture log;
+    auto user = std::make_shared<UserInfo>();
+    user->setMobile(QStringLiteral("13800138000"));
+    Global::setUserInfo(user);
+    for (const QString& iv : {QString(), QStringLiteral("1234567")}) {
+        ASSERT_TRUE(plat::PropertyList::writeFile(plat::Paths::settingsFile(),
+                                                  QVariantMap{{QStringLiteral("portaliv"), iv},
+                                                              {QStringLiteral("portalurl"), QStringLiteral("http://portal.example/?u=%@")}}));
+        plat::Settings::reload();
+        const auto said = [&] { return log.lines().filter(QStringLiteral("\"portaliv\" is missing")).size(); };
+        const qsizetype before = said();
+        EXPECT_EQ(ZoZoraCenterController().getOpenUrl(), QStringLiteral("http://portal.example/?u=")) << iv.size();
+        EXPECT_EQ(said(), before + 1) << iv.size();
+    }
+    Global::setUserInfo(nullptr);
+}
+
 class Portal : public AccountScenario
 {
 };
 
 TEST_F(Portal, TheHubOpensThePortalSignedOnWithTheUsersNumber)
 {
+    // The settings' portal is the server's own: it follows the server the
+    // program was pointed at, here on a free port.
     start(true);
-    plat::Settings::setOverride(QStringLiteral("portalurl"),
-                                app.server().baseUrl() + QStringLiteral("/login/PhoneMobileController/5abc?u=%@"));
     // The activity zone's check-in row, as the verified user taps it.
     app.tap(app.home()->btnActivity);
     auto* list = app.home()->findChild<ActivityHomeController*>();
@@ -97,6 +119,8 @@ TEST_F(Portal, TheHubOpensThePortalSignedOnWithTheUsersNumber)
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ZetWebViewController")));
     auto* host = qobject_cast<ZetWebViewController*>(app.topPage());
     ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->url().toString().startsWith(app.server().baseUrl() + QStringLiteral("/login/PhoneMobileController/5abc?u=")))
+        << host->url().toString().toStdString();
     // One question to the page at a time.
     auto text = std::make_shared<QString>();
     auto asking = std::make_shared<bool>(false);
@@ -112,5 +136,4 @@ TEST_F(Portal, TheHubOpensThePortalSignedOnWithTheUsersNumber)
     }, 60000)) << text->toStdString();
     ASSERT_TRUE(waitUntil([&] { return test::drawsText(host->mainWebView); }, 60000));
     test::renderToPng(app.window(), QStringLiteral("account-portal"));
-    plat::Settings::setOverride(QStringLiteral("portalurl"), QString());
 }

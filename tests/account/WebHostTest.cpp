@@ -14,11 +14,13 @@
 #include "ui/WebView.h"
 
 #include <QApplication>
+#include <QImage>
 #include <QFile>
 #include <QProcess>
 #include <QUrlQuery>
 
 using account::AccountScenario;
+using account::LogCapture;
 using test::waitUntil;
 
 namespace {
@@ -196,6 +198,10 @@ TEST_F(WebHost, BackAndForwardFollowThePagesHistory)
     ASSERT_TRUE(waitUntil([&] { return reported(app.requestLog(), QStringLiteral("bridge"), QStringLiteral("program")); }, kPageMs));
     EXPECT_FALSE(host->_btnBack->isEnabled()) << "the empty text shown first is no page to go back to";
     EXPECT_FALSE(host->_btnForward->isEnabled());
+    // What a person sees of each: back and forward without history look
+    // other than when they lead somewhere.
+    const QImage backDisabled = host->_btnBack->grab().toImage();
+    const QImage forwardDisabled = host->_btnForward->grab().toImage();
     ASSERT_TRUE(waitUntil([&] { return test::drawsText(host->mainWebView); }, kPageMs));
     test::renderToPng(app.window(), QStringLiteral("account-web-host"));
     // The link is tapped in the page: the engine skips, on back, a page that
@@ -218,10 +224,13 @@ TEST_F(WebHost, BackAndForwardFollowThePagesHistory)
     };
     ASSERT_TRUE(at(QStringLiteral("/webapp/second.html")));
     ASSERT_TRUE(waitUntil([&] { return host->_btnBack->isEnabled(); }, kPageMs));
+    EXPECT_NE(host->_btnBack->grab().toImage(), backDisabled);
     app.tap(host->_btnBack);
     ASSERT_TRUE(at(QStringLiteral("/webapp/bridge.html")));
     ASSERT_TRUE(waitUntil([&] { return host->_btnForward->isEnabled(); }, kPageMs));
+    EXPECT_NE(host->_btnForward->grab().toImage(), forwardDisabled);
     EXPECT_FALSE(host->_btnBack->isEnabled());
+    EXPECT_EQ(host->_btnBack->grab().toImage(), backDisabled);
     app.tap(host->_btnForward);
     ASSERT_TRUE(at(QStringLiteral("/webapp/second.html")));
     EXPECT_TRUE(host->_btnBack->isEnabled());
@@ -232,6 +241,70 @@ TEST_F(WebHost, BackAndForwardFollowThePagesHistory)
     app.tap(host->btnBack);
     ASSERT_TRUE(waitUntil([&] { return app.topPage() == app.hub()->getMenuController(); }));
     EXPECT_TRUE(waitUntil([&] { return left.isNull(); }));
+}
+
+TEST_F(WebHost, AnAddressNotReachedShowsTheProgramsNoticeWhoseRetryLoadsIt)
+{
+    ZetWebViewController* host = open(page(QString()));
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return reported(app.requestLog(), QStringLiteral("bridge"), QStringLiteral("program")); }, kPageMs));
+    const int port = app.server().port();
+    const qsizetype reportsBefore = reports(app.requestLog()).size();
+    app.server().stop();
+    auto failures = std::make_shared<int>(0);
+    QObject::connect(host->mainWebView, &plat::WebView::failed, host, [failures] { ++*failures; });
+    app.tap(host->_btnRefresh);
+    const auto noticeShown = [&] {
+        plat::View* notice = host->mainWebView->failureNotice();
+        return notice && notice->isVisible() && !host->mainWebView->isLoading();
+    };
+    ASSERT_TRUE(waitUntil(noticeShown, kPageMs));
+    EXPECT_TRUE(test::drawsText(host->mainWebView)) << "the notice is drawn";
+    auto text = std::make_shared<std::optional<QString>>();
+    host->mainWebView->pageText([text](const QString& t) { *text = t; });
+    ASSERT_TRUE(waitUntil([&] { return text->has_value(); }, kPageMs));
+    EXPECT_FALSE(text->value().contains(QStringLiteral("reached"))) << "no page of the engine: " << text->value().toStdString();
+    EXPECT_FALSE(text->value().contains(QStringLiteral("ERR_"))) << text->value().toStdString();
+    EXPECT_TRUE(host->_btnRefresh->isEnabled());
+    test::renderToPng(app.window(), QStringLiteral("account-web-host-not-reached"));
+
+    // Tried again while the server is still away: the notice again.
+    EXPECT_EQ(*failures, 1);
+    app.tap(host->mainWebView->retryButton());
+    ASSERT_TRUE(waitUntil([&] { return *failures == 2 && noticeShown(); }, kPageMs));
+    // The server back on its port: the retry shows the page.
+    ASSERT_TRUE(app.server().start({QStringLiteral("--port"), QString::number(port)})) << app.server().errorOutput().toStdString();
+    app.tap(host->mainWebView->retryButton());
+    ASSERT_TRUE(waitUntil([&] { return host->mainWebView->currentUrl().path() == QLatin1String("/webapp/bridge.html")
+                                       && !host->mainWebView->isLoading() && !noticeShown(); }, kPageMs));
+    EXPECT_TRUE(host->mainWebView->failureNotice()->isHidden());
+    EXPECT_TRUE(waitUntil([&] { return reports(app.requestLog()).size() > reportsBefore; }, kPageMs)) << "the page ran again";
+}
+
+TEST_F(WebHost, AMessageBeyondTheBoundIsRefusedAndLoggedAndTheBridgeGoesOn)
+{
+    account::LogCapture log;
+    const auto refusals = [] { return LogCapture::lines().filter(QStringLiteral("script bridge: a message of")).size(); };
+    const qsizetype before = refusals();
+    ZetWebViewController* host = open(page(QString()));
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return reported(app.requestLog(), QStringLiteral("bridge"), QStringLiteral("program")); }, kPageMs));
+    // 10 MB in a share's address, then a message of the usual size.
+    host->mainWebView->runScript(QStringLiteral(
+        "jsBridge.postNotification('share', {url: 'http://127.0.0.1/' + 'x'.repeat(10 * 1024 * 1024), title: 'a', description: 'b'});"
+        "jsBridge.postNotification('hideToolbar');"));
+    ASSERT_TRUE(waitUntil([&] { return host->_footerView->isHidden(); }, kPageMs)) << "the message after it is taken";
+    EXPECT_TRUE(sheetTitles().isEmpty()) << "the long one is not acted on";
+    EXPECT_EQ(refusals(), before + 1);
+
+    // A long message within the bound is still taken whole.
+    const int length = ZetJSBridge::kMaxMessageLength - 1000;
+    host->mainWebView->runScript(
+        QStringLiteral("jsBridge.postNotification('share', {url: 'http://127.0.0.1/' + 'x'.repeat(%1), title: 'a', description: 'b'});")
+            .arg(length));
+    ASSERT_TRUE(waitUntil([&] { return sheetTitles().contains(ZetWebViewController::kShareToMoments); }, kPageMs));
+    EXPECT_EQ(host->shareURL.size(), QStringLiteral("http://127.0.0.1/").size() + length);
+    EXPECT_EQ(refusals(), before + 1);
 }
 
 namespace {

@@ -34,7 +34,8 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay)
     EXPECT_EQ(code, 0);
     EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: ") + test::AppScenario::programPath() + u' '))
         << help.toStdString();
-    for (const char* option : {"--home", "--server", "--profile", "--open-url", "--source-app", "--version"})
+    for (const char* option : {"--home", "--server", "--profile", "--open-url", "--source-app", "--version",
+                               "RC_AUDIO_DEVICE", "RC_RECORDER_FEED", "\"recorderFeed\""})
         EXPECT_TRUE(help.contains(QLatin1String(option))) << option;
 
     const QString version = runWithoutDisplay({QStringLiteral("--version")}, &code);
@@ -47,14 +48,19 @@ TEST(CommandLine, HelpAndVersionAnswerWithoutADisplay)
 
 TEST(CommandLine, ExitAtFirstFrameEndsOnceTheHomePageWasPainted)
 {
-    // The start-up benchmark's finish line: one line, then a clean end.
+    // The start-up benchmark's finish line: one line, then a clean end. The
+    // launch's first requests may go out before it: to a server of its own.
+    test::RingServerProcess server;
+    ASSERT_TRUE(server.start()) << server.errorOutput().toStdString();
     QTemporaryDir home;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     env.insert(QStringLiteral("RC_EXIT_AT_FIRST_FRAME"), QStringLiteral("1"));
     QProcess program;
     program.setProcessEnvironment(env);
-    program.start(test::AppScenario::programPath(), {QStringLiteral("--home"), home.path()});
+    program.start(test::AppScenario::programPath(),
+                  {QStringLiteral("--home"), home.path(), QStringLiteral("--server"),
+                   QStringLiteral("%1:%2").arg(server.host()).arg(server.port())});
     ASSERT_TRUE(program.waitForFinished(60000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);

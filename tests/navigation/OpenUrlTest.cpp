@@ -147,7 +147,8 @@ TEST_F(OpenUrl, ASecondProgramHandsItsUrlToTheRunningOne)
                      &PallimorAppDelegate::application_openURL_sourceApplication_annotation, Qt::UniqueConnection);
     QProcess second;
     second.start(AppScenario::programPath(),
-                 {QStringLiteral("--home"), app.homePath(), QStringLiteral("--open-url"),
+                 {QStringLiteral("--home"), app.homePath(), QStringLiteral("--server"),
+                  QStringLiteral("%1:%2").arg(app.server().host()).arg(app.server().port()), QStringLiteral("--open-url"),
                   QStringLiteral("gtdiy://open?action=diy&name=from%20outside&code=5"), QStringLiteral("--source-app"),
                   QStringLiteral("com.example.other")});
     ASSERT_TRUE(test::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 30000));

@@ -43,6 +43,11 @@ TEST(Crypto, TripleDesPadsToTheNextBlock)
         EXPECT_EQ(cipher->size(), (n / 8 + 1) * 8) << n;
         EXPECT_EQ(*plat::Crypto::tripleDesCbcDecrypt(key, iv, *cipher), plain);
     }
+    // A vector of another length is refused, an empty one too (not zeros).
+    for (const QByteArray& bad : {QByteArray(), QByteArray("1234567"), QByteArray("123456789")}) {
+        EXPECT_FALSE(plat::Crypto::tripleDesCbcEncrypt(key, bad, "a")) << bad.size();
+        EXPECT_FALSE(plat::Crypto::tripleDesCbcDecrypt(key, bad, QByteArray(8, 'x'))) << bad.size();
+    }
 }
 
 TEST(Crypto, Base64AndMd5)

@@ -118,10 +118,14 @@ TEST(UserDefaults, SystemKeys)
 
 TEST(Settings, CreatedWithDefaultsAndOverridden)
 {
+    // Without the tests' closed default server: the program's own default.
+    const QByteArray testsServer = qgetenv(plat::Settings::defaultServerVariable);
+    qunsetenv(plat::Settings::defaultServerVariable);
     test::TempHome home;
     EXPECT_EQ(plat::Settings::value("appid"), "10000001");
     EXPECT_EQ(plat::Settings::value("host"), "127.0.0.1");
     EXPECT_EQ(plat::Settings::value("port"), "8808");
+    qputenv(plat::Settings::defaultServerVariable, testsServer);
     EXPECT_EQ(plat::Settings::value("signkey").size(), 8);
     EXPECT_EQ(plat::Settings::value("pwdkey").size(), 9);
     EXPECT_EQ(plat::Settings::value("portalkey").toUtf8().size(), 24);
@@ -139,6 +143,58 @@ TEST(Settings, CreatedWithDefaultsAndOverridden)
     EXPECT_EQ(plat::Settings::value("host"), "192.168.1.9");
     plat::Settings::setOverride("host", QString());
     EXPECT_EQ(plat::Settings::value("host"), "10.0.0.2");
+}
+
+TEST(Settings, TheDefaultServerComesFromTheEnvironmentWhenItNamesOne)
+{
+    const QByteArray testsServer = qgetenv(plat::Settings::defaultServerVariable);
+    struct Case { const char* variable; const char* host; const char* port; };
+    const Case cases[] = {
+        {"10.0.0.7:9001", "10.0.0.7", "9001"},
+        {"[::1]:9002", "::1", "9002"},
+        {"10.0.0.7", "127.0.0.1", "8808"},
+        {"10.0.0.7:0", "127.0.0.1", "8808"},
+        {":9003", "127.0.0.1", "8808"},
+    };
+    for (const Case& c : cases) {
+        qputenv(plat::Settings::defaultServerVariable, c.variable);
+        const QVariantMap defaults = plat::Settings::defaults();
+        EXPECT_EQ(defaults.value("host").toString(), QString::fromLatin1(c.host)) << c.variable;
+        EXPECT_EQ(defaults.value("port").toString(), QString::fromLatin1(c.port)) << c.variable;
+    }
+    qputenv(plat::Settings::defaultServerVariable, testsServer);
+    // Every test runs with a default server nobody listens on.
+    EXPECT_FALSE(testsServer.isEmpty());
+    EXPECT_NE(plat::Settings::defaults().value("port").toString(), "8808");
+}
+
+TEST(Settings, AddressesOnTheSettingsServerFollowTheServerOfTheRun)
+{
+    test::TempHome home;
+    struct Case { const char* value; const char* alone; const char* moved; };
+    const Case cases[] = {
+        {"", "http://127.0.0.1:8808", "http://127.0.0.1:45678"},
+        {"/login/x?u=%@", "http://127.0.0.1:8808/login/x?u=%@", "http://127.0.0.1:45678/login/x?u=%@"},
+        // Written by an earlier version with the server's own address.
+        {"http://127.0.0.1:8808/login/x?u=%@", "http://127.0.0.1:8808/login/x?u=%@", "http://127.0.0.1:45678/login/x?u=%@"},
+        {"127.0.0.1:8808", "http://127.0.0.1:8808", "http://127.0.0.1:45678"},
+        // Another host or port on purpose.
+        {"http://portal.example/login?u=%@", "http://portal.example/login?u=%@", "http://portal.example/login?u=%@"},
+        {"127.0.0.1:9000", "http://127.0.0.1:9000", "http://127.0.0.1:9000"},
+        {"https://m.example.com:8443/a", "https://m.example.com:8443/a", "https://m.example.com:8443/a"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(plat::PropertyList::writeFile(plat::Paths::settingsFile(),
+                                                  QVariantMap{{"host", "127.0.0.1"}, {"port", "8808"}, {"siteurl", c.value}}));
+        plat::Settings::reload();
+        plat::Settings::clearOverrides();
+        EXPECT_EQ(plat::Settings::address("siteurl"), QString::fromLatin1(c.alone)) << c.value;
+        // As --server does.
+        plat::Settings::setOverride("host", "127.0.0.1");
+        plat::Settings::setOverride("port", "45678");
+        EXPECT_EQ(plat::Settings::address("siteurl"), QString::fromLatin1(c.moved)) << c.value;
+    }
+    plat::Settings::clearOverrides();
 }
 
 TEST(Settings, ReadFileOverlaysDefaults)

@@ -123,8 +123,6 @@ void RingServerProcess::pointClientHere() const
 {
     plat::Settings::setOverride(QStringLiteral("host"), host());
     plat::Settings::setOverride(QStringLiteral("port"), QString::number(m_port));
-    // The greeting uploads go to the same server.
-    plat::Settings::setOverride(QStringLiteral("sharehost"), QStringLiteral("%1:%2").arg(host()).arg(m_port));
     plat::Settings::setOverride(QStringLiteral("appid"), appId());
     plat::Settings::setOverride(QStringLiteral("signkey"), signKey());
 }

@@ -295,7 +295,7 @@ void AccountHomeController::doRecommend()
     view()->setUserInteractionEnabled(false);
     _smsCall.cancel();
     _smsCall = MainThread::callLater(this, kRecommendDelayMs, [this] {
-        const QString body = kRecommendBody.arg(Global::displayName(), Settings::value(QStringLiteral("siteurl")));
+        const QString body = kRecommendBody.arg(Global::displayName(), Settings::address(QStringLiteral("siteurl")));
         if (!MessageComposer::canSendText())
             view()->setUserInteractionEnabled(true);
         showSMSPicker_body({}, body);

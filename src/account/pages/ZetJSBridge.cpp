@@ -148,8 +148,13 @@ void ZetJSBridge::fetchNotification(const QString& id)
     const QPointer<ZetJSBridge> self(this);
     // The answer names the document that gave it: the view's address is the
     // one it is going to, while the page being left still runs its scripts.
-    const QString script =
-        QStringLiteral("(function () { var at = location.href; return [at, jsBridge.popNotificationObject(%1)]; })()").arg(id);
+    // A message longer than the bound stays in the page: only its length
+    // crosses (tens of megabytes held the view for seconds).
+    const QString script = QStringLiteral("(function () { var at = location.href; var text = jsBridge.popNotificationObject(%1);"
+                                          " if (typeof text != 'string') return [at, null];"
+                                          " return [at, text.length > %2 ? text.length : text]; })()")
+                               .arg(id)
+                               .arg(kMaxMessageLength);
     m_webView->runScript(script, [self, this, asked](const QVariant& result) {
         // The page may have moved on meanwhile.
         if (!self || !pageIsTrusted() || m_webView->currentUrl() != asked)
@@ -157,6 +162,12 @@ void ZetJSBridge::fetchNotification(const QString& id)
         const QVariantList answer = result.toList();
         if (answer.size() != 2 || !isTrustedUrl(QUrl(answer.at(0).toString())))
             return;
+        if (answer.at(1).typeId() != QMetaType::QString) {
+            if (answer.at(1).toDouble() > kMaxMessageLength)
+                qWarning("script bridge: a message of %.0f characters refused (at most %d)", answer.at(1).toDouble(),
+                         kMaxMessageLength);
+            return;
+        }
         const QJsonObject message = QJsonDocument::fromJson(answer.at(1).toString().toUtf8()).object();
         const QString name = message.value(QStringLiteral("name")).toString();
         if (name.isEmpty() || !m_delegate)

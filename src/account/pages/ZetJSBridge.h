@@ -54,6 +54,10 @@ public:
     // Runs a script in the page when the page may use the bridge.
     void runInTrustedPage(const QString& script);
 
+    // The longest message taken, in UTF-16 units; a longer one is refused
+    // and logged. The page's messages are a few hundred.
+    static constexpr int kMaxMessageLength = 256 * 1024;
+
 private:
     bool filterNavigation(const QUrl& url, bool isMainFrame);
     void fetchNotification(const QString& id);

@@ -12,6 +12,11 @@ QByteArray ZoZoraCenterController::TripleDES_encryptOrDecrypt_key(const QByteArr
 {
     const QByteArray keyBytes = key.toUtf8();
     const QByteArray iv = plat::Settings::value(QStringLiteral("portaliv")).toUtf8();
+    // Never an all-zero vector in place of a missing one.
+    if (iv.size() != 8) {
+        qWarning("the setting \"portaliv\" is missing or not 8 bytes: the carrier portal is opened without the user's number");
+        return QByteArray();
+    }
     if (operation == 0) {
         const auto cipher = plat::Crypto::tripleDesCbcEncrypt(keyBytes, iv, data);
         return cipher ? plat::Crypto::base64Encode(*cipher) : QByteArray();
@@ -31,5 +36,5 @@ QString ZoZoraCenterController::getOpenUrl() const
     text.replace(QLatin1Char('+'), QStringLiteral("%2B"))
         .replace(QLatin1Char('/'), QStringLiteral("%2F"))
         .replace(QLatin1Char('='), QStringLiteral("%3D"));
-    return plat::Settings::value(QStringLiteral("portalurl")).replace(QStringLiteral("%@"), text);
+    return plat::Settings::address(QStringLiteral("portalurl")).replace(QStringLiteral("%@"), text);
 }

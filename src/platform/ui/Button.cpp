@@ -189,8 +189,15 @@ void Button::paintEvent(QPaintEvent* event)
                                capLeft_, capTop_);
     const QString image = pick(images_);
     const QString title = pick(titles_);
-    if (!image.isEmpty())
+    if (!image.isEmpty()) {
+        // A disabled button without a picture of its own shows its normal
+        // one faded, as its title is: it must not look tappable.
+        const bool faded = !enabled_ && !images_.contains(Disabled);
+        if (faded)
+            p.setOpacity(0.4);
         ImageView::drawPicture(p, area, Images::named(image, ratio), ImageView::ContentMode::Center);
+        p.setOpacity(1);
+    }
     if (!title.isEmpty()) {
         p.setFont(font_);
         QColor color = pick(colors_);

@@ -18,7 +18,8 @@ namespace plat {
 //   b->setTitle(QStringLiteral("确定"));
 //   b->addTarget(plat::Action::of(page, &Page::onOk));   // or connect(b, &Button::tapped, ...)
 //
-// A state without its own value uses the normal one.
+// A state without its own value uses the normal one; disabled, its picture
+// and title are drawn faded.
 class Button : public View
 {
     Q_OBJECT

@@ -33,8 +33,12 @@ public:
 
     // Called when a load starts, whoever started it (the page itself too).
     std::function<void()> loadStarted;
-    // Called at the end of each load the engine reports: true when it succeeded.
-    std::function<void(bool succeeded)> loadEnded;
+    // How a load ended: its page shown; the server's answer to a refused
+    // request shown (an HTTP error status); or no page at all (the address
+    // not reached), for which the engine shows nothing of its own.
+    enum class LoadResult { Succeeded, Refused, NotReached };
+    // Called at the end of each load the engine reports, with its address.
+    std::function<void(LoadResult result, const QUrl& url)> loadEnded;
     // Asked before a frame navigates; false refuses the navigation.
     std::function<bool(const QUrl& url, bool isMainFrame)> acceptNavigation;
 

@@ -71,6 +71,9 @@ public:
         // Addresses of other schemes (a page's script bridge) reach the
         // navigation filter too, also without a tap.
         page_->settings()->setUnknownUrlSchemePolicy(QWebEngineSettings::AllowAllUnknownUrlSchemes);
+        // An address not reached shows the program's own notice (WebView),
+        // never the engine's English error page.
+        page_->settings()->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
         QObject::connect(page_, &QWebEnginePage::loadingChanged, view_, [this](const QWebEngineLoadingInfo& info) {
             // The engine starts and stops an address of another scheme (a
             // page's script bridge) like a load; it is refused, so no load.
@@ -84,9 +87,11 @@ public:
             if (!loadEnded)
                 return;
             if (info.status() == QWebEngineLoadingInfo::LoadSucceededStatus)
-                loadEnded(true);
+                loadEnded(LoadResult::Succeeded, info.url());
             else if (info.status() == QWebEngineLoadingInfo::LoadFailedStatus)
-                loadEnded(false);
+                loadEnded(info.errorDomain() == QWebEngineLoadingInfo::HttpStatusCodeDomain ? LoadResult::Refused
+                                                                                             : LoadResult::NotReached,
+                          info.url());
         });
     }
 

@@ -1,5 +1,8 @@
 #include "ui/WebView.h"
 
+#include "ui/Button.h"
+#include "ui/Fonts.h"
+#include "ui/Label.h"
 #include "ui/WebEngine.h"
 
 #include <QPointer>
@@ -17,17 +20,23 @@ WebView::WebView(QWidget* parent, const QRectF& frame)
     engine_->widget()->setGeometry(rect());
     engine_->loadStarted = [this] {
         loading_ = true;
+        unreached_.clear();
+        if (notice_)
+            notice_->setHidden(true);
         emit started();
     };
-    engine_->loadEnded = [this](bool succeeded) {
+    engine_->loadEnded = [this](WebEngine::LoadResult result, const QUrl& url) {
         // A load that a newer one superseded ends as stopped: it reports nothing.
         if (!loading_)
             return;
         loading_ = false;
-        if (succeeded)
+        if (result == WebEngine::LoadResult::Succeeded) {
             emit finished();
-        else
-            emit failed();
+            return;
+        }
+        if (result == WebEngine::LoadResult::NotReached)
+            showNotice(url);
+        emit failed();
     };
 }
 
@@ -93,7 +102,10 @@ void WebView::goForward()
 
 void WebView::reload()
 {
-    if (engine_)
+    // The engine keeps no entry for an address it did not reach.
+    if (unreached_.isValid())
+        loadUrl(unreached_);
+    else if (engine_)
         engine_->reload();
 }
 
@@ -123,6 +135,49 @@ void WebView::resizeEvent(QResizeEvent* event)
     View::resizeEvent(event);
     if (engine_)
         engine_->widget()->setGeometry(rect());
+    layOutNotice();
+}
+
+void WebView::showNotice(const QUrl& unreached)
+{
+    unreached_ = unreached;
+    if (!notice_) {
+        notice_ = new View(this);
+        notice_->setBackgroundColor(Qt::white);
+        auto makeLabel = [this](const QString& text, const QFont& font, const QColor& color) {
+            auto* label = new Label(notice_);
+            label->setText(text);
+            label->setFont(font);
+            label->setTextColor(color);
+            label->setAlignment(Qt::AlignHCenter);
+            return label;
+        };
+        noticeTitle_ = makeLabel(kNoticeTitle, Fonts::bold(16), QColor(80, 80, 80));
+        noticeDetail_ = makeLabel(kNoticeDetail, Fonts::system(13), QColor(140, 140, 140));
+        retry_ = new Button(notice_);
+        retry_->setTitle(kRetry);
+        retry_->setFont(Fonts::system(15));
+        retry_->setTitleColor(Qt::white);
+        retry_->setBackgroundColor(QColor(0, 150, 220));
+        retry_->setCornerRadius(5);
+        connect(retry_, &Button::tapped, this, &WebView::reload);
+    }
+    layOutNotice();
+    notice_->raise();
+    notice_->setHidden(false);
+}
+
+void WebView::layOutNotice()
+{
+    if (!notice_)
+        return;
+    const qreal w = width();
+    notice_->setFrame(QRectF(0, 0, w, height()));
+    // The block (title, detail, button: 96 points) a little above the middle.
+    const qreal top = qMax<qreal>(10, (height() - 96) / 2 - 30);
+    noticeTitle_->setFrame(QRectF(0, top, w, 22));
+    noticeDetail_->setFrame(QRectF(0, top + 28, w, 18));
+    retry_->setFrame(QRectF((w - 100) / 2, top + 62, 100, 34));
 }
 
 void WebView::failLater()

@@ -1384,8 +1384,8 @@ void PageRingDIY::doOpenUploadSheet()
     showLoading_noticeDetail_autoHidde(true, QStringLiteral("正在上传中..."), false);
     // The page's text goes into the query as one escaped component.
     const QString data = QString::fromLatin1(QUrl::toPercentEncoding(Global::getTmpArgs().toString()));
-    const QString address = QStringLiteral("http://%1/weixinclient/fileupload.htm?type=glimtone&uid=%2&data=%3")
-                                .arg(plat::Settings::value(QStringLiteral("sharehost")),
+    const QString address = QStringLiteral("%1/weixinclient/fileupload.htm?type=glimtone&uid=%2&data=%3")
+                                .arg(plat::Settings::address(QStringLiteral("sharehost")),
                                      QString::number(Global::getCurrentPUID()), data);
     greetingUpload = CMDs::CMD_do_upload_url_signature_policy_filePath(this, address, QString(), QString(),
                                                                        _curSelTrk->targetFilePath);
