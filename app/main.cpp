@@ -15,10 +15,15 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QThreadPool>
 #include <cstdio>
 
 namespace {
+
+// How long a second program waits for a first one that has just started to
+// take URLs.
+constexpr int kStartingMs = 10000;
 
 void describe(QCommandLineParser& parser)
 {
@@ -44,6 +49,32 @@ void describe(QCommandLineParser& parser)
                       QStringLiteral("URL")});
     parser.addOption({QStringLiteral("source-app"), QStringLiteral("Identifier of the application opening the URL."),
                       QStringLiteral("ID")});
+}
+
+// The end of a second program on a data folder that one already runs on:
+// the running one takes the URL, if there is one, and this one says what
+// became of it.
+int handOver(const QString& url, const QString& sourceApp)
+{
+    const QByteArray folder = QDir::toNativeSeparators(plat::Paths::home()).toLocal8Bit();
+    if (url.isEmpty()) {
+        std::fprintf(stderr, "ringclient already runs on the data folder %s: nothing more to do.\n", folder.constData());
+        return 0;
+    }
+    switch (plat::OpenUrlChannel::sendToRunning(url, sourceApp, kStartingMs)) {
+    case plat::OpenUrlChannel::HandOver::Taken:
+        std::fprintf(stderr, "ringclient already runs on the data folder %s: it opens the URL.\n", folder.constData());
+        return 0;
+    case plat::OpenUrlChannel::HandOver::Refused:
+        std::fprintf(stderr, "ringclient running on the data folder %s refused the URL; it was not opened.\n",
+                     folder.constData());
+        return 1;
+    case plat::OpenUrlChannel::HandOver::NoListener:
+        break;
+    }
+    std::fprintf(stderr, "ringclient already runs on the data folder %s but did not answer; the URL was not opened.\n",
+                 folder.constData());
+    return 1;
 }
 
 } // namespace
@@ -77,11 +108,6 @@ int main(int argc, char** argv)
 
     if (parser.isSet(QStringLiteral("home")))
         plat::Paths::setHome(parser.value(QStringLiteral("home")));
-    // Before anything writes: a save killed midway leaves its temporary file.
-    // Only a program alone on the data folder clears them, since another
-    // one's saves in progress look the same.
-    if (plat::FolderLock::acquire(plat::Paths::home()))
-        plat::AtomicFile::removeLeftovers(plat::Paths::home());
     if (parser.isSet(QStringLiteral("profile")))
         plat::DeviceProfile::setFile(parser.value(QStringLiteral("profile")));
     if (parser.isSet(QStringLiteral("server"))) {
@@ -97,6 +123,17 @@ int main(int argc, char** argv)
     }
     const QString openUrl = parser.value(QStringLiteral("open-url"));
     const QString sourceApp = parser.value(QStringLiteral("source-app"));
+    // One program per data folder: a second one would save over the first
+    // one's stores what it read at its own start. It hands over what it was
+    // asked and ends, before it reads or writes anything there.
+    if (!plat::FolderLock::acquire(plat::Paths::home())) {
+        QCoreApplication second(argc, argv);
+        return handOver(openUrl, sourceApp);
+    }
+    // Before anything writes: a save killed midway leaves its temporary file.
+    // Only a program alone on the data folder clears them, since another
+    // one's saves in progress look the same.
+    plat::AtomicFile::removeLeftovers(plat::Paths::home());
     // Fontconfig and OpenSSL read their configuration at their first use:
     // that happens on a worker while the launch runs, not in the first frame.
     QThreadPool::globalInstance()->start([] { plat::Fonts::loadConfiguration(); });
@@ -104,11 +141,6 @@ int main(int argc, char** argv)
 
     plat::SessionBus::useOnlyARunningBus();
     QApplication app(argc, argv);
-    // A program already running on this data folder takes the URL. It is
-    // asked with this application object: Qt's global thread pool does not
-    // come back once an application object was destroyed.
-    if (!openUrl.isEmpty() && plat::OpenUrlChannel::sendToRunning(openUrl, sourceApp))
-        return 0;
     // A logout, a shutdown, kill or Ctrl+C quits as closing the window does.
     QObject::connect(plat::QuitSignals::instance(), &plat::QuitSignals::quitRequested, &app, &QCoreApplication::quit);
     plat::QuitSignals::instance()->watch();

@@ -3,10 +3,12 @@
 #include "Paths.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QThread>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -15,6 +17,7 @@ namespace plat {
 namespace {
 
 constexpr int kTimeoutMs = 3000;
+constexpr int kRetryMs = 50;
 constexpr qint64 kMaxMessage = 64 * 1024;
 
 // The name lives in the abstract namespace: no file to make, to protect or
@@ -87,21 +90,33 @@ void OpenUrlChannel::close()
     m_server = nullptr;
 }
 
-bool OpenUrlChannel::sendToRunning(const QString& url, const QString& sourceApp)
+OpenUrlChannel::HandOver OpenUrlChannel::sendToRunning(const QString& url, const QString& sourceApp, int waitMs)
 {
     QLocalSocket socket;
     socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
-    socket.connectToServer(serverName());
-    if (!socket.waitForConnected(kTimeoutMs) || !peerIsSameUser(socket))
-        return false;
+    const QDeadlineTimer starting(waitMs);
+    for (;;) {
+        socket.connectToServer(serverName());
+        if (socket.waitForConnected(kTimeoutMs))
+            break;
+        const QLocalSocket::LocalSocketError error = socket.error();
+        const bool notYet = error == QLocalSocket::ServerNotFoundError || error == QLocalSocket::ConnectionRefusedError;
+        if (!notYet || starting.hasExpired())
+            return HandOver::NoListener;
+        socket.abort();
+        QThread::msleep(kRetryMs);
+    }
+    if (!peerIsSameUser(socket))
+        return HandOver::NoListener;
     const QJsonObject message{{QStringLiteral("url"), url}, {QStringLiteral("sourceApp"), sourceApp}};
     socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
-    if (!socket.waitForBytesWritten(kTimeoutMs))
-        return false;
+    // A listener that refuses a message may close before it was all sent:
+    // its answer (or the lack of one) says so.
+    socket.waitForBytesWritten(kTimeoutMs);
     while (!socket.canReadLine())
         if (!socket.waitForReadyRead(kTimeoutMs))
-            return false;
-    return socket.readLine().trimmed() == "ok";
+            return HandOver::Refused;
+    return socket.readLine().trimmed() == "ok" ? HandOver::Taken : HandOver::Refused;
 }
 
 } // namespace plat

@@ -10,7 +10,8 @@ namespace plat {
 // Opened URLs from outside the running program: a second
 // `ringclient --open-url URL [--source-app ID]` hands its URL over a local
 // socket (one per data root) to the instance already running there, as the
-// system hands a URL to a running application.
+// system hands a URL to a running application. The listener answers "ok"
+// when it takes the URL and "no" (or closes) when it refuses it.
 class OpenUrlChannel : public QObject
 {
     Q_OBJECT
@@ -21,9 +22,17 @@ public:
     // already does.
     bool listen();
     void close();
-    // Hands the URL to the instance running on this data root; false when
-    // none took it.
-    static bool sendToRunning(const QString& url, const QString& sourceApp);
+    enum class HandOver
+    {
+        Taken,
+        // Said no, closed, or gave no answer in time.
+        Refused,
+        // Nothing of this user listens here.
+        NoListener,
+    };
+    // Hands the URL to the instance running on this data root, waiting up to
+    // `waitMs` for one that has started but does not listen yet.
+    static HandOver sendToRunning(const QString& url, const QString& sourceApp, int waitMs = 0);
     // The socket name for this data root.
     static QString serverName();
 

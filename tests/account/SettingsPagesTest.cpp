@@ -304,6 +304,39 @@ TEST_F(SettingsPages, TheMessagePageMarksDeletesAndOpensWhatAMessageAnnounces)
         EXPECT_TRUE(m->hasRead);
 }
 
+// A row costs no more than the lines it shows: a text of any length gives a
+// row of at most a few lines, cut with "…", and the page opens and paints.
+// One unbroken megabyte once kept the page in Qt's line breaking for minutes.
+TEST_F(SettingsPages, AMessageOfAnyLengthGetsARowOfAFewLines)
+{
+    auto* messages = open<MessageController>();
+    // Past the row's lines the height no longer grows; checked first on
+    // texts short enough for a measure of the whole text to end.
+    const qreal cut = messages->rowHeightFor(QString(4000, u'x'));
+    ASSERT_EQ(messages->rowHeightFor(QString(8000, u'x')), cut);
+    EXPECT_LT(cut, messages->tableMessage->frame().height() / 2) << "a row is a few lines";
+    EXPECT_GT(cut, messages->rowHeightFor(QStringLiteral("一\n二\n三\n四"))) << "up to them, rows grow";
+    const QString megabyte(1024 * 1024, u'x');
+    EXPECT_EQ(messages->rowHeightFor(megabyte), cut);
+    EXPECT_EQ(messages->rowHeightFor(QString(1024 * 1024, u'文')), cut);
+    EXPECT_EQ(messages->rowHeightFor(QStringLiteral("行\n").repeated(100000)), cut);
+
+    MsgList::instance()->getMsgList() = MsgInfo::getListJson(QVariantList{
+        message(4, 3, megabyte),
+        message(3, 3, QStringLiteral("第一行\n").repeated(1000)),
+        message(2, 1, QStringLiteral("本周新增[影视原声]，快来挑选")),
+        message(1, 3, QString(128 * 1024, u'铃')),
+    });
+    messages->onCallBackGetMsgList();
+    plat::TableView* table = messages->tableMessage;
+    ASSERT_EQ(table->numberOfRowsInSection(0), 4);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 0}).height(), cut);
+    EXPECT_EQ(table->rectForRowAtIndexPath({0, 1}).height(), cut);
+    EXPECT_LT(table->rectForRowAtIndexPath({0, 2}).height(), cut);
+    ASSERT_TRUE(qobject_cast<UCMessageCell*>(table->cellForRowAtIndexPath({0, 0})));
+    test::renderToPng(window.get(), QStringLiteral("account-messages-long"));
+}
+
 TEST_F(SettingsPages, HelpPagesFollowTheScrollAndTheOtherPagesRender)
 {
     auto* help = open<HelpController>();

@@ -10,10 +10,14 @@
 #include "ui/Button.h"
 #include "ui/Window.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 using plat::UserDefaults;
@@ -141,6 +145,8 @@ TEST_F(OpenUrl, OtherSchemesGoToWeChat)
 
 TEST_F(OpenUrl, ASecondProgramHandsItsUrlToTheRunningOne)
 {
+    // The running program holds its data folder, as its start does.
+    plat::FolderLock::acquire(app.homePath());
     auto* channel = plat::OpenUrlChannel::instance();
     ASSERT_TRUE(channel->listen());
     QObject::connect(channel, &plat::OpenUrlChannel::urlOpened, app.delegate(),
@@ -221,19 +227,6 @@ TEST(OpenUrlColdStart, AProgramStartedWithAUrlShowsTheHomePageAndHandlesIt)
     EXPECT_FALSE(QFile::exists(leftover));
 }
 
-// A URL the running program refuses (past its message size): this one
-// starts as a program of its own.
-TEST_F(OpenUrl, ARefusedHandOverStartsNormally)
-{
-    auto* channel = plat::OpenUrlChannel::instance();
-    ASSERT_TRUE(channel->listen());
-    const QString longUrl = QStringLiteral("gtdiy://open?action=diy&pad=") + QString(70 * 1024, u'a');
-    const ProgramRun run = runProgram(app, {QStringLiteral("--open-url"), longUrl});
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.output, QByteArray("first frame\n"));
-    channel->close();
-}
-
 // The running program's save in progress looks like a killed one's
 // leftover: a second program on the same data folder leaves it alone.
 TEST_F(OpenUrl, AHandOverLeavesTheRunningProgramsSavesInProgress)
@@ -250,5 +243,89 @@ TEST_F(OpenUrl, AHandOverLeavesTheRunningProgramsSavesInProgress)
     ASSERT_TRUE(home->schemaTrack());
     EXPECT_EQ(home->schemaTrack()->trkName, QStringLiteral("y"));
     EXPECT_TRUE(QFile::exists(saving));
+    channel->close();
+}
+
+namespace {
+
+// Every file and folder under the folder, each file with its time and bytes.
+QMap<QString, QByteArray> snapshot(const QString& folder)
+{
+    QMap<QString, QByteArray> files;
+    QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (it.fileInfo().isDir()) {
+            files.insert(path, "folder");
+            continue;
+        }
+        QFile file(path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
+        files.insert(path, QByteArray::number(it.fileInfo().lastModified().toMSecsSinceEpoch()) + ' '
+                               + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+    }
+    return files;
+}
+
+} // namespace
+
+// One data folder, one program: a second one started on it hands over what
+// it was asked, says what became of it and ends, having written nothing
+// there. This process stands for the running program: it holds the folder
+// and takes URLs, and writes nothing meanwhile.
+TEST(OpenUrlSecondProgram, EndsWithAMessageAndWritesNothing)
+{
+    AppScenario app;
+    ASSERT_TRUE(app.prepareProgramRun());
+    ASSERT_TRUE(plat::FolderLock::acquire(app.homePath()));
+    auto* channel = plat::OpenUrlChannel::instance();
+    ASSERT_TRUE(channel->listen());
+    QSignalSpy opened(channel, &plat::OpenUrlChannel::urlOpened);
+    const QString folder = QDir::toNativeSeparators(app.homePath());
+    const QString taken = QStringLiteral("gtdiy://open?action=diy&name=z&code=7");
+    struct Case
+    {
+        const char* what;
+        QStringList arguments;
+        int exitCode;
+        QString says;
+        QString opens; // what the running program was handed, if anything
+    };
+    const QList<Case> cases{
+        {"a plain start", {}, 0, QStringLiteral("already runs on the data folder ") + folder, {}},
+        {"an empty URL", {QStringLiteral("--open-url"), QString()}, 0,
+         QStringLiteral("already runs on the data folder ") + folder, {}},
+        // Past the size of a message the running program takes.
+        {"a refused URL", {QStringLiteral("--open-url"), QStringLiteral("gtdiy://open?pad=") + QString(70 * 1024, u'a')},
+         1, QStringLiteral("refused the URL"), {}},
+        {"a URL taken", {QStringLiteral("--open-url"), taken, QStringLiteral("--source-app"), QStringLiteral("com.x")}, 0,
+         QStringLiteral("it opens the URL"), taken},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        opened.clear();
+        const QMap<QString, QByteArray> before = snapshot(app.homePath());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        // Were it to start as a program of its own, it would end at its first frame.
+        env.insert(QString::fromLatin1(plat::Window::exitAtFirstFrameVariable), QStringLiteral("1"));
+        QProcess second;
+        second.setProcessEnvironment(env);
+        second.start(AppScenario::programPath(), QStringList{QStringLiteral("--home"), app.homePath()} + c.arguments);
+        ASSERT_TRUE(test::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
+        EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(second.exitCode(), c.exitCode);
+        const QString said = QString::fromLocal8Bit(second.readAllStandardError());
+        EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
+        EXPECT_TRUE(second.readAllStandardOutput().isEmpty()) << "it did not start a program of its own";
+        EXPECT_EQ(snapshot(app.homePath()), before);
+        QCoreApplication::processEvents();
+        if (c.opens.isEmpty()) {
+            EXPECT_EQ(opened.count(), 0);
+        } else {
+            ASSERT_EQ(opened.count(), 1);
+            EXPECT_EQ(opened.at(0).at(0).toString(), c.opens);
+        }
+    }
     channel->close();
 }

@@ -83,14 +83,14 @@ TEST_F(Channel, HandsTheUrlOfAnotherProgramToTheListener)
         return OpenUrlChannel::sendToRunning(QStringLiteral("gtdiy://open?action=diy"), QStringLiteral("com.example.a"));
     });
     ASSERT_TRUE(test::waitUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 30000));
-    EXPECT_TRUE(sent.get());
+    EXPECT_EQ(sent.get(), OpenUrlChannel::HandOver::Taken);
     ASSERT_EQ(opened.count(), 1);
     EXPECT_EQ(opened.at(0).at(0).toString(), QStringLiteral("gtdiy://open?action=diy"));
     EXPECT_EQ(opened.at(0).at(1).toString(), QStringLiteral("com.example.a"));
 
     // Closed, nothing takes the URL, and the name is free for the next program.
     channel->close();
-    EXPECT_FALSE(OpenUrlChannel::sendToRunning(QStringLiteral("gtdiy://x"), QString()));
+    EXPECT_EQ(OpenUrlChannel::sendToRunning(QStringLiteral("gtdiy://x"), QString()), OpenUrlChannel::HandOver::NoListener);
     EXPECT_TRUE(channel->listen());
 }
 
@@ -149,6 +149,7 @@ TEST_F(Channel, SendsNothingToAListenerOfAnotherUser)
     char byte = 0;
     ASSERT_EQ(read(ready[0], &byte, 1), 1);
     close(ready[0]);
-    EXPECT_FALSE(OpenUrlChannel::sendToRunning(QStringLiteral("gtdiy://secret"), QString()));
+    EXPECT_EQ(OpenUrlChannel::sendToRunning(QStringLiteral("gtdiy://secret"), QString()),
+              OpenUrlChannel::HandOver::NoListener);
     EXPECT_EQ(waitForChild(pid), 0) << "the listener was sent the URL";
 }

@@ -10,6 +10,7 @@
 #include "ui/Label.h"
 #include "ui/ScrollView.h"
 #include "ui/TableView.h"
+#include "ui/TextLines.h"
 #include "ui/Window.h"
 
 #include <QDir>
@@ -67,6 +68,46 @@ TEST(FontsTest, ChineseTextMeasuresWithTheCjkFont)
     // CJK glyphs are square: one em each.
     EXPECT_NEAR(Fonts::width(QStringLiteral("正在获取"), font), 4 * 13.0, 0.5);
     EXPECT_GT(Fonts::lineHeight(font), 13.0);
+}
+
+TEST(TextLinesTest, LaysOutOnlyTheLinesAskedForAndCutsTheLast)
+{
+    const QFont font = Fonts::system(14);
+    const qreal width = 120;
+    struct Case
+    {
+        const char* what;
+        QString text;
+        int maxLines;
+        QStringList lines; // empty: only counted
+        int count;
+        bool cut;
+    };
+    const QList<Case> cases{
+        {"empty", QString(), 3, {QString()}, 1, false},
+        {"line ends", QStringLiteral("甲\n乙\r\n丙"), 3, {"甲", "乙", "丙"}, 3, false},
+        {"more lines than asked", QStringLiteral("甲\n乙\n丙"), 2, {"甲", QStringLiteral("乙…")}, 2, true},
+        {"blanks at line ends", QStringLiteral("甲  \n乙"), 2, {"甲", "乙"}, 2, false},
+        {"a megabyte without a break", QString(1024 * 1024, u'x'), 3, {}, 3, true},
+        {"a megabyte of Chinese", QString(1024 * 1024, u'铃'), 4, {}, 4, true},
+        {"a megabyte of blanks of no width", QString(1024 * 1024, QChar(0x200B)), 2, {}, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TextLines shown(c.text, font, width, c.maxLines);
+        EXPECT_EQ(shown.isCut(), c.cut);
+        ASSERT_EQ(shown.lines().size(), c.count);
+        QStringList texts;
+        for (const TextLines::Line& line : shown.lines()) {
+            texts << line.text;
+            EXPECT_LE(Fonts::width(line.text, font), width) << line.text.toStdString();
+        }
+        if (!c.lines.isEmpty())
+            EXPECT_EQ(texts, c.lines);
+        if (c.cut)
+            EXPECT_TRUE(texts.last().endsWith(QChar(0x2026))) << texts.last().toStdString();
+        EXPECT_EQ(shown.height(), shown.lines().size() * shown.lines().first().height);
+    }
 }
 
 TEST_F(UiKit, AnimationReportsFinishedOrInterrupted)

@@ -13,6 +13,7 @@
 
 #include "ui/Fonts.h"
 #include "ui/Label.h"
+#include "ui/TextLines.h"
 
 #include <QLoggingCategory>
 #include <QUrl>
@@ -32,11 +33,7 @@ QList<MsgInfoPtr>& messages()
 
 } // namespace
 
-MessageController::MessageController(QObject* parent) : PageBase(parent)
-{
-    _measure.setDefaultFont(Fonts::system(14));
-    _measure.setTextWidth(282);
-}
+MessageController::MessageController(QObject* parent) : PageBase(parent), _measureFont(Fonts::system(14)) {}
 
 void MessageController::viewDidLoad()
 {
@@ -95,10 +92,9 @@ QString MessageController::columnName(const QString& content)
     return name.isEmpty() ? kNewColumn : name;
 }
 
-qreal MessageController::rowHeightFor(const QString& content)
+qreal MessageController::rowHeightFor(const QString& content) const
 {
-    _measure.setPlainText(content);
-    return std::floor(_measure.size().height() + 45);
+    return std::floor(TextLines(content, _measureFont, 282, kMaxLines).height() + 8 + 45);
 }
 
 int MessageController::tableView_numberOfRowsInSection(TableView*, int)

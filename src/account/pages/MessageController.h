@@ -3,8 +3,8 @@
 #include "MsgInfo.h"
 #include "PageBase.h"
 
+#include <QFont>
 #include <QPointer>
-#include <QTextDocument>
 
 class AccountHomeController;
 
@@ -30,8 +30,12 @@ public:
 
     // The column named in brackets in a message's text (greedy, on one line), or "新增栏目".
     static QString columnName(const QString& content);
-    // The row height of a text: its height at 282 points in the 14-point font, plus 45.
-    qreal rowHeightFor(const QString& content);
+    // A row shows at most this many lines of its text (at 282 points in the
+    // 14-point font of the measure); a longer text is cut with "…".
+    static constexpr int kMaxLines = 10;
+    // The row height of a text: the height of its lines, as a text view
+    // with insets of 4 points above and below shows them, plus 45.
+    qreal rowHeightFor(const QString& content) const;
 
     int tableView_numberOfRowsInSection(plat::TableView*, int) override;
     plat::TableViewCell* tableView_cellForRowAtIndexPath(plat::TableView* table, const plat::IndexPath& path) override;
@@ -48,5 +52,5 @@ private:
     void recolourVisibleRows();
 
     QPointer<AccountHomeController> _accountHome;
-    QTextDocument _measure;
+    QFont _measureFont;
 };

@@ -1,6 +1,7 @@
 #include "Label.h"
 
 #include "Fonts.h"
+#include "TextLines.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -68,21 +69,35 @@ void Label::paintEvent(QPaintEvent* event)
     QPainter p(this);
     p.setFont(font_);
     const QRectF area(0, 0, frame().width(), frame().height());
-    const QFontMetricsF fm(font_);
-    QString shown = text_;
-    QTextOption option(alignment_ | Qt::AlignVCenter);
     if (lines_ == 1) {
+        QTextOption option(alignment_ | Qt::AlignVCenter);
         option.setWrapMode(QTextOption::NoWrap);
-        shown = fm.elidedText(text_, Qt::ElideRight, area.width());
-    } else {
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        const QString shown = QFontMetricsF(font_).elidedText(text_, Qt::ElideRight, area.width());
+        if (shadowColor_.alpha() > 0) {
+            p.setPen(shadowColor_);
+            p.drawText(area.translated(shadowOffset_), shown, option);
+        }
+        p.setPen(color_);
+        p.drawText(area, shown, option);
+        return;
     }
+    // Only the lines the frame shows are laid out; a line counts when all
+    // but half a point of it is inside, as frames are sized to their text.
+    const int fit = int((area.height() + 0.5) / QFontMetricsF(font_).height());
+    const TextLines shown(text_, font_, area.width(), fit);
+    const qreal top = (area.height() - shown.height()) / 2;
+    QTextOption option(alignment_ | Qt::AlignVCenter);
+    option.setWrapMode(QTextOption::NoWrap);
+    auto draw = [&](const QPointF& offset) {
+        for (const TextLines::Line& line : shown.lines())
+            p.drawText(QRectF(0, top + line.top, area.width(), line.height).translated(offset), line.text, option);
+    };
     if (shadowColor_.alpha() > 0) {
         p.setPen(shadowColor_);
-        p.drawText(area.translated(shadowOffset_), shown, option);
+        draw(shadowOffset_);
     }
     p.setPen(color_);
-    p.drawText(area, shown, option);
+    draw(QPointF());
 }
 
 } // namespace plat

@@ -7,8 +7,9 @@
 namespace plat {
 
 // A text label: one line (cut with "..." when too long) or, with
-// numberOfLines 0, as many lines as the text needs, wrapped anywhere (Chinese
-// has no word breaks). The text block is centred vertically.
+// numberOfLines 0, as many lines as the text needs and the frame shows,
+// wrapped anywhere (Chinese has no word breaks), the last one cut with "..."
+// when the text goes on. The text block is centred vertically.
 //
 //   auto* l = new plat::Label(parent, {10, 0, 300, 20});
 //   l->setFont(plat::Fonts::system(13)); l->setTextColor(Qt::white);
