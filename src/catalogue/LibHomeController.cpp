@@ -617,6 +617,9 @@ void LibHomeController::doShowSearchView()
     doRemoveCellMenu();
     baseTableView->setContentOffset(QPointF(0, -topPanelHeight()));
     EmbeddedSearch::show(searchBar(), _searchHome);
+    // The search page hears the ring-back tone manager now: one page only
+    // takes up a setting's outcome.
+    zetNoWatchEventObj(CRBTManager::instance());
     // The bar slid up to the top of this page's view: the search page's
     // lists end at its foot.
     _searchHome->setVisibleHeight(view()->frame().height());
@@ -650,6 +653,11 @@ void LibHomeController::doCancelSearch()
 
 void LibHomeController::viewDidAppear(bool animated)
 {
+    // While searching, the search page is what shows.
+    if (_isShowSearchView) {
+        _searchHome->viewDidAppear(animated);
+        return;
+    }
     if (!setUtil::canConnectNet())
         showLoading_noticeDetail_autoHidde(false, QStringLiteral("当前处于离线状态"), true);
     Global::trackPageview(QStringLiteral("设置铃声/设置%1").arg(Global::getCurrentSetupCategoryName()));
@@ -660,7 +668,10 @@ void LibHomeController::viewDidAppear(bool animated)
 void LibHomeController::viewDidDisappear(bool animated)
 {
     // A hidden page neither hears nor keeps a ring-back tone setting going.
-    zetNoWatchEventObj(CRBTManager::instance());
+    if (_isShowSearchView)
+        _searchHome->viewDidDisappear(animated);
+    else
+        zetNoWatchEventObj(CRBTManager::instance());
     CRBTManager::instance()->cancelWithName(CRBTManager::kOperSetting);
     PageBaseAlert::viewDidDisappear(animated);
 }

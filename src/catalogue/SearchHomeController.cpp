@@ -5,6 +5,7 @@
 #include "LibHomeController.h"
 #include "PlayUtil.h"
 #include "setUtil.h"
+#include "crbt/CRBTManager.h"
 #include "ui/Button.h"
 #include "ui/Fonts.h"
 #include "ui/ImageView.h"
@@ -125,6 +126,18 @@ void SearchHomeController::doSwitchDisplayWith_animation(View* body, bool)
         doLoadHotTag();
     else
         doSearch();
+}
+
+void SearchHomeController::viewDidAppear(bool animated)
+{
+    PageBaseAlert::viewDidAppear(animated);
+    zetWatchEventObj(CRBTManager::instance());
+}
+
+void SearchHomeController::viewDidDisappear(bool animated)
+{
+    zetNoWatchEventObj(CRBTManager::instance());
+    PageBaseAlert::viewDidDisappear(animated);
 }
 
 void SearchHomeController::setVisibleHeight(qreal height)

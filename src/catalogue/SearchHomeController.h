@@ -26,6 +26,9 @@ public:
     void useSearchBar(plat::TextField* field, plat::Button* clear, plat::Button* cancel);
 
     void viewDidLoad() override;
+    // The page hears the ring-back tone manager while it shows.
+    void viewDidAppear(bool animated) override;
+    void viewDidDisappear(bool animated) override;
     // The height of the page that shows on screen: its lists end there.
     void setVisibleHeight(qreal height);
 

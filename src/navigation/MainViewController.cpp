@@ -292,6 +292,10 @@ void MainViewController::footBtn_Clicked(Button* button)
         _bottomBtnTag = 0;
         setupSegmentControl();
         selectTab(btnChimLorup, true);
+        // Other tabs and pages change the setup category; the library acts
+        // for the segment it shows.
+        if (auto* library = libraryHome())
+            library->changeRingState(getIndexOfSegment());
         // A library that is searching comes back as it was.
         if (auto* library = libraryHome(); library && library->isShowSearchView())
             viewBody->addSubview(library->view());
@@ -517,6 +521,10 @@ void MainViewController::viewDidAppear(bool animated)
     else
         Global::trackPageview(QStringLiteral("设置铃声"));
     refreshMessageCount();
+    if (_segmentedControl && !_segmentedControl->isHidden()) {
+        if (auto* library = libraryHome())
+            library->changeRingState(getIndexOfSegment());
+    }
     // The one studio, pushed meanwhile, returns to the DIY tab.
     if (btnDIY->isSelected() && !studioEmbedded())
         showStudioInBody();

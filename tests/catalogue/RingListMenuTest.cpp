@@ -1,4 +1,5 @@
 #include "CatalogueFixture.h"
+#include "CellMenus.h"
 #include "RingListController.h"
 #include "RoundProgressView.h"
 #include "UCTrackCell.h"
@@ -25,18 +26,6 @@ public:
 class RingListMenu : public CatalogueFixture
 {
 protected:
-    static QStringList menuTitles(PageBaseAlert* page)
-    {
-        QStringList titles;
-        if (!page->cellMenu() || !page->cellMenu()->pickedRow())
-            return titles;
-        QList<plat::Button*> buttons = page->cellMenu()->pickedRow()->findChildren<plat::Button*>();
-        std::sort(buttons.begin(), buttons.end(), [](auto* a, auto* b) { return a->frame().x() < b->frame().x(); });
-        for (plat::Button* b : buttons)
-            titles << b->title();
-        return titles;
-    }
-
     static plat::Button* menuButton(PageBaseAlert* page, const QString& title)
     {
         for (plat::Button* b : page->cellMenu()->findChildren<plat::Button*>())
@@ -68,7 +57,7 @@ TEST_F(RingListMenu, TheMenuHasTheButtonsOfTheCategoryAndState)
         Global::setEditRingtoneState(c.editing);
         tapRow(list->baseTableView, 0);
         ASSERT_EQ(list->_lastRowIdx, 1);
-        EXPECT_EQ(menuTitles(list), c.titles) << c.category << " " << c.editing;
+        EXPECT_EQ(test::cellMenuTitles(list), c.titles) << c.category << " " << c.editing;
         tapRow(list->baseTableView, 0);
         ASSERT_EQ(list->_lastRowIdx, 0);
     }

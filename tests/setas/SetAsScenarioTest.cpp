@@ -1,11 +1,14 @@
 #include "../contacts/PageSteps.h"
 
 #include "AppScenario.h"
+#include "CellMenus.h"
 #include "ContactHomeController.h"
 #include "CheckTelController.h"
 #include "ContactData.h"
 #include "DemoDevice.h"
 #include "DownList.h"
+#include "FriendDetailController.h"
+#include "FriendManagerController.h"
 #include "Global.h"
 #include "LibHomeController.h"
 #include "LocalDownListController.h"
@@ -23,11 +26,14 @@
 #include "RingListController.h"
 #include "RingtonesManager.h"
 #include "RootViewController.h"
+#include "SearchHomeController.h"
 #include "ScenarioFixture.h"
 #include "SetAsActions.h"
 #include "UITextFieldEx.h"
 #include "TestSupport.h"
 #include "UserInfo.h"
+#include "ZETFriendItem.h"
+#include "ZETFriendList.h"
 #include "SystemRingtones.h"
 #include "setUtil.h"
 
@@ -43,6 +49,10 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QApplication>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using test::alertSays;
@@ -165,6 +175,74 @@ protected:
         app.hub()->gotoLocalHomeView();
         EXPECT_TRUE(app.waitForTopPage(QStringLiteral("LocalLibHomeController")));
         return qobject_cast<LocalLibHomeController*>(app.topPage());
+    }
+
+    // The home library's search field: the text typed as the input method
+    // gives it, then the return key; the search page with its results.
+    SearchHomeController* searchFor(LibHomeController* library, const QString& text)
+    {
+        app.tap(library->txtSearch);
+        EXPECT_TRUE(library->isShowSearchView());
+        library->txtSearch->becomeFirstResponder();
+        QInputMethodEvent typed;
+        typed.setCommitString(text);
+        QApplication::sendEvent(library->txtSearch->editor(), &typed);
+        QTest::keyClick(library->txtSearch->editor(), Qt::Key_Return);
+        SearchHomeController* search = library->_searchHome;
+        EXPECT_TRUE(waitUntil([&] { return !search->_cmdSearch && firstToneRow(search) >= 0; }, 20000));
+        EXPECT_TRUE(app.waitForNoLoading());
+        return search;
+    }
+
+    // The friends tab, the user's own page ("我"), and back.
+    void visitOwnFriendPage()
+    {
+        app.tap(app.home()->btnUserManager);
+        auto* friends = qobject_cast<FriendManagerController*>(app.home()->friendManager());
+        ASSERT_NE(friends, nullptr);
+        ZETFriendItem* own = nullptr;
+        for (ZETFriendItem* item : friends->friendList()->items())
+            if (item->tid == -1)
+                own = item;
+        ASSERT_NE(own, nullptr);
+        app.tap(own->viewTap);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("FriendDetailController")));
+        app.tap(qobject_cast<FriendDetailController*>(app.topPage())->btnBack);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    }
+
+    // Back on the library tab, its rows shown.
+    LibHomeController* backOnLibraryTab()
+    {
+        app.tap(app.home()->btnChimLorup);
+        LibHomeController* library = app.home()->libraryHome();
+        EXPECT_TRUE(waitUntil([&] { return firstToneRow(library) >= 0 && !library->_cmdGetTop; }, 20000));
+        EXPECT_TRUE(app.waitForNoLoading());
+        return library;
+    }
+
+    // After "是" on the default ring-back tone question: the carrier takes
+    // the tone (requests logged from `before` on) and the page that tells
+    // the callers opens, once.
+    void expectDefaultRingBackToneSet(const TrackInfoPtr& track, int before)
+    {
+        ASSERT_TRUE(waitUntil([&] { return app.commands().mid(before).contains(QStringLiteral("set_user_crbt")); }))
+            << app.commands().mid(before).join(u' ').toStdString();
+        const QStringList sets = app.loggedQueries(QStringLiteral("set_user_crbt"));
+        EXPECT_TRUE(sets.last().contains(QStringLiteral("ringid=%1").arg(track->trkID))) << sets.last().toStdString();
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("NotificationViewController"), 20000))
+            << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string("no alert"));
+        auto* notify = qobject_cast<NotificationViewController*>(app.topPage());
+        ASSERT_TRUE(notify && notify->crbtInfo());
+        EXPECT_EQ(notify->crbtInfo()->ringid, QString::number(track->trkID));
+        EXPECT_TRUE(notify->crbtInfo()->isDefault);
+        app.advance(2000);
+        EXPECT_TRUE(app.waitForNoLoading());
+        int told = 0;
+        for (plat::ViewController* page : app.hub()->allControllers())
+            told += qobject_cast<NotificationViewController*>(page) != nullptr;
+        EXPECT_EQ(told, 1) << "one page tells the callers";
+        EXPECT_EQ(app.commandCount(QStringLiteral("set_user_crbt")), int(sets.size()));
     }
 
     static int rowOf(PageBaseAlert* list, const TrackInfoPtr& track)
@@ -355,6 +433,77 @@ TEST_F(SetAsScenario, OnTheHomePageTheDemoUserSetsTheDefaultRingBackTone)
     test::renderToPng(app.window(), QStringLiteral("scenario-home-default-ring-back-tone"));
     app.advance(2000);
     ASSERT_TRUE(app.waitForNoLoading());
+}
+
+TEST_F(SetAsScenario, FromTheHomeSearchResultsTheDemoUserSetsTheDefaultRingBackTone)
+{
+    start(true);
+    LibHomeController* library = openHomeLibrary(RingBack);
+    ASSERT_NE(library, nullptr);
+    SearchHomeController* search = searchFor(library, QStringLiteral("夏日"));
+    ASSERT_GE(firstToneRow(search), 0);
+    const int before = app.requestLog().size();
+    const TrackInfoPtr track = pressMenu(search, firstToneRow(search), QStringLiteral("设为默认彩铃"));
+    ASSERT_TRUE(track);
+    EXPECT_TRUE(track->trkName.contains(QStringLiteral("夏日")));
+    NormAlertView* confirm = alertWithTag(SetAsActions::kTagDefault);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(alertSays(SetAsActions::confirmationText(3, false, track->trkName)));
+    app.tap(confirm->btnDetermine);
+    expectDefaultRingBackToneSet(track, before);
+    test::renderToPng(app.window(), QStringLiteral("scenario-search-default-ring-back-tone"));
+}
+
+TEST_F(SetAsScenario, AfterTheOwnFriendPageTheLibrarySetsTheUsersDefaultRingBackTone)
+{
+    start(true);
+    visitOwnFriendPage();
+    // The segment still shows the ring-back tones.
+    LibHomeController* library = backOnLibraryTab();
+    ASSERT_EQ(app.home()->getIndexOfSegment(), 0);
+    const int before = app.requestLog().size();
+    const TrackInfoPtr track = pressMenu(library, firstToneRow(library), QStringLiteral("设为默认彩铃"));
+    ASSERT_TRUE(track);
+    NormAlertView* confirm = alertWithTag(SetAsActions::kTagDefault);
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->lblMsg->text(), SetAsActions::confirmationText(3, false, track->trkName));
+    app.tap(confirm->btnDetermine);
+    expectDefaultRingBackToneSet(track, before);
+    EXPECT_FALSE(points(app).contains(QStringLiteral("-99"))) << points(app).join(u' ').toStdString();
+    EXPECT_TRUE(app.loggedQueries(QStringLiteral("/audio/%1.").arg(track->trkID)).isEmpty()) << "nothing downloaded";
+}
+
+TEST_F(SetAsScenario, BackOnTheLibraryTabARowsMenuMatchesTheSegmentShown)
+{
+    start();
+    struct Detour
+    {
+        const char* name;
+        std::function<void()> go;
+    };
+    const QList<Detour> detours{
+        {"DIY", [&] { app.tap(app.home()->btnDIY); }},
+        {"friend page", [&] { visitOwnFriendPage(); }},
+    };
+    const QList<std::pair<Segment, QStringList>> segments{
+        {CallTone, {QStringLiteral("设为电话铃声"), QStringLiteral("联系人铃声"), QStringLiteral("DIY铃声制作")}},
+        {SmsTone, {QStringLiteral("设为短信铃声"), QStringLiteral("联系人短信铃声")}},
+        {RingBack, {QStringLiteral("设为默认彩铃"), QStringLiteral("联系人彩铃"), QStringLiteral("DIY彩铃制作")}},
+    };
+    for (const Detour& detour : detours) {
+        for (const auto& [segment, titles] : segments) {
+            SCOPED_TRACE(testing::Message() << detour.name << " " << int(segment));
+            openHomeLibrary(segment);
+            detour.go();
+            LibHomeController* library = backOnLibraryTab();
+            ASSERT_EQ(app.home()->getIndexOfSegment(), int(segment));
+            const int row = firstToneRow(library);
+            app.tapRow(library->baseTableView, row);
+            EXPECT_EQ(test::cellMenuTitles(library), titles);
+            library->doRemoveCellMenu();
+            PlayUtil::stop();
+        }
+    }
 }
 
 TEST_F(SetAsScenario, AContactToneSetFromTheHomePageAsksForAChoiceAndEndsOnTheHomePage)
