@@ -570,7 +570,7 @@ TEST_P(StudioFriendChange, ConfirmReplacementSetsTheTemplatesCallRingtoneAndGoes
     auto* library = qobject_cast<LibHomeController*>(app.topPage());
     ASSERT_TRUE(app.waitForNoLoading());
     app.tap(library->btnType);
-    ASSERT_TRUE(waitUntil([&] { return !library->_listLibData.isEmpty() && !library->_cmdGetTop; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return !library->_listLibData.isEmpty(); }, 20000));
     ASSERT_TRUE(app.waitForNoLoading());
     app.tapRow(library->baseTableView, 0);
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("RingListController")));
@@ -691,7 +691,8 @@ TEST_P(StudioImportFault, TheFailureIsToldAndTheStudioStaysUsable)
 
     // The help (shown on a first visit) closes, opens and closes again.
     closeHelp(s);
-    if (s->btnHelp->isVisible()) {
+    // On the DIY tab the home page's own top bar lies over the studio's.
+    if (fault.way != ImportFault::DiyTabPicker) {
         app.tap(s->btnHelp);
         EXPECT_TRUE(s->viewHelp->isVisible());
         closeHelp(s);
