@@ -287,7 +287,9 @@ void DownList::downUtilDataDownloadFailed(const QString& message)
     const bool current = reportIsCurrent();
     if (current)
         m_currentTrack->downloadStatus = TrackInfo::DownFailed;
-    ShellHooks::instance()->showLoading_noticeDetail_autoHidde(false, message, true);
+    // No message: whoever failed has told the user already.
+    if (!message.isEmpty())
+        ShellHooks::instance()->showLoading_noticeDetail_autoHidde(false, message, true);
     if (current)
         delegateStateChange();
 }

@@ -102,8 +102,11 @@ void DownUtil::doStartDownload(const TrackInfoPtr& track)
     }
     // The lookup answers for the track it was asked for; a later start
     // cancels it, so the action always belongs to the current track.
+    // A tone the server has no address for is a failed download; the
+    // resolver has told the user already.
     m_resolver->doGetTrackUrl_target_action_type(track, plat::Action::of(this, &DownUtil::delayCallDownload),
-                                                 TrackUrlManager::RequestDownload);
+                                                 TrackUrlManager::RequestDownload,
+                                                 plat::Action(this, [this] { fail(QString()); }));
 }
 
 void DownUtil::delayCallDownload()

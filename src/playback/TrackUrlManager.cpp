@@ -37,11 +37,13 @@ TrackFileUrlPtr TrackUrlManager::getTrackFileUrlWith_onArray(int kind, const QLi
     return {};
 }
 
-void TrackUrlManager::doGetTrackUrl_target_action_type(const TrackInfoPtr& track, const plat::Action& action, int type)
+void TrackUrlManager::doGetTrackUrl_target_action_type(const TrackInfoPtr& track, const plat::Action& action, int type,
+                                                       const plat::Action& failed)
 {
     cancelLookup();
     m_track = track;
     m_action = action;
+    m_failed = failed;
     if (!track)
         return;
     const int source = track->activityType == 1 ? 3 : track->isPersonalCRBT ? 2 : 1;
@@ -75,6 +77,10 @@ void TrackUrlManager::CMDCallback_data_cmd(CMDHelper* request, const QVariant& d
     if (reply.value(QStringLiteral("code")).toInt() != 1 || !payload.isValid() || payload.isNull()) {
         ShellHooks::instance()->showLoading_noticeDetail_autoHidde(false, QStringLiteral("数据获取失败"), true);
         request->deleteLater();
+        if (m_track && m_track->trkID == qint64(request->objID())) {
+            const plat::Action failed = m_failed;
+            failed();
+        }
         return;
     }
     // The objID is 32 bits wide: a longer id never matches.

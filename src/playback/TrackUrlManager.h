@@ -38,8 +38,10 @@ public:
     static TrackFileUrlPtr getTrackFileUrlWith_onArray(int kind, const QList<TrackFileUrlPtr>& list);
 
     // Cancels the lookup in flight and starts one for the track; action runs
-    // once the addresses are stored on it, while its target lives.
-    void doGetTrackUrl_target_action_type(const TrackInfoPtr& track, const plat::Action& action, int type);
+    // once the addresses are stored on it, while its target lives; failed,
+    // when given, runs instead when the server has no addresses for it.
+    void doGetTrackUrl_target_action_type(const TrackInfoPtr& track, const plat::Action& action, int type,
+                                          const plat::Action& failed = {});
     // Cancels the lookup in flight: its reply never arrives.
     void cancelLookup();
     bool isLookupPending() const { return !m_cmd.isNull(); }
@@ -62,6 +64,7 @@ private:
     const CMDHelper* m_answered = nullptr; // identity only
     TrackInfoPtr m_track;
     plat::Action m_action;
+    plat::Action m_failed;
 
     QString m_statAddress;
     qint32 m_statLimit = 0;

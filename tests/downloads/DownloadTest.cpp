@@ -165,6 +165,24 @@ INSTANTIATE_TEST_SUITE_P(
                     "文件不存在"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The server has no address for the tone: the download fails, and the one
+// waiting hears so; the user is told once, by the address lookup.
+TEST_F(DownloadTest, AToneWithoutAddressFailsAndIsToldOnce)
+{
+    DownListRecorder page;
+    DownList::instance()->addDelegate_forMode(&page, QStringLiteral("page"));
+    auto track = std::make_shared<TrackInfo>();
+    track->trkID = 99999;
+    track->trkName = QStringLiteral("unknown");
+    DownList::instance()->doAddDownItem(track);
+    ASSERT_TRUE(waitForStatus(track, {TrackInfo::DownFinished, TrackInfo::DownFailed}));
+    EXPECT_EQ(track->downloadStatus, TrackInfo::DownFailed);
+    ASSERT_FALSE(page.states.isEmpty());
+    EXPECT_EQ(page.states.last().first, TrackInfo::DownFailed);
+    EXPECT_EQ(toasts.notices, QStringList{QStringLiteral("数据获取失败")});
+    EXPECT_FALSE(DownList::instance()->isDownload(track));
+}
+
 TEST_F(DownloadTest, ASecondStartCancelsTheFirstTransfer)
 {
     setFault(QStringLiteral("throttle"), QStringLiteral("20000"));

@@ -8,11 +8,18 @@
 #include "ContactHomeController.h"
 #include "CutMusicViewController.h"
 #include "CutSlider.h"
+#include "ColorRingLocalMgrController.h"
+#include "ColorRingMainMgrController.h"
 #include "Dialogs.h"
+#include "FriendDetailController.h"
+#include "FriendManagerController.h"
 #include "IPodMusicViewController.h"
 #include "InputAlertView.h"
 #include "DownList.h"
 #include "Global.h"
+#include "LibHomeController.h"
+#include "LocalLibHomeController.h"
+#include "LocalRecListController.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
 #include "NotificationCenter.h"
@@ -34,6 +41,8 @@
 #include "UploadAlertView.h"
 #include "UserDefaults.h"
 #include "UserInfo.h"
+#include "ZETFriendItem.h"
+#include "ZETFriendList.h"
 #include "audio/MediaPlayer.h"
 #include "platform/Paths.h"
 #include "ui/Button.h"
@@ -499,6 +508,383 @@ TEST_F(StudioScenario, AWorkBecomesAContactsCallRingtone)
     EXPECT_NE(preference(RingtonesManager::kRingtonePrefKey), QStringLiteral("itunes:") + guid)
         << "the device's own default is left alone";
 }
+
+// The friends' template editor: "在线铃声" on a friend's page, a ring list, a
+// row's "DIY铃声制作"; the work made there replaces the template's call
+// ringtone with "确认更换" and the person is back on the friend's page.
+class StudioFriendChange : public StudioScenario, public ::testing::WithParamInterface<bool>
+{
+protected:
+    ZETFriendItem* friendItem(int tid)
+    {
+        auto* friends = qobject_cast<FriendManagerController*>(app.home()->friendManager());
+        if (!friends || !friends->friendList())
+            return nullptr;
+        for (ZETFriendItem* item : friends->friendList()->items())
+            if (item->tid == tid)
+                return item;
+        return nullptr;
+    }
+
+    // The tone row the address book holds for the contact's call ringtone.
+    static QString contactCallTone(int recordID)
+    {
+        QString error;
+        auto db = plat::SqlDatabase::open(plat::Paths::addressBookDatabase(), plat::SqlDatabase::Mode::ReadOnly, &error);
+        if (!db)
+            return error;
+        QList<QVariantMap> rows;
+        db->exec(QStringLiteral("SELECT value FROM ABMultiValue WHERE record_id = ? AND property = 16 AND identifier = -1"),
+                 {recordID}, &rows);
+        return rows.size() == 1 ? rows.first().value(QStringLiteral("value")).toString() : QString();
+    }
+};
+
+TEST_P(StudioFriendChange, ConfirmReplacementSetsTheTemplatesCallRingtoneAndGoesBackToIt)
+{
+    const bool forFriend = GetParam();
+    start(false);
+    app.tap(app.home()->btnUserManager);
+    ABContactPtr contact;
+    if (forFriend) {
+        contact = ContactData::contactsArray().value(2);
+        ASSERT_TRUE(contact);
+        ASSERT_NE(friendItem(-8), nullptr);
+        app.tap(friendItem(-8)->viewTap);
+        ContactHomeController* picker = contactPicker();
+        ASSERT_NE(picker, nullptr);
+        steps::tapContact(picker, contact);
+        app.tap(picker->btnDone);
+    } else {
+        ASSERT_NE(friendItem(-1), nullptr);
+        app.tap(friendItem(-1)->viewTap);
+    }
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("FriendDetailController")));
+    auto* detail = qobject_cast<FriendDetailController*>(app.topPage());
+    EXPECT_EQ(Global::getSelRecoID(), forFriend ? contact->recordID() : -1);
+
+    // The call ringtone's row: the catalogue, its first category.
+    app.tap(detail->btnSets[0]);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("在线铃声")));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("LibHomeController")));
+    auto* library = qobject_cast<LibHomeController*>(app.topPage());
+    ASSERT_TRUE(app.waitForNoLoading());
+    app.tap(library->btnType);
+    ASSERT_TRUE(waitUntil([&] { return !library->_listLibData.isEmpty(); }, 20000));
+    ASSERT_TRUE(app.waitForNoLoading());
+    app.tapRow(library->baseTableView, 0);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("RingListController")));
+    auto* list = qobject_cast<RingListController*>(app.topPage());
+    ASSERT_TRUE(waitUntil([&] { return !list->pendingRequest() && firstToneRow(list) >= 0; }, 20000));
+    ASSERT_TRUE(app.waitForNoLoading());
+    const int row = firstToneRow(list);
+    const TrackInfoPtr background = list->trackAt(row);
+    pressMenu(list, row, QStringLiteral("DIY铃声制作"));
+    ASSERT_TRUE(actedAfterDownload(list, background));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    PageRingDIY* s = studio();
+    closeHelp(s);
+    ASSERT_TRUE(backgroundLoaded(s, background->trkID));
+    recordOneTake(s, 1500);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    EXPECT_TRUE(work->targetFilePath.endsWith(QStringLiteral(".m4r")));
+    EXPECT_EQ(steps::sheetEntries(), (QStringList{QStringLiteral("确认更换"), QStringLiteral("取消")}));
+    const QString callTone = preference(RingtonesManager::kRingtonePrefKey);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("确认更换")));
+
+    // Back on the friend's page, the work installed under its name.
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("FriendDetailController")));
+    EXPECT_EQ(app.topPage(), detail);
+    const QString guid = indexedGuid(work->trkName);
+    ASSERT_FALSE(guid.isEmpty());
+    if (forFriend) {
+        EXPECT_EQ(contactCallTone(contact->recordID()), QStringLiteral("itunes:") + guid);
+        EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), callTone) << "the device's own stays";
+    } else {
+        EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), QStringLiteral("itunes:") + guid);
+    }
+    EXPECT_EQ(steps::topAlert(), nullptr) << "no failure to tell";
+    // The studio is cleared and the downloads forgotten.
+    EXPECT_TRUE(s->recordTracks.isEmpty());
+    EXPECT_FALSE(s->player()->hasItem());
+    EXPECT_FALSE(DownList::instance()->getCurrentItem());
+    test::renderToPng(app.window(), forFriend ? QStringLiteral("studio-friend-changed") : QStringLiteral("studio-own-changed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, StudioFriendChange, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AFriend" : "TheOwn");
+                         });
+
+// A background that cannot be had: the studio says so and stays usable.
+struct ImportFault
+{
+    const char* name;
+    enum Way { Link, WebPage, DiyTabPicker } way;
+    qint64 code;            // the tone a link or a web page names
+    QStringList serverArgs; // faults of the server's served files
+    bool unreadableFile;    // the tone's file is on the device but no audio
+    QString title;          // the background button's title afterwards
+    bool canPick;           // the background can be chosen in this mode
+};
+
+void PrintTo(const ImportFault& fault, std::ostream* os)
+{
+    *os << fault.name;
+}
+
+class StudioImportFault : public StudioScenario, public ::testing::WithParamInterface<ImportFault>
+{
+};
+
+TEST_P(StudioImportFault, TheFailureIsToldAndTheStudioStaysUsable)
+{
+    const ImportFault& fault = GetParam();
+    app.setServerArgs(fault.serverArgs);
+    start(false);
+    auto linked = std::make_shared<TrackInfo>();
+    linked->trkName = QStringLiteral("歌");
+    linked->trkID = fault.code;
+    if (fault.unreadableFile) {
+        QFile file(DownList::instance()->getTrackPath(linked));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+    }
+    PageRingDIY* s = nullptr;
+    switch (fault.way) {
+    case ImportFault::Link:
+        ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
+            QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=%1").arg(fault.code), QString()));
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        s = studio();
+        break;
+    case ImportFault::WebPage:
+        app.hub()->gotoDIYByTrack(linked);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        s = studio();
+        break;
+    case ImportFault::DiyTabPicker:
+        s = openDiyTab();
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(pickServerBackground(s, 1));
+        break;
+    }
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(waitUntil([] { return test::alertSays(QStringLiteral("歌曲导入失败，请重试")); }, 90000))
+        << s->lblImport->text().toStdString();
+    EXPECT_TRUE(s->viewImport->isHidden());
+    test::renderToPng(app.window(), QStringLiteral("studio-import-failed-") + QString::fromLatin1(fault.name));
+    NormAlertView* told = steps::topAlert();
+    ASSERT_TRUE(told && told->btnOnly);
+    app.tap(told->btnOnly);
+    app.advance(500);
+
+    // Without background, its clock loaded, in the first phase.
+    ASSERT_TRUE(s->_trk);
+    EXPECT_EQ(s->_trk->trkID, PageRingDIY::kNoBackgroundID);
+    EXPECT_TRUE(s->player()->hasItem());
+    EXPECT_EQ(s->currentPhase, PageRingDIY::PhaseInitial);
+    EXPECT_EQ(s->btnSelMusic->title(), fault.title);
+    EXPECT_EQ(s->btnSelMusic->isEnabled(), fault.canPick);
+    test::renderToPng(app.window(), QStringLiteral("studio-after-import-failed-") + QString::fromLatin1(fault.name));
+
+    // The help (shown on a first visit) closes, opens and closes again.
+    closeHelp(s);
+    // On the DIY tab the home page's own top bar lies over the studio's.
+    if (fault.way != ImportFault::DiyTabPicker) {
+        app.tap(s->btnHelp);
+        EXPECT_TRUE(s->viewHelp->isVisible());
+        closeHelp(s);
+    }
+    // Another background, where the mode lets the person choose one.
+    if (fault.canPick) {
+        ASSERT_TRUE(pickServerBackground(s, 0));
+        ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    }
+    // A take records without background.
+    recordOneTake(s, 1000);
+    EXPECT_EQ(s->currentPhase, PageRingDIY::PhasePlayback);
+
+    // And the person leaves.
+    if (fault.way == ImportFault::DiyTabPicker) {
+        app.tap(app.home()->btnChimLorup);
+        EXPECT_NE(app.home()->bodyContent(), s->view());
+    } else {
+        app.tap(s->btnBack);
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, StudioImportFault,
+    ::testing::Values(
+        ImportFault{"unknownToneByLink", ImportFault::Link, 99999, {}, false, QStringLiteral("选择背景音"), true},
+        ImportFault{"unknownToneByWebPage", ImportFault::WebPage, 99999, {}, false, PageRingDIY::kNoBackgroundName, false},
+        ImportFault{"missingFileByPicker", ImportFault::DiyTabPicker, 0,
+                    {QStringLiteral("--html-404"), QStringLiteral("--only"), QStringLiteral("/audio/")}, false,
+                    QStringLiteral("选择背景音"), true},
+        ImportFault{"cutDownloadByLink", ImportFault::Link, 1000,
+                    {QStringLiteral("--drop-after"), QStringLiteral("2000"), QStringLiteral("--only"), QStringLiteral("/audio/")},
+                    false, QStringLiteral("选择背景音"), true},
+        ImportFault{"unreadableFileByLink", ImportFault::Link, 1000, {}, true, PageRingDIY::kNoBackgroundName, true}),
+    [](const ::testing::TestParamInfo<ImportFault>& info) { return std::string(info.param.name); });
+
+// Every saved work is listed where its kind belongs: a ring-back tone among
+// the drafts (草稿箱), a call ringtone or SMS tone among the recordings
+// (个性录制), whichever way the studio was entered.
+struct WayIn
+{
+    const char* name;
+    enum Kind { LibraryTab, MusicLibrary, DiyTabBackground, Link } way;
+    int segment; // the home page's segment when the studio is entered
+};
+
+void PrintTo(const WayIn& way, std::ostream* os)
+{
+    *os << way.name;
+}
+
+class StudioSavedWork : public StudioScenario, public ::testing::WithParamInterface<WayIn>
+{
+protected:
+    // The rows of the drafts tab of the ring-back tone manager.
+    QList<TrackInfoPtr> drafts()
+    {
+        app.hub()->gotoColorRingMgrView();
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController")));
+        auto* manager = qobject_cast<ColorRingMainMgrController*>(app.topPage());
+        if (!manager)
+            return {};
+        app.tap(manager->btnLocalMgr);
+        return rows(manager->localCtrl);
+    }
+
+    // The rows of the local library's recordings tab.
+    QList<TrackInfoPtr> recordings()
+    {
+        app.hub()->gotoLocalHomeView();
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("LocalLibHomeController")));
+        auto* local = qobject_cast<LocalLibHomeController*>(app.topPage());
+        if (!local)
+            return {};
+        app.tap(local->btnReclist);
+        return rows(local->_localReclist);
+    }
+
+    static QList<TrackInfoPtr> rows(PageBase* page)
+    {
+        QList<TrackInfoPtr> tracks;
+        for (const QVariant& v : page->_listData)
+            if (const TrackInfoPtr t = v.value<TrackInfoPtr>(); t && !t->isMenu)
+                tracks << t;
+        return tracks;
+    }
+
+    static bool holds(const QList<TrackInfoPtr>& list, const TrackInfoPtr& work)
+    {
+        for (const TrackInfoPtr& t : list)
+            if (t->trkRecordID == work->trkRecordID)
+                return true;
+        return false;
+    }
+};
+
+TEST_P(StudioSavedWork, TheSavedWorkIsListedWhereItsKindBelongs)
+{
+    const WayIn& way = GetParam();
+    start(true);
+    selectSegment(Segment(way.segment));
+    ASSERT_TRUE(app.waitForNoLoading());
+    const int kind = way.segment == RingBack ? 3 : way.segment == CallTone ? 1 : 2;
+    PageRingDIY* s = nullptr;
+    switch (way.way) {
+    case WayIn::LibraryTab: {
+        RingListController* list = openRingList(Segment(way.segment));
+        ASSERT_NE(list, nullptr);
+        const int row = firstToneRow(list);
+        const TrackInfoPtr background = list->trackAt(row);
+        pressMenu(list, row, kind == 3 ? QStringLiteral("DIY彩铃制作") : QStringLiteral("DIY铃声制作"));
+        ASSERT_TRUE(actedAfterDownload(list, background));
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        s = studio();
+        closeHelp(s);
+        ASSERT_TRUE(backgroundLoaded(s, background->trkID));
+        break;
+    }
+    case WayIn::MusicLibrary: {
+        s = openDiyTab();
+        ASSERT_NE(s, nullptr);
+        app.tap(s->btnSelMusic);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("SelMusicViewController")));
+        app.tap(s->musicPicker()->btnIPod);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("IPodMusicViewController")));
+        auto* library = qobject_cast<IPodMusicViewController*>(app.topPage());
+        ASSERT_FALSE(library->mediaItems.isEmpty());
+        pressMenu(library, 0, QStringLiteral("选择"));
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CutMusicViewController")));
+        app.tap(library->cutter()->btnDone);
+        ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kLibrarySliceID));
+        break;
+    }
+    case WayIn::DiyTabBackground: {
+        s = openDiyTab();
+        ASSERT_NE(s, nullptr);
+        const TrackInfoPtr background = pickServerBackground(s, 1);
+        ASSERT_TRUE(background);
+        ASSERT_TRUE(backgroundLoaded(s, background->trkID));
+        break;
+    }
+    case WayIn::Link:
+        ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
+            QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000"), QStringLiteral("com.tencent.xin")));
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        s = studio();
+        ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+        closeHelp(s);
+        break;
+    }
+    ASSERT_NE(s, nullptr);
+    recordOneTake(s, 1500);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->ringType, kind);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("取消")));
+
+    if (kind == 3) {
+        // A ring-back tone is kept through the leaving dialog, renamed.
+        if (way.way == WayIn::MusicLibrary || way.way == WayIn::DiyTabBackground) {
+            app.tap(app.home()->btnChimLorup);
+        } else {
+            app.tap(s->btnBack);
+            if (way.way == WayIn::Link) {
+                NormAlertView* question = steps::topAlert();
+                ASSERT_TRUE(question && question->tag() == 500002);
+                app.tap(question->btnDetermine);
+            }
+        }
+        InputAlertView* save = shownInputAlert();
+        ASSERT_NE(save, nullptr);
+        save->txtField()->setText(QStringLiteral("存下的%1").arg(QString::fromLatin1(way.name)));
+        app.tap(save->btnDetermine);
+        EXPECT_TRUE(holds(drafts(), work)) << "草稿箱";
+        EXPECT_FALSE(holds(recordings(), work));
+    } else {
+        EXPECT_TRUE(holds(recordings(), work)) << "个性录制";
+        EXPECT_FALSE(holds(drafts(), work));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StudioSavedWork,
+    ::testing::Values(WayIn{"ringBackFromTheLibraryTab", WayIn::LibraryTab, 0},
+                      WayIn{"ringBackOverAPhoneSong", WayIn::MusicLibrary, 0},
+                      WayIn{"ringBackOverAPickedBackground", WayIn::DiyTabBackground, 0},
+                      WayIn{"ringBackFromALink", WayIn::Link, 0},
+                      WayIn{"callToneFromTheLibraryTab", WayIn::LibraryTab, 1},
+                      WayIn{"callToneFromALink", WayIn::Link, 1},
+                      WayIn{"smsToneFromALink", WayIn::Link, 2}),
+    [](const ::testing::TestParamInfo<WayIn>& info) { return std::string(info.param.name); });
 
 TEST_F(StudioScenario, ALibrarySongCutAtAChosenSecondIsTheBackgroundAndTheWorkIsSavedUnderANewName)
 {

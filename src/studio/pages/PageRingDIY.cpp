@@ -32,6 +32,7 @@
 #include "UserInfo.h"
 #include "UserSPInfo.h"
 #include "ZETActionSheet.h"
+#include "audio/AudioProbe.h"
 #include "audio/AudioRecorder.h"
 #include "audio/MediaPlayer.h"
 #include "ui/Animation.h"
@@ -491,11 +492,14 @@ void PageRingDIY::Callback_doLoadTrack(const TrackInfoPtr& trk)
 {
     if (!trk)
         return;
+    importTitle = btnSelMusic->title();
     btnSelMusic->setTitle(trk->trkName);
     if (trk->trkID != kNoBackgroundID && trk->trkID != kLibrarySliceID && !DownList::instance()->isDownload(trk)) {
         lblImport->setText(QStringLiteral("导入中..."));
         viewImport->setHidden(false);
         viewImport->raise();
+        // Back and help stay within reach while the background comes.
+        viewTop->raise();
         importing = true;
         DownList::instance()->addDelegate_forMode(this, delegateName());
         DownList::instance()->doAddDownItem(trk);
@@ -525,27 +529,54 @@ void PageRingDIY::downList_stateChange(const QList<TrackInfoPtr>&, const TrackIn
         lblImport->setText(QStringLiteral("导入中%1%").arg(double(current->downloadProgress) * 100.0, 0, 'f', 1));
         break;
     case TrackInfo::DownFinished:
+        if (!plat::AudioProbe::probe(DownList::instance()->getTrackPath(current)).ok) {
+            importFailed(current);
+            break;
+        }
         if (s_mode == ListMode)
             LocalRecordManager::doAddTrkDown(current);
-        viewImport->setHidden(true);
-        importing = false;
+        endImport();
         showLoading_noticeDetail_autoHidde(false, QStringLiteral("导入成功"), true);
-        DownList::instance()->removeDelegateForMode(delegateName());
         doInitRecordAfterImportTrk(current);
         break;
     case TrackInfo::DownFailed:
-        viewImport->setHidden(true);
-        importing = false;
-        showNormAlert_message_btnTitle(QStringLiteral("提示"), QStringLiteral("歌曲导入失败，请重试"), QString());
-        DownList::instance()->removeDelegateForMode(delegateName());
+        importFailed(current);
         break;
     case 2:
-        importing = false;
-        DownList::instance()->removeDelegateForMode(delegateName());
+        endImport();
         break;
     default:
         break;
     }
+}
+
+void PageRingDIY::endImport()
+{
+    viewImport->setHidden(true);
+    // The help of a first visit, if still open, lies over the top bar again.
+    if (!viewHelp->isHidden())
+        viewHelp->raise();
+    importing = false;
+    DownList::instance()->removeDelegateForMode(delegateName());
+}
+
+void PageRingDIY::importFailed(const TrackInfoPtr& failed)
+{
+    endImport();
+    showNormAlert_message_btnTitle(QStringLiteral("提示"), QStringLiteral("歌曲导入失败，请重试"), QString());
+    if (_trk && _trk != failed && !originRingUrl.isEmpty()) {
+        // The background loaded before stays.
+        btnSelMusic->setTitle(importTitle);
+        if (!avplayer->hasItem())
+            enterPhase(PhaseInitial);
+        return;
+    }
+    // The failed one had taken its place (a shared tone, a file that cannot
+    // be read): the studio records without background.
+    if (failed && failed->trkID == kNoBackgroundID)
+        return;
+    btnSelMusic->setTitle(kNoBackgroundName);
+    doInitRecordAfterImportTrk(noBackgroundTrack());
 }
 
 void PageRingDIY::doInitRecordAfterImportTrk(const TrackInfoPtr& trk)
@@ -629,9 +660,17 @@ void PageRingDIY::enterPhase(int phase)
         reset();
         initPlayerProgressDisplay();
         if (!originRingUrl.isEmpty()) {
-            avplayer->replaceCurrentItem(plat::MediaPlayer::itemForFile(originRingUrl));
+            const auto item = plat::MediaPlayer::itemForFile(originRingUrl);
+            avplayer->replaceCurrentItem(item);
             originDuration = avplayer->duration().seconds();
             initPlayerProgressDisplay();
+            // A background that cannot be decoded would play nothing and end
+            // no take: said once the phase is entered.
+            if (!item->tracks.empty() && !item->tracks.front().hasAudio)
+                plat::MainThread::post(this, [this, trk = _trk] {
+                    if (_trk == trk)
+                        importFailed(trk);
+                });
         }
         break;
     case PhasePlaying:
@@ -1067,6 +1106,11 @@ bool PageRingDIY::doFillRecordTrack()
         work->partid = _trk->partid;
         work->synopsis = _trk->synopsis;
     }
+    // The work is of the kind it is converted for (the output follows the
+    // setup category), whatever its background: a song of the phone, a linked
+    // tone or a row of the background picker carry no kind of their own.
+    if (_curSetupCategory >= 1 && _curSetupCategory <= 3)
+        work->ringType = _curSetupCategory;
     work->isdiy = 1;
     work->sourcetype = 1;
     work->sourceid = QStringLiteral("");
@@ -1444,8 +1488,7 @@ void PageRingDIY::actionSheet_clickedButtonTitle(QObject*, const QString& title)
         Global::trackPageview(QStringLiteral("高级Diy设置/设置选择/为TA人"));
         doSetContactDelay();
     } else if (title == QStringLiteral("确认更换")) {
-        // The friends' template editor takes the work as the friend's tone.
-        doSetContactInner();
+        doChangeRingtone();
     }
 }
 
@@ -1616,6 +1659,51 @@ void PageRingDIY::doSetContactInner()
     clearRecordCaches();
 }
 
+void PageRingDIY::doChangeRingtone()
+{
+    // The friends' template editor: the work becomes the tone of the template
+    // shown there (the user's own, or a friend's).
+    if (!SPProc::SP()->onDIYChangeRingtone_target_action_context(
+            _curSelTrk, plat::Action::of(this, &PageRingDIY::doChangeRingtone), QVariant()))
+        return;
+    if (!_curSelTrk)
+        return;
+    const int category = _curSetupCategory;
+    if (category == 3) {
+        doSetClRingDelay();
+        return;
+    }
+    if (category != 1 && category != 2)
+        return;
+    const bool sms = category == 2;
+    const bool own = Global::getSelRecoID() == -1;
+    int state = 0;
+    if (own) {
+        int result = RingtonesManager::setAsRingtone_trkID_recordID_displayName(
+            _curSelTrk->targetFilePath, qint32(_curSelTrk->trkID), _curSelTrk->trkRecordID, _curSelTrk->trkName);
+        if (result == RingtonesManager::kSuccess)
+            result = sms ? RingtonesManager::setDefaultRingtoneOnMsg() : RingtonesManager::setDefaultRingtone();
+        state = sms ? (result == RingtonesManager::kSuccess ? 3 : 4) : (result == RingtonesManager::kSuccess ? 1 : 2);
+    } else {
+        // A friend no longer in the address book makes an empty list: the setting fails.
+        QList<ABContactPtr> contacts;
+        if (const ABContactPtr contact = ContactData::getContactWithRecoID(Global::getSelRecoID()))
+            contacts << contact;
+        RingtoneSet* set = RingtoneSet::shared();
+        state = sms ? (set->doSetMessagetone_trk_isUpdate(contacts, _curSelTrk, true) ? 3 : 4)
+                    : (set->doSetRingtone_trk_isUpdate(contacts, _curSelTrk, true) ? 1 : 2);
+    }
+    Global::setRingtoneSetState(state);
+    // The friend's page tells the outcome when it shows again.
+    if (IPush* stack = IPush::_push())
+        if (plat::ViewController* detail = hub() ? hub()->getFriendDetail() : nullptr)
+            stack->doPopToViewController_animated(detail, true);
+    if (own)
+        PlayUtil::stop();
+    DownList::instance()->clearAllDownTrks();
+    clearAll();
+}
+
 // ---------------------------------------------------------------- leaving
 
 void PageRingDIY::popBackStudio()
@@ -1640,6 +1728,8 @@ void PageRingDIY::popBackStudio()
 
 void PageRingDIY::leave()
 {
+    if (importing)
+        endImport();
     PageBase::popBack();
     DownList::instance()->clearAllDownTrks();
     clearAll();

@@ -106,6 +106,7 @@ public:
     void doSetClRingInner();
     void doSetContactDelay();
     void doSetContactInner();
+    void doChangeRingtone();
     void onUploadActiviyFinished();
     void doOpenUploadSheet();
     void popBackWithChoice(bool stay);
@@ -186,6 +187,8 @@ private:
     void chooseOutput();
     void setOriginRingUrl(const QString& path);
     void doInitRecordAfterImportTrk(const TrackInfoPtr& trk);
+    void endImport();
+    void importFailed(const TrackInfoPtr& failed);
     void enterPhase(int phase);
     void doShowReradioButton(bool shown);
     void setBackgroundButtonEnabled(bool enabled);
@@ -238,4 +241,5 @@ private:
     plat::DelayedCall monitor;
     QPointer<CMDHelper> greetingUpload;
     bool importing = false;
+    QString importTitle;
 };
