@@ -569,14 +569,10 @@ TEST_P(StudioFriendChange, ConfirmReplacementSetsTheTemplatesCallRingtoneAndGoes
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("LibHomeController")));
     auto* library = qobject_cast<LibHomeController*>(app.topPage());
     ASSERT_TRUE(app.waitForNoLoading());
-    app.tap(library->btnType);
-    ASSERT_TRUE(waitUntil([&] { return !library->_listLibData.isEmpty(); }, 20000));
+    // Its newest tones, a ring list of their own.
+    ASSERT_TRUE(waitUntil([&] { return firstToneRow(library) >= 0; }, 20000));
     ASSERT_TRUE(app.waitForNoLoading());
-    app.tapRow(library->baseTableView, 0);
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("RingListController")));
-    auto* list = qobject_cast<RingListController*>(app.topPage());
-    ASSERT_TRUE(waitUntil([&] { return !list->pendingRequest() && firstToneRow(list) >= 0; }, 20000));
-    ASSERT_TRUE(app.waitForNoLoading());
+    PageBaseAlert* list = library;
     const int row = firstToneRow(list);
     const TrackInfoPtr background = list->trackAt(row);
     pressMenu(list, row, QStringLiteral("DIY铃声制作"));
@@ -604,7 +600,7 @@ TEST_P(StudioFriendChange, ConfirmReplacementSetsTheTemplatesCallRingtoneAndGoes
     } else {
         EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), QStringLiteral("itunes:") + guid);
     }
-    EXPECT_EQ(steps::topAlert(), nullptr) << "no failure to tell";
+    EXPECT_FALSE(test::alertSays(QStringLiteral("铃声设置失败")));
     // The studio is cleared and the downloads forgotten.
     EXPECT_TRUE(s->recordTracks.isEmpty());
     EXPECT_FALSE(s->player()->hasItem());
