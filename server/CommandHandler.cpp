@@ -267,6 +267,11 @@ QString CommandHandler::issueCode(const QString& mobile)
     return code;
 }
 
+bool CommandHandler::receiveSms(const QString& from, const QStringList& recipients, const QString& body)
+{
+    return m_desk->receiveSms(from, recipients, body);
+}
+
 int CommandHandler::checkCode(const QString& mobile, const QString& code)
 {
     const QVariantMap row = m_db.row(QStringLiteral("SELECT code, expires FROM vcodes WHERE mobile = ?"), {mobile});

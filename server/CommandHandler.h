@@ -44,6 +44,9 @@ public:
     // Sends a verification code to the number (the SMS outbox); the code.
     QString issueCode(const QString& mobile);
     int checkCode(const QString& mobile, const QString& code); // 1 ok, 1010 wrong, 1011 expired
+    // An SMS a phone sent (the stand-in's SMS gateway, inbound): handed to
+    // the carrier; whether the carrier acts on it.
+    bool receiveSms(const QString& from, const QStringList& recipients, const QString& body);
 
     static QJsonObject reply(int code, const QString& msg, const QJsonObject& data = {});
     static bool isMobile(const QString& text);
