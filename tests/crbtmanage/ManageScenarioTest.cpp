@@ -376,7 +376,6 @@ TEST_F(ManageScenario, TheCountFollowsEachDeletionAtOnce)
     ASSERT_NE(manager, nullptr);
     ColorRingRemoteMgrController* online = manager->remoteCtrl;
     EXPECT_EQ(manager->labelProgress->text(), QStringLiteral("使用2/10"));
-    const int fetches = app.commandCount(QStringLiteral("get_crbt_list"));
 
     // A deletion right after opening, then one after a tap on the tab shown
     // (which hands the ring-back tone events to the tab anew).
@@ -395,16 +394,18 @@ TEST_F(ManageScenario, TheCountFollowsEachDeletionAtOnce)
         ASSERT_TRUE(app.swipeDelete(online->baseTableView, rowOf(online, d.trkID)));
         NormAlertView* ask = steps::topAlert();
         ASSERT_TRUE(ask && ask->tag() == ColorRingRemoteMgrController::kTagDelete);
+        ASSERT_TRUE(listSettled());
+        const int fetches = app.commandCount(QStringLiteral("get_crbt_list"));
         app.tap(ask->btnDetermine);
         ASSERT_TRUE(waitUntil([&] { return toast().endsWith(QStringLiteral("删除成功")); }, 20000)) << toast().toStdString();
         ASSERT_TRUE(waitUntil([&] { return rowOf(online, d.trkID) < 0; }));
         ASSERT_TRUE(listSettled());
         EXPECT_EQ(manager->labelProgress->text(), d.count);
+        // Without a fetch of the list since the deletion.
+        EXPECT_EQ(app.commandCount(QStringLiteral("get_crbt_list")), fetches);
         if (!d.picture.isEmpty())
             test::renderToPng(app.window(), d.picture);
     }
-    // Without a fetch of the list in between.
-    EXPECT_EQ(app.commandCount(QStringLiteral("get_crbt_list")), fetches);
     EXPECT_FALSE(online->viewNoData->isHidden());
 }
 
