@@ -56,6 +56,9 @@ constexpr int kPendingReview = 1;
 constexpr int kActive = 2;
 constexpr int kRefused = 4;
 
+// The carrier's number for opening requests by SMS.
+const QString kOpeningSmsNumber = QStringLiteral("10658000");
+
 } // namespace
 
 CarrierDesk::CarrierDesk(Catalogue& db, const ServerOptions& options, CommandHandler& handler)
@@ -352,11 +355,11 @@ QJsonObject CarrierDesk::getCrbtSpinfo(const QVariantMap& user)
     const int carrier = carrierOf(mobile);
     const Limits limits = limitsOf(carrier);
     const QJsonObject crbtOption = m_options.crbtRoute > 0
-        ? openingRoute(m_options.crbtRoute)
+        ? openingRoute(m_options.crbtRoute, 1)
         : QJsonObject{{QStringLiteral("type"), 1}, {QStringLiteral("url"), QString()},
                       {QStringLiteral("value"), QStringLiteral("10086")}};
     const QJsonObject diyOption = m_options.diyRoute > 0
-        ? openingRoute(m_options.diyRoute)
+        ? openingRoute(m_options.diyRoute, 2)
         : QJsonObject{{QStringLiteral("type"), carrier == 1 ? 1 : 10}, {QStringLiteral("url"), QString()},
                       {QStringLiteral("value"), QStringLiteral("10086")}};
     // Carrier 1 puts DIY first, carrier 2 offers DIY beside the catalogue, carrier 3 only the catalogue.
@@ -480,7 +483,7 @@ QJsonObject CarrierDesk::uploadUserring(const CommandQuery& q, const QVariantMap
 
 // ---------------------------------------------------------------- opening steps chosen by tests
 
-QJsonObject CarrierDesk::openingRoute(int route) const
+QJsonObject CarrierDesk::openingRoute(int route, int type) const
 {
     // What the carrier names for each route: an SMS recipient and body, a web
     // or WAP address, a hotline, or a text to read.
@@ -488,8 +491,8 @@ QJsonObject CarrierDesk::openingRoute(int route) const
     QString value;
     switch (route) {
     case 5:
-        url = QStringLiteral("10658000");
-        value = QStringLiteral("KTCL");
+        url = kOpeningSmsNumber;
+        value = type == 2 ? QStringLiteral("KTDIY") : QStringLiteral("KTCL");
         break;
     case 6: url = QStringLiteral("https://crbt.carrier.example/open"); break;
     case 7: url = QStringLiteral("http://wap.carrier.example/crbt"); break;
@@ -498,6 +501,32 @@ QJsonObject CarrierDesk::openingRoute(int route) const
     default: break;
     }
     return QJsonObject{{QStringLiteral("type"), route}, {QStringLiteral("url"), url}, {QStringLiteral("value"), value}};
+}
+
+bool CarrierDesk::receiveSms(const QString& from, const QStringList& recipients, const QString& body)
+{
+    const std::lock_guard lock(m_mutex);
+    // The network gives the sender's number in its own form: digits, perhaps the country's 86 first.
+    QString number;
+    for (QChar c : from)
+        if (c.isDigit())
+            number.append(c);
+    if (number.size() == 13 && number.startsWith(QLatin1String("86")))
+        number.remove(0, 2);
+    if (!CommandHandler::isMobile(number) || !recipients.contains(kOpeningSmsNumber))
+        return false;
+    bool acted = false;
+    for (int type : {1, 2}) {
+        const int route = type == 2 ? m_options.diyRoute : m_options.crbtRoute;
+        if (route != 5
+            || body.trimmed().compare(openingRoute(route, type).value(QStringLiteral("value")).toString(), Qt::CaseInsensitive) != 0)
+            continue;
+        // The function belongs to the number: each account verified with it.
+        for (const QVariantMap& user :
+             m_db.rows(QStringLiteral("SELECT uid FROM users WHERE mobile = ? AND istruemobile = 1"), {number}))
+            acted = requestOpening(user.value(QStringLiteral("uid")).toLongLong(), type) || acted;
+    }
+    return acted;
 }
 
 bool CarrierDesk::requestOpening(qint64 uid, int type)

@@ -44,6 +44,11 @@ public:
     QJsonObject openCrbt(const CommandQuery& q, const QVariantMap& user);
     QJsonObject getUploadurl(const CommandQuery& q, const QString& base, const QVariantMap& user);
     QJsonObject uploadUserring(const CommandQuery& q, const QVariantMap& user);
+    // An SMS a phone sent to the carrier: the one a route-5 opening names
+    // (recipient and body) opens that function for every account verified
+    // with the sender's number, after the carrier delay. False when the
+    // carrier takes no action on it.
+    bool receiveSms(const QString& from, const QStringList& recipients, const QString& body);
 
     // The carrier of a mainland mobile number by its prefix (1, 2 or 3) and
     // its area code by the fourth digit.
@@ -65,7 +70,7 @@ private:
     // The opening steps a test chose (ServerOptions): the route object of a
     // function in the carrier information, the answer to an opening request
     // (none: the carrier's own), and the functions closed at start.
-    QJsonObject openingRoute(int route) const;
+    QJsonObject openingRoute(int route, int type) const;
     std::optional<QJsonObject> chosenOpeningAnswer(int type, const QString& phone, const QString& pwd, qint64 uid);
     void closeServicesAtStart();
     // Records an opening the carrier finishes after its delay; false when not stored.

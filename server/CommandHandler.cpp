@@ -286,6 +286,11 @@ QString CommandHandler::issueCode(const QString& mobile)
     return QString();
 }
 
+bool CommandHandler::receiveSms(const QString& from, const QStringList& recipients, const QString& body)
+{
+    return m_desk->receiveSms(from, recipients, body);
+}
+
 int CommandHandler::checkCode(const QString& mobile, const QString& code, QString* why)
 {
     const std::lock_guard lock(m_codeMutex);

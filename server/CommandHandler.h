@@ -54,6 +54,9 @@ public:
     // kOk, kWrongCode or kCodeGone with the text to show in *why. A code is
     // good once, for ten minutes, and dies at its fifth wrong try.
     int checkCode(const QString& mobile, const QString& code, QString* why);
+    // An SMS a phone sent (the stand-in's SMS gateway, inbound): handed to
+    // the carrier; whether the carrier acts on it.
+    bool receiveSms(const QString& from, const QStringList& recipients, const QString& body);
 
     static QJsonObject reply(int code, const QString& msg, const QJsonObject& data = {});
     static bool isMobile(const QString& text);

@@ -17,6 +17,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -205,6 +206,7 @@ int RingServer::bind(QString* error)
     get(R"(/web/([A-Za-z0-9_-]{1,40})\.html)", [this](const auto& req, auto& res, const auto& m) { handleWebPage(req, res, m.value(1)); });
     m_http->Post("/upload", [this](const auto& req, auto& res) { handleUpload(req, res, false); });
     m_http->Post("/weixinclient/fileupload.htm", [this](const auto& req, auto& res) { handleUpload(req, res, true); });
+    m_http->Post(kSmsPath, [this](const auto& req, auto& res) { handleSms(req, res); });
     m_web->install(*m_http, *m_log);
     if (m_options.testControl)
         m_http->Get("/_test/options", [this](const auto& req, auto& res) { handleTestOptions(req, res); });
@@ -577,6 +579,27 @@ void RingServer::handleUpload(const httplib::Request& req, httplib::Response& re
         sendJson(res, QJsonObject{{QStringLiteral("code"), 200}, {QStringLiteral("msg"), QStringLiteral("成功")},
                                   {QStringLiteral("url"), url}});
     }
+}
+
+void RingServer::handleSms(const httplib::Request& req, httplib::Response& res)
+{
+    // A message is short: a few recipients and a text of a few hundred characters.
+    constexpr int kMaxRecipients = 20;
+    constexpr int kMaxText = 1000;
+    const QJsonObject sms = QJsonDocument::fromJson(QByteArray::fromStdString(req.body)).object();
+    const QString from = sms.value(QStringLiteral("from")).toString().left(30);
+    const QString body = sms.value(QStringLiteral("body")).toString().left(kMaxText);
+    QStringList to;
+    for (const QJsonValue& number : sms.value(QStringLiteral("to")).toArray()) {
+        if (to.size() == kMaxRecipients)
+            break;
+        to << number.toString().left(30);
+    }
+    const bool acted = m_commands->receiveSms(from, to, body);
+    m_log->write(qs(req.method), qs(req.path),
+                 {{QStringLiteral("from"), from}, {QStringLiteral("to"), to.join(u',')}, {QStringLiteral("body"), body}},
+                 acted ? QStringLiteral("carrier: opening requested") : QStringLiteral("delivered"));
+    sendJson(res, QJsonObject{{QStringLiteral("code"), 1}, {QStringLiteral("msg"), QString()}});
 }
 
 void RingServer::handleTestOptions(const httplib::Request& req, httplib::Response& res)

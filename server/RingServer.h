@@ -36,6 +36,7 @@ class RingServer
 {
 public:
     static constexpr const char* kCommandPath = "/chimlorclientv2/phone.htm";
+    static constexpr const char* kSmsPath = "/sms";
     static constexpr int kBadSignature = -1;
     // Sized so that 200 concurrent clients plus a hundred slow senders are
     // all served; generation has threads of its own.
@@ -71,6 +72,8 @@ private:
     void handleWebPage(const httplib::Request& req, httplib::Response& res, const QString& title);
     void handleUpload(const httplib::Request& req, httplib::Response& res, bool greeting);
     void handleTestOptions(const httplib::Request& req, httplib::Response& res);
+    // The phone network's SMS: a JSON {"from", "to": [numbers], "body"} a phone sent.
+    void handleSms(const httplib::Request& req, httplib::Response& res);
 
     void serveFile(const httplib::Request& req, httplib::Response& res, const QString& path);
     void notFound(const httplib::Request& req, httplib::Response& res);

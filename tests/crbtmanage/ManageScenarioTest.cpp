@@ -27,12 +27,15 @@
 #include "UCColorRingLocalCell.h"
 #include "UCColorRingRemoteCell.h"
 #include "UserInfo.h"
+#include "TugRefreshTableHeaderView.h"
 #include "VJDialog.h"
+#include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TableView.h"
 #include "ui/Window.h"
 
+#include <QAnimationDriver>
 #include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
@@ -52,6 +55,26 @@ public:
         request->deleteLater();
     }
     int count = 0;
+};
+
+// Animations that move only when the test says, in frames of 16 ms, so
+// that what runs at once with what does not depend on the machine's speed.
+class SteppedAnimations : public QAnimationDriver
+{
+public:
+    SteppedAnimations() { install(); }
+    ~SteppedAnimations() override { uninstall(); }
+    qint64 elapsed() const override { return m_ms; }
+    void run(qint64 ms)
+    {
+        for (qint64 end = m_ms + ms; m_ms < end;) {
+            m_ms += 16;
+            advance();
+        }
+    }
+
+private:
+    qint64 m_ms = 0;
 };
 
 class ManageScenario : public test::ScenarioFixture
@@ -343,6 +366,78 @@ TEST_F(ManageScenario, DeleteRemovesTheToneAskedAboutEvenWhenTheListReloadsBefor
     tapRow(table, expanded);
     EXPECT_FALSE(online->tableView_canEditRowAtIndexPath(table, {0, expanded}));
     EXPECT_TRUE(online->tableView_canEditRowAtIndexPath(table, {0, rowOf(online, 1002)}));
+}
+
+TEST_F(ManageScenario, TheCountFollowsEachDeletionAtOnce)
+{
+    start();
+    carrierHas({{1001, QString()}, {1002, QStringLiteral("13800000001")}});
+    ColorRingMainMgrController* manager = openManager();
+    ASSERT_NE(manager, nullptr);
+    ColorRingRemoteMgrController* online = manager->remoteCtrl;
+    EXPECT_EQ(manager->labelProgress->text(), QStringLiteral("使用2/10"));
+
+    // A deletion right after opening, then one after a tap on the tab shown
+    // (which hands the ring-back tone events to the tab anew).
+    struct Deletion
+    {
+        qint64 trkID;
+        bool tabTapped;
+        QString count;
+        QString picture;
+    };
+    for (const Deletion& d : {Deletion{1002, false, QStringLiteral("使用1/10"), QStringLiteral("crbt-manager-after-delete")},
+                              Deletion{1001, true, QStringLiteral("使用0/10"), QString()}}) {
+        SCOPED_TRACE(d.trkID);
+        if (d.tabTapped)
+            app.tap(manager->btnRemoteMgr);
+        ASSERT_TRUE(app.swipeDelete(online->baseTableView, rowOf(online, d.trkID)));
+        NormAlertView* ask = steps::topAlert();
+        ASSERT_TRUE(ask && ask->tag() == ColorRingRemoteMgrController::kTagDelete);
+        ASSERT_TRUE(listSettled());
+        const int fetches = app.commandCount(QStringLiteral("get_crbt_list"));
+        app.tap(ask->btnDetermine);
+        ASSERT_TRUE(waitUntil([&] { return toast().endsWith(QStringLiteral("删除成功")); }, 20000)) << toast().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return rowOf(online, d.trkID) < 0; }));
+        ASSERT_TRUE(listSettled());
+        EXPECT_EQ(manager->labelProgress->text(), d.count);
+        // Without a fetch of the list since the deletion.
+        EXPECT_EQ(app.commandCount(QStringLiteral("get_crbt_list")), fetches);
+        if (!d.picture.isEmpty())
+            test::renderToPng(app.window(), d.picture);
+    }
+    EXPECT_FALSE(online->viewNoData->isHidden());
+}
+
+TEST_F(ManageScenario, APullFetchesTheListAndTheHeaderClosesWhenItArrives)
+{
+    ColorRingMainMgrController* manager = startOnThreeTones();
+    ASSERT_NE(manager, nullptr);
+    ColorRingRemoteMgrController* online = manager->remoteCtrl;
+    plat::TableView* table = online->baseTableView;
+    TugRefreshTableHeaderView* header = online->refreshHeader();
+    ASSERT_NE(header, nullptr);
+    const int fetches = app.commandCount(QStringLiteral("get_crbt_list"));
+
+    // The list springs back to its header as a phone's does, frame by frame;
+    // the local server answers well within that spring.
+    plat::Animation::setInstant(false);
+    SteppedAnimations frames;
+    for (int pull = 1; pull <= 2; ++pull) {
+        SCOPED_TRACE(pull);
+        app.drag(table, QPointF(160, 40), QPointF(160, 340), 300, 15);
+        ASSERT_TRUE(app.waitForCommand(QStringLiteral("get_crbt_list"), fetches + pull));
+        ASSERT_TRUE(waitUntil([&] { return !online->_reloading_h; }, 20000));
+        frames.run(600);
+        EXPECT_EQ(header->state(), TugRefreshTableHeaderView::Normal);
+        EXPECT_EQ(table->contentInset().top(), 0);
+        EXPECT_EQ(table->contentOffset().y(), 0) << "the header stays open";
+        EXPECT_TRUE(table->isUserInteractionEnabled());
+    }
+    plat::Animation::setInstant(true);
+    EXPECT_EQ(rowIds(online), (QList<qint64>{1001, 1002, 1003}));
+    EXPECT_EQ(manager->labelProgress->text(), QStringLiteral("使用3/10"));
+    test::renderToPng(app.window(), QStringLiteral("crbt-manager-after-refresh"));
 }
 
 TEST_F(ManageScenario, AFullLibraryOffersTheReplacePageAndTheChosenToneMakesRoom)

@@ -341,3 +341,54 @@ TEST_F(RingServerCommands, TheLogKeepsNoSecrets)
     // Arguments that are not secret stay readable for tests.
     EXPECT_TRUE(log.contains(QLatin1String("user=someone")));
 }
+
+// The phone network's SMS: the carrier opens a function for the texts its
+// route 5 names, sent from a number an account verified, and for no other.
+TEST(RingServerSms, TheCarrierOpensAFunctionOnlyForItsOwnTextFromAVerifiedNumber)
+{
+    RingServerProcess server;
+    ASSERT_TRUE(server.start({QStringLiteral("--services-closed"), QStringLiteral("--crbt-route"), QStringLiteral("5"),
+                              QStringLiteral("--diy-route"), QStringLiteral("5"), QStringLiteral("--carrier-delay"),
+                              QStringLiteral("0")}))
+        << server.errorOutput().toStdString();
+    ServerClient client{server};
+    client.login(QStringLiteral("0d5e7a11 c3b94f28 a6e0d9b7 c5f3a1e2 4b6d8f0a 2c4e6b8d 0f1a3c5e 7b9d1f30"));
+    const QJsonObject sp = client.command(QStringLiteral("get_crbt_spinfo")).json().value(QStringLiteral("data")).toObject();
+    const QJsonObject crbtRoute = sp.value(QStringLiteral("openCrbtOption")).toObject();
+    const QJsonObject diyRoute = sp.value(QStringLiteral("openDiyOption")).toObject();
+    ASSERT_EQ(crbtRoute.value(QStringLiteral("url")).toString(), QStringLiteral("10658000"));
+    ASSERT_EQ(crbtRoute.value(QStringLiteral("value")).toString(), QStringLiteral("KTCL"));
+    ASSERT_EQ(diyRoute.value(QStringLiteral("value")).toString(), QStringLiteral("KTDIY"));
+
+    auto state = [&] {
+        const QJsonObject d = client.command(QStringLiteral("get_user_crbt_state")).json().value(QStringLiteral("data")).toObject();
+        return QPair<bool, bool>{d.value(QStringLiteral("iscrbt")).toBool(), d.value(QStringLiteral("isdiy")).toBool()};
+    };
+    struct Sms
+    {
+        QString from;
+        QStringList to;
+        QString body;
+        QPair<bool, bool> open; // iscrbt, isdiy afterwards
+    };
+    const QList<Sms> texts{
+        {QStringLiteral("13900001234"), {QStringLiteral("10086")}, QStringLiteral("KTCL"), {false, false}},
+        {QStringLiteral("13900001234"), {QStringLiteral("10658000")}, QStringLiteral("KTXX"), {false, false}},
+        {QStringLiteral("13800000000"), {QStringLiteral("10658000")}, QStringLiteral("KTCL"), {false, false}},
+        {QString(), {QStringLiteral("10658000")}, QStringLiteral("KTCL"), {false, false}},
+        {QStringLiteral("+86 139 0000 1234"), {QStringLiteral("10658000")}, QStringLiteral(" ktcl "), {true, false}},
+        {QStringLiteral("13900001234"), {QStringLiteral("13800000001"), QStringLiteral("10658000")},
+         QStringLiteral("KTDIY"), {true, true}},
+    };
+    for (const Sms& sms : texts) {
+        SCOPED_TRACE((sms.from + u' ' + sms.to.join(u',') + u' ' + sms.body).toStdString());
+        const QJsonObject json{{QStringLiteral("from"), sms.from},
+                               {QStringLiteral("to"), QJsonArray::fromStringList(sms.to)},
+                               {QStringLiteral("body"), sms.body}};
+        const ServerClient::Reply reply = client.post(server.baseUrl() + QStringLiteral("/sms"),
+                                                      QJsonDocument(json).toJson(), "application/json");
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_EQ(reply.json().value(QStringLiteral("code")).toInt(), 1);
+        EXPECT_EQ(state(), sms.open);
+    }
+}

@@ -17,6 +17,7 @@
 #include "UserDefaults.h"
 #include "setUtil.h"
 #include "ui/Button.h"
+#include "ui/MessageComposer.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
 #include "ui/Window.h"
@@ -25,6 +26,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -42,6 +44,7 @@ protected:
     {
         ScenarioFixture::TearDown();
         PaymentController::resetForTesting();
+        plat::MessageComposer::setAnswer(plat::MessageComposer::Sent);
     }
 
     // The whole program, signed in as the verified user whose ring-back tone
@@ -193,9 +196,6 @@ TEST_P(WizardRoute, EndsOutsideTheProgramOrInTheCarriersText)
 INSTANTIATE_TEST_SUITE_P(
     Routes, WizardRoute,
     ::testing::Values(
-        RouteCase{5, QStringLiteral("发送短信"), QStringLiteral("sms"),
-                  {{QStringLiteral("recipients"), QVariantList{QStringLiteral("10658000")}},
-                   {QStringLiteral("body"), QStringLiteral("KTCL")}}},
         RouteCase{6, QStringLiteral("网页开通"), QStringLiteral("openUrl"),
                   {{QStringLiteral("url"), QStringLiteral("https://crbt.carrier.example/open")}}},
         RouteCase{7, QStringLiteral("WAP网页开通"), QStringLiteral("openUrl"),
@@ -204,6 +204,122 @@ INSTANTIATE_TEST_SUITE_P(
                   {{QStringLiteral("url"), QStringLiteral("telprompt:4008001234")}}},
         RouteCase{9, QString(), QString(), {}}),
     [](const ::testing::TestParamInfo<RouteCase>& info) { return "route" + std::to_string(info.param.route); });
+
+TEST_F(WizardScenario, TheOpeningSmsReachesTheCarrierWhichOpensTheFunctionAfterItsDelay)
+{
+    // The phone's own number is the one the user verified.
+    app.setProfileValue(QStringLiteral("phoneNumber"), QStringLiteral("13900001234"));
+    start({QStringLiteral("--crbt-route"), QStringLiteral("5"), QStringLiteral("--diy-route"), QStringLiteral("10"),
+           QStringLiteral("--carrier-delay"), QStringLiteral("3600")});
+    PaymentController* wizard = openWizardFromRingList();
+    ASSERT_NE(wizard, nullptr);
+    EXPECT_EQ(wizard->btnAgreement->title(), QStringLiteral("发送短信"));
+    test::renderToPng(app.window(), QStringLiteral("scenario-wizard-route5"));
+
+    app.tap(wizard->btnAgreement);
+    EXPECT_TRUE(toastSays(QStringLiteral("开通短信已发送，请耐心等待几分钟")));
+    test::renderToPng(app.window(), QStringLiteral("scenario-wizard-route5-sent"));
+    const QVariantList sent = AppScenario::outsideRecords(QStringLiteral("sms"));
+    ASSERT_EQ(sent.size(), 1);
+    EXPECT_EQ(sent.value(0).toMap().value(QStringLiteral("recipients")), QVariantList{QStringLiteral("10658000")});
+    EXPECT_EQ(sent.value(0).toMap().value(QStringLiteral("body")), QStringLiteral("KTCL"));
+    // The text went over the phone network to the carrier, not through the program's server.
+    ASSERT_TRUE(waitUntil([&] { return !app.requestLog().filter(QStringLiteral("\t/sms\t")).isEmpty(); }));
+    EXPECT_TRUE(app.requestLog().filter(QStringLiteral("\t/sms\t")).value(0).contains(QStringLiteral("opening requested")));
+    EXPECT_EQ(app.commandCount(QStringLiteral("open_crbt")), 0);
+
+    // The carrier takes its time: "完成" finds the function still closed ...
+    app.tap(wizard->btnRight);
+    EXPECT_TRUE(toastSays(QStringLiteral("彩铃功能尚未开通，请稍候再试")));
+    EXPECT_EQ(app.topPage(), wizard);
+    // ... and open once it is done.
+    ASSERT_TRUE(app.setServerOption(QStringLiteral("carrier-delay"), QStringLiteral("0")));
+    app.tap(wizard->btnRight);
+    expectResumedOnce(wizard);
+    EXPECT_TRUE(Global::getUserInfo()->iscrbt());
+}
+
+TEST_F(WizardScenario, ASmsThatIsNotSentOpensNothing)
+{
+    app.setProfileValue(QStringLiteral("phoneNumber"), QStringLiteral("13900001234"));
+    start({QStringLiteral("--crbt-route"), QStringLiteral("5"), QStringLiteral("--diy-route"), QStringLiteral("10"),
+           QStringLiteral("--carrier-delay"), QStringLiteral("0")});
+    PaymentController* wizard = openWizardFromRingList();
+    ASSERT_NE(wizard, nullptr);
+    plat::MessageComposer::setAnswer(plat::MessageComposer::Failed);
+    app.tap(wizard->btnAgreement);
+    EXPECT_TRUE(toastSays(QStringLiteral("短信发送失败，请稍后再试")));
+    app.tap(wizard->btnRight);
+    EXPECT_TRUE(toastSays(QStringLiteral("彩铃功能尚未开通，请稍候再试")));
+    EXPECT_TRUE(app.requestLog().filter(QStringLiteral("\t/sms\t")).isEmpty());
+    EXPECT_EQ(app.topPage(), wizard);
+}
+
+// Without a phone check the carrier still wants its code or the service
+// password: the route button leads to the view that takes it.
+struct SecretRouteCase
+{
+    int route;
+    QString button;
+    bool carrierSendsCode;
+};
+
+class WizardSecretRoute : public WizardScenario, public ::testing::WithParamInterface<SecretRouteCase>
+{
+};
+
+TEST_P(WizardSecretRoute, WithoutAPhoneCheckTheRouteButtonLeadsToTheCodeAndOpens)
+{
+    const SecretRouteCase& c = GetParam();
+    start({QStringLiteral("--crbt-route"), QString::number(c.route), QStringLiteral("--check-phone-mode"),
+           QStringLiteral("1"), QStringLiteral("--diy-route"), QStringLiteral("10")});
+    PaymentController* wizard = openWizardFromRingList();
+    ASSERT_NE(wizard, nullptr);
+    ASSERT_EQ(wizard->currentStep()->wizardType, PaymentInfo::CrbtAgreement);
+    EXPECT_TRUE(wizard->btnAgreement->isVisible());
+    EXPECT_EQ(wizard->btnAgreement->title(), c.button);
+    test::renderToPng(app.window(), QStringLiteral("scenario-wizard-route%1-mode1").arg(c.route));
+
+    app.tap(wizard->btnAgreement);
+    ASSERT_EQ(wizard->currentStep()->wizardType, PaymentInfo::CrbtCode);
+    EXPECT_TRUE(wizard->btnOpenSer->isVisible());
+    EXPECT_FALSE(wizard->btnAgreement->isVisible());
+    EXPECT_EQ(wizard->lblTopTitle->text(), QStringLiteral("开通彩铃"));
+    EXPECT_EQ(wizard->btnGetCode->isVisible(), c.carrierSendsCode);
+    EXPECT_TRUE(wizard->txtTel->editor()->isReadOnly()) << "the verified number is only shown";
+    test::renderToPng(app.window(), QStringLiteral("scenario-wizard-route%1-mode1-code").arg(c.route));
+
+    QString secret;
+    if (c.carrierSendsCode) {
+        app.tap(wizard->btnGetCode);
+        ASSERT_TRUE(app.waitForCommand(QStringLiteral("open_crbt")));
+        EXPECT_TRUE(toastSays(QStringLiteral("验证码发送成功")));
+        QFile outbox(app.server().dataDir() + QStringLiteral("/sms-outbox.jsonl"));
+        ASSERT_TRUE(outbox.open(QIODevice::ReadOnly));
+        const QString text = QJsonDocument::fromJson(outbox.readAll().trimmed().split('\n').last())
+                                 .object()
+                                 .value(QStringLiteral("text"))
+                                 .toString();
+        secret = QRegularExpression(QStringLiteral("(\\d{6})")).match(text).captured(1);
+    } else {
+        // The stand-in carrier's service password: the number's last six digits reversed.
+        secret = QStringLiteral("432100");
+    }
+    ASSERT_EQ(secret.size(), 6);
+    const int opens = app.commandCount(QStringLiteral("open_crbt"));
+    wizard->txtCode->setText(secret);
+    app.tap(wizard->btnOpenSer);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("open_crbt"), opens + 1));
+    expectResumedOnce(wizard);
+    EXPECT_TRUE(Global::getUserInfo()->iscrbt());
+}
+
+INSTANTIATE_TEST_SUITE_P(SecretRoutes, WizardSecretRoute,
+                         ::testing::Values(SecretRouteCase{3, QStringLiteral("短信验证码开通"), true},
+                                           SecretRouteCase{2, QStringLiteral("服务密码开通"), false}),
+                         [](const ::testing::TestParamInfo<SecretRouteCase>& info) {
+                             return "route" + std::to_string(info.param.route);
+                         });
 
 TEST_F(WizardScenario, TheSmsConfirmationRouteOpensOnceTheCarrierHasIt)
 {

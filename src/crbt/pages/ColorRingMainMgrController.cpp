@@ -38,6 +38,10 @@ ColorRingMainMgrController::ColorRingMainMgrController(QObject* parent) : PageBa
 {
     remoteCtrl = new ColorRingRemoteMgrController(this);
     localCtrl = new ColorRingLocalMgrController(this);
+    // The tab's deletion may be handled after this page's own look at the
+    // same event (the observers' order changes with every tab switch).
+    connect(remoteCtrl, &ColorRingRemoteMgrController::colorRingListShrank, this,
+            &ColorRingMainMgrController::updateCrbtCapacity);
 }
 
 qreal ColorRingMainMgrController::bodyHeight()

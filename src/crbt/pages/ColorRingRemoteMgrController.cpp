@@ -323,6 +323,7 @@ void ColorRingRemoteMgrController::removeLocalColorRing(const TrackInfoPtr& trac
         if (t->trkID == track->trkID)
             held = t;
     manager->removeColorRing(held);
+    emit colorRingListShrank();
 }
 
 void ColorRingRemoteMgrController::removeColorRingFromList(const TrackInfoPtr& track)

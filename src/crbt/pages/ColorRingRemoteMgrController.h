@@ -78,6 +78,10 @@ public:
     plat::IndexPath delPath{-1, -1};
     QDateTime lastUpdate;
 
+signals:
+    // A deletion took a tone out of the manager's list: what counts it shows the count anew.
+    void colorRingListShrank();
+
 protected:
     // Where the list lies: the host view and the table's frame in it.
     virtual plat::View* tableHost();

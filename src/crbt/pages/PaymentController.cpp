@@ -16,6 +16,7 @@
 #include "UserManager.h"
 #include "UserSPInfo.h"
 #include "platform/Outside.h"
+#include "platform/ui/MessageComposer.h"
 #include "ui/Animation.h"
 #include "ui/Button.h"
 #include "ui/Fonts.h"
@@ -550,6 +551,10 @@ void PaymentController::doFillData(const std::shared_ptr<PaymentInfo>& info)
             if (item)
                 item->resume();
             break;
+        // Without a phone check these routes still need the password or the
+        // carrier's code: the button leads to the code view that takes it.
+        case 2: btnAgreement->setTitle(QStringLiteral("服务密码开通")); break;
+        case 3: btnAgreement->setTitle(QStringLiteral("短信验证码开通")); break;
         case 4: btnAgreement->setTitle(QStringLiteral("回复短信验证")); break;
         case 5: btnAgreement->setTitle(QStringLiteral("发送短信")); break;
         case 6: btnAgreement->setTitle(QStringLiteral("网页开通")); break;
@@ -776,6 +781,11 @@ void PaymentController::takeRoute(const std::shared_ptr<PaymentInfo>& info)
     const QString url = sp ? (crbt ? sp->openCrbtUrl() : sp->openDiyUrl()) : QString();
     const QString value = sp ? (crbt ? sp->openCrbtValue() : sp->openDiyValue()) : QString();
     switch (route) {
+    case 2:
+    case 3:
+        if (info->wizardType == PaymentInfo::CrbtAgreement)
+            showAsCodeStep(info);
+        return;
     case 1:
         if (crbt && g_isCallOpenCrbt) {
             toast(QStringLiteral("%1开通请求已发出，请耐心等待几分钟").arg(kCRBT));
@@ -812,6 +822,32 @@ void PaymentController::takeRoute(const std::shared_ptr<PaymentInfo>& info)
     default:
         return;
     }
+}
+
+void PaymentController::showAsCodeStep(const std::shared_ptr<PaymentInfo>& info)
+{
+    View* agreement = info->view;
+    info->wizardType = PaymentInfo::CrbtCode;
+    info->view = viewCode;
+    if (!_dicTimer.contains(PaymentInfo::CrbtCode))
+        _dicTimer.insert(PaymentInfo::CrbtCode, getTimerItemOnHistoryWithKey_hasBindTel(PaymentInfo::CrbtCode, false));
+    viewCode->setFrame(agreement->frame());
+    agreement->hide();
+    agreement->setParent(viewContent);
+    agreement->hide();
+    viewCode->setParent(viewMain);
+    viewCode->show();
+    m_shownStepView = viewCode;
+    doFillData(info);
+    viewWizard->raise();
+}
+
+void PaymentController::messageComposeViewController_didFinishWithResult(int result)
+{
+    if (result == MessageComposer::Sent)
+        toast(QStringLiteral("开通短信已发送，请耐心等待几分钟"));
+    else if (result == MessageComposer::Failed)
+        toast(QStringLiteral("短信发送失败，请稍后再试"));
 }
 
 void PaymentController::onAgreementClick()

@@ -68,6 +68,7 @@ public:
     void CallbackAfterOpenCrbtFinished(const QVariant& data) override;
     void CallbackAfterLoginFinished() override;
     void normAlertView_clickedButtonWithTitle_tag(NormAlertView* alert, const QString& title, int tag) override;
+    void messageComposeViewController_didFinishWithResult(int result) override;
 
     // What tests look at.
     const QList<std::shared_ptr<PaymentInfo>>& steps() const { return m_steps; }
@@ -118,6 +119,7 @@ private:
     void buildSteps();
     void appendStep(const std::shared_ptr<PaymentInfo>& info);
     void takeRoute(const std::shared_ptr<PaymentInfo>& info);
+    void showAsCodeStep(const std::shared_ptr<PaymentInfo>& info);
     void sendOpen(int type, const QString& pwd, const QString& userphone, int actionType, const QString& notice);
     void doGetCodeOnBindTel_actionType(const std::shared_ptr<PaymentInfo>& info);
     void doToBindTel_actionType(const std::shared_ptr<PaymentInfo>& info);

@@ -3,6 +3,7 @@
 #include "DeviceProfile.h"
 #include "MainThread.h"
 #include "Outside.h"
+#include "platform/SmsGateway.h"
 
 namespace plat {
 
@@ -29,6 +30,8 @@ void MessageComposer::compose(QObject* receiver, const QStringList& recipients, 
         {QStringLiteral("body"), body},
         {QStringLiteral("result"), int(result)},
     });
+    if (result == Sent)
+        SmsGateway::send(recipients, body);
     MainThread::post(receiver, [done = std::move(done), result] {
         if (done)
             done(result);

@@ -6,9 +6,9 @@
 
 namespace plat {
 
-// The SMS composer. Nothing is sent: each message is recorded (Outside's
-// records, kind "sms") and answered the way the user chose (setAnswer; sent
-// unless told otherwise).
+// The SMS composer. Each message is recorded (Outside's records, kind
+// "sms") and answered the way the user chose (setAnswer; sent unless told
+// otherwise); a sent one goes out on the phone network (SmsGateway).
 class MessageComposer
 {
 public:

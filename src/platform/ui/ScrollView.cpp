@@ -83,6 +83,29 @@ void ScrollView::animateContentInset(const QMarginsF& inset, double seconds)
             applyOffset(QPointF(offset_.x(), -inset_.top()));
     });
     insetTarget_ = inset;
+    // A spring-back still heading for a rest these insets no longer allow
+    // (a refresh that ended while the list sprang back to its header) would
+    // leave the content there: it goes to the new rest instead.
+    if (settling_ && !dragging_ && !restsAt(settleTarget_)) {
+        Animation::stop(this, "contentOffset");
+        settle(QPointF());
+    }
+}
+
+QRectF ScrollView::restRange() const
+{
+    // Inside the insets being animated to, not the passing ones.
+    const QPointF lo(-insetTarget_.left(), -insetTarget_.top());
+    const QPointF hi(qMax(lo.x(), contentSize_.width() + insetTarget_.right() - frame().width()),
+                     qMax(lo.y(), contentSize_.height() + insetTarget_.bottom() - frame().height()));
+    return QRectF(lo, hi);
+}
+
+bool ScrollView::restsAt(const QPointF& offset) const
+{
+    const QRectF rest = restRange();
+    return offset.x() >= rest.left() && offset.x() <= rest.right() && offset.y() >= rest.top()
+        && offset.y() <= rest.bottom();
 }
 
 void ScrollView::applyOffset(const QPointF& offset)
@@ -114,12 +137,9 @@ QPointF ScrollView::rubberBand(const QPointF& wanted) const
 
 void ScrollView::settle(const QPointF& velocity)
 {
-    // Rest inside the insets being animated to, not the passing ones.
-    const QMarginsF now = inset_;
-    inset_ = insetTarget_;
-    const QPointF lo = minimumOffset();
-    const QPointF hi = maximumOffset();
-    inset_ = now;
+    const QRectF rest = restRange();
+    const QPointF lo = rest.topLeft();
+    const QPointF hi = rest.bottomRight();
     QPointF target = offset_;
     // A flick glides on for a third of a second's worth of its speed.
     if (offset_.y() >= lo.y() && offset_.y() <= hi.y())
@@ -129,8 +149,11 @@ void ScrollView::settle(const QPointF& velocity)
     if (target == offset_)
         return;
     const QPointF from = offset_;
+    settling_ = true;
+    settleTarget_ = target;
     Animation::run(this, "contentOffset", 0.4, Animation::Curve::EaseOut,
-                   [this, from, target](qreal t) { applyOffset(from + (target - from) * t); });
+                   [this, from, target](qreal t) { applyOffset(from + (target - from) * t); },
+                   [this](bool) { settling_ = false; });
 }
 
 bool ScrollView::owns(QObject* watched) const

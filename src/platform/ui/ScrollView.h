@@ -74,6 +74,10 @@ private:
     void applyOffset(const QPointF& offset);
     QPointF rubberBand(const QPointF& wanted) const;
     void settle(const QPointF& velocity);
+    // The offsets at rest inside the insets being animated to (top left to
+    // bottom right), and whether an offset lies there.
+    QRectF restRange() const;
+    bool restsAt(const QPointF& offset) const;
     bool owns(QObject* watched) const;
 
     View* content_;
@@ -81,6 +85,9 @@ private:
     QPointF offset_;
     QMarginsF inset_;
     QMarginsF insetTarget_;
+    // A spring-back (settle) runs, towards this offset.
+    bool settling_ = false;
+    QPointF settleTarget_;
     bool bounces_ = true;
     bool scrollEnabled_ = true;
 
