@@ -65,6 +65,11 @@ void MessageController::viewDidDisappear(bool animated)
     MsgList::instance()->saveToDisk();
 }
 
+void MessageController::setAccountObject(AccountHomeController* home)
+{
+    _accountHome = home;
+}
+
 void MessageController::buttonBackClick()
 {
     popBack();

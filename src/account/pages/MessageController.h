@@ -23,7 +23,7 @@ public:
     void viewWillAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
 
-    void setAccountObject(AccountHomeController* home) { _accountHome = home; }
+    void setAccountObject(AccountHomeController* home);
     void refreshMessage();
     void onCallBackGetMsgList();
     void buttonBackClick();
