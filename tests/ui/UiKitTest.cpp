@@ -102,10 +102,12 @@ TEST(TextLinesTest, LaysOutOnlyTheLinesAskedForAndCutsTheLast)
             texts << line.text;
             EXPECT_LE(Fonts::width(line.text, font), width) << line.text.toStdString();
         }
-        if (!c.lines.isEmpty())
+        if (!c.lines.isEmpty()) {
             EXPECT_EQ(texts, c.lines);
-        if (c.cut)
+        }
+        if (c.cut) {
             EXPECT_TRUE(texts.last().endsWith(QChar(0x2026))) << texts.last().toStdString();
+        }
         EXPECT_EQ(shown.height(), shown.lines().size() * shown.lines().first().height);
     }
 }
