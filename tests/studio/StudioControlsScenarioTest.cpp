@@ -205,6 +205,8 @@ TEST_F(StudioControls, TheVolumeSliderSetsTheBackgroundAndLeavesTheMenuAlone)
     EXPECT_NEAR(s->player()->currentItem()->tracks.at(0).volume, s->backVolume, 1e-6);
     EXPECT_NEAR(s->player()->currentTime().seconds(), 1.0, 0.05);
     EXPECT_TRUE(s->player()->isPlaying());
+    panHome();
+    EXPECT_TRUE(menuOpen()) << "the menu's gestures are back once the slider is released";
 }
 
 // A 40-second slice of a 1 kHz song under a 440 Hz take: filed at half volume,
