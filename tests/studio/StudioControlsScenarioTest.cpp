@@ -352,3 +352,19 @@ TEST_F(StudioControls, PushedInCustomModeTheBackgroundButtonIsOff)
 }
 
 } // namespace
+
+// The help's callouts on both screens (pictures to look at).
+TEST(StudioHelpPicture, ShowsOnBothScreens)
+{
+    for (int height : {480, 568}) {
+        test::AppScenario app;
+        app.setProfileValue(QStringLiteral("screenHeight"), height);
+        ASSERT_TRUE(app.launchSignedIn());
+        ASSERT_TRUE(app.waitForNoLoading());
+        app.tap(app.home()->btnDIY);
+        auto* s = qobject_cast<PageRingDIY*>(app.hub()->getRingDiyController());
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(s->viewHelp->isVisible());
+        test::renderToPng(app.window(), QStringLiteral("studio-help-%1").arg(height));
+    }
+}
