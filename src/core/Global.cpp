@@ -18,6 +18,7 @@
 #include "UserDefaults.h"
 #include "UserInfo.h"
 #include "Zip.h"
+#include "platform/audio/AudioSession.h"
 #include "setUtil.h"
 
 #include <QDir>
@@ -582,9 +583,8 @@ bool Global::hasGetTelphoneNumber()
 
 bool Global::isHeadphone()
 {
-    static const QStringList headphones{QStringLiteral("Headphone"), QStringLiteral("HeadsetInOut"),
-                                        QStringLiteral("HeadphonesAndMicrophone")};
-    return headphones.contains(plat::DeviceProfile::audioRoute());
+    // The session's route follows plugging and unplugging; it starts as the profile says.
+    return plat::AudioSession::isHeadphoneRoute(plat::AudioSession::instance()->route());
 }
 
 QString Global::getPreferredLanguage()

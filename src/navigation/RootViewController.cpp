@@ -597,6 +597,18 @@ QzMenuController* RootViewController::getMenuController()
     return _menuController;
 }
 
+void RootViewController::setMenuEnable(bool enabled)
+{
+    if (_menuController)
+        _menuController->setMenuEnable(enabled);
+}
+
+void RootViewController::setHomeMenuButtonEnabled(bool enabled)
+{
+    if (_mainHome && _mainHome->btnMenu())
+        _mainHome->btnMenu()->setEnabled(enabled);
+}
+
 void RootViewController::clearRingDiyFileName()
 {
     if (auto* studio = qobject_cast<PageRingDIY*>(kept_.value(QStringLiteral("PageRingDIY"))))

@@ -110,6 +110,8 @@ public:
     bool popToControllerBefore(const QString& className) override;
     QzMenuController* getMenuController() override;
     QzMenuController* menuController() { return getMenuController(); }
+    void setMenuEnable(bool enabled) override;
+    void setHomeMenuButtonEnabled(bool enabled) override;
     MainViewController* getMainController() const { return _mainHome; }
     MainViewController* mainHome() const { return _mainHome; }
     plat::ViewController* libHome() { return keptPage(QStringLiteral("LibHomeController")); }

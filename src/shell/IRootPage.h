@@ -52,6 +52,10 @@ public:
     virtual bool popToControllerBefore(const QString& className);
     virtual plat::ViewController* getFriendDetail();
     virtual plat::ViewController* getMenuController();
+    // The side menu's pan and tap gestures (the menu container's setMenuEnable).
+    virtual void setMenuEnable(bool enabled) { Q_UNUSED(enabled); }
+    // The home page's menu button.
+    virtual void setHomeMenuButtonEnabled(bool enabled) { Q_UNUSED(enabled); }
     // The notify-friends page; it calls action when the user leaves it.
     virtual void gotoNotificationController_action_crbtInfo(const plat::Action& action, const QVariant& crbtInfo);
     virtual void gotoInstallDebHome();

@@ -134,6 +134,50 @@ TEST_F(CutterPage, ListeningStopsAfterFortySeconds)
     EXPECT_EQ(cutter->player()->currentTime().seconds(), 0) << "back to the song's start";
 }
 
+// The thumb reads "40s" whole at both ends of the song: its track reaches
+// past the slider's frame, and so does what the slider draws.
+TEST_F(CutterPage, TheThumbIsWholeAtBothEnds)
+{
+    open(100);
+    CutSlider* slider = cutter->progressSlider;
+    const QImage page = cutter->view()->grab().toImage();
+    const qreal ratio = page.width() / cutter->view()->width();
+    for (const float value : {slider->minimumValue(), slider->maximumValue()}) {
+        SCOPED_TRACE(value);
+        const QRectF thumb = slider->thumbRectForValue(value);
+        EXPECT_GE(thumb.left(), 0);
+        EXPECT_LE(thumb.right(), slider->width());
+        // On the page the track runs from x 20 to 300, 20 points past the frame (40, 240 wide).
+        const QRectF onPage = thumb.translated(slider->x(), slider->y());
+        EXPECT_NEAR(value == 0 ? onPage.left() : onPage.right(), value == 0 ? 20 : 300, 0.5);
+    }
+    // Drawn: the thumb's blue 4 points inside its left end, at the song's start.
+    const QRectF first = slider->thumbRectForValue(0).translated(slider->x(), slider->y());
+    const QColor left = page.pixelColor(int((first.left() + 4) * ratio), int(first.center().y() * ratio));
+    EXPECT_LT(left.red(), 40);
+    EXPECT_GT(left.blue(), 80);
+    test::renderToPng(cutter->view(), QStringLiteral("studio-cutter-start"));
+}
+
+TEST_F(CutterPage, TheListenButtonSaysWhileTheSlicePlays)
+{
+    open(100);
+    EXPECT_EQ(cutter->btnListen->currentTitle(), QStringLiteral("试听"));
+    test::tapCenter(cutter->btnListen);
+    EXPECT_TRUE(cutter->player()->isPlaying());
+    EXPECT_EQ(cutter->btnListen->currentTitle(), QStringLiteral("重听"));
+    test::renderToPng(cutter->view(), QStringLiteral("studio-cutter-listening"));
+    Clock::advance(41000);
+    EXPECT_FALSE(cutter->player()->isPlaying());
+    EXPECT_EQ(cutter->btnListen->currentTitle(), QStringLiteral("试听"));
+    // Touching the thumb pauses: the button says so at once.
+    test::tapCenter(cutter->btnListen);
+    dragTo(10);
+    EXPECT_EQ(cutter->btnListen->currentTitle(), QStringLiteral("重听")) << "letting go listens from there";
+    test::tapCenter(cutter->btnDone);
+    EXPECT_EQ(cutter->btnListen->currentTitle(), QStringLiteral("试听"));
+}
+
 // Each row of the phone's library tells its song's file size, in the
 // catalogue's own form: whole kilobytes, or megabytes with one decimal.
 TEST(LibraryPicker, EachRowShowsItsSongsFileSize)

@@ -5,13 +5,16 @@
 #include "Global.h"
 #include "PageRingDIY.h"
 #include "RenderToPng.h"
+#include "TestSupport.h"
 #include "UIMaskView.h"
+#include "ui/Animation.h"
 #include "audio/AudioRecorder.h"
 #include "audio/MediaPlayer.h"
 #include "audio/MixReader.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
 
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTemporaryDir>
 #include <cmath>
@@ -217,6 +220,37 @@ TEST_F(StudioPage, TheDiscShowsTheRecordedFeedsLevel)
     }
     EXPECT_LT(diameters.at(0), diameters.at(1));
     EXPECT_LT(diameters.at(1), diameters.at(2));
+}
+
+// The help comes and goes with a 0.15 s fade; record again fades in over
+// 0.2 s, while the bar takes no touches.
+TEST_F(StudioPage, HelpAndRecordAgainFade)
+{
+    ASSERT_FALSE(plat::Animation::instant());
+    page->btnHelpClick();
+    ASSERT_FALSE(page->viewHelp->isHidden());
+    EXPECT_TRUE(plat::Animation::isRunning(page->viewHelp, "alpha"));
+    EXPECT_LT(page->viewHelp->alpha(), 1.0);
+    ASSERT_TRUE(test::waitUntil([&] { return !plat::Animation::isRunning(page->viewHelp, "alpha"); }, 10000));
+    EXPECT_EQ(page->viewHelp->alpha(), 1.0);
+    QElapsedTimer fading;
+    fading.start();
+    page->btnCloseHelpClick();
+    EXPECT_FALSE(page->viewHelp->isHidden()) << "still fading";
+    ASSERT_TRUE(test::waitUntil([&] { return page->viewHelp->isHidden(); }, 10000));
+    EXPECT_GE(fading.elapsed(), 140);
+
+    page->bindDataByCustomDiy();
+    page->btnBottomLeft_Click();
+    Clock::advance(100 + 1000);
+    page->btnBottomLeft_Click();
+    ASSERT_EQ(page->currentPhase, PageRingDIY::PhasePlayback);
+    EXPECT_FALSE(page->btnRecordRedo->isHidden());
+    EXPECT_TRUE(plat::Animation::isRunning(page->btnRecordRedo, "alpha"));
+    EXPECT_FALSE(page->viewControl->isUserInteractionEnabled());
+    ASSERT_TRUE(test::waitUntil([&] { return !plat::Animation::isRunning(page->btnRecordRedo, "alpha"); }, 10000));
+    EXPECT_TRUE(page->viewControl->isUserInteractionEnabled());
+    EXPECT_EQ(page->btnRecordRedo->alpha(), 1.0);
 }
 
 TEST_F(StudioPage, TimeDisplayCountsDownTheBackground)

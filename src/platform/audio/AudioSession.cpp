@@ -2,6 +2,7 @@
 
 #include "DeviceProfile.h"
 
+#include <QStringList>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -74,6 +75,13 @@ QString AudioSession::route() const
     return DeviceProfile::audioRoute();
 }
 
+bool AudioSession::isHeadphoneRoute(const QString& route)
+{
+    static const QStringList headphones{QStringLiteral("Headphone"), QStringLiteral("HeadsetInOut"),
+                                        QStringLiteral("HeadphonesAndMicrophone")};
+    return headphones.contains(route);
+}
+
 int AudioSession::addInterruptionListener(InterruptionListener listener)
 {
     std::lock_guard lock(d->mutex);
@@ -115,6 +123,7 @@ void AudioSession::fireInterruption(bool began)
 void AudioSession::fireRouteChange(const QString& route)
 {
     std::vector<RouteListener> listeners;
+    const QString previous = this->route();
     {
         std::lock_guard lock(d->mutex);
         d->route = route;
@@ -123,7 +132,7 @@ void AudioSession::fireRouteChange(const QString& route)
             listeners.push_back(listener);
     }
     for (const auto& listener : listeners)
-        listener(route);
+        listener(route, previous);
 }
 
 } // namespace plat

@@ -13,7 +13,8 @@ class AudioSession
 {
 public:
     using InterruptionListener = std::function<void(bool began)>;
-    using RouteListener = std::function<void(const QString& route)>;
+    // The new route and the one before it.
+    using RouteListener = std::function<void(const QString& route, const QString& previous)>;
 
     static AudioSession* instance();
 
@@ -27,6 +28,8 @@ public:
     // The current output route ("Speaker", "Headphones" ...); the default comes
     // from the device profile.
     QString route() const;
+    // Whether a route plays into a headset ("Headphone", "HeadsetInOut" ...).
+    static bool isHeadphoneRoute(const QString& route);
 
     // Listeners are called on the firing thread; the id removes them again.
     int addInterruptionListener(InterruptionListener listener);

@@ -2,6 +2,7 @@
 
 #include "Clock.h"
 #include "audio/AudioProbe.h"
+#include "audio/AudioSession.h"
 #include "audio/AudioSink.h"
 #include "audio/MixReader.h"
 
@@ -17,10 +18,17 @@ constexpr qint32 kTimescale = 44100;
 
 } // namespace
 
-MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent) {}
+MediaPlayer::MediaPlayer(QObject* parent) : QObject(parent)
+{
+    m_routeListener = AudioSession::instance()->addRouteListener([this](const QString& route, const QString& previous) {
+        if (AudioSession::isHeadphoneRoute(previous) && !AudioSession::isHeadphoneRoute(route))
+            MainThread::post(this, [this] { pause(); });
+    });
+}
 
 MediaPlayer::~MediaPlayer()
 {
+    AudioSession::instance()->removeListener(m_routeListener);
     stopOutput();
 }
 

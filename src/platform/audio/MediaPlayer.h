@@ -17,7 +17,8 @@ class AudioSink;
 // Plays one item, a mix or a file (a mix of one track), that can be replaced
 // at any time. Its time runs on the program clock, so a test that advances
 // the manual clock moves the player with it; the sound goes to the sound
-// card from a thread of its own (the null device needs none). Main thread.
+// card from a thread of its own (the null device needs none). As on the
+// phone, pulling out the headset pauses it. Main thread.
 class MediaPlayer : public QObject
 {
 public:
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<AudioSink> m_sink;
     std::thread m_output;
     std::atomic<bool> m_stopOutput{false};
+    int m_routeListener = 0;
 };
 
 } // namespace plat

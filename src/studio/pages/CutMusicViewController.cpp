@@ -75,6 +75,10 @@ void CutMusicViewController::viewDidLoad()
 
     m_player = new plat::MediaPlayer(this);
     m_player->replaceCurrentItem(plat::MediaPlayer::itemForFile(mediaItem.path));
+    m_player->setEnded([this] {
+        mTimer.cancel();
+        refreshListenButton();
+    });
     progressSlider->setMinimumValue(0);
     progressSlider->setMaximumValue(float(std::max(mediaItem.seconds - kSliceSeconds, 0.0)));
     progressSlider->setValue(0);
@@ -94,6 +98,7 @@ void CutMusicViewController::updateValue()
 void CutMusicViewController::progressDown()
 {
     m_player->pause();
+    refreshListenButton();
 }
 
 void CutMusicViewController::progressUp()
@@ -101,6 +106,7 @@ void CutMusicViewController::progressUp()
     initTimer();
     m_player->seekTo(MediaTime::make(qint64(progressSlider->value()), 1));
     m_player->play();
+    refreshListenButton();
 }
 
 void CutMusicViewController::clickListen()
@@ -109,6 +115,13 @@ void CutMusicViewController::clickListen()
     m_player->pause();
     m_player->seekTo(MediaTime::make(qint64(currentTime), 1));
     m_player->play();
+    refreshListenButton();
+}
+
+void CutMusicViewController::refreshListenButton()
+{
+    // While the slice plays, a tap plays it again from its start.
+    btnListen->setTitle(m_player->isPlaying() ? QStringLiteral("重听") : QStringLiteral("试听"));
 }
 
 void CutMusicViewController::initTimer()
@@ -125,6 +138,7 @@ void CutMusicViewController::scrollTimer()
         mTimer.cancel();
         m_player->pause();
         m_player->seekTo(MediaTime::zero());
+        refreshListenButton();
     }
 }
 
@@ -132,6 +146,7 @@ void CutMusicViewController::clickDone()
 {
     m_player->pause();
     mTimer.cancel();
+    refreshListenButton();
     auto track = std::make_shared<TrackInfo>();
     track->trkName = mediaItem.title;
     track->trkID = PageRingDIY::kLibrarySliceID;

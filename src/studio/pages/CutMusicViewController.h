@@ -51,6 +51,8 @@ public:
     CutSlider* progressSlider = nullptr;
 
 private:
+    void refreshListenButton();
+
     plat::MediaPlayer* m_player = nullptr;
     plat::DelayedCall mTimer;
     PageRingDIYDelegate* _delegate = nullptr;

@@ -34,6 +34,8 @@
 #include "ZETActionSheet.h"
 #include "audio/AudioProbe.h"
 #include "audio/AudioRecorder.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/ui/Slider.h"
 #include "audio/MediaPlayer.h"
 #include "ui/Animation.h"
 #include "ui/Button.h"
@@ -130,6 +132,7 @@ PageRingDIY::PageRingDIY(QObject* parent) : PageBase(parent)
 
 PageRingDIY::~PageRingDIY()
 {
+    plat::AudioSession::instance()->removeListener(routeListener);
     monitor.cancel();
     DownList::instance()->removeDelegateForMode(delegateName());
     if (greetingUpload)
@@ -150,7 +153,14 @@ void PageRingDIY::viewDidLoad()
     _curRecordCustomName = QStringLiteral("定制铃声%1").arg(n);
     RingSystemData::sharedSystemData()->setTransitData_ForKey(*_curRecordCustomName,
                                                               RingSystemData::RING_TRANSIT_DATA_RING_NAME);
-    lblHeadset->setText(Global::isHeadphone() ? QStringLiteral("耳机模式") : QStringLiteral("请插入耳机"));
+    refreshHeadsetStatus();
+    // Reported on whatever thread the session fires on; handled on the page's.
+    routeListener = plat::AudioSession::instance()->addRouteListener([this](const QString&, const QString&) {
+        plat::MainThread::post(this, [this] {
+            keepOnPlay();
+            refreshHeadsetStatus();
+        });
+    });
     if (!plat::UserDefaults::contains(kHelpFlagKey)) {
         btnHelpClick();
         plat::UserDefaults::setValue(kHelpFlagKey, QStringLiteral("1"));
@@ -200,6 +210,7 @@ void PageRingDIY::buildViews()
     lblBackground->setText(QStringLiteral("背景音乐"));
     imgDiy = new ImageView(v, QRectF(20, 106, 280, 60));
     imgDiy->setHidden(true);
+    imgHeadset = new ImageView(v, QRectF(20, 128, 18, 18));
     lblHeadset = new Label(v, QRectF(20, 128, 280, 18));
     lblHeadset->setFont(plat::Fonts::system(12));
     lblHeadset->setTextColor(QColor(0x66, 0x66, 0x66));
@@ -207,11 +218,13 @@ void PageRingDIY::buildViews()
 
     // The microphone with the level disc behind it.
     levelDisc = new UIMaskView(v, QRectF(100, 136, 120, 120));
-    speekImageView = new ImageView(v, QRectF(125, 161, 70, 70));
-    speekImageView->setImageNamed(QStringLiteral("newdiy_icon_speak.png"));
+    // The call to speak goes once a take is done; the microphone stays.
+    speekImageView = new ImageView(v, QRectF(90, 161, 140, 70));
+    speekImageView->setImageNamed(QStringLiteral("newdiy_speak_waves.png"));
     speekImageView->setUserInteractionEnabled(false);
     // A touch on the microphone starts a take, or ends the running one.
     btnRecord = new Button(v, QRectF(125, 161, 70, 70));
+    btnRecord->setImage(QStringLiteral("newdiy_icon_speak.png"));
     btnRecord->addTarget(plat::Action::of(this, &PageRingDIY::btnRecord_TouchDown));
 
     // Time and progress.
@@ -268,13 +281,25 @@ void PageRingDIY::buildViews()
     btnBottomRight->addTarget(plat::Action::of(this, &PageRingDIY::btnBottomRight_Click));
     btnBottomRight->setHidden(true);
 
-    viewVolume = new View(v, QRectF(20, h - 170, 280, 36));
+    viewVolume = new View(v, QRectF(20, h - 196, 280, 62));
     viewVolume->setBackgroundColor(QColor(0, 0, 0, 150));
     viewVolume->setCornerRadius(6);
-    auto* volumeText = new Label(viewVolume, QRectF(10, 8, 260, 20));
-    volumeText->setFont(plat::Fonts::system(13));
-    volumeText->setTextColor(Qt::white);
-    volumeText->setText(QStringLiteral("背景音量 100%"));
+    lblVolume = new Label(viewVolume, QRectF(12, 6, 256, 20));
+    lblVolume->setFont(plat::Fonts::system(13));
+    lblVolume->setTextColor(Qt::white);
+    sliderVolume = new plat::Slider(viewVolume, QRectF(12, 28, 256, 30));
+    sliderVolume->setMinimumTrackImage(QStringLiteral("record_bgmusic_vol_100_cr.png"));
+    sliderVolume->setMaximumTrackImage(QStringLiteral("record_bgmusic_vol_100.png"));
+    sliderVolume->setThumbImage(QStringLiteral("record_bgmusic_vol_btn_big.png"));
+    sliderVolume->setThumbImage(QStringLiteral("record_bgmusic_vol_btn_big_cl.png"), true);
+    sliderVolume->setMinimumValue(0);
+    sliderVolume->setMaximumValue(1);
+    sliderVolume->setContinuous(true);
+    connect(sliderVolume, &plat::Slider::valueChanged, this, &PageRingDIY::volumeValueUpdate);
+    connect(sliderVolume, &plat::Slider::touchDown, this, &PageRingDIY::volumeSliderDown);
+    connect(sliderVolume, &plat::Slider::touchUp, this, &PageRingDIY::volumeSliderUp);
+    sliderVolume->setValue(backVolume);
+    volumeValueUpdate();
     viewVolume->setHidden(true);
 
     // The import notice over everything while a background downloads.
@@ -298,6 +323,11 @@ void PageRingDIY::viewDidAppear(bool animated)
 {
     PageBase::viewDidAppear(animated);
     Global::trackPageview(QStringLiteral("高级Diy设置"));
+    // The studio was reached: the feature guide counts as seen.
+    if (Global::hasShowNewFeatures()) {
+        plat::UserDefaults::setValue(Global::kLastCurVersionKey, Global::version());
+        plat::UserDefaults::synchronize();
+    }
     if (!monitor.isPending())
         monitor = plat::MainThread::callEvery(this, kMonitorMs, [this] { monitorTick(); });
     zetWatchEventObj(CRBTManager::instance());
@@ -307,11 +337,16 @@ void PageRingDIY::viewDidAppear(bool animated)
     // sits under the bar's middle button.
     viewControl->setFrame(QRectF(0, h - 80 - (isFromBottom ? 80 : 50), 320, 80));
     btnRecordRedo->setFrame(QRectF(110, viewControl->y() + 78, 100, 26));
+    // The volume panel opens just above the bar that holds its button.
+    viewVolume->setFrame(QRectF(20, viewControl->y() - 64, 280, 62));
 }
 
 void PageRingDIY::viewDidDisappear(bool animated)
 {
     PageBase::viewDidDisappear(animated);
+    // Covered while a take records: the take is finished and kept.
+    if (audioRecorder)
+        stopEverything();
     monitor.cancel();
     _recordTimeSpace.clear();
     isFromShare = false;
@@ -330,6 +365,7 @@ void PageRingDIY::bindData(const TrackInfoPtr& trk)
         showNormAlert_message_btnTitle(QStringLiteral("提示"), QStringLiteral("出错! _trk不能为空 retun"), QString());
         return;
     }
+    boundName(trk);
     _trk = trk;
     if (_trk->trkName.isNull())
         _trk->trkName = QStringLiteral("");
@@ -372,6 +408,7 @@ void PageRingDIY::bindDataByShare(const TrackInfoPtr& trk)
 {
     Global::trackPageview(QStringLiteral("活动页/分享页"));
     isFromShare = true;
+    boundName(trk);
     if (!trk || trk->trkID <= 0 || trk->trkID == 11) {
         s_mode = CustomMode;
         _trk = noBackgroundTrack();
@@ -388,6 +425,8 @@ void PageRingDIY::bindDataByShare(const TrackInfoPtr& trk)
 void PageRingDIY::refreshDIYController()
 {
     clearAll();
+    sliderVolume->setValue(1.0f);
+    volumeValueUpdate();
     _trk = noBackgroundTrack();
     _trk->m4rplaytime = QStringLiteral("40");
     _trk->trkSize = 130.0f;
@@ -402,6 +441,9 @@ void PageRingDIY::initBindData()
     if (!isViewLoaded())
         view();
     _curSetupCategory = Global::getCurrentSetupCategory();
+    // Every studio opened anew starts with the background at full volume.
+    sliderVolume->setValue(1.0f);
+    volumeValueUpdate();
     const auto enterButton = [this] {
         imgSelMusicEnter->setHidden(false);
         btnSelMusic->setTitleInsets(QMarginsF(24, 0, 24, 0));
@@ -486,12 +528,25 @@ void PageRingDIY::setOriginRingUrl(const QString& path)
         path.isEmpty() ? QVariant() : QVariant(QUrl::fromLocalFile(path)), RingSystemData::RING_TRANSIT_DATA_ORIGIN_RING_URL);
 }
 
+void PageRingDIY::boundName(const TrackInfoPtr& trk)
+{
+    if (!trk || trk->trkName.size() <= kMaxNameLength)
+        return;
+    qWarning("studio: a name of %lld characters was cut to %d", qlonglong(trk->trkName.size()), kMaxNameLength);
+    QString name = trk->trkName.left(kMaxNameLength);
+    // Not half a surrogate pair.
+    if (name.back().isHighSurrogate())
+        name.chop(1);
+    trk->trkName = name;
+}
+
 // ---------------------------------------------------------------- backgrounds
 
 void PageRingDIY::Callback_doLoadTrack(const TrackInfoPtr& trk)
 {
     if (!trk)
         return;
+    boundName(trk);
     importTitle = btnSelMusic->title();
     btnSelMusic->setTitle(trk->trkName);
     if (trk->trkID != kNoBackgroundID && trk->trkID != kLibrarySliceID && !DownList::instance()->isDownload(trk)) {
@@ -515,6 +570,7 @@ void PageRingDIY::Callback_doLoadTrack_startTime_endTime(const TrackInfoPtr& trk
     endTimeOfIPod = end;
     if (!trk)
         return;
+    boundName(trk);
     btnSelMusic->setTitle(trk->trkName);
     if (trk->trkID == kLibrarySliceID)
         doInitRecordAfterImportTrk(trk);
@@ -625,9 +681,32 @@ void PageRingDIY::onBtnSelMusicClick()
 
 // ---------------------------------------------------------------- phases
 
-void PageRingDIY::doShowReradioButton(bool shown)
+void PageRingDIY::doShowReradioButton(bool shown, bool animated)
 {
-    btnRecordRedo->setHidden(!shown);
+    if (!animated) {
+        plat::Animation::stop(btnRecordRedo, "alpha");
+        btnRecordRedo->setAlpha(1.0);
+        btnRecordRedo->setHidden(!shown);
+        return;
+    }
+    if (shown == !btnRecordRedo->isHidden() && !plat::Animation::isRunning(btnRecordRedo, "alpha"))
+        return;
+    // The bar and the button take no touches while it fades.
+    viewControl->setUserInteractionEnabled(false);
+    btnRecordRedo->setUserInteractionEnabled(false);
+    if (shown && btnRecordRedo->isHidden()) {
+        btnRecordRedo->setAlpha(0.0);
+        btnRecordRedo->setHidden(false);
+    }
+    plat::Animation::alpha(btnRecordRedo, shown ? 1.0 : 0.0, 0.2, plat::Animation::Curve::EaseInOut,
+                           [this, shown](bool finished) {
+                               viewControl->setUserInteractionEnabled(true);
+                               btnRecordRedo->setUserInteractionEnabled(true);
+                               if (!finished)
+                                   return;
+                               btnRecordRedo->setHidden(!shown);
+                               btnRecordRedo->setAlpha(1.0);
+                           });
 }
 
 void PageRingDIY::setBackgroundButtonEnabled(bool enabled)
@@ -636,9 +715,17 @@ void PageRingDIY::setBackgroundButtonEnabled(bool enabled)
     btnSelMusic->setEnabled(enabled && s_mode != ListMode);
 }
 
-void PageRingDIY::setMenuEnabled(bool)
+void PageRingDIY::setMenuEnabled(bool enabled)
 {
-    // The home page's menu button is the home page's; nothing here holds it.
+    if (IRootPage* root = hub())
+        root->setHomeMenuButtonEnabled(enabled);
+}
+
+void PageRingDIY::refreshPlaybackButton(bool playing)
+{
+    // While the work plays, a tap plays it again from its start.
+    btnPlayback->setImage(playing ? QStringLiteral("newdiy_btn_replay.png") : QStringLiteral("newdiy_btn_play.png"));
+    btnPlayback->setTitle(playing ? QStringLiteral("重听") : QStringLiteral("试听"));
 }
 
 void PageRingDIY::enterPhase(int phase)
@@ -653,10 +740,9 @@ void PageRingDIY::enterPhase(int phase)
         btnPlayback->setHidden(true);
         btnBottomRight->setHidden(true);
         btnBottomRight->setEnabled(false);
-        doShowReradioButton(false);
+        doShowReradioButton(false, true);
         speekImageView->setHidden(false);
-        setBackgroundButtonEnabled(isFromBottom || s_mode == ActivityMode || s_mode == CustomMode
-                                   || s_mode == MarketingMode);
+        setBackgroundButtonEnabled(isFromBottom || s_mode == ActivityMode);
         reset();
         initPlayerProgressDisplay();
         if (!originRingUrl.isEmpty()) {
@@ -677,7 +763,7 @@ void PageRingDIY::enterPhase(int phase)
         btnBottomLeft->setHidden(false);
         btnStop->setHidden(true);
         btnPlayback->setHidden(true);
-        doShowReradioButton(false);
+        doShowReradioButton(false, false);
         if (marketingLock)
             setBackgroundButtonEnabled(false);
         break;
@@ -689,11 +775,14 @@ void PageRingDIY::enterPhase(int phase)
         btnBottomRight->setHidden(true);
         if (from == PhasePlaying) {
             btnBottomRight->setEnabled(false);
-            plat::MainThread::callLater(this, 500, [this] { btnBottomRight->setEnabled(true); });
+            plat::MainThread::callLater(this, 500, [this] {
+                if (currentPhase == PhaseRecording)
+                    btnBottomRight->setEnabled(true);
+            });
         } else {
             btnBottomRight->setEnabled(true);
         }
-        doShowReradioButton(false);
+        doShowReradioButton(false, false);
         setBackgroundButtonEnabled(false);
         break;
     case PhaseRecordDone:
@@ -704,17 +793,23 @@ void PageRingDIY::enterPhase(int phase)
         btnPlayback->setHidden(false);
         btnBottomRight->setHidden(false);
         btnBottomRight->setEnabled(true);
-        doShowReradioButton(true);
+        doShowReradioButton(true, true);
         speekImageView->setHidden(true);
-        setBackgroundButtonEnabled(isFromBottom || (phase == PhaseRecordDone && s_mode == ActivityMode)
-                                   || (!marketingLock && s_mode != ListMode));
+        refreshPlaybackButton(phase == PhasePlayback);
+        if (isFromBottom || (phase == PhaseRecordDone && s_mode == ActivityMode))
+            setBackgroundButtonEnabled(true);
+        else if (marketingLock)
+            setBackgroundButtonEnabled(false);
         if (phase == PhaseRecordDone)
             stopRecordSync();
         break;
     default:
         break;
     }
+    // The menu would stop a take: on the DIY tab it rests while one records.
+    setMenuEnabled(!(phase == PhaseRecording && isFromBottom));
     currentPhase = phase;
+    applyBackVolume();
 }
 
 void PageRingDIY::startPlayback()
@@ -775,6 +870,8 @@ void PageRingDIY::btnRecord_TouchDown()
         stopRecordSync();
         return;
     }
+    const int before = currentPhase;
+    const qsizetype timesBefore = _recordTimeSpace.size();
     enterPhase(PhaseRecording);
     setSession(kCategoryPlayAndRecord);
     resetRecorder();
@@ -787,14 +884,21 @@ void PageRingDIY::btnRecord_TouchDown()
     s_hasAppend = true;
     avplayer->pause();
     QPointer<plat::AudioRecorder> recorder = audioRecorder;
-    plat::MainThread::callLater(this, 100, [this, recorder] {
+    plat::MainThread::callLater(this, 100, [this, recorder, before, timesBefore] {
         if (!recorder || recorder != audioRecorder)
             return;
         if (!recorder->record()) {
+            // No microphone: nothing records, so the page goes back to where it was.
             const QString reason = recorder->errorString();
             audioRecorder = nullptr;
             recorder->deleteLater();
+            _recordTimeSpace.truncate(timesBefore);
+            s_hasAppend = false;
+            setSession(kCategoryPlayback);
+            enterPhase(before);
             showNormAlert_message_btnTitle(QStringLiteral("提示"), reason, QString());
+            if (before != PhasePlaying && before != PhasePlayback)
+                return;
         }
         avplayer->play();
     });
@@ -956,6 +1060,7 @@ std::shared_ptr<AudioMixer> PageRingDIY::buildMixer() const
             background->setSourceStart_End(startTimeOfIPod, end);
         }
         background->setTargetPosition(MediaTime::zero());
+        background->setVolume(backVolume);
         mixer->addAudioMixTrack(background);
     }
     for (const auto& take : recordTracks)
@@ -1008,15 +1113,14 @@ void PageRingDIY::clearAll()
 
 void PageRingDIY::stopEverything()
 {
+    // A take stopped from outside is finished and kept, as the stop button would.
+    if (audioRecorder)
+        appendTakeEnd();
+    stopRecordSync();
     resetAVPlayer();
-    if (audioRecorder) {
-        plat::AudioRecorder* recorder = audioRecorder;
-        audioRecorder = nullptr;
-        recorder->setFinished(nullptr);
-        recorder->stop();
-        recorder->deleteLater();
-    }
     audioMixer.reset();
+    if (currentPhase == PhaseRecording)
+        enterPhase(recordTracks.isEmpty() ? PhaseInitial : PhaseRecordDone);
 }
 
 void PageRingDIY::clearRecordCaches()
@@ -1030,19 +1134,98 @@ void PageRingDIY::clearRecordCaches()
 void PageRingDIY::btnHelpClick()
 {
     Global::trackPageview(QStringLiteral("高级Diy设置/帮助"));
+    viewHelp->setFrame(QRectF(0, 0, 320, Global::maxContentScreenHeight()));
+    if (viewHelp->isHidden())
+        viewHelp->setAlpha(0.0);
     viewHelp->setHidden(false);
     viewHelp->raise();
+    plat::Animation::alpha(viewHelp, 1.0, 0.15);
 }
 
 void PageRingDIY::btnCloseHelpClick()
 {
-    viewHelp->setHidden(true);
+    plat::Animation::alpha(viewHelp, 0.0, 0.15, plat::Animation::Curve::EaseInOut, [this](bool finished) {
+        if (!finished)
+            return;
+        viewHelp->setHidden(true);
+        viewHelp->setAlpha(1.0);
+    });
 }
 
 void PageRingDIY::btnVolumeClick()
 {
     viewVolume->setHidden(!viewVolume->isHidden());
     viewVolume->raise();
+}
+
+void PageRingDIY::volumeValueUpdate()
+{
+    backVolume = sliderVolume->value();
+    lblVolume->setText(QStringLiteral("背景音量 %1%").arg(qRound(backVolume * 100)));
+    // The next listening and the next conversion mix at the new volume.
+    audioMixer.reset();
+    applyBackVolume();
+}
+
+void PageRingDIY::volumeSliderDown()
+{
+    // The slider's drag is not the side menu's.
+    if (IRootPage* root = hub())
+        root->setMenuEnable(false);
+}
+
+void PageRingDIY::volumeSliderUp()
+{
+    if (IRootPage* root = hub())
+        root->setMenuEnable(true);
+}
+
+void PageRingDIY::applyBackVolume()
+{
+    // The background is heard at the slider's volume, whatever the player
+    // holds it in; takes and the converted work stay as they are.
+    const std::shared_ptr<const plat::MixItem> item = avplayer->currentItem();
+    if (!item || originRingUrl.isEmpty())
+        return;
+    auto scaled = std::make_shared<plat::MixItem>(*item);
+    bool changed = false;
+    for (plat::MixItem::Track& track : scaled->tracks)
+        if (track.path == originRingUrl && track.volume != backVolume) {
+            track.volume = backVolume;
+            changed = true;
+        }
+    if (!changed)
+        return;
+    const MediaTime at = avplayer->currentTime();
+    const bool playing = avplayer->isPlaying();
+    avplayer->replaceCurrentItem(scaled);
+    avplayer->seekTo(at);
+    if (playing)
+        avplayer->play();
+}
+
+void PageRingDIY::keepOnPlay()
+{
+    // The route change paused the output; where the studio was playing it goes on.
+    const auto playing = [this] {
+        return currentPhase == PhasePlaying || currentPhase == PhaseRecording || currentPhase == PhasePlayback;
+    };
+    if (!playing())
+        return;
+    plat::MainThread::callLater(this, 100, [this, playing] {
+        if (playing())
+            avplayer->play();
+    });
+}
+
+void PageRingDIY::refreshHeadsetStatus()
+{
+    const bool headset = Global::isHeadphone();
+    imgHeadset->setImageNamed(headset ? QStringLiteral("newdiy_icon_ej.png") : QStringLiteral("newdiy_icon_ej2.png"));
+    lblHeadset->setText(headset ? QStringLiteral("耳机模式") : QStringLiteral("请插入耳机"));
+    // The picture sits just before the centred text.
+    const qreal textWidth = lblHeadset->textWidth();
+    imgHeadset->setFrame(QRectF(160 - textWidth / 2 - 22, 128, 18, 18));
 }
 
 void PageRingDIY::btnRecordRedo_Click()

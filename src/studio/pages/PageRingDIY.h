@@ -26,6 +26,7 @@ class Button;
 class ImageView;
 class Label;
 class MediaPlayer;
+class Slider;
 class View;
 } // namespace plat
 
@@ -52,6 +53,8 @@ public:
     static constexpr int kMonitorMs = 40;
     static inline const QString kNoBackgroundName = QStringLiteral("无背景音");
     static inline const QString kBackgroundClip = QStringLiteral("bg_music.mp3");
+    // Names from outside (links, web pages, the naming dialogs) are cut to this.
+    static constexpr int kMaxNameLength = 120;
 
     explicit PageRingDIY(QObject* parent = nullptr);
     ~PageRingDIY() override;
@@ -91,6 +94,12 @@ public:
     void btnHelpClick();
     void btnCloseHelpClick();
     void btnVolumeClick();
+    void volumeValueUpdate();
+    void volumeSliderDown();
+    void volumeSliderUp();
+    // Audio route changes (a headset plugged in or out).
+    void keepOnPlay();
+    void refreshHeadsetStatus();
     void popBackStudio();
 
     // Results and actions.
@@ -176,7 +185,10 @@ public:
     plat::Button* btnHelp = nullptr;
     plat::Button* btnVolume = nullptr;
     plat::View* viewVolume = nullptr;
+    plat::ImageView* imgHeadset = nullptr;
     plat::Label* lblHeadset = nullptr;
+    plat::Slider* sliderVolume = nullptr;
+    plat::Label* lblVolume = nullptr;
     plat::View* viewImport = nullptr;
     plat::Label* lblImport = nullptr;
     plat::View* viewHelp = nullptr;
@@ -190,9 +202,12 @@ private:
     void endImport();
     void importFailed(const TrackInfoPtr& failed);
     void enterPhase(int phase);
-    void doShowReradioButton(bool shown);
+    void doShowReradioButton(bool shown, bool animated);
     void setBackgroundButtonEnabled(bool enabled);
     void setMenuEnabled(bool enabled);
+    void refreshPlaybackButton(bool playing);
+    void applyBackVolume();
+    static void boundName(const TrackInfoPtr& trk);
     void startPlayback();
     void resetRecorder();
     void stopRecordSync();
@@ -242,4 +257,5 @@ private:
     QPointer<CMDHelper> greetingUpload;
     bool importing = false;
     QString importTitle;
+    int routeListener = 0;
 };
