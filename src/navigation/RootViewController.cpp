@@ -669,6 +669,12 @@ void RootViewController::refreshUserCenterOrderInfo()
         page->loadData();
 }
 
+void RootViewController::gotoUserCenterAfterLogined()
+{
+    if (_mainHome)
+        _mainHome->gotoUserCenterAfterLogined();
+}
+
 void RootViewController::refreshDIYController()
 {
     if (auto* studio = qobject_cast<PageRingDIY*>(kept_.value(QStringLiteral("PageRingDIY"))))
