@@ -659,6 +659,9 @@ void RootViewController::addressChangeUpdate()
 
 void RootViewController::refreshTableView()
 {
+    // The side menu's account header shows the user's picture too.
+    if (_accountHome)
+        _accountHome->loadAccountHeader();
     if (auto* page = qobject_cast<FriendManagerController*>(_mainHome ? _mainHome->friendManager() : nullptr))
         page->doLoadData();
 }

@@ -6,6 +6,7 @@
 #include "MainViewController.h"
 #include "QzMenuController.h"
 #include "RootViewController.h"
+#include "StartupChain.h"
 #include "PageBase.h"
 #include "PageRegistry.h"
 #include "PushService.h"
@@ -102,6 +103,13 @@ protected:
     // The user-centre entry: the account header of the side menu.
     void tapUserEntry()
     {
+        // The advertisement splash a relaunch shows is closed first.
+        StartupChain* chain = app.hub()->startupChain();
+        if (chain->controlMarketing && chain->controlMarketing->isVisible()) {
+            app.tap(chain->btnCloseMarketing);
+            ASSERT_TRUE(test::waitUntil([&] { return !chain->controlMarketing; }));
+            app.advance(1000); // the chain's next step
+        }
         if (!(app.hub()->getMenuController()->menuFlag() & 2))
             app.tap(app.home()->btnMenu());
         auto* menu = qobject_cast<AccountHomeController*>(app.hub()->getMenuController()->leftViewController());
