@@ -65,13 +65,14 @@ void AccountHomeController::viewDidLoad()
     viewAccount = new View(nullptr, QRectF(0, 0, 320, 70));
     imgAccountIcon = new ImageView(viewAccount, QRectF(15, 10, 50, 50));
     imgAccountIcon->setCornerRadius(6);
-    lblAccountName = new Label(viewAccount, QRectF(77, 13, 200, 22));
+    lblAccountName = new Label(viewAccount, QRectF(77, 13, 140, 22));
     lblAccountName->setFont(Fonts::bold(17));
     lblAccountName->setTextColor(QColor(0xc9, 0xc9, 0xca));
-    lblAccountPhone = new Label(viewAccount, QRectF(77, 38, 200, 20));
+    lblAccountPhone = new Label(viewAccount, QRectF(77, 38, 140, 20));
     lblAccountPhone->setFont(Fonts::system(14));
     lblAccountPhone->setTextColor(QColor(0x9a, 0x9a, 0x9b));
-    auto* arrow = new ImageView(viewAccount, QRectF(293, 29, 12, 12));
+    // In the side menu the home covers the page's last 60 points.
+    auto* arrow = new ImageView(viewAccount, QRectF(233, 29, 12, 12));
     arrow->setImageNamed(QStringLiteral("list_arrow_right.png"));
     btnAccount = new Button(viewAccount, QRectF(0, 0, 320, 70));
     btnAccount->addTarget(Action::of(this, &AccountHomeController::onAccountClick));
