@@ -34,15 +34,25 @@ MessageBadge::Layout MessageBadge::layoutFor(int count, qreal textWidth)
 void MessageBadge::doSetMsgCount(int count)
 {
     if (count < 1) {
-        if (parentWidget())
+        if (parentWidget()) {
+            m_below = siblingBelow();
             removeFromSuperview(this);
+        }
         return;
     }
     if (!parentWidget() && m_home) {
+        // Back at its own place in the stack: what was put over the home
+        // since (pages, the feature guide, the splash) stays over it.
+        QWidget* above = m_below && m_below->parentWidget() == m_home ? siblingAbove(m_below) : nullptr;
         if (auto* home = qobject_cast<plat::View*>(m_home.data())) {
-            home->addSubview(this);
+            if (above)
+                home->insertSubviewBelow(this, above);
+            else
+                home->addSubview(this);
         } else {
             setParent(m_home);
+            if (above)
+                stackUnder(above);
             show();
         }
     }
@@ -52,6 +62,27 @@ void MessageBadge::doSetMsgCount(int count)
     const QRectF label = lblMsgCount->frame();
     lblMsgCount->setFrame(QRectF(layout.labelX, label.y(), layout.labelWidth, label.height()));
     setFrame(QRectF(layout.badgeX, 3, layout.badgeWidth, frame().height()));
+}
+
+QWidget* MessageBadge::siblingBelow() const
+{
+    QWidget* below = nullptr;
+    for (QObject* child : parentWidget()->children()) {
+        if (child == this)
+            return below;
+        if (child->isWidgetType())
+            below = static_cast<QWidget*>(child);
+    }
+    return nullptr;
+}
+
+QWidget* MessageBadge::siblingAbove(QWidget* widget)
+{
+    const QObjectList siblings = widget->parentWidget()->children();
+    for (qsizetype i = siblings.indexOf(widget) + 1; i < siblings.size(); ++i)
+        if (siblings.at(i)->isWidgetType())
+            return static_cast<QWidget*>(siblings.at(i));
+    return nullptr;
 }
 
 void MessageBadge::paintEvent(QPaintEvent* event)

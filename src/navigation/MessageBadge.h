@@ -25,7 +25,8 @@ public:
     // Where the label and the badge go for a count whose text is that wide.
     static Layout layoutFor(int count, qreal textWidth);
 
-    // Below 1 the badge leaves its parent; a later count puts it back.
+    // Below 1 the badge leaves its parent; a later count puts it back where
+    // it was among its siblings.
     void doSetMsgCount(int count);
 
     plat::Label* lblMsgCount = nullptr;
@@ -34,5 +35,9 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    QWidget* siblingBelow() const;
+    static QWidget* siblingAbove(QWidget* widget);
+
     QPointer<QWidget> m_home;
+    QPointer<QWidget> m_below;
 };

@@ -441,7 +441,7 @@ void PallimorAppDelegate::application_didReceiveLocalNotification(const QVariant
 
 bool PallimorAppDelegate::application_handleOpenURL(const QString& url)
 {
-    return plat::WeChat::handleOpenURL(url);
+    return plat::WeChat::handleOpenURL(url, viewController_);
 }
 
 bool PallimorAppDelegate::application_openURL_sourceApplication_annotation(const QString& url,

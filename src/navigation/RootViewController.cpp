@@ -671,6 +671,9 @@ void RootViewController::addressChangeUpdate()
 
 void RootViewController::refreshTableView()
 {
+    // The side menu's account header shows the user's picture too.
+    if (_accountHome)
+        _accountHome->loadAccountHeader();
     if (auto* page = qobject_cast<FriendManagerController*>(_mainHome ? _mainHome->friendManager() : nullptr))
         page->doLoadData();
 }
@@ -679,6 +682,12 @@ void RootViewController::refreshUserCenterOrderInfo()
 {
     if (auto* page = qobject_cast<UserCenterController*>(kept_.value(QStringLiteral("UserCenterController"))))
         page->loadData();
+}
+
+void RootViewController::gotoUserCenterAfterLogined()
+{
+    if (_mainHome)
+        _mainHome->gotoUserCenterAfterLogined();
 }
 
 void RootViewController::refreshDIYController()

@@ -15,6 +15,7 @@
 #include "UserCrbtSearchDelegate.h"
 #include "UserManagerDelegate.h"
 #include "WxMessenger.h"
+#include "platform/WXApiDelegate.h"
 #include "ui/Action.h"
 
 #include <QHash>
@@ -38,7 +39,8 @@ class RootViewController : public PushBaseController,
                            public NotifyPageHub,
                            public RootViewHook,
                            public UserCrbtSearchDelegate,
-                           public UserManagerDelegate
+                           public UserManagerDelegate,
+                           public plat::WXApiDelegate
 {
     Q_OBJECT
 public:
@@ -129,6 +131,7 @@ public:
     void addressChangeUpdate();
     void refreshTableView() override;
     void refreshUserCenterOrderInfo() override;
+    void gotoUserCenterAfterLogined() override;
     void refreshDIYController() override;
     void myRingChange() {}
     void doShowHelpView() {}
@@ -150,8 +153,8 @@ public:
     void doSendWxText_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene);
     void doSendWxMusic_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene) override;
     void doSendWxShare_wxMediaMessage_wxScene(WxReplyReceiver* page, const QVariantMap& message, int scene) override;
-    void onReq(const QVariantMap& request);
-    void onResp(const QVariantMap& response);
+    void onReq(const QVariantMap& request) override;
+    void onResp(const QVariantMap& response) override;
     StartupChain* startupChain() { return m_startup.get(); }
     CrbtStatePoll& crbtPoll() { return m_crbtPoll; }
     UpdatePackageInstaller& updateInstaller() { return m_update; }

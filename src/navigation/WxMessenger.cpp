@@ -1,6 +1,6 @@
 #include "WxMessenger.h"
 
-#include "Outside.h"
+#include "WeChat.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ void WxMessenger::send(WxReplyReceiver* page, bool bText, const QString& text, c
             recorded.insert(QStringLiteral("thumbData"), QString::fromLatin1(thumb.toByteArray().toBase64()));
         request.insert(QStringLiteral("message"), recorded);
     }
-    plat::Outside::record(QStringLiteral("wxSendReq"), request);
+    plat::WeChat::sendReq(request);
 }
 
 void WxMessenger::onReq(const QVariantMap& request)

@@ -4,22 +4,18 @@
 #include "DeviceProfile.h"
 #include "MainThread.h"
 #include "Paths.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/PhotoAlbumView.h"
+#include "platform/ui/Window.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QFileDialog>
 #include <QPainter>
 #include <QPointer>
 
 namespace plat {
 
 namespace {
-
-ImagePicker::Chooser& chooser()
-{
-    static ImagePicker::Chooser fn;
-    return fn;
-}
 
 QByteArray demoPicture(int n)
 {
@@ -50,7 +46,7 @@ bool ImagePicker::isSourceTypeAvailable(SourceType source)
 
 QString ImagePicker::picturesFolder()
 {
-    const QString folder = Paths::home() + QStringLiteral("/Pictures");
+    const QString folder = Paths::photoAlbumFolder();
     if (!QDir(folder).exists() && QDir().mkpath(folder)) {
         for (int n = 0; n < 3; ++n)
             AtomicFile::write(folder + QStringLiteral("/IMG_%1.JPG").arg(n + 1, 4, 10, QLatin1Char('0')),
@@ -59,35 +55,29 @@ QString ImagePicker::picturesFolder()
     return folder;
 }
 
-void ImagePicker::pick(QWidget* parent, SourceType, QObject* receiver, Chosen done)
+void ImagePicker::pick(SourceType, QObject* receiver, Chosen done)
 {
     const QPointer<QObject> guard(receiver);
-    auto finish = [guard, done](const QString& file) {
+    Window* window = Window::main();
+    if (!window) {
+        MainThread::post(receiver, [done] { done(QImage()); });
+        return;
+    }
+    auto* album = new PhotoAlbumView(picturesFolder());
+    window->addView(album, Window::Level::ActionSheetMask);
+    const qreal height = Window::screenHeight();
+    album->setOrigin(QPointF(0, height));
+    Animation::origin(album, QPointF(0, 0), 0.3);
+    QObject::connect(album, &PhotoAlbumView::finished, album, [album, guard, done, height](const QString& file) {
+        album->setUserInteractionEnabled(false);
+        Animation::origin(album, QPointF(0, height), 0.3, Animation::Curve::EaseInOut,
+                          [album](bool) { album->deleteLater(); });
         QImage picture;
         if (!file.isEmpty())
             picture.load(file);
         if (guard)
             done(picture);
-    };
-    const QString folder = picturesFolder();
-    if (chooser()) {
-        const QString file = chooser()(folder);
-        MainThread::post(receiver, [finish, file] { finish(file); });
-        return;
-    }
-    auto* dialog = new QFileDialog(parent ? parent->window() : nullptr, QString(), folder,
-                                   QStringLiteral("Images (*.png *.jpg *.jpeg *.JPG *.PNG)"));
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [finish](const QString& file) { finish(file); });
-    QObject::connect(dialog, &QFileDialog::rejected, dialog, [finish] { finish(QString()); });
-    dialog->open();
-}
-
-void ImagePicker::setChooserForTesting(Chooser fn)
-{
-    chooser() = std::move(fn);
+    });
 }
 
 } // namespace plat

@@ -98,4 +98,9 @@ QString Paths::callHistoryDatabase()
     return deviceFile(QStringLiteral("/var/wireless/Library/CallHistory/call_history.db"));
 }
 
+QString Paths::photoAlbumFolder()
+{
+    return deviceFile(QStringLiteral("/User/Media/DCIM/100APPLE"));
+}
+
 } // namespace plat

@@ -43,6 +43,7 @@ public:
     static QString systemPreferencesFile();   // /User/Library/Preferences/com.apple.springboard.plist
     static QString addressBookDatabase();     // /var/mobile/Library/AddressBook/AddressBook.sqlitedb
     static QString callHistoryDatabase();     // /var/wireless/Library/CallHistory/call_history.db
+    static QString photoAlbumFolder();        // /User/Media/DCIM/100APPLE
 };
 
 } // namespace plat

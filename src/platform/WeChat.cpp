@@ -1,9 +1,13 @@
 #include "WeChat.h"
 
 #include "DeviceProfile.h"
+#include "MainThread.h"
+#include "OpenUrlChannel.h"
 #include "Outside.h"
+#include "WXApiDelegate.h"
 
 #include <QUrl>
+#include <QUrlQuery>
 
 namespace plat {
 
@@ -20,7 +24,24 @@ bool WeChat::registerApp(const QString& appId)
     return !appId.isEmpty();
 }
 
-bool WeChat::handleOpenURL(const QString& url)
+bool WeChat::sendReq(const QVariantMap& request)
+{
+    Outside::record(QStringLiteral("wxSendReq"), request);
+    if (appIdentifier.isEmpty() || !isWXAppSupportApi())
+        return false;
+    // The user sends it in the app, which then opens the program again.
+    QUrl back;
+    back.setScheme(appIdentifier);
+    back.setHost(QStringLiteral("wechat"));
+    back.setQuery(QUrlQuery{{QStringLiteral("type"), QStringLiteral("SendMessageToWXResp")},
+                            {QStringLiteral("errCode"), QStringLiteral("0")}});
+    const QString url = back.toString();
+    OpenUrlChannel* channel = OpenUrlChannel::instance();
+    MainThread::post(channel, [channel, url] { emit channel->urlOpened(url, kAppBundleId); });
+    return true;
+}
+
+bool WeChat::handleOpenURL(const QString& url, WXApiDelegate* delegate)
 {
     const QUrl parsed(url);
     const bool handled = !appIdentifier.isEmpty() && parsed.scheme().compare(appIdentifier, Qt::CaseInsensitive) == 0;
@@ -28,6 +49,19 @@ bool WeChat::handleOpenURL(const QString& url)
     Outside::record(QStringLiteral("wechatHandleOpenURL"),
                     {{QStringLiteral("url"), parsed.adjusted(QUrl::RemoveQuery | QUrl::RemoveFragment).toString()},
                      {QStringLiteral("handled"), handled}});
+    if (!handled || !delegate)
+        return handled;
+    const QUrlQuery query(parsed);
+    const QString type = query.queryItemValue(QStringLiteral("type"));
+    if (type.isEmpty())
+        return handled;
+    QVariantMap answer{{QStringLiteral("type"), type}};
+    if (query.hasQueryItem(QStringLiteral("errCode")))
+        answer.insert(QStringLiteral("errCode"), query.queryItemValue(QStringLiteral("errCode")).toInt());
+    if (type.endsWith(QLatin1String("Resp")))
+        delegate->onResp(answer);
+    else
+        delegate->onReq(answer);
     return handled;
 }
 

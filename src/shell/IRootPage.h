@@ -118,6 +118,10 @@ public:
     virtual void doStartTimerOnSearchCrbt() {}
     virtual void doStopTimerOnSearchCrbt() {}
     virtual void refreshUserCenterOrderInfo() {}
+    // The home page's way into the user centre, for a signed-in user: through
+    // the phone check when the account has neither a verified number nor
+    // carrier information.
+    virtual void gotoUserCenterAfterLogined() {}
     // The built-in pictures, presented; action gets the chosen one and its
     // number (the page then closes itself), or a null picture on cancel (the
     // action closes it).

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "AccountHomeController.h"
 #include "AppScenario.h"
 #include "Global.h"
+#include "MainViewController.h"
+#include "QzMenuController.h"
+#include "RootViewController.h"
+#include "StartupChain.h"
 #include "PageBase.h"
 #include "PageRegistry.h"
 #include "PushService.h"
@@ -9,6 +14,7 @@
 #include "UserDefaults.h"
 #include "UserInfo.h"
 #include "setUtil.h"
+#include "ui/Button.h"
 #include "ui/Label.h"
 #include "ui/TextField.h"
 #include "ui/Window.h"
@@ -92,6 +98,24 @@ protected:
         if (verified) {
             ASSERT_EQ(Global::getUserInfo()->istruemobile(), 1);
         }
+    }
+
+    // The user-centre entry: the account header of the side menu.
+    void tapUserEntry()
+    {
+        // The advertisement splash a relaunch shows is closed first.
+        StartupChain* chain = app.hub()->startupChain();
+        if (chain->controlMarketing && chain->controlMarketing->isVisible()) {
+            app.tap(chain->btnCloseMarketing);
+            ASSERT_TRUE(test::waitUntil([&] { return !chain->controlMarketing; }));
+            app.advance(1000); // the chain's next step
+        }
+        if (!(app.hub()->getMenuController()->menuFlag() & 2))
+            app.tap(app.home()->btnMenu());
+        auto* menu = qobject_cast<AccountHomeController*>(app.hub()->getMenuController()->leftViewController());
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(menu->btnAccount && menu->btnAccount->isVisible());
+        app.tap(menu->btnAccount);
     }
 
     void waitForLogin(int count)

@@ -231,6 +231,39 @@ TEST_F(AccountScenario, MessagesAreCountedReadOpenedDeletedAndKeptAcrossARestart
     EXPECT_EQ(Global::getMessageUnreadCount(), 0);
 }
 
+TEST_F(AccountScenario, ALinkForTheSystemBrowserIsMarkedReadAndKeptSoAtOnce)
+{
+    ASSERT_TRUE(launchAndFetch());
+    MessageController* page = openMessagesFromTheMenu();
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("get_message"), 2));
+    ASSERT_TRUE(test::waitUntil([] { return !MsgList::instance()->isFetching(); }));
+    const QList<MsgInfoPtr>& list = MsgList::instance()->getMsgList();
+    for (const QString& title : {QStringLiteral("活动预告"), QStringLiteral("下载指南")}) {
+        SCOPED_TRACE(title.toStdString());
+        const int row = rowOf([&](const MsgInfoPtr& m) { return m->mTitle == title; });
+        ASSERT_GE(row, 0);
+        const MsgInfoPtr message = list.at(row);
+        ASSERT_EQ(message->mBtype, 1) << "opened by the system";
+        ASSERT_FALSE(message->hasRead);
+        const int unread = Global::getMessageUnreadCount();
+        tapRow(page->tableMessage, {0, row});
+        EXPECT_FALSE(plat::Outside::records().isEmpty());
+        EXPECT_EQ(plat::Outside::records().last().toMap().value(QStringLiteral("url")).toString(), message->mUrl);
+        EXPECT_EQ(app.topPage(), page) << "the page stays";
+        EXPECT_EQ(Global::getMessageUnreadCount(), unread - 1);
+        auto* cell = qobject_cast<UCMessageCell*>(page->tableMessage->cellForRowAtIndexPath({0, row}));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->lblTime->backgroundColor(), UCMessageCell::kReadColor);
+        // The program may be closed next, from the browser: the mark is kept now.
+        bool stored = false;
+        for (const QVariant& m : plat::PropertyList::readFile(MsgList::filePath()).toList())
+            if (m.toMap().value(QStringLiteral("objid")).toInt() == message->mID)
+                stored = m.toMap().value(QStringLiteral("hasRead")).toBool();
+        EXPECT_TRUE(stored);
+    }
+}
+
 TEST_F(AccountScenario, TheSettingsButtonOpensTheHomeWhoseMessageRowSurvivesBadReplies)
 {
     ASSERT_TRUE(launchAndFetch());

@@ -25,7 +25,7 @@ protected:
     CheckTelController* openCheckFromUserEntry()
     {
         // The side menu's user-centre entry: an unverified user verifies first.
-        app.home()->gotoUserCenterAfterLogined();
+        tapUserEntry();
         EXPECT_TRUE(app.waitForTopPage(QStringLiteral("CheckTelController")));
         return qobject_cast<CheckTelController*>(app.topPage());
     }
@@ -175,7 +175,7 @@ TEST_F(PhoneBinding, AFailedCodeRequestLeavesTheButtonReadyAndReopeningKeepsTheN
     ASSERT_TRUE(waitUntil([&] { return app.topPage() == app.hub()->getMenuController(); }));
     app.advance(1000);
     EXPECT_FALSE(app.hub()->isControllerExist(QStringLiteral("UserCenterController")));
-    app.home()->gotoUserCenterAfterLogined();
+    tapUserEntry();
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CheckTelController")));
     EXPECT_EQ(app.topPage(), page) << "kept by the hub";
     EXPECT_EQ(page->txtPhone->text(), kMobile);

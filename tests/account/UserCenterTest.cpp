@@ -13,6 +13,7 @@
 #include "UserCenterController.h"
 #include "UserManager.h"
 #include "ZETActionSheet.h"
+#include "platform/ui/PhotoAlbumView.h"
 #include "ui/Button.h"
 #include "ui/ImageView.h"
 
@@ -22,7 +23,6 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 using account::AccountScenario;
 using test::waitUntil;
@@ -60,6 +60,26 @@ bool tapSheet(const QString& title)
     return false;
 }
 
+// The album picker while it takes a tap.
+plat::PhotoAlbumView* albumPicker()
+{
+    QCoreApplication::processEvents();
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* album = qobject_cast<plat::PhotoAlbumView*>(w);
+            album && album->isVisible() && album->isUserInteractionEnabled())
+            return album;
+    return nullptr;
+}
+
+plat::Button* albumCell(plat::PhotoAlbumView* album, const QString& file)
+{
+    const QStringList files = album->files();
+    for (int i = 0; i < files.size(); ++i)
+        if (QFileInfo(files.at(i)).fileName() == QFileInfo(file).fileName())
+            return album->cells().value(i);
+    return nullptr;
+}
+
 InputAlertView* inputAlert()
 {
     for (QWidget* w : QApplication::allWidgets())
@@ -71,15 +91,9 @@ InputAlertView* inputAlert()
 class UserCenter : public AccountScenario
 {
 protected:
-    void TearDown() override
-    {
-        plat::ImagePicker::setChooserForTesting({});
-        AccountScenario::TearDown();
-    }
-
     UserCenterController* openProfile()
     {
-        app.home()->gotoUserCenterAfterLogined();
+        tapUserEntry();
         EXPECT_TRUE(app.waitForTopPage(QStringLiteral("UserCenterController")));
         return qobject_cast<UserCenterController*>(app.topPage());
     }
@@ -97,13 +111,11 @@ protected:
 
 TEST_F(UserCenter, APhotoAndANicknameReachTheServerAndComeBackAfterARelaunch)
 {
-    QTemporaryDir pictures;
-    QSize photoSize;
-    const QString photo = writePhoto(pictures.path(), &photoSize);
-    ASSERT_GT(QFileInfo(photo).size(), 2 << 20) << "a photo of a few megabytes";
-    plat::ImagePicker::setChooserForTesting([photo](const QString&) { return photo; });
-
     start(true);
+    QSize photoSize;
+    const QString photo = writePhoto(plat::ImagePicker::picturesFolder(), &photoSize);
+    ASSERT_GT(QFileInfo(photo).size(), 2 << 20) << "a photo of a few megabytes";
+
     const int category = Global::getCurrentSetupCategory();
     UserCenterController* page = openProfile();
     ASSERT_NE(page, nullptr);
@@ -117,9 +129,20 @@ TEST_F(UserCenter, APhotoAndANicknameReachTheServerAndComeBackAfterARelaunch)
     // The album's photo is sent as JPEG in 76-character Base64 lines.
     app.tap(page->btnEdit);
     ASSERT_TRUE(tapSheet(UserCenterController::kAlbum));
+    plat::PhotoAlbumView* album = albumPicker();
+    ASSERT_NE(album, nullptr);
+    EXPECT_EQ(album->files().size(), 4) << "the phone's three pictures and the photo";
+    EXPECT_EQ(album->frame(), app.window()->bounds()) << "inside the window, over all of it";
+    test::renderToPng(app.window(), QStringLiteral("account-album-picker"));
+    plat::Button* cell = albumCell(album, photo);
+    ASSERT_NE(cell, nullptr);
+    app.tap(cell);
     // A few megabytes encoded and sent: slow on a busy machine.
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("set_userinfo"), 1, 120000));
     EXPECT_TRUE(toastSays(QStringLiteral("头像已保存")));
+    EXPECT_TRUE(waitUntil([] { return albumPicker() == nullptr; })) << "the picker closed";
+    app.advance(2000);
+    EXPECT_TRUE(waitUntil([] { return toastText().isEmpty(); })) << "the notice leaves on time";
     EXPECT_TRUE(logged(QStringLiteral("set_userinfo")).contains(QStringLiteral("picformat=png")));
     QDir heads(app.server().dataDir() + QStringLiteral("/heads"));
     const QStringList stored = heads.entryList(QDir::Files);
@@ -146,6 +169,11 @@ TEST_F(UserCenter, APhotoAndANicknameReachTheServerAndComeBackAfterARelaunch)
     app.tap(page->btnBack);
     ASSERT_TRUE(waitUntil([&] { return app.topPage() == app.hub()->getMenuController(); }));
     EXPECT_EQ(Global::getCurrentSetupCategory(), category) << "the setup category comes back";
+    auto* menu = qobject_cast<AccountHomeController*>(app.hub()->getMenuController()->leftViewController());
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(menu->imgAccountIcon->image().size(), photoSize) << "the side menu's header shows the new picture";
+    EXPECT_EQ(menu->lblAccountPhone->text(), QStringLiteral("13900001234"));
+    test::renderToPng(app.window(), QStringLiteral("account-side-menu-header"));
 
     // Without the local copy, the picture comes from the server.
     QFile::remove(UserManager::iconFilePath());
@@ -166,11 +194,15 @@ TEST_F(UserCenter, ASystemPictureIsSentAsJpgAndACancelledPickerSendsNothing)
     start(true);
     UserCenterController* page = openProfile();
     ASSERT_NE(page, nullptr);
-    plat::ImagePicker::setChooserForTesting([](const QString&) { return QString(); });
     app.tap(page->btnEdit);
     ASSERT_TRUE(tapSheet(UserCenterController::kAlbum));
+    plat::PhotoAlbumView* album = albumPicker();
+    ASSERT_NE(album, nullptr);
+    app.tap(album->btnCancel);
+    EXPECT_TRUE(waitUntil([] { return albumPicker() == nullptr; }));
     app.advance(1000);
     EXPECT_EQ(app.commandCount(QStringLiteral("set_userinfo")), 0);
+    EXPECT_EQ(app.topPage(), page);
     app.tap(page->btnEdit);
     ASSERT_TRUE(tapSheet(UserCenterController::kCamera));
     EXPECT_TRUE(toastSays(QStringLiteral("照相功能无法使用")));

@@ -23,6 +23,7 @@
 #include "Global.h"
 #include "LocalRecordManager.h"
 #include "MainViewController.h"
+#include "PageBase.h"
 #include "PageRegistry.h"
 #include "PictureHomeController.h"
 #include "RenderToPng.h"
@@ -30,15 +31,18 @@
 
 #include "DemoDevice.h"
 #include "ImagePicker.h"
+#include "platform/ui/PhotoAlbumView.h"
 #include "PropertyList.h"
 #include "SPProc.h"
 #include "UserInfo.h"
 #include "UserSPInfo.h"
 #include "ui/Button.h"
 #include "ui/Label.h"
+#include "ui/View.h"
 #include "ui/Window.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QUrl>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -70,7 +74,6 @@ protected:
 
     void TearDown() override
     {
-        plat::ImagePicker::setChooserForTesting({});
         app.shutDown();
         PageRegistry::reset();
     }
@@ -177,19 +180,21 @@ TEST_F(ContactScenario, TheOwnPictureGoesToTheServerAsTheJpegItIs)
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("login")));
     ASSERT_TRUE(QTest::qWaitFor([] { return Global::getUserInfo() && !Global::getUserInfo()->uid().isEmpty(); }, 20000));
     // The photo library offers a PNG; what is sent is its JPEG.
-    plat::ImagePicker::setChooserForTesting([](const QString& folder) {
-        QImage picture(200, 200, QImage::Format_RGB32);
-        picture.fill(QColor(30, 140, 200));
-        const QString path = folder + QStringLiteral("/mine.png");
-        picture.save(path, "PNG");
-        return path;
-    });
+    QImage picture(200, 200, QImage::Format_RGB32);
+    picture.fill(QColor(30, 140, 200));
+    const QString mine = plat::ImagePicker::picturesFolder() + QStringLiteral("/mine.png");
+    ASSERT_TRUE(picture.save(mine, "PNG"));
     ZETFriendList* grid = openFriendsTab();
     app.tap(itemWithTid(grid, -1)->viewTap);
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("FriendDetailController")));
     auto* detail = qobject_cast<FriendDetailController*>(app.topPage());
     app.tap(detail->btnEdit);
     ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("手机相册")));
+    auto* album = app.window()->findChild<plat::PhotoAlbumView*>();
+    ASSERT_NE(album, nullptr);
+    const int index = int(album->files().indexOf(QFileInfo(mine).absoluteFilePath()));
+    ASSERT_GE(index, 0);
+    app.tap(album->cells().at(index));
     // The picture is re-encoded 0.2 s after the picker closed.
     ASSERT_TRUE(QTest::qWaitFor([&] {
         app.advance(50);
@@ -200,6 +205,17 @@ TEST_F(ContactScenario, TheOwnPictureGoesToTheServerAsTheJpegItIs)
     EXPECT_TRUE(line.contains(QStringLiteral("headtype=21"))) << line.toStdString();
 
     ASSERT_TRUE(QTest::qWaitFor([] { return QFileInfo::exists(FriendDetailController::iconFilePath()); }, 20000));
+    // The saved notice leaves after its two seconds, as every notice does.
+    auto toastShown = [] {
+        QCoreApplication::processEvents();
+        return PageBase::loadingToast() && PageBase::loadingToast()->isVisible() ? PageBase::loadingLabel()->text()
+                                                                                 : QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toastShown() == QStringLiteral("头像已保存"); }, 20000));
+    app.advance(1900);
+    EXPECT_EQ(toastShown(), QStringLiteral("头像已保存"));
+    app.advance(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toastShown().isEmpty(); }, 5000)) << toastShown().toStdString();
     const QStringList heads = QDir(app.server().dataDir() + QStringLiteral("/heads")).entryList(QDir::Files);
     ASSERT_EQ(heads.size(), 1);
     EXPECT_TRUE(heads.first().endsWith(QStringLiteral(".jpg")));
@@ -235,6 +251,17 @@ TEST_F(ContactScenario, ABuiltInPictureChosenForTheOwnTemplateIsSentAsJpeg)
     const QString line = app.requestLog().filter(QStringLiteral("set_userinfo")).value(0);
     EXPECT_TRUE(line.contains(QStringLiteral("picformat=jpg"))) << "the bytes sent are JPEG";
     ASSERT_TRUE(QTest::qWaitFor([] { return QFileInfo::exists(FriendDetailController::iconFilePath()); }, 20000));
+    // The saved notice leaves after its two seconds, as every notice does.
+    auto toastShown = [] {
+        QCoreApplication::processEvents();
+        return PageBase::loadingToast() && PageBase::loadingToast()->isVisible() ? PageBase::loadingLabel()->text()
+                                                                                 : QString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toastShown() == QStringLiteral("头像已保存"); }, 20000));
+    app.advance(1900);
+    EXPECT_EQ(toastShown(), QStringLiteral("头像已保存"));
+    app.advance(100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toastShown().isEmpty(); }, 5000)) << toastShown().toStdString();
 }
 
 TEST_F(ContactScenario, ChosenCallersOfARingBackToneReachTheCarrier)

@@ -289,9 +289,11 @@ TEST_F(ManageScenario, ListExpandPreviewSetForContactsAndNotifyTheCallers)
     EXPECT_EQ(media.value(QStringLiteral("kind")).toString(), QStringLiteral("music"));
     EXPECT_TRUE(media.value(QStringLiteral("musicDataUrl")).toString().contains(QStringLiteral("/audio/1003.")));
     EXPECT_TRUE(notify->btnWeixin->isEnabled());
-    // The messaging app answers through the hub.
-    app.hub()->onResp({{QStringLiteral("errCode"), 0}});
+    // The messaging app sends it and opens the program again with its
+    // answer, which the page reports.
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("set_user_spread")));
+    const QVariantMap back = AppScenario::outsideRecords(QStringLiteral("wechatHandleOpenURL")).value(0).toMap();
+    EXPECT_TRUE(back.value(QStringLiteral("handled")).toBool());
     EXPECT_TRUE(app.loggedQueries(QStringLiteral("set_user_spread")).value(0).contains(QStringLiteral("phone=微博")));
     EXPECT_GT(app.requestLog().size(), beforeShare);
 }

@@ -4,6 +4,7 @@
 #include "AppScenario.h"
 #include "Global.h"
 #include "LibHomeController.h"
+#include "MessageBadge.h"
 #include "MainViewController.h"
 #include "PageBase.h"
 #include "PallimorAppDelegate.h"
@@ -211,6 +212,38 @@ TEST(FirstUse, NoFieldTakesTheKeyboardAtLaunchAndTheGuideFillsTheWindow)
     EXPECT_EQ(guide->mapTo(app.window(), QPoint(0, 0)), QPoint(0, 0));
     EXPECT_EQ(guide->height(), app.window()->height());
     EXPECT_EQ(qobject_cast<QLineEdit*>(QApplication::focusWidget()), nullptr);
+}
+
+TEST(FirstUse, TheUnreadBadgeStaysUnderTheGuideAndShowsOnTheHomeAfterIt)
+{
+    AppScenario app;
+    app.setProfileValue(QStringLiteral("pushToken"), kDemoUserPushToken);
+    ASSERT_TRUE(app.launch());
+    StartupChain* chain = app.hub()->startupChain();
+    ASSERT_TRUE(chain->viewFeatures);
+    app.advance(1); // the push token arrives
+    ASSERT_TRUE(waitUntil([] { return Global::isLogined(); }, 20000));
+    // The messages come while the guide is up.
+    app.advance(40000);
+    ASSERT_TRUE(waitUntil([] { return Global::getMessageUnreadCount() > 9; }, 20000));
+    auto* badge = app.window()->findChild<MessageBadge*>();
+    ASSERT_TRUE(badge);
+    EXPECT_EQ(badge->lblMsgCount->text(), QString::number(Global::getMessageUnreadCount()));
+    const QPoint spot = badge->mapTo(app.window(), badge->rect().center());
+    QWidget* seen = app.window()->childAt(spot);
+    EXPECT_TRUE(seen && (seen == chain->viewFeatures || chain->viewFeatures->isAncestorOf(seen)))
+        << (seen ? seen->metaObject()->className() : "nothing");
+    test::renderToPng(app.window(), QStringLiteral("first-use-guide-with-messages"));
+
+    // The guide's start button: the home shows, with the badge on it.
+    const int last = StartupChain::guidePictureCount(Global::currentTarget()) - 1;
+    chain->myScroll->setContentOffset(QPointF(320.0 * last, 0));
+    app.tap(chain->btnStart);
+    ASSERT_TRUE(waitUntil([&] { return !chain->viewFeatures; }));
+    QCoreApplication::processEvents();
+    seen = app.window()->childAt(badge->mapTo(app.window(), badge->rect().center()));
+    EXPECT_TRUE(seen && (seen == badge || badge->isAncestorOf(seen)))
+        << (seen ? seen->metaObject()->className() : "nothing");
 }
 
 TEST(FirstUse, DraggingRightOnTheLibraryListOpensTheSideMenu)

@@ -62,8 +62,43 @@ void AccountHomeController::viewDidLoad()
     tableViewSetting->setBackgroundColor(Qt::transparent);
     tableViewSetting->setDataSource(this);
     tableViewSetting->setDelegate(this);
+    viewAccount = new View(nullptr, QRectF(0, 0, 320, 70));
+    imgAccountIcon = new ImageView(viewAccount, QRectF(15, 10, 50, 50));
+    imgAccountIcon->setCornerRadius(6);
+    lblAccountName = new Label(viewAccount, QRectF(77, 13, 140, 22));
+    lblAccountName->setFont(Fonts::bold(17));
+    lblAccountName->setTextColor(QColor(0xc9, 0xc9, 0xca));
+    lblAccountPhone = new Label(viewAccount, QRectF(77, 38, 140, 20));
+    lblAccountPhone->setFont(Fonts::system(14));
+    lblAccountPhone->setTextColor(QColor(0x9a, 0x9a, 0x9b));
+    // In the side menu the home covers the page's last 60 points.
+    auto* arrow = new ImageView(viewAccount, QRectF(233, 29, 12, 12));
+    arrow->setImageNamed(QStringLiteral("list_arrow_right.png"));
+    btnAccount = new Button(viewAccount, QRectF(0, 0, 320, 70));
+    btnAccount->addTarget(Action::of(this, &AccountHomeController::onAccountClick));
+    tableViewSetting->setTableHeaderView(viewAccount);
+    loadAccountHeader();
     initSettingData();
     tableViewSetting->reloadData();
+}
+
+void AccountHomeController::loadAccountHeader()
+{
+    if (!viewAccount)
+        return;
+    const auto user = Global::getUserInfo();
+    const QImage picture = user ? user->IMG() : QImage();
+    if (picture.isNull())
+        imgAccountIcon->setImageNamed(QStringLiteral("icon_0.png"));
+    else
+        imgAccountIcon->setImage(QPixmap::fromImage(picture));
+    lblAccountName->setText(QStringLiteral("我"));
+    lblAccountPhone->setText(user && user->istruemobile() == 1 ? user->mobile() : QStringLiteral("未验证"));
+}
+
+void AccountHomeController::onAccountClick()
+{
+    doAfterLogin([] { IRootPage::_root()->gotoUserCenterAfterLogined(); });
 }
 
 void AccountHomeController::viewWillAppear(bool animated)
@@ -72,6 +107,7 @@ void AccountHomeController::viewWillAppear(bool animated)
     // In the side menu the page has no way back; pushed, it has.
     btnBack->setVisible(IRootPage::_root()->isControllerExist(QStringLiteral("AccountHomeController")));
     Global::trackPageview(QStringLiteral("系统设置"));
+    loadAccountHeader();
     tableViewSetting->reloadData();
     if (PlayUtil::isPlaying())
         PlayUtil::playOrPause();
@@ -79,6 +115,7 @@ void AccountHomeController::viewWillAppear(bool animated)
 
 void AccountHomeController::userDidChange()
 {
+    loadAccountHeader();
     initSettingData();
     if (tableViewSetting)
         tableViewSetting->reloadData();

@@ -15,12 +15,19 @@ class HelpController;
 class HelpSetRingController;
 class MessageController;
 class UCSettingCell;
+namespace plat {
+class Button;
+class ImageView;
+class Label;
+} // namespace plat
 
 // The settings home ("系统管理"): the side menu's left page and the page
 // behind the home page's settings button. A grouped table of rows told apart
 // by their titles: messages, the local and ring-back tone libraries, the
 // cache, the two network switches, the carrier check-in (editions 3 and 5),
-// the SMS recommendation, help, feedback and about.
+// the SMS recommendation, help, feedback and about. Above the rows, the
+// account header (the user's picture, name and number) is the way into the
+// user centre.
 class AccountHomeController : public PageBase,
                               public plat::TableViewDataSource,
                               public plat::TableViewDelegate,
@@ -75,7 +82,16 @@ public:
     void messageComposeViewController_didFinishWithResult(int result) override;
     void CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd) override;
 
+    // The account header: the user centre after a login.
+    void loadAccountHeader();
+    void onAccountClick();
+
     plat::TableView* tableViewSetting = nullptr;
+    plat::View* viewAccount = nullptr;
+    plat::ImageView* imgAccountIcon = nullptr;
+    plat::Label* lblAccountName = nullptr;
+    plat::Label* lblAccountPhone = nullptr;
+    plat::Button* btnAccount = nullptr;
 
 private:
     void doAfterLogin(std::function<void()> action);

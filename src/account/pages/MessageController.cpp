@@ -133,6 +133,9 @@ void MessageController::tableView_didSelectRowAtIndexPath(TableView* table, cons
         Global::setMessageUnreadCount(Global::getMessageUnreadCount() - 1);
         message->hasRead = true;
         table->reloadRowsAtIndexPaths({path});
+        // Kept at once: a link for the system's browser leaves the page up,
+        // and the program may be closed from there.
+        MsgList::instance()->saveToDisk();
     }
     openMessage(message);
 }

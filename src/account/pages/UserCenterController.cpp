@@ -198,7 +198,7 @@ void UserCenterController::actionSheet_clickedButtonTitle(QObject*, const QStrin
         return;
     }
     _isSysIcon = false;
-    ImagePicker::pick(view(), source, this,
+    ImagePicker::pick(source, this,
                       [this](const QImage& picture) { imagePickerController_didFinishPickingImage(picture); });
 }
 

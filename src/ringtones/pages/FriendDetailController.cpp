@@ -683,7 +683,7 @@ void FriendDetailController::openPicker(bool camera)
         showLoading_noticeDetail_autoHidde(false, QStringLiteral("照相功能无法使用"), true);
         return;
     }
-    ImagePicker::pick(view(), source, this, [this](const QImage& picture) { onPickedImage(picture); });
+    ImagePicker::pick(source, this, [this](const QImage& picture) { onPickedImage(picture); });
 }
 
 void FriendDetailController::onSystemIconChanged(const QImage& picture)
@@ -705,6 +705,9 @@ void FriendDetailController::onPickedImage(const QImage& picture)
         jpeg.loadFromData(encoded(picture, "JPG", 50), "JPG");
         m_isSysIcon = false;
         m_lastSelImg = jpeg;
+        // The update's spinner ends here: an upload shows its own, which its
+        // reply hides; left up, it would keep the reply's notice on screen.
+        hiddeLoad_anyway();
         saveAvatar();
     });
 }
@@ -739,9 +742,7 @@ void FriendDetailController::saveAvatar()
     if (saved) {
         setPicture(m_lastSelImg);
         IRootPage::_root()->refreshTableView();
-        hiddeLoad_anyway();
     } else {
-        hiddeLoad_anyway();
         showLoading_noticeDetail_autoHidde(false, QStringLiteral("头像保存失败"), true);
     }
 }
