@@ -36,8 +36,10 @@
 #include "ui/Window.h"
 
 #include <QAnimationDriver>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 using test::AppScenario;
@@ -65,10 +67,17 @@ public:
     SteppedAnimations() { install(); }
     ~SteppedAnimations() override { uninstall(); }
     qint64 elapsed() const override { return m_ms; }
-    void run(qint64 ms)
+    // Frames until `done` holds, for at most `ms`. As on a screen, each frame
+    // comes after a turn of the event loop: an animation started by an answer
+    // joins the frames only once Qt's queued start has run.
+    bool runUntil(const std::function<bool()>& done, qint64 ms)
     {
-        for (qint64 end = m_ms + ms; m_ms < end;) {
-            m_ms += 16;
+        for (const qint64 end = m_ms + ms;; m_ms += 16) {
+            QCoreApplication::processEvents();
+            if (done())
+                return true;
+            if (m_ms >= end)
+                return false;
             advance();
         }
     }
@@ -391,8 +400,11 @@ TEST_F(ManageScenario, TheCountFollowsEachDeletionAtOnce)
     for (const Deletion& d : {Deletion{1002, false, QStringLiteral("使用1/10"), QStringLiteral("crbt-manager-after-delete")},
                               Deletion{1001, true, QStringLiteral("使用0/10"), QString()}}) {
         SCOPED_TRACE(d.trkID);
-        if (d.tabTapped)
+        if (d.tabTapped) {
             app.tap(manager->btnRemoteMgr);
+            // The tab fetches the list anew: a person sees it come first.
+            ASSERT_TRUE(listSettled());
+        }
         ASSERT_TRUE(app.swipeDelete(online->baseTableView, rowOf(online, d.trkID)));
         NormAlertView* ask = steps::topAlert();
         ASSERT_TRUE(ask && ask->tag() == ColorRingRemoteMgrController::kTagDelete);
@@ -430,7 +442,8 @@ TEST_F(ManageScenario, APullFetchesTheListAndTheHeaderClosesWhenItArrives)
         app.drag(table, QPointF(160, 40), QPointF(160, 340), 300, 15);
         ASSERT_TRUE(app.waitForCommand(QStringLiteral("get_crbt_list"), fetches + pull));
         ASSERT_TRUE(waitUntil([&] { return !online->_reloading_h; }, 20000));
-        frames.run(600);
+        // The header's closing and the spring back, frame by frame.
+        EXPECT_TRUE(frames.runUntil([&] { return !plat::Animation::isAnyRunning(table); }, 600));
         EXPECT_EQ(header->state(), TugRefreshTableHeaderView::Normal);
         EXPECT_EQ(table->contentInset().top(), 0);
         EXPECT_EQ(table->contentOffset().y(), 0) << "the header stays open";
