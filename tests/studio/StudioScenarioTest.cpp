@@ -622,7 +622,7 @@ struct ImportFault
     QStringList serverArgs; // faults of the server's served files
     bool unreadableFile;    // the tone's file is on the device but no audio
     QString title;          // the background button's title afterwards
-    bool canPick;           // the background can be chosen in this mode
+    bool canPick;           // the background can be chosen in this mode (a link opens the custom mode: no)
 };
 
 void PrintTo(const ImportFault& fault, std::ostream* os)
@@ -715,15 +715,15 @@ TEST_P(StudioImportFault, TheFailureIsToldAndTheStudioStaysUsable)
 INSTANTIATE_TEST_SUITE_P(
     Replies, StudioImportFault,
     ::testing::Values(
-        ImportFault{"unknownToneByLink", ImportFault::Link, 99999, {}, false, QStringLiteral("选择背景音"), true},
+        ImportFault{"unknownToneByLink", ImportFault::Link, 99999, {}, false, QStringLiteral("选择背景音"), false},
         ImportFault{"unknownToneByWebPage", ImportFault::WebPage, 99999, {}, false, PageRingDIY::kNoBackgroundName, false},
         ImportFault{"missingFileByPicker", ImportFault::DiyTabPicker, 0,
                     {QStringLiteral("--html-404"), QStringLiteral("--only"), QStringLiteral("/audio/")}, false,
                     QStringLiteral("选择背景音"), true},
         ImportFault{"cutDownloadByLink", ImportFault::Link, 1000,
                     {QStringLiteral("--drop-after"), QStringLiteral("2000"), QStringLiteral("--only"), QStringLiteral("/audio/")},
-                    false, QStringLiteral("选择背景音"), true},
-        ImportFault{"unreadableFileByLink", ImportFault::Link, 1000, {}, true, PageRingDIY::kNoBackgroundName, true}),
+                    false, QStringLiteral("选择背景音"), false},
+        ImportFault{"unreadableFileByLink", ImportFault::Link, 1000, {}, true, PageRingDIY::kNoBackgroundName, false}),
     [](const ::testing::TestParamInfo<ImportFault>& info) { return std::string(info.param.name); });
 
 // Every saved work is listed where its kind belongs: a ring-back tone among
