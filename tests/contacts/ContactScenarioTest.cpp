@@ -118,6 +118,21 @@ protected:
         return picker;
     }
 
+    // The saved notice leaves after its two seconds, as every notice does.
+    void expectSavedNoticeLeavesOnTime()
+    {
+        auto toastShown = [] {
+            QCoreApplication::processEvents();
+            return PageBase::loadingToast() && PageBase::loadingToast()->isVisible() ? PageBase::loadingLabel()->text()
+                                                                                     : QString();
+        };
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toastShown() == QStringLiteral("头像已保存"); }, 20000));
+        app.advance(1900);
+        EXPECT_EQ(toastShown(), QStringLiteral("头像已保存"));
+        app.advance(100);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return toastShown().isEmpty(); }, 5000)) << toastShown().toStdString();
+    }
+
     AppScenario app;
 };
 
@@ -205,17 +220,7 @@ TEST_F(ContactScenario, TheOwnPictureGoesToTheServerAsTheJpegItIs)
     EXPECT_TRUE(line.contains(QStringLiteral("headtype=21"))) << line.toStdString();
 
     ASSERT_TRUE(QTest::qWaitFor([] { return QFileInfo::exists(FriendDetailController::iconFilePath()); }, 20000));
-    // The saved notice leaves after its two seconds, as every notice does.
-    auto toastShown = [] {
-        QCoreApplication::processEvents();
-        return PageBase::loadingToast() && PageBase::loadingToast()->isVisible() ? PageBase::loadingLabel()->text()
-                                                                                 : QString();
-    };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return toastShown() == QStringLiteral("头像已保存"); }, 20000));
-    app.advance(1900);
-    EXPECT_EQ(toastShown(), QStringLiteral("头像已保存"));
-    app.advance(100);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toastShown().isEmpty(); }, 5000)) << toastShown().toStdString();
+    expectSavedNoticeLeavesOnTime();
     const QStringList heads = QDir(app.server().dataDir() + QStringLiteral("/heads")).entryList(QDir::Files);
     ASSERT_EQ(heads.size(), 1);
     EXPECT_TRUE(heads.first().endsWith(QStringLiteral(".jpg")));
@@ -251,17 +256,7 @@ TEST_F(ContactScenario, ABuiltInPictureChosenForTheOwnTemplateIsSentAsJpeg)
     const QString line = app.requestLog().filter(QStringLiteral("set_userinfo")).value(0);
     EXPECT_TRUE(line.contains(QStringLiteral("picformat=jpg"))) << "the bytes sent are JPEG";
     ASSERT_TRUE(QTest::qWaitFor([] { return QFileInfo::exists(FriendDetailController::iconFilePath()); }, 20000));
-    // The saved notice leaves after its two seconds, as every notice does.
-    auto toastShown = [] {
-        QCoreApplication::processEvents();
-        return PageBase::loadingToast() && PageBase::loadingToast()->isVisible() ? PageBase::loadingLabel()->text()
-                                                                                 : QString();
-    };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return toastShown() == QStringLiteral("头像已保存"); }, 20000));
-    app.advance(1900);
-    EXPECT_EQ(toastShown(), QStringLiteral("头像已保存"));
-    app.advance(100);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return toastShown().isEmpty(); }, 5000)) << toastShown().toStdString();
+    expectSavedNoticeLeavesOnTime();
 }
 
 TEST_F(ContactScenario, ChosenCallersOfARingBackToneReachTheCarrier)
