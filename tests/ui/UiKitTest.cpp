@@ -368,4 +368,87 @@ TEST_F(TableKit, SwipeLeftOffersDeleteOnlyWhereEditable)
     EXPECT_TRUE(rows.selected.isEmpty());
 }
 
+// Rows whose heights are costly: they count 30 until asked, then 30, 50 or 70.
+class EstimatedRows : public Rows
+{
+public:
+    QList<IndexPath> asked;
+    static qreal exact(const IndexPath& p) { return 30 + (p.row % 3) * 20; }
+    qreal tableView_heightForRowAtIndexPath(TableView*, const IndexPath& p) override
+    {
+        asked.append(p);
+        return exact(p);
+    }
+    qreal tableView_estimatedHeightForRowAtIndexPath(TableView*, const IndexPath&) override { return 30; }
+    // Where a row lies once every row above it is exact.
+    qreal exactTop(const IndexPath& at) const
+    {
+        qreal y = 0;
+        for (int s = 0; s <= at.section; ++s) {
+            y += 22;
+            for (int r = 0; r < (s == at.section ? at.row : int(sections[s].size())); ++r)
+                y += exact({s, r});
+        }
+        return y;
+    }
+};
+
+class EstimatedTable : public TableKit
+{
+protected:
+    void SetUp() override
+    {
+        TableKit::SetUp();
+        estimated.sections = rows.sections;
+        table->setDataSource(&estimated);
+        table->setDelegate(&estimated);
+        table->reloadData();
+    }
+    // Every shown row in its exact place.
+    void expectExactCells()
+    {
+        for (const IndexPath& p : table->indexPathsForVisibleRows())
+            EXPECT_EQ(table->cellForRowAtIndexPath(p)->frame(),
+                      QRectF(0, estimated.exactTop(p), 320, EstimatedRows::exact(p)))
+                << p.section << "," << p.row;
+    }
+    EstimatedRows estimated;
+};
+
+TEST_F(EstimatedTable, HeightsAreAskedOnlyForRowsComingIntoView)
+{
+    // The first screen: 460 points of 30-, 50- and 70-point rows under the
+    // 22-point header, the ninth row ending at 472.
+    EXPECT_EQ(QSet<IndexPath>(estimated.asked.begin(), estimated.asked.end()).size(), 9);
+    EXPECT_EQ(estimated.asked.last(), (IndexPath{0, 8}));
+    expectExactCells();
+    EXPECT_LT(table->contentSize().height(), estimated.exactTop({1, 20}));
+
+    for (qreal y = 0; y < table->maximumOffset().y(); y += 200) {
+        table->setContentOffset(QPointF(0, y));
+        expectExactCells();
+    }
+    // At the end the last rows, once measured, make room for themselves.
+    while (table->contentOffset() != table->maximumOffset())
+        table->setContentOffset(table->maximumOffset());
+    EXPECT_EQ(QSet<IndexPath>(estimated.asked.begin(), estimated.asked.end()).size(), 50) << "every row";
+    EXPECT_EQ(table->contentSize().height(), estimated.exactTop({1, 20}));
+    expectExactCells();
+}
+
+TEST_F(EstimatedTable, JumpsLandOnExactPlaces)
+{
+    table->scrollToRowAtIndexPath({1, 19}, TableView::ScrollPosition::Bottom, false);
+    EXPECT_EQ(table->rectForRowAtIndexPath({1, 19}).bottom(), estimated.exactTop({1, 20}));
+    EXPECT_EQ(table->contentOffset().y(), table->maximumOffset().y());
+    ASSERT_NE(table->cellForRowAtIndexPath({1, 19}), nullptr);
+    expectExactCells();
+
+    table->setContentOffset(QPointF(0, 0));
+    table->reloadData();
+    test::tapAt(table, QPointF(312, 400)); // the index's "B"
+    EXPECT_EQ(table->contentOffset().y(), estimated.exactTop({1, 0}) - 22);
+    expectExactCells();
+}
+
 } // namespace

@@ -117,6 +117,13 @@ TableViewCell* MessageController::tableView_cellForRowAtIndexPath(TableView* tab
     return cell;
 }
 
+qreal MessageController::tableView_estimatedHeightForRowAtIndexPath(TableView*, const IndexPath&)
+{
+    if (_oneLineHeight <= 0)
+        _oneLineHeight = rowHeightFor(QString());
+    return _oneLineHeight;
+}
+
 qreal MessageController::tableView_heightForRowAtIndexPath(TableView*, const IndexPath& path)
 {
     const MsgInfoPtr message = messages().value(path.row);

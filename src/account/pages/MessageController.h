@@ -40,6 +40,9 @@ public:
     int tableView_numberOfRowsInSection(plat::TableView*, int) override;
     plat::TableViewCell* tableView_cellForRowAtIndexPath(plat::TableView* table, const plat::IndexPath& path) override;
     qreal tableView_heightForRowAtIndexPath(plat::TableView*, const plat::IndexPath& path) override;
+    // Laying out every message's text on opening would cost far more than
+    // the rows shown: the rows below the screen count as one line until seen.
+    qreal tableView_estimatedHeightForRowAtIndexPath(plat::TableView*, const plat::IndexPath& path) override;
     void tableView_didSelectRowAtIndexPath(plat::TableView* table, const plat::IndexPath& path) override;
     bool tableView_canEditRowAtIndexPath(plat::TableView*, const plat::IndexPath&) override { return true; }
     void tableView_commitEditingStyle_forRowAtIndexPath(plat::TableView* table, EditingStyle style,
@@ -53,4 +56,5 @@ private:
 
     QPointer<AccountHomeController> _accountHome;
     QFont _measureFont;
+    qreal _oneLineHeight = 0;
 };

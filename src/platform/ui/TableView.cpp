@@ -76,6 +76,7 @@ TableView::TableView(QWidget* parent, const QRectF& frame, Style style) : Scroll
         const int section = ds->tableView_sectionForSectionIndexTitle_atIndex(this, titles.at(i), i);
         if (section < 0 || section >= numberOfSections())
             return;
+        measureThrough(section, -1);
         const qreal y = qMin(sections_[section].top, maximumOffset().y());
         setContentOffset(QPointF(contentOffset().x(), qMax(minimumOffset().y(), y)));
     });
@@ -117,6 +118,7 @@ void TableView::rebuildLayout()
     TableViewDataSource* ds = dataSource();
     TableViewDelegate* dg = delegate();
     qreal y = tableHeader_ ? tableHeader_->frame().height() : 0;
+    const qreal shownBottom = contentOffset().y() + frame().height();
     if (tableHeader_)
         tableHeader_->setFrame(QRectF(0, 0, frame().width(), tableHeader_->frame().height()));
     const int count = ds ? ds->numberOfSectionsInTableView(this) : 0;
@@ -134,9 +136,13 @@ void TableView::rebuildLayout()
         sec.rowTops.reserve(rows);
         sec.rowHeights.reserve(rows);
         for (int r = 0; r < rows; ++r) {
-            qreal h = dg ? dg->tableView_heightForRowAtIndexPath(this, IndexPath{s, r}) : -1;
+            const IndexPath path{s, r};
+            const qreal estimate = dg && y >= shownBottom ? dg->tableView_estimatedHeightForRowAtIndexPath(this, path) : -1;
+            qreal h = estimate > 0 ? estimate : dg ? dg->tableView_heightForRowAtIndexPath(this, path) : -1;
             if (h < 0)
                 h = rowHeight_;
+            if (estimate <= 0 && sec.measured == r)
+                ++sec.measured;
             sec.rowTops.push_back(y);
             sec.rowHeights.push_back(h);
             y += h;
@@ -154,6 +160,58 @@ void TableView::rebuildLayout()
             it.value()->setFrame(rectForHeaderInSection(it.key()));
     setContentSize(QSizeF(frame().width(), y));
     layoutIndex();
+}
+
+void TableView::measureRows(qreal bottom)
+{
+    TableViewDelegate* dg = delegate();
+    const auto pending = std::find_if(sections_.begin(), sections_.end(),
+                                      [](const Section& s) { return s.measured < int(s.rowTops.size()); });
+    if (!dg || pending == sections_.end() || pending->rowTops[pending->measured] >= bottom)
+        return;
+    // Rows are measured in order, so every row above bottom is exact and only
+    // what lies below the measured rows moves.
+    qreal shift = 0;
+    for (int s = int(pending - sections_.begin()); s < numberOfSections(); ++s) {
+        Section& sec = sections_[s];
+        sec.top += shift;
+        for (int r = 0; r < int(sec.rowTops.size()); ++r) {
+            sec.rowTops[r] += shift;
+            if (r != sec.measured || sec.rowTops[r] >= bottom)
+                continue;
+            qreal h = dg->tableView_heightForRowAtIndexPath(this, IndexPath{s, r});
+            if (h < 0)
+                h = rowHeight_;
+            shift += h - sec.rowHeights[r];
+            sec.rowHeights[r] = h;
+            ++sec.measured;
+        }
+    }
+    if (shift == 0)
+        return;
+    for (auto it = headers_.begin(); it != headers_.end(); ++it)
+        if (it.key() < numberOfSections())
+            it.value()->setFrame(rectForHeaderInSection(it.key()));
+    if (tableFooter_)
+        tableFooter_->setFrame(tableFooter_->frame().translated(0, shift));
+    setContentSize(QSizeF(contentSize().width(), contentSize().height() + shift));
+}
+
+void TableView::measureThrough(int section, int row)
+{
+    auto pending = [&] {
+        for (int s = 0; s < section; ++s)
+            if (sections_[s].measured < int(sections_[s].rowTops.size()))
+                return true;
+        const Section& sec = sections_[section];
+        return sec.measured <= row && sec.measured < int(sec.rowTops.size());
+    };
+    // Each round measures at least the first estimated row, which lies above the target.
+    while (delegate() && pending()) {
+        const Section& sec = sections_[section];
+        const qreal target = row >= 0 ? sec.rowTops[row] + sec.rowHeights[row] : sec.top;
+        measureRows(target + 1);
+    }
 }
 
 void TableView::rebuildHeaders()
@@ -302,6 +360,7 @@ void TableView::fill()
     TableViewDataSource* ds = dataSource();
     const qreal top = contentOffset().y();
     const qreal bottom = top + frame().height();
+    measureRows(bottom);
     // Rows leaving the screen give their cells back.
     for (auto it = visible_.begin(); it != visible_.end();) {
         const QRectF r = rectForRowAtIndexPath(it.key());
@@ -454,9 +513,10 @@ IndexPath TableView::indexPathForSelectedRow() const
 
 void TableView::scrollToRowAtIndexPath(const IndexPath& path, ScrollPosition position, bool animated)
 {
-    const QRectF r = rectForRowAtIndexPath(path);
-    if (r.isNull())
+    if (rectForRowAtIndexPath(path).isNull())
         return;
+    measureThrough(path.section, path.row);
+    const QRectF r = rectForRowAtIndexPath(path);
     qreal y = r.top();
     if (position == ScrollPosition::Middle)
         y = r.center().y() - frame().height() / 2;

@@ -40,6 +40,9 @@ class TableViewDelegate
 public:
     virtual ~TableViewDelegate() = default;
     virtual qreal tableView_heightForRowAtIndexPath(TableView*, const IndexPath&) { return -1; }
+    // Above 0: a row below the screen counts this until it first comes into
+    // view, and only then is its height asked. Costly heights answer one.
+    virtual qreal tableView_estimatedHeightForRowAtIndexPath(TableView*, const IndexPath&) { return -1; }
     virtual qreal tableView_heightForHeaderInSection(TableView*, int) { return -1; }
     // Owned by the table once given.
     virtual View* tableView_viewForHeaderInSection(TableView*, int) { return nullptr; }
@@ -140,11 +143,18 @@ private:
         qreal headerHeight = 0;
         std::vector<qreal> rowTops;
         std::vector<qreal> rowHeights;
+        // The leading rows whose heights were asked; the others are estimates.
+        int measured = 0;
     };
 
     TableViewDataSource* dataSource() const { return dataSourceGuard_ ? dataSource_ : nullptr; }
     TableViewDelegate* delegate() const { return delegateGuard_ ? delegate_ : nullptr; }
     void rebuildLayout();
+    // Asks the heights of the estimated rows that begin above bottom.
+    void measureRows(qreal bottom);
+    // Measures the rows up to the row (-1: those above the section's header),
+    // so that its place is exact.
+    void measureThrough(int section, int row);
     void rebuildHeaders();
     void fill();
     void recycle(TableViewCell* cell);
