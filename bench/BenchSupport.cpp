@@ -1,10 +1,10 @@
-#include "BenchSupport.h"
+#include "bench/BenchSupport.h"
 
-#include "RefusedDefaultServer.h"
-#include "RingServerProcess.h"
 #include "platform/Paths.h"
 #include "platform/Reachability.h"
 #include "platform/Settings.h"
+#include "tests/support/RefusedDefaultServer.h"
+#include "tests/support/RingServerProcess.h"
 
 #include <QElapsedTimer>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "Rounds.h"
+#include "bench/Rounds.h"
 
 #include <algorithm>
 #include <cstdio>

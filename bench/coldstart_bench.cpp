@@ -4,15 +4,15 @@
 // libraries painting the home page's text) and a minimal Qt Widgets program
 // showing an empty 320 x 480 window; offscreen, and on an X display (Xvfb)
 // when the machine has one.
-#include "Global.h"
-#include "RefusedDefaultServer.h"
-#include "RingServerProcess.h"
-#include "Rounds.h"
-#include "XvfbDisplay.h"
+#include "bench/Rounds.h"
+#include "core/Global.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/Settings.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/RefusedDefaultServer.h"
+#include "tests/support/RingServerProcess.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

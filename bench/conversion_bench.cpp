@@ -2,14 +2,14 @@
 // each against the command-line tool doing the same on the same WAVE input;
 // then the studio's whole finish path (mixing, compressing and, for an
 // activity work, the MP3) against ffmpeg and lame doing the same steps.
-#include "AudioConverter.h"
-#include "AudioMixer.h"
-#include "RingMp3Encoder.h"
-#include "Rounds.h"
+#include "bench/Rounds.h"
+#include "studio/AudioConverter.h"
+#include "studio/AudioMixer.h"
+#include "studio/RingMp3Encoder.h"
 
-#include "audio/AudioProbe.h"
-#include "audio/ToneSynth.h"
-#include "audio/WaveFile.h"
+#include "platform/audio/AudioProbe.h"
+#include "platform/audio/ToneSynth.h"
+#include "platform/audio/WaveFile.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,14 +1,14 @@
 // Downloads of 1, 5 and 60 MB through DownUtil against curl, both from
 // ringserver on loopback into a file of the download folder. The project puts
 // the file on the disk before renaming it, so the reference does too.
-#include "BenchSupport.h"
-#include "Rounds.h"
+#include "bench/BenchSupport.h"
+#include "bench/Rounds.h"
 
-#include "DownUtil.h"
-#include "Global.h"
-#include "RingServerProcess.h"
-#include "TrackInfo.h"
+#include "core/Global.h"
+#include "core/TrackInfo.h"
 #include "platform/AtomicFile.h"
+#include "playback/DownUtil.h"
+#include "tests/support/RingServerProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

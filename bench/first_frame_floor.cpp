@@ -2,8 +2,8 @@
 // program's libraries and paints the home page's text in its fonts, with
 // none of the program's own work (no launch, no stores, no pages, no
 // pictures). Prints "first frame" once painted, then ends.
-#include "FirstFrame.h"
-#include "ui/Fonts.h"
+#include "bench/FirstFrame.h"
+#include "platform/ui/Fonts.h"
 
 #include <QApplication>
 #include <QPainter>

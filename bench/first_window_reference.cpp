@@ -2,7 +2,7 @@
 // does to show an empty 320 x 480 window. Prints "first frame" once the
 // window was painted, then ends, as the program does under
 // RC_EXIT_AT_FIRST_FRAME.
-#include "FirstFrame.h"
+#include "bench/FirstFrame.h"
 
 #include <QApplication>
 #include <QWidget>

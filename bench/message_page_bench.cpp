@@ -5,14 +5,14 @@
 // opening must take under 100 ms of processor time in every round (the wall
 // time is compared; the machine may be shared).
 
-#include "MessageController.h"
-#include "MsgInfo.h"
-#include "MsgList.h"
-#include "Paths.h"
-#include "Rounds.h"
-#include "ui/Animation.h"
-#include "ui/View.h"
-#include "ui/Window.h"
+#include "account/MsgInfo.h"
+#include "account/MsgList.h"
+#include "account/pages/MessageController.h"
+#include "bench/Rounds.h"
+#include "platform/Paths.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/View.h"
+#include "platform/ui/Window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,17 +1,17 @@
 // Preview start: from the play request to the streamer playing on the null
 // output, against curl fetching the bytes the streamer had by then (after the
 // address lookup's reply, when the program had to look the address up).
-#include "BenchSupport.h"
-#include "Rounds.h"
+#include "bench/BenchSupport.h"
+#include "bench/Rounds.h"
 
-#include "CMDHelper.h"
-#include "NotificationCenter.h"
-#include "PlayUtil.h"
-#include "RingServerProcess.h"
-#include "TrackInfo.h"
-#include "Wavetrain.h"
-#include "WavetrainCacheFile.h"
-#include "audio/NullAudioSink.h"
+#include "core/CMDHelper.h"
+#include "core/TrackInfo.h"
+#include "platform/audio/NullAudioSink.h"
+#include "platform/NotificationCenter.h"
+#include "playback/PlayUtil.h"
+#include "playback/Wavetrain.h"
+#include "playback/WavetrainCacheFile.h"
+#include "tests/support/RingServerProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

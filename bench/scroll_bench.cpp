@@ -4,16 +4,16 @@
 // on-line ring-back tone list with 500 tones at the carrier, expanding a row
 // every 25 frames as a finger would (goal: at most 1.2 times the list view).
 
-#include "CRBTManager.h"
-#include "ColorRingRemoteMgrController.h"
-#include "Global.h"
-#include "Paths.h"
-#include "RefusedDefaultServer.h"
-#include "Rounds.h"
-#include "UCTrackCell.h"
-#include "ui/Animation.h"
-#include "ui/TableView.h"
-#include "ui/Window.h"
+#include "bench/Rounds.h"
+#include "catalogue/pages/UCTrackCell.h"
+#include "core/Global.h"
+#include "crbt/CRBTManager.h"
+#include "crbt/pages/ColorRingRemoteMgrController.h"
+#include "platform/Paths.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/Window.h"
+#include "tests/support/RefusedDefaultServer.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,9 +7,9 @@
 // a folder that holds the very files ringserver sent, at the same paths, in
 // rounds side by side, and the times compared.
 
-#include "RingServerProcess.h"
-#include "Rounds.h"
-#include "ServerClient.h"
+#include "bench/Rounds.h"
+#include "tests/server/ServerClient.h"
+#include "tests/support/RingServerProcess.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

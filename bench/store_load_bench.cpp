@@ -7,14 +7,14 @@
 // under 100 ms. The program loads each store once, at launch: so each round
 // is a fresh process of this benchmark that loads the store once.
 
-#include "DownList.h"
-#include "LocalRecordManager.h"
-#include "MsgList.h"
-#include "Rounds.h"
-#include "TrackInfo.h"
+#include "account/MsgList.h"
+#include "bench/Rounds.h"
+#include "core/LocalRecordManager.h"
+#include "core/TrackInfo.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "playback/DownList.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -4,12 +4,12 @@
 // Both are timed from being made to the end of the load, after one warm-up
 // load each, alternating.
 
-#include "BenchSupport.h"
-#include "Rounds.h"
-#include "RingServerProcess.h"
-#include "TestSupport.h"
-#include "ZetWebViewController.h"
-#include "ui/WebView.h"
+#include "account/pages/ZetWebViewController.h"
+#include "bench/BenchSupport.h"
+#include "bench/Rounds.h"
+#include "platform/ui/WebView.h"
+#include "tests/support/RingServerProcess.h"
+#include "tests/support/TestSupport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // The streaming audio parser fed any bytes, in pieces as a download delivers
 // them; the first byte picks the piece size.
-#include "audio/AudioStreamParser.h"
+#include "platform/audio/AudioStreamParser.h"
 
 #include <cstddef>
 #include <cstdint>

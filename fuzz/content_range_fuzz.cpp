@@ -1,6 +1,6 @@
 // Response headers of the streaming connection, Content-Range above all: the
 // input is header lines "Name: value".
-#include "ZetURLConn.h"
+#include "playback/ZetURLConn.h"
 
 #include <QList>
 

@@ -1,5 +1,5 @@
 // Lyrics files as the server sends them.
-#include "LyricUtil.h"
+#include "core/LyricUtil.h"
 
 #include <cstddef>
 #include <cstdint>

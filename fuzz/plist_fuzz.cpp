@@ -1,8 +1,8 @@
 // Property lists and keyed archives from any bytes: no abort, no overflow,
 // and the fast XML reader never reads a file otherwise than libplist does.
-#include "KeyedArchive.h"
-#include "PropertyList.h"
-#include "XmlPlistReader.h"
+#include "platform/KeyedArchive.h"
+#include "platform/PropertyList.h"
+#include "platform/XmlPlistReader.h"
 
 #include <cmath>
 #include <cstddef>

@@ -1,9 +1,9 @@
 // Server replies read into records: any JSON, every reader.
-#include "TemplateInfo.h"
-#include "TrackFileUrl.h"
-#include "TrackInfo.h"
-#include "UserInfo.h"
-#include "UserSPInfo.h"
+#include "core/TemplateInfo.h"
+#include "core/TrackFileUrl.h"
+#include "core/TrackInfo.h"
+#include "core/UserInfo.h"
+#include "core/UserSPInfo.h"
 
 #include <QJsonDocument>
 

@@ -1,9 +1,9 @@
-#include "ActivityDesk.h"
+#include "server/ActivityDesk.h"
 
-#include "Catalogue.h"
-#include "CommandHandler.h"
-#include "CommandQuery.h"
-#include "Desk.h"
+#include "server/Catalogue.h"
+#include "server/CommandHandler.h"
+#include "server/CommandQuery.h"
+#include "server/Desk.h"
 
 #include <QJsonArray>
 

@@ -1,10 +1,10 @@
-#include "AudioStore.h"
+#include "server/AudioStore.h"
 
-#include "GenerationQueue.h"
+#include "server/GenerationQueue.h"
 
-#include "audio/AacEncoder.h"
-#include "audio/Mp3Encoder.h"
-#include "audio/ToneSynth.h"
+#include "platform/audio/AacEncoder.h"
+#include "platform/audio/Mp3Encoder.h"
+#include "platform/audio/ToneSynth.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "CarrierDesk.h"
+#include "server/CarrierDesk.h"
 
-#include "Catalogue.h"
-#include "CommandHandler.h"
-#include "Desk.h"
-#include "ServerOptions.h"
+#include "server/Catalogue.h"
+#include "server/CommandHandler.h"
+#include "server/Desk.h"
+#include "server/ServerOptions.h"
 
 #include <QDateTime>
 #include <QJsonArray>

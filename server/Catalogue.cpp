@@ -1,6 +1,6 @@
-#include "Catalogue.h"
+#include "server/Catalogue.h"
 
-#include "MessageDesk.h"
+#include "server/MessageDesk.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "CatalogueDesk.h"
+#include "server/CatalogueDesk.h"
 
-#include "Catalogue.h"
-#include "CommandQuery.h"
-#include "Desk.h"
+#include "server/Catalogue.h"
+#include "server/CommandQuery.h"
+#include "server/Desk.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CommandQuery.h"
+#include "server/CommandQuery.h"
 
 #include <QHash>
 #include <QJsonArray>

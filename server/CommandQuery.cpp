@@ -1,6 +1,6 @@
-#include "CommandQuery.h"
+#include "server/CommandQuery.h"
 
-#include "Crypto.h"
+#include "platform/Crypto.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "Desk.h"
+#include "server/Desk.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CommandHandler.h"
-#include "CommandQuery.h"
+#include "server/CommandHandler.h"
+#include "server/CommandQuery.h"
 
 #include <QJsonObject>
 #include <QPair>

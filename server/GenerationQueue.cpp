@@ -1,4 +1,4 @@
-#include "GenerationQueue.h"
+#include "server/GenerationQueue.h"
 
 #include <QFileInfo>
 

@@ -1,7 +1,7 @@
-#include "MarketingDesk.h"
+#include "server/MarketingDesk.h"
 
-#include "Catalogue.h"
-#include "Desk.h"
+#include "server/Catalogue.h"
+#include "server/Desk.h"
 
 #include <QJsonArray>
 

@@ -1,10 +1,10 @@
-#include "MessageDesk.h"
+#include "server/MessageDesk.h"
 
-#include "Catalogue.h"
-#include "CommandHandler.h"
-#include "CommandQuery.h"
-#include "Desk.h"
-#include "ServerOptions.h"
+#include "server/Catalogue.h"
+#include "server/CommandHandler.h"
+#include "server/CommandQuery.h"
+#include "server/Desk.h"
+#include "server/ServerOptions.h"
 
 #include <QDateTime>
 #include <QJsonArray>

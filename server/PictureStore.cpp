@@ -1,7 +1,7 @@
-#include "PictureStore.h"
+#include "server/PictureStore.h"
 
-#include "AtomicFile.h"
-#include "GenerationQueue.h"
+#include "platform/AtomicFile.h"
+#include "server/GenerationQueue.h"
 
 #include <QBuffer>
 #include <QColor>

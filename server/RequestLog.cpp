@@ -1,4 +1,4 @@
-#include "RequestLog.h"
+#include "server/RequestLog.h"
 
 #include <QDateTime>
 #include <QUrl>

@@ -1,17 +1,17 @@
-#include "RingServer.h"
+#include "server/RingServer.h"
 
-#include "AudioStore.h"
-#include "Catalogue.h"
-#include "CommandHandler.h"
-#include "CommandQuery.h"
-#include "GenerationQueue.h"
-#include "PictureStore.h"
-#include "RequestLog.h"
-#include "WebDesk.h"
+#include "server/AudioStore.h"
+#include "server/Catalogue.h"
+#include "server/CommandHandler.h"
+#include "server/CommandQuery.h"
+#include "server/GenerationQueue.h"
+#include "server/PictureStore.h"
+#include "server/RequestLog.h"
+#include "server/WebDesk.h"
 
-#include "AtomicFile.h"
-#include "Crypto.h"
-#include "Paths.h"
+#include "platform/AtomicFile.h"
+#include "platform/Crypto.h"
+#include "platform/Paths.h"
 
 #include <QDateTime>
 #include <QDir>

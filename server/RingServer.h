@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ServerClock.h"
-#include "ServerOptions.h"
+#include "server/ServerClock.h"
+#include "server/ServerOptions.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ServerClock.h"
+#include "server/ServerClock.h"
 
 #include <QDateTime>
 

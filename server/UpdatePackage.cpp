@@ -1,8 +1,8 @@
-#include "UpdatePackage.h"
+#include "server/UpdatePackage.h"
 
-#include "AtomicFile.h"
-#include "Crypto.h"
-#include "ServerOptions.h"
+#include "platform/AtomicFile.h"
+#include "platform/Crypto.h"
+#include "server/ServerOptions.h"
 
 #include <QFile>
 #include <QFileInfo>

@@ -1,8 +1,8 @@
-#include "WebDesk.h"
+#include "server/WebDesk.h"
 
-#include "Crypto.h"
-#include "RequestLog.h"
-#include "ServerClock.h"
+#include "platform/Crypto.h"
+#include "server/RequestLog.h"
+#include "server/ServerClock.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

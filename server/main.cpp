@@ -1,9 +1,9 @@
-#include "RingServer.h"
-#include "ServerOptions.h"
+#include "server/RingServer.h"
+#include "server/ServerOptions.h"
 
-#include "Paths.h"
-#include "QuitSignals.h"
-#include "Settings.h"
+#include "platform/Paths.h"
+#include "platform/QuitSignals.h"
+#include "platform/Settings.h"
 
 #include <QCoreApplication>
 #include <QTimer>

@@ -1,10 +1,10 @@
-#include "CacheFiles.h"
+#include "account/CacheFiles.h"
 
-#include "CMDHelper.h"
-#include "Global.h"
-#include "LocalRecordManager.h"
-#include "RingtonesManager.h"
-#include "TrackInfo.h"
+#include "core/CMDHelper.h"
+#include "core/Global.h"
+#include "core/LocalRecordManager.h"
+#include "core/TrackInfo.h"
+#include "ringtones/RingtonesManager.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "MsgInfo.h"
+#include "account/MsgInfo.h"
 
-#include "RecordValue.h"
+#include "core/RecordValue.h"
 #include "platform/PropertyList.h"
 
 #include <cstdio>

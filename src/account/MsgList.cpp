@@ -1,12 +1,12 @@
-#include "MsgList.h"
+#include "account/MsgList.h"
 
-#include "AtomicFile.h"
-#include "CMDHelper.h"
-#include "CMDs.h"
-#include "Global.h"
-#include "PropertyList.h"
-#include "RecordValue.h"
-#include "StateSavers.h"
+#include "core/CMDHelper.h"
+#include "core/CMDs.h"
+#include "core/Global.h"
+#include "core/RecordValue.h"
+#include "core/StateSavers.h"
+#include "platform/AtomicFile.h"
+#include "platform/PropertyList.h"
 
 #include <QDir>
 #include <QFileInfo>

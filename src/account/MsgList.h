@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CMDDelegate.h"
-#include "MsgInfo.h"
-#include "ui/Action.h"
+#include "account/MsgInfo.h"
+#include "core/CMDDelegate.h"
+#include "platform/ui/Action.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "OrderRemindManager.h"
+#include "account/OrderRemindManager.h"
 
-#include "AtomicFile.h"
-#include "Global.h"
-#include "PropertyList.h"
+#include "core/Global.h"
+#include "platform/AtomicFile.h"
+#include "platform/PropertyList.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "SinaWeiboSDK.h"
+#include "account/SinaWeiboSDK.h"
 
-#include "CredentialStore.h"
-#include "Global.h"
-#include "Settings.h"
-#include "UserDefaults.h"
+#include "core/Global.h"
+#include "platform/CredentialStore.h"
+#include "platform/Settings.h"
+#include "platform/UserDefaults.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

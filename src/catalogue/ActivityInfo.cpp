@@ -1,6 +1,6 @@
-#include "ActivityInfo.h"
+#include "catalogue/ActivityInfo.h"
 
-#include "RecordValue.h"
+#include "core/RecordValue.h"
 
 using V = RecordValue;
 

@@ -1,4 +1,4 @@
-#include "AdContentInfo.h"
+#include "catalogue/AdContentInfo.h"
 
 void AdContentInfo::initByJson(const QVariantMap& json)
 {

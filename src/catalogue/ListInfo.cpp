@@ -1,6 +1,6 @@
-#include "ListInfo.h"
+#include "catalogue/ListInfo.h"
 
-#include "RecordValue.h"
+#include "core/RecordValue.h"
 
 ListInfo& ListInfo::initByJson(const QVariantMap& dict)
 {

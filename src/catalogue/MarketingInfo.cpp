@@ -1,4 +1,4 @@
-#include "MarketingInfo.h"
+#include "catalogue/MarketingInfo.h"
 
 namespace {
 

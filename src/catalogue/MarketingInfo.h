@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AdContentInfo.h"
+#include "catalogue/AdContentInfo.h"
 
 #include <QList>
 #include <QString>

@@ -1,14 +1,14 @@
-#include "MarketingManager.h"
+#include "catalogue/MarketingManager.h"
 
-#include "AtomicFile.h"
-#include "CMDHelper.h"
-#include "CMDs.h"
-#include "Clock.h"
-#include "Global.h"
-#include "ImageUtil.h"
-#include "MainThread.h"
-#include "PropertyList.h"
-#include "UserDefaults.h"
+#include "core/CMDHelper.h"
+#include "core/CMDs.h"
+#include "core/Global.h"
+#include "core/ImageUtil.h"
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/MainThread.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CMDDelegate.h"
-#include "MarketingInfo.h"
+#include "catalogue/MarketingInfo.h"
+#include "core/CMDDelegate.h"
 
-#include "OperationQueue.h"
+#include "platform/OperationQueue.h"
 
 #include <QList>
 #include <QObject>

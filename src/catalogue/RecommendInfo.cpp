@@ -1,6 +1,6 @@
-#include "RecommendInfo.h"
+#include "catalogue/RecommendInfo.h"
 
-#include "RecordValue.h"
+#include "core/RecordValue.h"
 
 RecommendInfo& RecommendInfo::initByJson(const QVariantMap& dict)
 {

@@ -5,7 +5,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
-#include "ReceiverGuard.h"
+#include "core/ReceiverGuard.h"
 
 class CMDHelper;
 class ImageUtil;

@@ -1,4 +1,4 @@
-#include "CMDHelper.h"
+#include "core/CMDHelper.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -14,18 +14,18 @@
 #include <QUrl>
 #include <atomic>
 
-#include "FileDateUtil.h"
-#include "Global.h"
-#include "LoginManager.h"
-#include "ShellHooks.h"
-#include "UserManager.h"
+#include "core/FileDateUtil.h"
+#include "core/Global.h"
+#include "core/LoginManager.h"
+#include "core/setUtil.h"
+#include "core/ShellHooks.h"
+#include "core/UserManager.h"
 #include "platform/AtomicFile.h"
 #include "platform/Crypto.h"
 #include "platform/MainThread.h"
 #include "platform/Network.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
-#include "setUtil.h"
 
 Q_LOGGING_CATEGORY(lcCmd, "ringclient.cmd")
 

@@ -8,8 +8,8 @@
 #include <QVariant>
 #include <QVariantMap>
 
-#include "CMDDelegate.h"
-#include "MainThread.h"
+#include "core/CMDDelegate.h"
+#include "platform/MainThread.h"
 
 class QNetworkReply;
 class QNetworkRequest;

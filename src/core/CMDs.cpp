@@ -1,13 +1,13 @@
-#include "CMDs.h"
+#include "core/CMDs.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QPointer>
 
-#include "CMDHelper.h"
-#include "Global.h"
+#include "core/CMDHelper.h"
+#include "core/Global.h"
+#include "core/setUtil.h"
 #include "platform/DeviceProfile.h"
-#include "setUtil.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "CarrierProcessorHook.h"
+#include "core/CarrierProcessorHook.h"
 
 namespace {
 CarrierProcessorHook silentHook;

@@ -1,4 +1,4 @@
-#include "ContactDataHook.h"
+#include "core/ContactDataHook.h"
 
 namespace {
 ContactDataHook emptyHook;

@@ -1,4 +1,4 @@
-#include "DownUtilHook.h"
+#include "core/DownUtilHook.h"
 
 namespace {
 DownUtilHook silentHook;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrackInfo.h"
+#include "core/TrackInfo.h"
 
 #include <QString>
 

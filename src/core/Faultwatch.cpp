@@ -1,7 +1,7 @@
-#include "Faultwatch.h"
+#include "core/Faultwatch.h"
 
-#include "Analytics.h"
-#include "Bundle.h"
+#include "platform/Analytics.h"
+#include "platform/Bundle.h"
 
 #include <atomic>
 #include <csignal>

@@ -1,6 +1,6 @@
-#include "FileDateUtil.h"
+#include "core/FileDateUtil.h"
 
-#include "Paths.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QDirIterator>

@@ -1,11 +1,11 @@
-#include "ImageUtil.h"
+#include "core/ImageUtil.h"
 
-#include "CMDHelper.h"
-#include "setUtil.h"
+#include "core/CMDHelper.h"
+#include "core/setUtil.h"
 
-#include "AtomicFile.h"
-#include "Network.h"
-#include "ui/Images.h"
+#include "platform/AtomicFile.h"
+#include "platform/Network.h"
+#include "platform/ui/Images.h"
 
 #include <QCoreApplication>
 #include <QDebug>

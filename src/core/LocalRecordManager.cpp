@@ -1,18 +1,18 @@
-#include "LocalRecordManager.h"
+#include "core/LocalRecordManager.h"
 
-#include "Clock.h"
-#include "DownUtilHook.h"
-#include "Global.h"
-#include "ImageUtil.h"
-#include "RecordValue.h"
-#include "ShellHooks.h"
-#include "StateSavers.h"
+#include "core/DownUtilHook.h"
+#include "core/Global.h"
+#include "core/ImageUtil.h"
+#include "core/RecordValue.h"
+#include "core/ShellHooks.h"
+#include "core/StateSavers.h"
+#include "platform/Clock.h"
 
-#include "AtomicFile.h"
-#include "Paths.h"
-#include "PropertyList.h"
-#include "UserDefaults.h"
-#include "ui/Images.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "platform/ui/Images.h"
+#include "platform/UserDefaults.h"
 
 #include <QCoreApplication>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ContactDataHook.h"
-#include "TemplateInfo.h"
-#include "TrackInfo.h"
+#include "core/ContactDataHook.h"
+#include "core/TemplateInfo.h"
+#include "core/TrackInfo.h"
 
 #include <QList>
 #include <QString>

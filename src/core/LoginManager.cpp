@@ -1,10 +1,10 @@
-#include "LoginManager.h"
+#include "core/LoginManager.h"
 
 #include <QCoreApplication>
 #include <atomic>
 
-#include "CMDHelper.h"
-#include "UserManager.h"
+#include "core/CMDHelper.h"
+#include "core/UserManager.h"
 
 namespace {
 std::atomic<LoginManager*> s_instance{nullptr};

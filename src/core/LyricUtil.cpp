@@ -1,11 +1,11 @@
-#include "LyricUtil.h"
+#include "core/LyricUtil.h"
 
-#include "CMDHelper.h"
-#include "Global.h"
-#include "RecordValue.h"
+#include "core/CMDHelper.h"
+#include "core/Global.h"
+#include "core/RecordValue.h"
 
-#include "PropertyList.h"
-#include "Regex.h"
+#include "platform/PropertyList.h"
+#include "platform/Regex.h"
 
 #include <QDebug>
 #include <QDir>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CMDDelegate.h"
-#include "TrackInfo.h"
+#include "core/CMDDelegate.h"
+#include "core/TrackInfo.h"
 
 #include <QObject>
 #include <QPointer>

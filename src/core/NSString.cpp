@@ -1,7 +1,7 @@
-#include "NSString.h"
+#include "core/NSString.h"
 
-#include "Crypto.h"
-#include "Settings.h"
+#include "platform/Crypto.h"
+#include "platform/Settings.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "RecordValue.h"
+#include "core/RecordValue.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "RootViewHook.h"
+#include "core/RootViewHook.h"
 
 namespace {
 RootViewHook silentHook;

@@ -1,4 +1,4 @@
-#include "ShellHooks.h"
+#include "core/ShellHooks.h"
 
 namespace {
 ShellHooks silentHooks;

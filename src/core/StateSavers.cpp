@@ -1,4 +1,4 @@
-#include "StateSavers.h"
+#include "core/StateSavers.h"
 
 #include <array>
 

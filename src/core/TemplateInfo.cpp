@@ -1,6 +1,6 @@
-#include "TemplateInfo.h"
+#include "core/TemplateInfo.h"
 
-#include "RecordValue.h"
+#include "core/RecordValue.h"
 
 TemplateInfo& TemplateInfo::initByJson(const QVariantMap& dict)
 {

@@ -1,7 +1,7 @@
-#include "TrackFileUrl.h"
+#include "core/TrackFileUrl.h"
 
-#include "Clock.h"
-#include "RecordValue.h"
+#include "core/RecordValue.h"
+#include "platform/Clock.h"
 
 #include <QDateTime>
 #include <cmath>

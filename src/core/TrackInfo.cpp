@@ -1,6 +1,6 @@
-#include "TrackInfo.h"
+#include "core/TrackInfo.h"
 
-#include "RecordValue.h"
+#include "core/RecordValue.h"
 #include "platform/PropertyList.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TrackFileUrl.h"
+#include "core/TrackFileUrl.h"
 
 #include <QImage>
 #include <QList>

@@ -1,7 +1,7 @@
-#include "UserInfo.h"
+#include "core/UserInfo.h"
 
-#include "Global.h"
-#include "RecordValue.h"
+#include "core/Global.h"
+#include "core/RecordValue.h"
 
 namespace {
 

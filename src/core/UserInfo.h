@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UserSPInfo.h"
+#include "core/UserSPInfo.h"
 
 #include <QImage>
 #include <QList>

@@ -1,19 +1,19 @@
-#include "UserManager.h"
+#include "core/UserManager.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 
-#include "CMDHelper.h"
-#include "CMDs.h"
-#include "CarrierProcessorHook.h"
-#include "Global.h"
-#include "ImageUtil.h"
-#include "ShellHooks.h"
-#include "UserInfo.h"
-#include "UserSPInfo.h"
+#include "core/CarrierProcessorHook.h"
+#include "core/CMDHelper.h"
+#include "core/CMDs.h"
+#include "core/Global.h"
+#include "core/ImageUtil.h"
+#include "core/setUtil.h"
+#include "core/ShellHooks.h"
+#include "core/UserInfo.h"
+#include "core/UserSPInfo.h"
 #include "platform/AtomicFile.h"
-#include "setUtil.h"
 
 namespace {
 // Failures of the whole process; only grows.

@@ -6,8 +6,8 @@
 #include <QString>
 #include <QVariant>
 
-#include "CMDDelegate.h"
-#include "UserManagerDelegate.h"
+#include "core/CMDDelegate.h"
+#include "core/UserManagerDelegate.h"
 
 class CMDHelper;
 class ImageUtil;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QVariant>
-#include "ReceiverGuard.h"
+#include "core/ReceiverGuard.h"
 
 // Receiver of the login session (UserManager). Every operation is optional.
 class UserManagerDelegate : public ReceiverGuard

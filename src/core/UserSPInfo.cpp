@@ -1,6 +1,6 @@
-#include "UserSPInfo.h"
+#include "core/UserSPInfo.h"
 
-#include "RecordValue.h"
+#include "core/RecordValue.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ZetAction.h"
+#include "core/ZetAction.h"
 
 std::shared_ptr<ZetAction> ZetAction::actionWithDelegate_sel(QObject* delegate, Sel sel)
 {

@@ -1,4 +1,4 @@
-#include "ZetEcbParam.h"
+#include "core/ZetEcbParam.h"
 
 std::shared_ptr<ZetEcbParam> ZetEcbParam::initWithSEL_Range(Sel sel, int range)
 {

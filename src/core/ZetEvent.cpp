@@ -1,6 +1,6 @@
-#include "ZetEvent.h"
+#include "core/ZetEvent.h"
 
-#include "ZetEventKit.h"
+#include "core/ZetEventKit.h"
 
 ZetEvent::~ZetEvent()
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZetEcbParam.h"
+#include "core/ZetEcbParam.h"
 
 #include <QStringList>
 #include <QVariantMap>

@@ -1,4 +1,4 @@
-#include "ZetEventKit.h"
+#include "core/ZetEventKit.h"
 
 namespace {
 

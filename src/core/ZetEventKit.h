@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZetEvent.h"
+#include "core/ZetEvent.h"
 
 // The event bus over the platform's notification centre. Delivery happens
 // synchronously on the posting thread; subscribing and cancelling are safe

@@ -1,8 +1,8 @@
-#include "setUtil.h"
+#include "core/setUtil.h"
 
-#include "Reachability.h"
-#include "ShellHooks.h"
-#include "UserDefaults.h"
+#include "core/ShellHooks.h"
+#include "platform/Reachability.h"
+#include "platform/UserDefaults.h"
 
 #include <atomic>
 

@@ -1,9 +1,9 @@
-#include "CRBTDelColorRing.h"
+#include "crbt/CRBTDelColorRing.h"
 
-#include "CMDHelper.h"
-#include "CMDs.h"
-#include "CRBTManager.h"
-#include "RecordValue.h"
+#include "core/CMDHelper.h"
+#include "core/CMDs.h"
+#include "core/RecordValue.h"
+#include "crbt/CRBTManager.h"
 
 CRBTDelColorRing::CRBTDelColorRing(const TrackInfoPtr& track)
     : CRBTOperation(CRBTManager::kOperDelColorRing)

@@ -1,8 +1,8 @@
-#include "CRBTGetColorRingList.h"
+#include "crbt/CRBTGetColorRingList.h"
 
-#include "CMDHelper.h"
-#include "CMDs.h"
-#include "CRBTManager.h"
+#include "core/CMDHelper.h"
+#include "core/CMDs.h"
+#include "crbt/CRBTManager.h"
 
 CRBTGetColorRingList::CRBTGetColorRingList(int type)
     : CRBTOperation(CRBTManager::kOperGetColorRingList)

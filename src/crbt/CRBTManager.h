@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CRBTOperation.h"
-#include "SetCrbtInfo.h"
-#include "TrackInfo.h"
-#include "ZetEvent.h"
+#include "core/TrackInfo.h"
+#include "core/ZetEvent.h"
+#include "crbt/CRBTOperation.h"
+#include "crbt/SetCrbtInfo.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "CRBTOperation.h"
+#include "crbt/CRBTOperation.h"
 
-#include "CRBTManager.h"
-#include "RecordValue.h"
+#include "core/RecordValue.h"
+#include "crbt/CRBTManager.h"
 
 #include <QEventLoop>
 #include <QTimer>

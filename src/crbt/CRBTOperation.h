@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CMDDelegate.h"
+#include "core/CMDDelegate.h"
 
 #include <QMetaType>
 #include <QObject>

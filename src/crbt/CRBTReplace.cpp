@@ -1,12 +1,12 @@
-#include "CRBTReplace.h"
+#include "crbt/CRBTReplace.h"
 
-#include "CMDHelper.h"
-#include "CMDs.h"
-#include "CRBTManager.h"
-#include "LocalRecordManager.h"
-#include "RecordValue.h"
-#include "SPProc.h"
-#include "SPProcGeneral.h"
+#include "core/CMDHelper.h"
+#include "core/CMDs.h"
+#include "core/LocalRecordManager.h"
+#include "core/RecordValue.h"
+#include "crbt/CRBTManager.h"
+#include "crbt/SPProc.h"
+#include "crbt/SPProcGeneral.h"
 
 CRBTReplace::CRBTReplace(const TrackInfoPtr& replaceTrk, const TrackInfoPtr& replacedTrk)
     : CRBTSetting(CRBTManager::kOperSetting)

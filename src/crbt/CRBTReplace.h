@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CRBTSetting.h"
-#include "TrackInfo.h"
+#include "core/TrackInfo.h"
+#include "crbt/CRBTSetting.h"
 
 #include <QList>
 

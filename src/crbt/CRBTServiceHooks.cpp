@@ -1,11 +1,11 @@
-#include "CRBTServiceHooks.h"
+#include "crbt/CRBTServiceHooks.h"
 
-#include "CRBTManager.h"
-#include "CRBTSetting.h"
-#include "SPProc.h"
-#include "SPProcGeneral.h"
-#include "StateSavers.h"
-#include "UploadList.h"
+#include "core/StateSavers.h"
+#include "crbt/CRBTManager.h"
+#include "crbt/CRBTSetting.h"
+#include "crbt/SPProc.h"
+#include "crbt/SPProcGeneral.h"
+#include "crbt/UploadList.h"
 #include "platform/MainThread.h"
 
 void CRBTServiceHooks::install()

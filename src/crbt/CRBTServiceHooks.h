@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CarrierProcessorHook.h"
-#include "CrbtHooks.h"
+#include "core/CarrierProcessorHook.h"
+#include "shell/CrbtHooks.h"
 
 // Connects the layers below to the ring-back tone service: the carrier
 // processor change of the core services and what the base page asks.

@@ -1,11 +1,11 @@
-#include "CRBTSetting.h"
+#include "crbt/CRBTSetting.h"
 
-#include "CMDHelper.h"
-#include "CMDs.h"
-#include "CRBTGetColorRingList.h"
-#include "CRBTManager.h"
-#include "LocalRecordManager.h"
-#include "RecordValue.h"
+#include "core/CMDHelper.h"
+#include "core/CMDs.h"
+#include "core/LocalRecordManager.h"
+#include "core/RecordValue.h"
+#include "crbt/CRBTGetColorRingList.h"
+#include "crbt/CRBTManager.h"
 
 CRBTSetting::CRBTSetting(const SetCrbtInfoPtr& info)
     : CRBTOperation(CRBTManager::kOperSetting)

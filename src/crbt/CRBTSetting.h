@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CRBTOperation.h"
-#include "SetCrbtInfo.h"
+#include "crbt/CRBTOperation.h"
+#include "crbt/SetCrbtInfo.h"
 
 #include <QPointer>
 

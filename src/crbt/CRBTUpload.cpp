@@ -1,11 +1,11 @@
-#include "CRBTUpload.h"
+#include "crbt/CRBTUpload.h"
 
-#include "CMDHelper.h"
-#include "CMDs.h"
-#include "CRBTManager.h"
-#include "LocalRecordManager.h"
-#include "RecordValue.h"
-#include "UploadProgressHook.h"
+#include "core/CMDHelper.h"
+#include "core/CMDs.h"
+#include "core/LocalRecordManager.h"
+#include "core/RecordValue.h"
+#include "crbt/CRBTManager.h"
+#include "crbt/UploadProgressHook.h"
 #include "platform/MainThread.h"
 
 #include <QFileInfo>

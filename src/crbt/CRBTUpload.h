@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CRBTOperation.h"
-#include "TrackInfo.h"
+#include "core/TrackInfo.h"
+#include "crbt/CRBTOperation.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "SPProcCT.h"
+#include "crbt/SPProcCT.h"
 
 SPProcCT::SPProcCT(const std::shared_ptr<UserSPInfo>& spinfo)
     : SPProcGeneral(spinfo)

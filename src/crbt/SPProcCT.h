@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SPProcGeneral.h"
+#include "crbt/SPProcGeneral.h"
 
 // A carrier whose processor behaves as the general one.
 class SPProcCT : public SPProcGeneral

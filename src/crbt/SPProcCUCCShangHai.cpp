@@ -1,4 +1,4 @@
-#include "SPProcCUCCShangHai.h"
+#include "crbt/SPProcCUCCShangHai.h"
 
 SPProcCUCCShangHai::SPProcCUCCShangHai(const std::shared_ptr<UserSPInfo>& spinfo)
     : SPProcGeneral(spinfo)

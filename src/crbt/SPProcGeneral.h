@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TrackInfo.h"
-#include "ui/Action.h"
+#include "core/TrackInfo.h"
+#include "platform/ui/Action.h"
 
 #include <QList>
 #include <QMap>

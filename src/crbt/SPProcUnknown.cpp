@@ -1,6 +1,6 @@
-#include "SPProcUnknown.h"
+#include "crbt/SPProcUnknown.h"
 
-#include "IRootPage.h"
+#include "shell/IRootPage.h"
 
 SPProcUnknown::SPProcUnknown(const std::shared_ptr<UserSPInfo>& spinfo)
     : SPProcGeneral(spinfo)

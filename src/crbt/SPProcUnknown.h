@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SPProcGeneral.h"
+#include "crbt/SPProcGeneral.h"
 
 // The number is not verified: the ring-back tone and DIY checks and the
 // management-page gate open the phone-verification page, which runs the

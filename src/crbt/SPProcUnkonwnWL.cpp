@@ -1,6 +1,6 @@
-#include "SPProcUnkonwnWL.h"
+#include "crbt/SPProcUnkonwnWL.h"
 
-#include "IRootPage.h"
+#include "shell/IRootPage.h"
 
 SPProcUnkonwnWL::SPProcUnkonwnWL(const std::shared_ptr<UserSPInfo>& spinfo)
     : SPProcUnknown(spinfo)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SPProcUnknown.h"
+#include "crbt/SPProcUnknown.h"
 
 // The number is not verified, in the editions that open the service-opening
 // wizard for it instead of the phone-verification page.

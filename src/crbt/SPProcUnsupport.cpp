@@ -1,6 +1,6 @@
-#include "SPProcUnsupport.h"
+#include "crbt/SPProcUnsupport.h"
 
-#include "CRBTManager.h"
+#include "crbt/CRBTManager.h"
 
 SPProcUnsupport::SPProcUnsupport(const std::shared_ptr<UserSPInfo>& spinfo)
     : SPProcUnknown(spinfo)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SPProcUnknown.h"
+#include "crbt/SPProcUnknown.h"
 
 // The service is not available: the ring-back tone and DIY checks and the
 // management-page gate show the not-supported alert.

@@ -1,7 +1,7 @@
-#include "SetCrbtInfo.h"
+#include "crbt/SetCrbtInfo.h"
 
-#include "ContactData.h"
-#include "TrackUrlManager.h"
+#include "contacts/ContactData.h"
+#include "playback/TrackUrlManager.h"
 
 SetCrbtInfoPtr SetCrbtInfo::fromTrack_contacts(const TrackInfoPtr& track, const QList<ABContactPtr>& contacts,
                                                bool hasContacts)

@@ -1,6 +1,6 @@
-#include "UploadList.h"
+#include "crbt/UploadList.h"
 
-#include "Global.h"
+#include "core/Global.h"
 #include "platform/AtomicFile.h"
 #include "platform/PropertyList.h"
 

@@ -1,4 +1,4 @@
-#include "UploadProgressHook.h"
+#include "crbt/UploadProgressHook.h"
 
 namespace {
 UploadProgressHook silentHook;

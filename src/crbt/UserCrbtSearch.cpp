@@ -1,9 +1,9 @@
-#include "UserCrbtSearch.h"
+#include "crbt/UserCrbtSearch.h"
 
-#include "CMDHelper.h"
-#include "CMDs.h"
-#include "CRBTOperation.h"
-#include "RecordValue.h"
+#include "core/CMDHelper.h"
+#include "core/CMDs.h"
+#include "core/RecordValue.h"
+#include "crbt/CRBTOperation.h"
 
 UserCrbtSearch* UserCrbtSearch::instance()
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CMDDelegate.h"
-#include "UserCrbtSearchDelegate.h"
+#include "core/CMDDelegate.h"
+#include "crbt/UserCrbtSearchDelegate.h"
 
 #include <QObject>
 #include <QPointer>

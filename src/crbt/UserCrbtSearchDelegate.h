@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReceiverGuard.h"
+#include "core/ReceiverGuard.h"
 
 // Receives the answers of the ring-back tone state query.
 class UserCrbtSearchDelegate : public ReceiverGuard

@@ -1,10 +1,10 @@
-#include "CrbtStatePoll.h"
+#include "navigation/CrbtStatePoll.h"
 
-#include "Global.h"
-#include "IPush.h"
-#include "PageBase.h"
-#include "UserInfo.h"
-#include "ui/ViewController.h"
+#include "core/Global.h"
+#include "core/UserInfo.h"
+#include "platform/ui/ViewController.h"
+#include "shell/IPush.h"
+#include "shell/PageBase.h"
 
 namespace {
 

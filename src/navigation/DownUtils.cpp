@@ -1,8 +1,8 @@
-#include "DownUtils.h"
+#include "navigation/DownUtils.h"
 
-#include "AtomicFile.h"
-#include "Network.h"
-#include "setUtil.h"
+#include "core/setUtil.h"
+#include "platform/AtomicFile.h"
+#include "platform/Network.h"
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DownUtilsDelegate.h"
+#include "navigation/DownUtilsDelegate.h"
 
 #include <QByteArray>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReceiverGuard.h"
+#include "core/ReceiverGuard.h"
 
 #include <QString>
 

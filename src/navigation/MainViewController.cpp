@@ -1,27 +1,26 @@
-#include "MainViewController.h"
-#include "ActivityHomeController.h"
+#include "navigation/MainViewController.h"
+#include "catalogue/pages/ActivityHomeController.h"
 
-#include "FriendManagerController.h"
+#include "ringtones/pages/FriendManagerController.h"
 
-#include "Global.h"
-#include "LibHomeController.h"
-#include "PagePlaceholder.h"
-#include "PageRegistry.h"
-#include "PageRingDIY.h"
-#include "Paths.h"
-#include "PlayUtil.h"
-#include "QzMenuController.h"
-#include "RootViewController.h"
-#include "UserInfo.h"
-#include "UserDefaults.h"
-#include "XRSegmentControl.h"
-#include "Outside.h"
-#include "ui/Animation.h"
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Images.h"
-#include "ui/Label.h"
+#include "catalogue/pages/LibHomeController.h"
+#include "core/Global.h"
+#include "core/UserInfo.h"
+#include "navigation/PageRegistry.h"
+#include "navigation/QzMenuController.h"
+#include "navigation/RootViewController.h"
+#include "platform/Outside.h"
+#include "platform/Paths.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/UserDefaults.h"
+#include "playback/PlayUtil.h"
+#include "shell/XRSegmentControl.h"
+#include "studio/pages/PageRingDIY.h"
 
 #include <QUrl>
 
@@ -75,7 +74,7 @@ void MainViewController::viewDidLoad()
     setupSegmentControl();
 
     _libHome = PageRegistry::make(QStringLiteral("LibHomeController"), this);
-    showInBody(_libHome, libPlaceholder_, QStringLiteral("铃声库"), libraryFrame());
+    showInBody(_libHome, libraryFrame());
     if (auto* library = libraryHome()) {
         // Its own top bar lies under this page's: searching, its search bar
         // moves up into view.
@@ -209,8 +208,6 @@ void MainViewController::segmentOnChanged()
     if (auto* library = libraryHome()) {
         library->doHideSearchView();
         library->doLoadData();
-    } else {
-        PageRegistry::notAvailable(QStringLiteral("LibHomeController::doLoadData"));
     }
 }
 
@@ -228,18 +225,12 @@ QWidget* MainViewController::bodyContent() const
     return nullptr;
 }
 
-void MainViewController::showInBody(plat::ViewController* page, QPointer<QWidget>& placeholder, const QString& title,
-                                    const QRectF& frame)
+void MainViewController::showInBody(plat::ViewController* page, const QRectF& frame)
 {
-    if (page) {
-        page->view()->setFrame(frame);
-        viewBody->addSubview(page->view());
+    if (!page)
         return;
-    }
-    // The placeholder covers what the body shows of the page's frame.
-    if (!placeholder)
-        placeholder = new PagePlaceholder(nullptr, QRectF(0, 0, 320, adaptive() + 360), title);
-    viewBody->addSubview(placeholder);
+    page->view()->setFrame(frame);
+    viewBody->addSubview(page->view());
 }
 
 void MainViewController::selectTab(Button* tab, bool selected)
@@ -300,7 +291,7 @@ void MainViewController::footBtn_Clicked(Button* button)
         if (auto* library = libraryHome(); library && library->isShowSearchView())
             viewBody->addSubview(library->view());
         else
-            showInBody(_libHome, libPlaceholder_, QStringLiteral("铃声库"), libraryFrame());
+            showInBody(_libHome, libraryFrame());
         break;
     case 1:
         _bottomBtnTag = 1;
@@ -322,7 +313,7 @@ void MainViewController::footBtn_Clicked(Button* button)
         lblTopTitle->show();
         if (!_activityHome)
             _activityHome = PageRegistry::make(QStringLiteral("ActivityHomeController"), this);
-        showInBody(_activityHome, activityPlaceholder_, kTitleActivity, QRectF(0, 0, 320, a + 360));
+        showInBody(_activityHome, QRectF(0, 0, 320, a + 360));
         if (auto* list = qobject_cast<ActivityHomeController*>(_activityHome.data()))
             list->doLoadData();
         Global::trackPageview(QStringLiteral("活动专区"));
@@ -334,7 +325,7 @@ void MainViewController::footBtn_Clicked(Button* button)
         lblTopTitle->show();
         if (!_friendManager)
             _friendManager = PageRegistry::make(QStringLiteral("FriendManagerController"), this);
-        showInBody(_friendManager, friendsPlaceholder_, kTitleFriends, QRectF(0, 0, 320, a + 360));
+        showInBody(_friendManager, QRectF(0, 0, 320, a + 360));
         if (auto* friends = qobject_cast<FriendManagerController*>(_friendManager.data()))
             friends->doLoadData_action(plat::Action::of(this, &MainViewController::doShowDoneBtn));
         Global::trackPageview(QStringLiteral("好友管理"));
@@ -348,7 +339,7 @@ void MainViewController::showStudioInBody()
 {
     if (auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data()))
         studio->setIsFromBottom(true);
-    showInBody(_ringDiy, diyPlaceholder_, kTitleDiy, libraryFrame());
+    showInBody(_ringDiy, libraryFrame());
     // Embedded, the studio runs its level and time display as when it is shown.
     if (_ringDiy)
         _ringDiy->viewDidAppear(false);
@@ -356,8 +347,7 @@ void MainViewController::showStudioInBody()
 
 bool MainViewController::studioEmbedded() const
 {
-    QWidget* studio = _ringDiy ? static_cast<QWidget*>(_ringDiy->view()) : diyPlaceholder_.data();
-    return studio && studio->parentWidget() == viewBody;
+    return _ringDiy && _ringDiy->view()->parentWidget() == viewBody;
 }
 
 void MainViewController::onMenuClick()

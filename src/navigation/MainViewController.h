@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PageBase.h"
-#include "TrackInfo.h"
+#include "core/TrackInfo.h"
+#include "shell/PageBase.h"
 
 #include <QPointer>
 #include <QVariantMap>
@@ -95,7 +95,7 @@ public:
     plat::Button* btnRingDiy = nullptr;
     plat::Button* aimuBtn = nullptr;
     XRSegmentControl* segmentedControl() const { return _segmentedControl; }
-    // What the body shows now: an embedded page's view or its placeholder.
+    // What the body shows now: the embedded page's view.
     QWidget* bodyContent() const;
 
     static inline const QString kTitleDiy = QStringLiteral("DIY");
@@ -107,8 +107,7 @@ private:
     plat::Button* makeTab(int tag, const QString& title, const QString& icon);
     void selectTab(plat::Button* tab, bool selected);
     void deselectTabs();
-    void showInBody(plat::ViewController* page, QPointer<QWidget>& placeholder, const QString& title,
-                    const QRectF& frame);
+    void showInBody(plat::ViewController* page, const QRectF& frame);
     void showStudioInBody();
     bool studioEmbedded() const;
     QRectF libraryFrame() const;
@@ -120,10 +119,6 @@ private:
     QPointer<plat::ViewController> _ringDiy;
     QPointer<plat::ViewController> _activityHome;
     QPointer<plat::ViewController> _friendManager;
-    QPointer<QWidget> libPlaceholder_;
-    QPointer<QWidget> diyPlaceholder_;
-    QPointer<QWidget> activityPlaceholder_;
-    QPointer<QWidget> friendsPlaceholder_;
     int _bottomBtnTag = 0;
     TrackInfoPtr schemaTrack_;
 };

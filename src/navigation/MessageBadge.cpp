@@ -1,7 +1,7 @@
-#include "MessageBadge.h"
+#include "navigation/MessageBadge.h"
 
-#include "ui/Fonts.h"
-#include "ui/Label.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Label.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>

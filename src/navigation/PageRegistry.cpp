@@ -1,7 +1,6 @@
-#include "PageRegistry.h"
+#include "navigation/PageRegistry.h"
 
-#include "ShellHooks.h"
-#include "ui/ViewController.h"
+#include "platform/ui/ViewController.h"
 
 namespace {
 
@@ -9,12 +8,6 @@ QHash<QString, PageRegistry::Maker>& makers()
 {
     static QHash<QString, PageRegistry::Maker> table;
     return table;
-}
-
-QStringList& missing()
-{
-    static QStringList log;
-    return log;
 }
 
 } // namespace
@@ -33,28 +26,13 @@ plat::ViewController* PageRegistry::make(const QString& className, QObject* pare
 {
     const auto it = makers().constFind(className);
     if (it == makers().constEnd()) {
-        notAvailable(className);
+        qWarning("No page is named %s", qPrintable(className));
         return nullptr;
     }
     return (*it)(parent);
 }
 
-void PageRegistry::notAvailable(const QString& what)
-{
-    if (!missing().contains(what))
-        qInfo("%s is not yet available", qPrintable(what));
-    missing().append(what);
-    if (!what.contains(QStringLiteral("::")))
-        ShellHooks::instance()->showLoading_noticeDetail_autoHidde(false, kNotice, true);
-}
-
-QStringList PageRegistry::notAvailableSoFar()
-{
-    return missing();
-}
-
 void PageRegistry::reset()
 {
     makers().clear();
-    missing().clear();
 }

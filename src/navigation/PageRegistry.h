@@ -2,7 +2,6 @@
 
 #include <QHash>
 #include <QString>
-#include <QStringList>
 #include <functional>
 
 namespace plat {
@@ -15,9 +14,8 @@ class QObject;
 //
 //   PageRegistry::add(QStringLiteral("PageRingDIY"), [](QObject* p) { return new PageRingDIY(p); });
 //
-// Asking for a page that is not wired logs that it is not yet available (and
-// remembers it for tests) and answers null; callers then open nothing, and
-// the person is told kNotice instead.
+// Asking for a page that is not wired logs so and answers null; callers then
+// open nothing.
 class PageRegistry
 {
 public:
@@ -27,14 +25,6 @@ public:
     static bool has(const QString& className);
     // A new page of the class, owned by parent; null when not wired.
     static plat::ViewController* make(const QString& className, QObject* parent);
-
-    static inline const QString kNotice = QStringLiteral("该功能即将开放，敬请期待");
-
-    // Logs "<what> is not yet available" once per what, and remembers it.
-    // When what is a page (a class name, not "Class::step"), the person who
-    // asked for it is shown kNotice.
-    static void notAvailable(const QString& what);
-    static QStringList notAvailableSoFar();
-    // Forgets the makers and the log (tests).
+    // Forgets the makers (tests).
     static void reset();
 };

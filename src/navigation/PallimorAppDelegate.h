@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CMDDelegate.h"
-#include "UserManagerDelegate.h"
-#include "MainThread.h"
-#include "RootViewController.h"
+#include "core/CMDDelegate.h"
+#include "core/UserManagerDelegate.h"
+#include "navigation/RootViewController.h"
+#include "platform/MainThread.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,10 +1,10 @@
-#include "PhoneNumberLookup.h"
+#include "navigation/PhoneNumberLookup.h"
 
-#include "CMDHelper.h"
-#include "CMDs.h"
-#include "Global.h"
-#include "UserInfo.h"
-#include "UserManager.h"
+#include "core/CMDHelper.h"
+#include "core/CMDs.h"
+#include "core/Global.h"
+#include "core/UserInfo.h"
+#include "core/UserManager.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "CMDDelegate.h"
-#include "UserManagerDelegate.h"
+#include "core/CMDDelegate.h"
+#include "core/UserManagerDelegate.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,13 +1,13 @@
-#include "PictureHomeController.h"
+#include "navigation/PictureHomeController.h"
 
-#include "IPush.h"
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Images.h"
-#include "ui/Label.h"
-#include "ui/ScrollView.h"
-#include "Global.h"
+#include "core/Global.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "shell/IPush.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "QzMenuController.h"
+#include "navigation/QzMenuController.h"
 
-#include "Global.h"
-#include "MainViewController.h"
-#include "ui/Animation.h"
+#include "core/Global.h"
+#include "navigation/MainViewController.h"
+#include "platform/ui/Animation.h"
 
 #include <QApplication>
 #include <QMouseEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "QzMenuControllerDelegate.h"
-#include "ui/ViewController.h"
+#include "navigation/QzMenuControllerDelegate.h"
+#include "platform/ui/ViewController.h"
 
 #include <QEvent>
 #include <QPointF>

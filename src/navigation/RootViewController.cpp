@@ -1,43 +1,43 @@
-#include "RootViewController.h"
+#include "navigation/RootViewController.h"
 
-#include "AccountHomeController.h"
-#include "ActivityCaseListController.h"
-#include "ActivityDetailController.h"
-#include "ActivityExplainController.h"
-#include "AddressBook.h"
-#include "BindViewController.h"
-#include "CheckTelController.h"
-#include "CMDs.h"
-#include "CRBTSettingAfterDeletedController.h"
-#include "CRBTReplaceController.h"
-#include "ColorRingMainMgrController.h"
-#include "ContactData.h"
-#include "ContactHomeController.h"
-#include "FriendDetailController.h"
-#include "FriendManagerController.h"
-#include "Global.h"
-#include "HelpSetRingController.h"
-#include "LibHomeController.h"
-#include "LocalLibHomeController.h"
-#include "LocalRecordManager.h"
-#include "MainViewController.h"
-#include "MessageBadge.h"
-#include "NotificationViewController.h"
-#include "PageRegistry.h"
-#include "PageRingDIY.h"
-#include "PaymentController.h"
-#include "PictureHomeController.h"
-#include "PlayUtil.h"
-#include "RingListController.h"
-#include "UserCenterController.h"
-#include "SPProc.h"
-#include "SPProcGeneral.h"
-#include "UserCrbtSearch.h"
-#include "WeiboLoginController.h"
-#include "WeiboShareController.h"
-#include "ZetWebViewController.h"
-#include "ZoZoraCenterController.h"
-#include "ui/ImageView.h"
+#include "account/pages/AccountHomeController.h"
+#include "account/pages/BindViewController.h"
+#include "account/pages/CheckTelController.h"
+#include "account/pages/HelpSetRingController.h"
+#include "account/pages/UserCenterController.h"
+#include "account/pages/WeiboLoginController.h"
+#include "account/pages/WeiboShareController.h"
+#include "account/pages/ZetWebViewController.h"
+#include "account/pages/ZoZoraCenterController.h"
+#include "catalogue/pages/ActivityCaseListController.h"
+#include "catalogue/pages/ActivityDetailController.h"
+#include "catalogue/pages/ActivityExplainController.h"
+#include "catalogue/pages/LibHomeController.h"
+#include "catalogue/pages/LocalLibHomeController.h"
+#include "catalogue/pages/RingListController.h"
+#include "contacts/ContactData.h"
+#include "core/CMDs.h"
+#include "core/Global.h"
+#include "core/LocalRecordManager.h"
+#include "crbt/pages/ColorRingMainMgrController.h"
+#include "crbt/pages/CRBTReplaceController.h"
+#include "crbt/pages/CRBTSettingAfterDeletedController.h"
+#include "crbt/pages/NotificationViewController.h"
+#include "crbt/pages/PaymentController.h"
+#include "crbt/SPProc.h"
+#include "crbt/SPProcGeneral.h"
+#include "crbt/UserCrbtSearch.h"
+#include "navigation/MainViewController.h"
+#include "navigation/MessageBadge.h"
+#include "navigation/PageRegistry.h"
+#include "navigation/PictureHomeController.h"
+#include "platform/AddressBook.h"
+#include "platform/ui/ImageView.h"
+#include "playback/PlayUtil.h"
+#include "ringtones/pages/ContactHomeController.h"
+#include "ringtones/pages/FriendDetailController.h"
+#include "ringtones/pages/FriendManagerController.h"
+#include "studio/pages/PageRingDIY.h"
 
 using plat::ViewController;
 
@@ -226,13 +226,10 @@ void RootViewController::gotoDIYByCustomDiy()
         studio->bindDataByCustomDiy();
 }
 
-bool RootViewController::gotoDIYByActivityWith(const QVariant& activity)
+void RootViewController::gotoDIYByActivityWith(const QVariant& activity)
 {
-    PageRingDIY* studio = pushStudio();
-    if (!studio)
-        return false;
-    studio->bindDataByActivity(activity.value<ActivityInfoPtr>());
-    return true;
+    if (PageRingDIY* studio = pushStudio())
+        studio->bindDataByActivity(activity.value<ActivityInfoPtr>());
 }
 
 void RootViewController::gotoDIYByTrack(const TrackInfoPtr& trk)
@@ -393,10 +390,7 @@ void RootViewController::gotoPictureHome_action(QObject* target, PictureHomeCont
 
 void RootViewController::gotoSettingView()
 {
-    if (_accountHome)
-        pushKept(QStringLiteral("AccountHomeController"));
-    else
-        PageRegistry::notAvailable(QStringLiteral("AccountHomeController"));
+    pushKept(QStringLiteral("AccountHomeController"));
 }
 
 void RootViewController::gotoInstallDebHome()
@@ -524,10 +518,7 @@ void RootViewController::popToDiy()
 
 void RootViewController::popToAccountHome()
 {
-    if (_accountHome)
-        popToKept(QStringLiteral("AccountHomeController"));
-    else
-        PageRegistry::notAvailable(QStringLiteral("AccountHomeController"));
+    popToKept(QStringLiteral("AccountHomeController"));
 }
 
 void RootViewController::gotoActivityExplain(const QVariant& activity)

@@ -1,22 +1,22 @@
 #pragma once
 
-#include "CrbtStatePoll.h"
-#include "IRootPage.h"
-#include "MarketingInfo.h"
-#include "NotifyPageHub.h"
-#include "PhoneNumberLookup.h"
-#include "PictureHomeController.h"
-#include "PushBaseController.h"
-#include "QzMenuController.h"
-#include "RootViewHook.h"
-#include "StartupChain.h"
-#include "TrackInfo.h"
-#include "UpdatePackageInstaller.h"
-#include "UserCrbtSearchDelegate.h"
-#include "UserManagerDelegate.h"
-#include "WxMessenger.h"
+#include "catalogue/MarketingInfo.h"
+#include "core/RootViewHook.h"
+#include "core/TrackInfo.h"
+#include "core/UserManagerDelegate.h"
+#include "crbt/pages/NotifyPageHub.h"
+#include "crbt/UserCrbtSearchDelegate.h"
+#include "navigation/CrbtStatePoll.h"
+#include "navigation/PhoneNumberLookup.h"
+#include "navigation/PictureHomeController.h"
+#include "navigation/QzMenuController.h"
+#include "navigation/StartupChain.h"
+#include "navigation/UpdatePackageInstaller.h"
+#include "navigation/WxMessenger.h"
+#include "platform/ui/Action.h"
 #include "platform/WXApiDelegate.h"
-#include "ui/Action.h"
+#include "shell/IRootPage.h"
+#include "shell/PushBaseController.h"
 
 #include <QHash>
 #include <QPointer>
@@ -32,8 +32,7 @@ class MessageBadge;
 // The navigation hub: the page stack with the side-menu container at its
 // bottom, the one keeper of the pages of every subsystem (each made on first
 // use and kept), their openers, the stack queries and the fan-out of changes.
-// Pages reach it only through IRootPage. A page that is not wired in yet
-// (PageRegistry) is reported as not available and nothing opens.
+// Pages reach it only through IRootPage.
 class RootViewController : public PushBaseController,
                            public IRootPage,
                            public NotifyPageHub,
@@ -57,7 +56,7 @@ public:
     void gotoRecordView(const TrackInfoPtr& trk) override;
     void gotoDIYController(const std::optional<MarketingInfo>& marketingInfo);
     void gotoDIYByCustomDiy();
-    bool gotoDIYByActivityWith(const QVariant& activity) override;
+    void gotoDIYByActivityWith(const QVariant& activity) override;
     void gotoDIYByTrack(const TrackInfoPtr& trk) override;
     void gotoContactView(const TrackInfoPtr& trk) override;
     void gotoContactView_action(QObject* target, std::function<void(int recordID)> action) override;

@@ -1,14 +1,14 @@
-#include "StartupChain.h"
+#include "navigation/StartupChain.h"
 
-#include "Global.h"
-#include "MainThread.h"
-#include "Outside.h"
-#include "UIPicPageControl.h"
-#include "UserDefaults.h"
-#include "ui/Button.h"
-#include "ui/ImageView.h"
-#include "ui/Images.h"
-#include "ui/ScrollView.h"
+#include "core/Global.h"
+#include "platform/MainThread.h"
+#include "platform/Outside.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/UserDefaults.h"
+#include "shell/UIPicPageControl.h"
 
 #include <cmath>
 

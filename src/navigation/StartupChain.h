@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MarketingManager.h"
-#include "TrackInfo.h"
+#include "catalogue/MarketingManager.h"
+#include "core/TrackInfo.h"
 
 #include <QObject>
 #include <QPointer>

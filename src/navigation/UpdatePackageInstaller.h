@@ -1,8 +1,8 @@
 #pragma once
 
-#include "DownUtilsDelegate.h"
-#include "NormAlertView.h"
-#include "UploadAlertView.h"
+#include "navigation/DownUtilsDelegate.h"
+#include "shell/NormAlertView.h"
+#include "shell/UploadAlertView.h"
 
 #include <QObject>
 #include <QPointer>

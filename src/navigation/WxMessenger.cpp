@@ -1,6 +1,6 @@
-#include "WxMessenger.h"
+#include "navigation/WxMessenger.h"
 
-#include "WeChat.h"
+#include "platform/WeChat.h"
 
 namespace {
 

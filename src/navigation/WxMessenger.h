@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WxReplyReceiver.h"
+#include "shell/WxReplyReceiver.h"
 
 #include <QString>
 #include <QVariantMap>

@@ -1,7 +1,7 @@
-#include "AddressBook.h"
+#include "platform/AddressBook.h"
 
-#include "MainThread.h"
-#include "Paths.h"
+#include "platform/MainThread.h"
+#include "platform/Paths.h"
 
 #include <QFileInfo>
 #include <QFileSystemWatcher>

@@ -1,10 +1,10 @@
-#include "Analytics.h"
+#include "platform/Analytics.h"
 
-#include "Clock.h"
-#include "JsonLines.h"
-#include "MainThread.h"
-#include "Paths.h"
-#include "Settings.h"
+#include "platform/Clock.h"
+#include "platform/JsonLines.h"
+#include "platform/MainThread.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "AppLifecycle.h"
+#include "platform/AppLifecycle.h"
 
 #include <QGuiApplication>
 

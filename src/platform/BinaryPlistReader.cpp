@@ -1,6 +1,6 @@
-#include "BinaryPlistReader.h"
+#include "platform/BinaryPlistReader.h"
 
-#include "PropertyList.h"
+#include "platform/PropertyList.h"
 
 #include <QDateTime>
 #include <QHash>

@@ -1,7 +1,7 @@
-#include "Bundle.h"
+#include "platform/Bundle.h"
 
-#include "Paths.h"
-#include "PropertyList.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
 
 namespace plat {
 

@@ -1,7 +1,7 @@
-#include "CallHistory.h"
+#include "platform/CallHistory.h"
 
-#include "Paths.h"
-#include "SqlDatabase.h"
+#include "platform/Paths.h"
+#include "platform/SqlDatabase.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
-#include "Clock.h"
+#include "platform/Clock.h"
 
-#include "ClockSchedule.h"
+#include "platform/ClockSchedule.h"
 
 namespace plat {
 

@@ -1,6 +1,6 @@
-#include "ClockSchedule.h"
+#include "platform/ClockSchedule.h"
 
-#include "TimedCall.h"
+#include "platform/TimedCall.h"
 
 #include <QDateTime>
 #include <QMutexLocker>

@@ -1,7 +1,7 @@
-#include "CredentialStore.h"
+#include "platform/CredentialStore.h"
 
-#include "AtomicFile.h"
-#include "Paths.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>

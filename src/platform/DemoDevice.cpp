@@ -1,13 +1,13 @@
-#include "DemoDevice.h"
+#include "platform/DemoDevice.h"
 
-#include "AddressBook.h"
-#include "AtomicFile.h"
-#include "CallHistory.h"
-#include "Paths.h"
-#include "PropertyList.h"
-#include "audio/AacEncoder.h"
-#include "audio/Mp3Encoder.h"
-#include "audio/ToneSynth.h"
+#include "platform/AddressBook.h"
+#include "platform/AtomicFile.h"
+#include "platform/audio/AacEncoder.h"
+#include "platform/audio/Mp3Encoder.h"
+#include "platform/audio/ToneSynth.h"
+#include "platform/CallHistory.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
 
 #include <QBuffer>
 #include <QDateTime>

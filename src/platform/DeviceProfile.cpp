@@ -1,7 +1,7 @@
-#include "DeviceProfile.h"
+#include "platform/DeviceProfile.h"
 
-#include "Paths.h"
-#include "PropertyList.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
 
 #include <QFileInfo>
 #include <QMutex>

@@ -1,4 +1,4 @@
-#include "JsonLines.h"
+#include "platform/JsonLines.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -1,6 +1,6 @@
-#include "MainThread.h"
+#include "platform/MainThread.h"
 
-#include "TimedCall.h"
+#include "platform/TimedCall.h"
 
 #include <QCoreApplication>
 #include <QThread>

@@ -1,6 +1,6 @@
-#include "OpenUrlChannel.h"
+#include "platform/OpenUrlChannel.h"
 
-#include "Paths.h"
+#include "platform/Paths.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>

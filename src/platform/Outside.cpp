@@ -1,8 +1,8 @@
-#include "Outside.h"
+#include "platform/Outside.h"
 
-#include "Clock.h"
-#include "JsonLines.h"
-#include "Paths.h"
+#include "platform/Clock.h"
+#include "platform/JsonLines.h"
+#include "platform/Paths.h"
 
 #include <QDateTime>
 #include <QMutex>

@@ -1,9 +1,9 @@
-#include "PropertyList.h"
+#include "platform/PropertyList.h"
 
-#include "AtomicFile.h"
-#include "BinaryPlistReader.h"
-#include "XmlPlistReader.h"
-#include "XmlPlistWriter.h"
+#include "platform/AtomicFile.h"
+#include "platform/BinaryPlistReader.h"
+#include "platform/XmlPlistReader.h"
+#include "platform/XmlPlistWriter.h"
 
 #include <QDateTime>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "PushService.h"
+#include "platform/PushService.h"
 
-#include "DeviceProfile.h"
-#include "MainThread.h"
-#include "Outside.h"
+#include "platform/DeviceProfile.h"
+#include "platform/MainThread.h"
+#include "platform/Outside.h"
 
 namespace plat {
 

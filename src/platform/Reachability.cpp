@@ -1,8 +1,8 @@
-#include "Reachability.h"
+#include "platform/Reachability.h"
 
-#include "DeviceProfile.h"
-#include "MainThread.h"
-#include "NotificationCenter.h"
+#include "platform/DeviceProfile.h"
+#include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
 
 #include <QCoreApplication>
 #include <QNetworkInformation>

@@ -1,4 +1,4 @@
-#include "Regex.h"
+#include "platform/Regex.h"
 
 #include <unicode/regex.h>
 #include <unicode/unistr.h>

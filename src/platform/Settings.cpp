@@ -1,8 +1,8 @@
-#include "Settings.h"
+#include "platform/Settings.h"
 
-#include "AtomicFile.h"
-#include "Paths.h"
-#include "PropertyList.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
 
 #include <QFileInfo>
 #include <QMutex>

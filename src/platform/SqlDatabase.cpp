@@ -1,4 +1,4 @@
-#include "SqlDatabase.h"
+#include "platform/SqlDatabase.h"
 
 #include <QDir>
 #include <QFileInfo>

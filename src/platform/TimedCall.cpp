@@ -1,6 +1,6 @@
-#include "TimedCall.h"
+#include "platform/TimedCall.h"
 
-#include "ClockSchedule.h"
+#include "platform/ClockSchedule.h"
 
 #include <QTimer>
 #include <algorithm>

@@ -1,9 +1,9 @@
-#include "UserDefaults.h"
+#include "platform/UserDefaults.h"
 
-#include "AtomicFile.h"
-#include "DeviceProfile.h"
-#include "Paths.h"
-#include "PropertyList.h"
+#include "platform/AtomicFile.h"
+#include "platform/DeviceProfile.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
 
 #include <QFileInfo>
 #include <QMutex>

@@ -1,10 +1,10 @@
-#include "WeChat.h"
+#include "platform/WeChat.h"
 
-#include "DeviceProfile.h"
-#include "MainThread.h"
-#include "OpenUrlChannel.h"
-#include "Outside.h"
-#include "WXApiDelegate.h"
+#include "platform/DeviceProfile.h"
+#include "platform/MainThread.h"
+#include "platform/OpenUrlChannel.h"
+#include "platform/Outside.h"
+#include "platform/WXApiDelegate.h"
 
 #include <QUrl>
 #include <QUrlQuery>

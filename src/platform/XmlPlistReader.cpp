@@ -1,4 +1,4 @@
-#include "XmlPlistReader.h"
+#include "platform/XmlPlistReader.h"
 
 #include <QDate>
 #include <QDateTime>

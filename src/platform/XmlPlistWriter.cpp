@@ -1,4 +1,4 @@
-#include "XmlPlistWriter.h"
+#include "platform/XmlPlistWriter.h"
 
 #include <QStringEncoder>
 

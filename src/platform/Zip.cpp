@@ -1,6 +1,6 @@
-#include "Zip.h"
+#include "platform/Zip.h"
 
-#include "Paths.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>

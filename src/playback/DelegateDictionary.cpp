@@ -1,4 +1,4 @@
-#include "DelegateDictionary.h"
+#include "playback/DelegateDictionary.h"
 
 void DelegateDictionary::setObject_forKey(ReceiverGuard* observer, const QString& key)
 {

@@ -1,13 +1,13 @@
-#include "DownList.h"
+#include "playback/DownList.h"
 
-#include "AtomicFile.h"
-#include "DownUtil.h"
-#include "DownUtilHook.h"
-#include "Global.h"
-#include "PropertyList.h"
-#include "ShellHooks.h"
-#include "StateSavers.h"
-#include "UserDefaults.h"
+#include "core/DownUtilHook.h"
+#include "core/Global.h"
+#include "core/ShellHooks.h"
+#include "core/StateSavers.h"
+#include "platform/AtomicFile.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+#include "playback/DownUtil.h"
 
 #include <QDir>
 #include <QFile>

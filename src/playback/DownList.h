@@ -1,9 +1,9 @@
 #pragma once
 
-#include "DelegateDictionary.h"
-#include "DownListDelegate.h"
-#include "DownUtilDelegate.h"
-#include "TrackInfo.h"
+#include "core/TrackInfo.h"
+#include "playback/DelegateDictionary.h"
+#include "playback/DownListDelegate.h"
+#include "playback/DownUtilDelegate.h"
 
 #include <QList>
 #include <QObject>

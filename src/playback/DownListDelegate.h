@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ReceiverGuard.h"
-#include "TrackInfo.h"
+#include "core/ReceiverGuard.h"
+#include "core/TrackInfo.h"
 
 #include <QList>
 

@@ -1,13 +1,13 @@
-#include "DownUtil.h"
+#include "playback/DownUtil.h"
 
-#include "AtomicFile.h"
-#include "Global.h"
-#include "Network.h"
-#include "Paths.h"
-#include "PropertyList.h"
-#include "ShellHooks.h"
-#include "TrackUrlManager.h"
-#include "setUtil.h"
+#include "core/Global.h"
+#include "core/setUtil.h"
+#include "core/ShellHooks.h"
+#include "platform/AtomicFile.h"
+#include "platform/Network.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "playback/TrackUrlManager.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "DownUtilDelegate.h"
-#include "TrackInfo.h"
+#include "core/TrackInfo.h"
+#include "playback/DownUtilDelegate.h"
 
 #include <QByteArray>
 #include <QFile>

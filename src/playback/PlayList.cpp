@@ -1,10 +1,10 @@
-#include "PlayList.h"
+#include "playback/PlayList.h"
 
-#include "AtomicFile.h"
-#include "Global.h"
-#include "PlayUtil.h"
-#include "PropertyList.h"
-#include "RecordValue.h"
+#include "core/Global.h"
+#include "core/RecordValue.h"
+#include "platform/AtomicFile.h"
+#include "platform/PropertyList.h"
+#include "playback/PlayUtil.h"
 
 #include <QDir>
 #include <QFileInfo>

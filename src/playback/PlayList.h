@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlayListDelegate.h"
-#include "TrackInfo.h"
+#include "core/TrackInfo.h"
+#include "playback/PlayListDelegate.h"
 
 #include <QList>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ReceiverGuard.h"
+#include "core/ReceiverGuard.h"
 
 // The owner of the play list. Every operation is optional.
 class PlayListDelegate : public ReceiverGuard

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PlayerDelegate.h"
-#include "TrackInfo.h"
+#include "core/TrackInfo.h"
+#include "playback/PlayerDelegate.h"
 
 #include <QByteArray>
 #include <QObject>

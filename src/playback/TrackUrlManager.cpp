@@ -1,11 +1,11 @@
-#include "TrackUrlManager.h"
+#include "playback/TrackUrlManager.h"
 
-#include "CMDHelper.h"
-#include "CMDs.h"
-#include "MainThread.h"
-#include "ShellHooks.h"
-#include "Network.h"
-#include "TrackFileUrl.h"
+#include "core/CMDHelper.h"
+#include "core/CMDs.h"
+#include "core/ShellHooks.h"
+#include "core/TrackFileUrl.h"
+#include "platform/MainThread.h"
+#include "platform/Network.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

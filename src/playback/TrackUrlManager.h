@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CMDDelegate.h"
-#include "TrackInfo.h"
-#include "ui/Action.h"
+#include "core/CMDDelegate.h"
+#include "core/TrackInfo.h"
+#include "platform/ui/Action.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
-#include "URLConnWavetrain.h"
+#include "playback/URLConnWavetrain.h"
 
-#include "WavetrainCacheFile.h"
+#include "playback/WavetrainCacheFile.h"
 
 #include <QFileInfo>
 #include <algorithm>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZetURLConn.h"
+#include "playback/ZetURLConn.h"
 
 #include <memory>
 #include <mutex>

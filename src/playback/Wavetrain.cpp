@@ -1,10 +1,10 @@
-#include "Wavetrain.h"
+#include "playback/Wavetrain.h"
 
-#include "NotificationCenter.h"
-#include "WavetrainCacheFile.h"
-#include "audio/AudioOutputQueue.h"
-#include "audio/AudioSession.h"
-#include "audio/AudioStreamParser.h"
+#include "platform/audio/AudioOutputQueue.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/AudioStreamParser.h"
+#include "platform/NotificationCenter.h"
+#include "playback/WavetrainCacheFile.h"
 
 #include <QCoreApplication>
 #include <QMutexLocker>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/AudioStreamDescription.h"
-#include "audio/PooledThread.h"
+#include "platform/audio/AudioStreamDescription.h"
+#include "platform/audio/PooledThread.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,12 +1,12 @@
-#include "WavetrainCacheFile.h"
+#include "playback/WavetrainCacheFile.h"
 
-#include "AtomicFile.h"
-#include "Paths.h"
-#include "PropertyList.h"
-#include "URLConnWavetrain.h"
-#include "ZetKit.h"
-#include "ZetURLConnPool.h"
-#include "audio/AudioAssetReader.h"
+#include "platform/AtomicFile.h"
+#include "platform/audio/AudioAssetReader.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "playback/URLConnWavetrain.h"
+#include "playback/ZetKit.h"
+#include "playback/ZetURLConnPool.h"
 
 #include <QDir>
 #include <QFileInfo>

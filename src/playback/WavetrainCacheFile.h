@@ -1,6 +1,6 @@
 #pragma once
 
-#include "WavetrainCacheFileSegment.h"
+#include "playback/WavetrainCacheFileSegment.h"
 
 #include <QByteArray>
 #include <QDateTime>

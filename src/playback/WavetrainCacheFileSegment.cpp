@@ -1,4 +1,4 @@
-#include "WavetrainCacheFileSegment.h"
+#include "playback/WavetrainCacheFileSegment.h"
 
 WavetrainCacheFileSegment::WavetrainCacheFileSegment(qint64 offset, qint64 length) : m_offset(offset), m_length(length) {}
 

@@ -1,7 +1,7 @@
-#include "ZetKit.h"
+#include "playback/ZetKit.h"
 
-#include "Crypto.h"
-#include "Paths.h"
+#include "platform/Crypto.h"
+#include "platform/Paths.h"
 
 QString ZetKit::getMD5(const QString& text)
 {

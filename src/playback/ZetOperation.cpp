@@ -1,6 +1,6 @@
-#include "ZetOperation.h"
+#include "playback/ZetOperation.h"
 
-#include "ZetURLConnPool.h"
+#include "playback/ZetURLConnPool.h"
 
 #include <QThread>
 

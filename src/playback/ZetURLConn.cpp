@@ -1,6 +1,6 @@
-#include "ZetURLConn.h"
+#include "playback/ZetURLConn.h"
 
-#include "Network.h"
+#include "platform/Network.h"
 
 #include <QEventLoop>
 #include <QLocale>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZetOperation.h"
+#include "playback/ZetOperation.h"
 
 #include <QByteArray>
 #include <QDateTime>

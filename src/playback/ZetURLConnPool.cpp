@@ -1,7 +1,7 @@
-#include "ZetURLConnPool.h"
+#include "playback/ZetURLConnPool.h"
 
-#include "ZetOperation.h"
-#include "ZetURLConn.h"
+#include "playback/ZetOperation.h"
+#include "playback/ZetURLConn.h"
 
 #include <QThread>
 #include <algorithm>

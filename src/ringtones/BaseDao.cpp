@@ -1,4 +1,4 @@
-#include "BaseDao.h"
+#include "ringtones/BaseDao.h"
 
 BaseDao::BaseDao(const QString& path)
     : db(DB::getDatabase(path))

@@ -1,8 +1,8 @@
-#include "CallHistoryDao.h"
+#include "ringtones/CallHistoryDao.h"
 
-#include "BaseDao.h"
+#include "ringtones/BaseDao.h"
 
-#include "CallHistory.h"
+#include "platform/CallHistory.h"
 
 CallHistoryDao::CallHistoryDao()
     : CallHistoryDao(plat::CallHistory::path())

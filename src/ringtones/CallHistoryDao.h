@@ -1,6 +1,6 @@
 #pragma once
 
-#include "DB.h"
+#include "ringtones/DB.h"
 
 #include <QStringList>
 

@@ -1,13 +1,13 @@
-#include "ContactSections.h"
+#include "ringtones/ContactSections.h"
 
-#include "ContactData.h"
-#include "PinyinTable.h"
-#include "RingtoneSet.h"
+#include "contacts/ContactData.h"
+#include "ringtones/PinyinTable.h"
+#include "ringtones/RingtoneSet.h"
 
-#include "AtomicFile.h"
-#include "Global.h"
-#include "ImageUtil.h"
-#include "PropertyList.h"
+#include "core/Global.h"
+#include "core/ImageUtil.h"
+#include "platform/AtomicFile.h"
+#include "platform/PropertyList.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ABContact.h"
+#include "contacts/ABContact.h"
 
 #include <QHash>
 #include <QList>

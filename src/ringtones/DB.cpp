@@ -1,4 +1,4 @@
-#include "DB.h"
+#include "ringtones/DB.h"
 
 #include <QDebug>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "SqlDatabase.h"
+#include "platform/SqlDatabase.h"
 
 #include <QString>
 #include <memory>

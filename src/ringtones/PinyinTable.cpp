@@ -1,4 +1,4 @@
-#include "PinyinTable.h"
+#include "ringtones/PinyinTable.h"
 
 namespace {
 

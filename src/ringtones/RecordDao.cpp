@@ -1,7 +1,7 @@
-#include "RecordDao.h"
+#include "ringtones/RecordDao.h"
 
-#include "Global.h"
-#include "Paths.h"
+#include "core/Global.h"
+#include "platform/Paths.h"
 
 RecordDao::RecordDao()
     : RecordDao(plat::Paths::addressBookDatabase())

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "BaseDao.h"
+#include "ringtones/BaseDao.h"
 
 // The contacts' own call ringtone (identifier -1) and SMS tone (-2) rows of
 // the address-book database (property 16). Without a database every read

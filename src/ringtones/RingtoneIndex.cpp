@@ -1,7 +1,7 @@
-#include "RingtoneIndex.h"
+#include "ringtones/RingtoneIndex.h"
 
-#include "DemoDevice.h"
-#include "Paths.h"
+#include "platform/DemoDevice.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFileInfo>

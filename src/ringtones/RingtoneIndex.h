@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RingtoneRecord.h"
+#include "ringtones/RingtoneRecord.h"
 
 #include <QHash>
 #include <QList>

@@ -1,8 +1,8 @@
-#include "RingtoneRecord.h"
+#include "ringtones/RingtoneRecord.h"
 
-#include "RingtoneIndex.h"
+#include "ringtones/RingtoneIndex.h"
 
-#include "Paths.h"
+#include "platform/Paths.h"
 
 RingtoneRecord::RingtoneRecord(const QString& identify, const QString& display, const QString& file,
                                const QString& directory)

@@ -1,13 +1,13 @@
-#include "RingtoneSet.h"
+#include "ringtones/RingtoneSet.h"
 
-#include "CallHistoryDao.h"
-#include "RecordDao.h"
-#include "RingtoneIndex.h"
-#include "RingtonesManager.h"
+#include "ringtones/CallHistoryDao.h"
+#include "ringtones/RecordDao.h"
+#include "ringtones/RingtoneIndex.h"
+#include "ringtones/RingtonesManager.h"
 
-#include "DownList.h"
-#include "Global.h"
-#include "LocalRecordManager.h"
+#include "core/Global.h"
+#include "core/LocalRecordManager.h"
+#include "playback/DownList.h"
 
 #include <QDebug>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "ABContact.h"
-#include "RingtoneRecord.h"
+#include "contacts/ABContact.h"
+#include "ringtones/RingtoneRecord.h"
 
-#include "TrackInfo.h"
+#include "core/TrackInfo.h"
 
 #include <QList>
 #include <QStringList>

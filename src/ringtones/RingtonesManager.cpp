@@ -1,11 +1,11 @@
-#include "RingtonesManager.h"
+#include "ringtones/RingtonesManager.h"
 
-#include "RingtoneIndex.h"
-#include "RingtoneSet.h"
+#include "ringtones/RingtoneIndex.h"
+#include "ringtones/RingtoneSet.h"
 
-#include "AtomicFile.h"
-#include "Paths.h"
-#include "PropertyList.h"
+#include "platform/AtomicFile.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "AlertLayout.h"
+#include "shell/AlertLayout.h"
 
-#include "ui/Fonts.h"
+#include "platform/ui/Fonts.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/Button.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
 // The drawn look shared by the alerts (what interface files gave the
 // original): a 280-point box of three frame pictures, white text, two button

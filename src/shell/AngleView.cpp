@@ -1,4 +1,4 @@
-#include "AngleView.h"
+#include "shell/AngleView.h"
 
 #include <QPainter>
 #include <QPainterPath>

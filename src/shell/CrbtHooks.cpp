@@ -1,4 +1,4 @@
-#include "CrbtHooks.h"
+#include "shell/CrbtHooks.h"
 
 namespace {
 CrbtHooks silentHooks;

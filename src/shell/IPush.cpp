@@ -1,4 +1,4 @@
-#include "IPush.h"
+#include "shell/IPush.h"
 
 namespace {
 IPush* current = nullptr;

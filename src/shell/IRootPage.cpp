@@ -1,4 +1,4 @@
-#include "IRootPage.h"
+#include "shell/IRootPage.h"
 
 namespace {
 IRootPage silentHub;
@@ -20,10 +20,7 @@ void IRootPage::refreshDIYController() {}
 void IRootPage::popToActivityDetail() {}
 void IRootPage::gotoActivityDetail(const QVariant&) {}
 void IRootPage::gotoActivityExplain(const QVariant&) {}
-bool IRootPage::gotoDIYByActivityWith(const QVariant&)
-{
-    return false;
-}
+void IRootPage::gotoDIYByActivityWith(const QVariant&) {}
 void IRootPage::gotoCheckTelWithActivity_action(const plat::Action&) {}
 void IRootPage::gotoZoZoraCenterController() {}
 bool IRootPage::popToControllerBefore(const QString&)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TrackInfo.h"
-#include "ui/Action.h"
+#include "core/TrackInfo.h"
+#include "platform/ui/Action.h"
 
 #include <QList>
 #include <QPixmap>
@@ -42,8 +42,8 @@ public:
     // The activity zone's pages; activity holds the activity record.
     virtual void gotoActivityDetail(const QVariant& activity);
     virtual void gotoActivityExplain(const QVariant& activity);
-    // The studio for an activity's work; false when the studio is not there.
-    virtual bool gotoDIYByActivityWith(const QVariant& activity);
+    // The studio for an activity's work.
+    virtual void gotoDIYByActivityWith(const QVariant& activity);
     // The phone-verification page for an activity; action runs once verified.
     virtual void gotoCheckTelWithActivity_action(const plat::Action& action);
     // The carrier portal's sign-on page in the in-app browser.

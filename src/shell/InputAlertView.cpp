@@ -1,9 +1,9 @@
-#include "InputAlertView.h"
+#include "shell/InputAlertView.h"
 
-#include "AlertLayout.h"
-#include "MainThread.h"
-#include "ui/Animation.h"
-#include "ui/TextField.h"
+#include "platform/MainThread.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/TextField.h"
+#include "shell/AlertLayout.h"
 
 using namespace plat;
 

@@ -1,7 +1,7 @@
-#include "NameMarquee.h"
+#include "shell/NameMarquee.h"
 
-#include "ui/Fonts.h"
-#include "ui/Label.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Label.h"
 
 #include <algorithm>
 #include <cmath>

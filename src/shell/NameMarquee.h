@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MainThread.h"
-#include "ui/ScrollView.h"
+#include "platform/MainThread.h"
+#include "platform/ui/ScrollView.h"
 
 namespace plat {
 class Label;

@@ -1,8 +1,8 @@
-#include "NormAlertView.h"
+#include "shell/NormAlertView.h"
 
-#include "AlertLayout.h"
-#include "Global.h"
-#include "ui/Fonts.h"
+#include "core/Global.h"
+#include "platform/ui/Fonts.h"
+#include "shell/AlertLayout.h"
 
 using namespace plat;
 

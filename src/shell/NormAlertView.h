@@ -1,6 +1,6 @@
 #pragma once
 
-#include "VJDialog.h"
+#include "shell/VJDialog.h"
 
 #include <QPointer>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "NormAlertView.h"
-#include "TrackInfo.h"
-#include "ZetEvent.h"
-#include "ui/Action.h"
-#include "ui/TableView.h"
-#include "ui/ViewController.h"
+#include "core/TrackInfo.h"
+#include "core/ZetEvent.h"
+#include "platform/ui/Action.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/ViewController.h"
+#include "shell/NormAlertView.h"
 
 #include <QPointer>
 #include <QVariant>

@@ -1,7 +1,7 @@
-#include "PageCell.h"
+#include "shell/PageCell.h"
 
-#include "ImageUtil.h"
-#include "ui/Animation.h"
+#include "core/ImageUtil.h"
+#include "platform/ui/Animation.h"
 
 PageCell::PageCell(const QString& reuseIdentifier, QWidget* parent) : TableViewCell(reuseIdentifier, parent) {}
 

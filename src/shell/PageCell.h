@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TrackInfo.h"
-#include "ui/TableViewCell.h"
+#include "core/TrackInfo.h"
+#include "platform/ui/TableViewCell.h"
 
 #include <QPointer>
 

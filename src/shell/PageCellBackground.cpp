@@ -1,4 +1,4 @@
-#include "PageCellBackground.h"
+#include "shell/PageCellBackground.h"
 
 #include <QLinearGradient>
 #include <QPainter>

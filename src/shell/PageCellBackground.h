@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/IndexPath.h"
-#include "ui/View.h"
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/View.h"
 
 #include <QPixmap>
 

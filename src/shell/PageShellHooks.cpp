@@ -1,9 +1,9 @@
-#include "PageShellHooks.h"
+#include "shell/PageShellHooks.h"
 
-#include "MainThread.h"
-#include "NormAlertView.h"
-#include "PageBase.h"
-#include "ui/Button.h"
+#include "platform/MainThread.h"
+#include "platform/ui/Button.h"
+#include "shell/NormAlertView.h"
+#include "shell/PageBase.h"
 
 #include <QCoreApplication>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ShellHooks.h"
+#include "core/ShellHooks.h"
 
 // The core services' toast, lock and alerts, shown by the shell.
 class PageShellHooks : public ShellHooks

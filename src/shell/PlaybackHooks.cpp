@@ -1,4 +1,4 @@
-#include "PlaybackHooks.h"
+#include "shell/PlaybackHooks.h"
 
 namespace {
 PlaybackHooks silentHooks;

@@ -1,8 +1,8 @@
-#include "PushBaseController.h"
+#include "shell/PushBaseController.h"
 
-#include "DeviceProfile.h"
-#include "ui/Animation.h"
-#include "ui/Window.h"
+#include "platform/DeviceProfile.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Window.h"
 
 #include <QByteArray>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "IPush.h"
-#include "ui/ViewController.h"
+#include "platform/ui/ViewController.h"
+#include "shell/IPush.h"
 
 #include <QList>
 #include <QPointer>

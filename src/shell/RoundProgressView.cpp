@@ -1,8 +1,8 @@
-#include "RoundProgressView.h"
+#include "shell/RoundProgressView.h"
 
-#include "AngleView.h"
-#include "ui/ImageView.h"
-#include "ui/Images.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/ImageView.h"
+#include "shell/AngleView.h"
 
 #include <QtMath>
 

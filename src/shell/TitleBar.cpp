@@ -1,10 +1,10 @@
-#include "TitleBar.h"
+#include "shell/TitleBar.h"
 
-#include "PageBase.h"
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "shell/PageBase.h"
 
 using namespace plat;
 

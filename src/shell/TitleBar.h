@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Action.h"
+#include "platform/ui/Action.h"
 
 #include <QString>
 

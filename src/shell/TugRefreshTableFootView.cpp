@@ -1,9 +1,9 @@
-#include "TugRefreshTableFootView.h"
+#include "shell/TugRefreshTableFootView.h"
 
-#include "ui/Fonts.h"
-#include "ui/Label.h"
-#include "ui/ScrollView.h"
-#include "ui/Spinner.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Spinner.h"
 
 using namespace plat;
 

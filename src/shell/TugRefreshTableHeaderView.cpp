@@ -1,12 +1,12 @@
-#include "TugRefreshTableHeaderView.h"
+#include "shell/TugRefreshTableHeaderView.h"
 
-#include "ui/Animation.h"
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Images.h"
-#include "ui/Label.h"
-#include "ui/ScrollView.h"
-#include "ui/Spinner.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/Spinner.h"
 
 #include <QtMath>
 

@@ -1,7 +1,7 @@
-#include "UCMonthInfoCell.h"
+#include "shell/UCMonthInfoCell.h"
 
-#include "ui/Fonts.h"
-#include "ui/Label.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Label.h"
 
 using namespace plat;
 

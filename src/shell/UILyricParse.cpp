@@ -1,9 +1,9 @@
-#include "UILyricParse.h"
+#include "shell/UILyricParse.h"
 
-#include "ui/Animation.h"
-#include "ui/Fonts.h"
-#include "ui/Label.h"
-#include "ui/ScrollView.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 
 #include <cmath>
 

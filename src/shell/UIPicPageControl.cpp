@@ -1,6 +1,6 @@
-#include "UIPicPageControl.h"
+#include "shell/UIPicPageControl.h"
 
-#include "ui/ImageView.h"
+#include "platform/ui/ImageView.h"
 
 using namespace plat;
 

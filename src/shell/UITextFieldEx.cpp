@@ -1,4 +1,4 @@
-#include "UITextFieldEx.h"
+#include "shell/UITextFieldEx.h"
 
 UITextFieldEx::UITextFieldEx(QWidget* parent, const QRectF& frame) : TextField(parent, frame) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/TextField.h"
+#include "platform/ui/TextField.h"
 
 // A text field whose text area can be padded: the left and top paddings move
 // the area, only the right and bottom ones shrink it. The placeholder is the

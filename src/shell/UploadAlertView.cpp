@@ -1,7 +1,7 @@
-#include "UploadAlertView.h"
+#include "shell/UploadAlertView.h"
 
-#include "AlertLayout.h"
-#include "ui/Animation.h"
+#include "platform/ui/Animation.h"
+#include "shell/AlertLayout.h"
 
 using namespace plat;
 

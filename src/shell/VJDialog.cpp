@@ -1,8 +1,8 @@
-#include "VJDialog.h"
+#include "shell/VJDialog.h"
 
-#include "ui/Animation.h"
-#include "ui/ImageView.h"
-#include "ui/Window.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Window.h"
 
 using plat::Animation;
 

@@ -1,6 +1,6 @@
-#include "XRSegmentControl.h"
+#include "shell/XRSegmentControl.h"
 
-#include "ui/Fonts.h"
+#include "platform/ui/Fonts.h"
 
 #include <QLinearGradient>
 #include <QMouseEvent>

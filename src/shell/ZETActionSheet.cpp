@@ -1,11 +1,11 @@
-#include "ZETActionSheet.h"
+#include "shell/ZETActionSheet.h"
 
-#include "ui/Animation.h"
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
-#include "ui/Window.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
 
 using namespace plat;
 

@@ -1,12 +1,12 @@
-#include "ZETCellMenu.h"
+#include "shell/ZETCellMenu.h"
 
-#include "DownUtilHook.h"
-#include "ui/Animation.h"
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Images.h"
-#include "ui/Label.h"
+#include "core/DownUtilHook.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
 using namespace plat;
 

@@ -1,9 +1,9 @@
-#include "ZetSlideTabView.h"
+#include "shell/ZetSlideTabView.h"
 
-#include "ui/Animation.h"
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
 
 using namespace plat;
 

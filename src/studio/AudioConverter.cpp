@@ -1,9 +1,9 @@
-#include "AudioConverter.h"
+#include "studio/AudioConverter.h"
 
-#include "audio/AacStreamEncoder.h"
-#include "audio/AlawEncoder.h"
-#include "audio/MixReader.h"
-#include "audio/WaveFile.h"
+#include "platform/audio/AacStreamEncoder.h"
+#include "platform/audio/AlawEncoder.h"
+#include "platform/audio/MixReader.h"
+#include "platform/audio/WaveFile.h"
 
 #include <QDir>
 #include <QFileInfo>

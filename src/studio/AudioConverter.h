@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ZetEvent.h"
+#include "core/ZetEvent.h"
 
-#include "audio/MixItem.h"
+#include "platform/audio/MixItem.h"
 
 #include <QUrl>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "AudioMixTrack.h"
+#include "studio/AudioMixTrack.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "audio/AudioProbe.h"
-#include "audio/MediaTime.h"
-#include "audio/MixItem.h"
+#include "platform/audio/AudioProbe.h"
+#include "platform/audio/MediaTime.h"
+#include "platform/audio/MixItem.h"
 
 #include <QString>
 #include <QUrl>

@@ -1,4 +1,4 @@
-#include "AudioMixer.h"
+#include "studio/AudioMixer.h"
 
 void AudioMixer::addAudioMixTrack(const std::shared_ptr<AudioMixTrack>& track)
 {

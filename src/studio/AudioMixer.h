@@ -1,8 +1,8 @@
 #pragma once
 
-#include "AudioMixTrack.h"
+#include "studio/AudioMixTrack.h"
 
-#include "audio/MixItem.h"
+#include "platform/audio/MixItem.h"
 
 #include <QList>
 #include <memory>

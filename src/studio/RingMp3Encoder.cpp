@@ -1,8 +1,8 @@
-#include "RingMp3Encoder.h"
+#include "studio/RingMp3Encoder.h"
 
-#include "MainThread.h"
-#include "audio/Mp3StreamEncoder.h"
-#include "audio/WaveFile.h"
+#include "platform/audio/Mp3StreamEncoder.h"
+#include "platform/audio/WaveFile.h"
+#include "platform/MainThread.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
-#include "RingSystemData.h"
+#include "studio/RingSystemData.h"
 
-#include "RingSystemKit.h"
-#include "KeyedArchive.h"
+#include "platform/KeyedArchive.h"
+#include "studio/RingSystemKit.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ZetEvent.h"
+#include "core/ZetEvent.h"
 
 #include <QString>
 #include <QVariant>

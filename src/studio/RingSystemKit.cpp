@@ -1,11 +1,11 @@
-#include "RingSystemKit.h"
+#include "studio/RingSystemKit.h"
 
-#include "Bundle.h"
-#include "audio/Mp3Encoder.h"
+#include "platform/audio/Mp3Encoder.h"
+#include "platform/Bundle.h"
 
 #include <QFileInfo>
 
-#include "Global.h"
+#include "core/Global.h"
 
 #include <QDir>
 

@@ -1,28 +1,28 @@
 #pragma once
 
-#include "AccountHomeController.h"
-#include "AppScenario.h"
-#include "Global.h"
-#include "MainViewController.h"
-#include "QzMenuController.h"
-#include "RootViewController.h"
-#include "StartupChain.h"
-#include "PageBase.h"
-#include "PageRegistry.h"
-#include "PushService.h"
-#include "TestSupport.h"
-#include "UserDefaults.h"
-#include "UserInfo.h"
-#include "setUtil.h"
-#include "ui/Button.h"
-#include "ui/Label.h"
-#include "ui/TextField.h"
-#include "ui/Window.h"
+#include "account/pages/AccountHomeController.h"
+#include "core/Global.h"
+#include "core/setUtil.h"
+#include "core/UserInfo.h"
+#include "navigation/MainViewController.h"
+#include "navigation/PageRegistry.h"
+#include "navigation/QzMenuController.h"
+#include "navigation/RootViewController.h"
+#include "navigation/StartupChain.h"
+#include "platform/PushService.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "platform/UserDefaults.h"
+#include "shell/PageBase.h"
+#include "tests/support/AppScenario.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
-#include <QMutex>
 #include <QRegularExpression>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -33,41 +33,6 @@ namespace account {
 // number (13900001234) signs in with.
 inline const QString kVerifiedUserPushToken =
     QStringLiteral("0d5e7a11c3b94f28a6e0d9b7c5f3a1e24b6d8f0a2c4e6b8d0f1a3c5e7b9d1f30");
-
-// Every message the program logs while a test runs.
-class LogCapture
-{
-public:
-    LogCapture() { previous = qInstallMessageHandler(&LogCapture::handle); }
-    ~LogCapture() { qInstallMessageHandler(previous); }
-    static QStringList lines()
-    {
-        QMutexLocker lock(&mutex());
-        return store();
-    }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& text)
-    {
-        {
-            QMutexLocker lock(&mutex());
-            store().append(text);
-        }
-        if (previous)
-            previous(type, context, text);
-    }
-    static QMutex& mutex()
-    {
-        static QMutex m;
-        return m;
-    }
-    static QStringList& store()
-    {
-        static QStringList s;
-        return s;
-    }
-    static inline QtMessageHandler previous = nullptr;
-};
 
 // The whole program against ringserver, signed in.
 class AccountScenario : public ::testing::Test

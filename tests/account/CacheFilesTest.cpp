@@ -1,12 +1,12 @@
-#include "CacheFiles.h"
+#include "account/CacheFiles.h"
 
-#include "DownList.h"
-#include "DownUtil.h"
-#include "Global.h"
-#include "LocalRecordManager.h"
-#include "RingtonesManager.h"
-#include "TempHome.h"
-#include "TrackInfo.h"
+#include "core/Global.h"
+#include "core/LocalRecordManager.h"
+#include "core/TrackInfo.h"
+#include "playback/DownList.h"
+#include "playback/DownUtil.h"
+#include "ringtones/RingtonesManager.h"
+#include "tests/support/TempHome.h"
 
 #include <QDir>
 #include <QFile>

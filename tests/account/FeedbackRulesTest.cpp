@@ -1,4 +1,4 @@
-#include "FeedController.h"
+#include "account/pages/FeedController.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "MsgInfo.h"
-#include "MsgList.h"
+#include "account/MsgInfo.h"
+#include "account/MsgList.h"
 
-#include "Global.h"
-#include "PropertyList.h"
-#include "TempHome.h"
+#include "core/Global.h"
+#include "platform/PropertyList.h"
+#include "tests/support/TempHome.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,18 +1,18 @@
-#include "AccountScenario.h"
+#include "tests/account/AccountScenario.h"
 
-#include "BindViewController.h"
-#include "CheckTelController.h"
-#include "Dialogs.h"
-#include "ui/HtmlTextView.h"
-#include "MainViewController.h"
-#include "RenderToPng.h"
-#include "RootViewController.h"
-#include "UITextFieldEx.h"
-#include "UserCenterController.h"
-#include "ui/Button.h"
+#include "account/pages/BindViewController.h"
+#include "account/pages/CheckTelController.h"
+#include "account/pages/UserCenterController.h"
+#include "navigation/MainViewController.h"
+#include "navigation/RootViewController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/HtmlTextView.h"
+#include "shell/UITextFieldEx.h"
+#include "tests/support/Dialogs.h"
+#include "tests/support/RenderToPng.h"
 
 using account::AccountScenario;
-using account::LogCapture;
+using test::LogCapture;
 using test::waitUntil;
 
 namespace {

@@ -1,18 +1,18 @@
-#include "AccountScenario.h"
+#include "tests/account/AccountScenario.h"
 
-#include "ActivityHomeController.h"
-#include "ActivityInfo.h"
-#include "MainViewController.h"
-#include "RenderToPng.h"
-#include "RootViewController.h"
-#include "Paths.h"
-#include "PropertyList.h"
-#include "Settings.h"
-#include "ZetWebViewController.h"
-#include "ZoZoraCenterController.h"
-#include "ui/Button.h"
-#include "ui/TableView.h"
-#include "ui/WebView.h"
+#include "account/pages/ZetWebViewController.h"
+#include "account/pages/ZoZoraCenterController.h"
+#include "catalogue/ActivityInfo.h"
+#include "catalogue/pages/ActivityHomeController.h"
+#include "navigation/MainViewController.h"
+#include "navigation/RootViewController.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "platform/Settings.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
+#include "platform/ui/WebView.h"
+#include "tests/support/RenderToPng.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -78,7 +78,7 @@ TEST(PortalLink, TheAddressMatchesTheOpensslToolByteForByte)
 TEST(PortalLink, AnEmptyVectorInTheSettingsIsAMissingSettingNotZeros)
 {
     test::TempHome home;
-    account::LogCapture log;
+    test::LogCapture log;
     auto user = std::make_shared<UserInfo>();
     user->setMobile(QStringLiteral("13800138000"));
     Global::setUserInfo(user);

@@ -1,17 +1,17 @@
-#include "AccountScenario.h"
+#include "tests/account/AccountScenario.h"
 
-#include "DeviceProfile.h"
-#include "NotificationCenter.h"
-#include "Outside.h"
-#include "RenderToPng.h"
-#include "RingServerProcess.h"
-#include "RootViewController.h"
-#include "Settings.h"
-#include "ZETActionSheet.h"
-#include "ZetJSBridge.h"
-#include "ZetWebViewController.h"
-#include "ui/Button.h"
-#include "ui/WebView.h"
+#include "account/pages/ZetJSBridge.h"
+#include "account/pages/ZetWebViewController.h"
+#include "navigation/RootViewController.h"
+#include "platform/DeviceProfile.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Outside.h"
+#include "platform/Settings.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/WebView.h"
+#include "shell/ZETActionSheet.h"
+#include "tests/support/RenderToPng.h"
+#include "tests/support/RingServerProcess.h"
 
 #include <QApplication>
 #include <QImage>
@@ -20,7 +20,7 @@
 #include <QUrlQuery>
 
 using account::AccountScenario;
-using account::LogCapture;
+using test::LogCapture;
 using test::waitUntil;
 
 namespace {
@@ -102,9 +102,7 @@ protected:
 
     bool studioAsked() const
     {
-        return (app.topPage() && QLatin1String(app.topPage()->metaObject()->className()) == QLatin1String("PageRingDIY"))
-            || PageRegistry::notAvailableSoFar().contains(QStringLiteral("PageRingDIY"))
-            || PageRegistry::notAvailableSoFar().contains(QStringLiteral("PageRingDIY::bindDataByShare"));
+        return app.topPage() && QLatin1String(app.topPage()->metaObject()->className()) == QLatin1String("PageRingDIY");
     }
 };
 
@@ -283,7 +281,7 @@ TEST_F(WebHost, AnAddressNotReachedShowsTheProgramsNoticeWhoseRetryLoadsIt)
 
 TEST_F(WebHost, AMessageBeyondTheBoundIsRefusedAndLoggedAndTheBridgeGoesOn)
 {
-    account::LogCapture log;
+    test::LogCapture log;
     const auto refusals = [] { return LogCapture::lines().filter(QStringLiteral("script bridge: a message of")).size(); };
     const qsizetype before = refusals();
     ZetWebViewController* host = open(page(QString()));

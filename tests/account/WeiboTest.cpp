@@ -1,15 +1,15 @@
-#include "AccountScenario.h"
+#include "tests/account/AccountScenario.h"
 
-#include "CredentialStore.h"
-#include "Dialogs.h"
-#include "RenderToPng.h"
-#include "RootViewController.h"
-#include "SinaWeiboSDK.h"
-#include "WeiboLoginController.h"
-#include "WeiboShareController.h"
-#include "ui/Button.h"
-#include "ui/Label.h"
-#include "ui/WebView.h"
+#include "account/pages/WeiboLoginController.h"
+#include "account/pages/WeiboShareController.h"
+#include "account/SinaWeiboSDK.h"
+#include "navigation/RootViewController.h"
+#include "platform/CredentialStore.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/WebView.h"
+#include "tests/support/Dialogs.h"
+#include "tests/support/RenderToPng.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -21,7 +21,7 @@
 #include <optional>
 
 using account::AccountScenario;
-using account::LogCapture;
+using test::LogCapture;
 using test::waitUntil;
 
 namespace {

@@ -1,5 +1,5 @@
-#include "ListInfo.h"
-#include "RecommendInfo.h"
+#include "catalogue/ListInfo.h"
+#include "catalogue/RecommendInfo.h"
 
 #include <gtest/gtest.h>
 

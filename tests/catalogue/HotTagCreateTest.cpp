@@ -1,9 +1,9 @@
-#include "HotTagCreate.h"
-#include "TempHome.h"
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/Images.h"
-#include "ui/View.h"
+#include "catalogue/pages/HotTagCreate.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/View.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
-#include "CatalogueFixture.h"
-#include "LibHomeController.h"
-#include "RecPlaceView.h"
-#include "RingListController.h"
-#include "UCMusicCell.h"
-#include "UCTrackCell.h"
-#include "Outside.h"
-#include "ui/Button.h"
-#include "ui/ScrollView.h"
+#include "catalogue/pages/LibHomeController.h"
+#include "catalogue/pages/RecPlaceView.h"
+#include "catalogue/pages/RingListController.h"
+#include "catalogue/pages/UCMusicCell.h"
+#include "catalogue/pages/UCTrackCell.h"
+#include "platform/Outside.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
+#include "tests/catalogue/CatalogueFixture.h"
 
 namespace {
 

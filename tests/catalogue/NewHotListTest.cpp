@@ -1,6 +1,6 @@
-#include "CatalogueFixture.h"
-#include "LibHomeController.h"
-#include "NewHotRingListController.h"
+#include "catalogue/pages/LibHomeController.h"
+#include "catalogue/pages/NewHotRingListController.h"
+#include "tests/catalogue/CatalogueFixture.h"
 
 namespace {
 

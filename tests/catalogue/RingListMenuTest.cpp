@@ -1,12 +1,12 @@
-#include "CatalogueFixture.h"
-#include "CellMenus.h"
-#include "RingListController.h"
-#include "RoundProgressView.h"
-#include "UCTrackCell.h"
-#include "UserManager.h"
-#include "ZETCellMenu.h"
-#include "ui/Button.h"
-#include "ui/ImageView.h"
+#include "catalogue/pages/RingListController.h"
+#include "catalogue/pages/UCTrackCell.h"
+#include "core/UserManager.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "shell/RoundProgressView.h"
+#include "shell/ZETCellMenu.h"
+#include "tests/catalogue/CatalogueFixture.h"
+#include "tests/support/CellMenus.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
-#include "CatalogueFixture.h"
-#include "LibHomeController.h"
-#include "SearchHomeController.h"
-#include "ui/Button.h"
-#include "ui/ScrollView.h"
-#include "ui/TextField.h"
+#include "catalogue/pages/LibHomeController.h"
+#include "catalogue/pages/SearchHomeController.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TextField.h"
+#include "tests/catalogue/CatalogueFixture.h"
 
 #include <QInputMethodEvent>
 #include <QLineEdit>

@@ -1,13 +1,13 @@
-#include "Clock.h"
-#include "Global.h"
-#include "TempHome.h"
-#include "UCMusicCell.h"
-#include "UCTrackCell.h"
-#include "ui/Animation.h"
-#include "ui/ImageView.h"
-#include "ui/Images.h"
-#include "ui/Label.h"
-#include "ui/ScrollView.h"
+#include "catalogue/pages/UCMusicCell.h"
+#include "catalogue/pages/UCTrackCell.h"
+#include "core/Global.h"
+#include "platform/Clock.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
-#include "FileDateUtil.h"
-#include "NSString.h"
-#include "Paths.h"
-#include "Settings.h"
-#include "TempHome.h"
+#include "core/FileDateUtil.h"
+#include "core/NSString.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "tests/support/TempHome.h"
 
 #include <QDir>
 #include <QFile>

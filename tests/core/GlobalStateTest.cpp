@@ -1,11 +1,11 @@
-#include "Global.h"
-#include "NSString.h"
-#include "PropertyList.h"
-#include "RootViewHook.h"
-#include "TempHome.h"
-#include "UserDefaults.h"
-#include "UserInfo.h"
-#include "setUtil.h"
+#include "core/Global.h"
+#include "core/NSString.h"
+#include "core/RootViewHook.h"
+#include "core/setUtil.h"
+#include "core/UserInfo.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/TempHome.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
-#include "Global.h"
-#include "Reachability.h"
-#include "ShellHooks.h"
-#include "TempHome.h"
-#include "UserInfo.h"
-#include "setUtil.h"
+#include "core/Global.h"
+#include "core/setUtil.h"
+#include "core/ShellHooks.h"
+#include "core/UserInfo.h"
+#include "platform/Reachability.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "TestSupport.h"
-#include "ZetEventKit.h"
+#include "core/ZetEventKit.h"
+#include "tests/support/TestSupport.h"
 
 #include <QThread>
 #include <gtest/gtest.h>

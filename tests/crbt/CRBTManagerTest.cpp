@@ -1,4 +1,4 @@
-#include "CrbtFixture.h"
+#include "tests/crbt/CrbtFixture.h"
 
 // The manager's lists, look-ups and capacity tests, without a server.
 class CRBTManagerTest : public CrbtFixture

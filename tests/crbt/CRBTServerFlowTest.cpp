@@ -1,11 +1,11 @@
-#include "CrbtFixture.h"
+#include "tests/crbt/CrbtFixture.h"
 
-#include "CRBTDelColorRing.h"
-#include "CRBTGetColorRingList.h"
-#include "CRBTReplace.h"
-#include "CRBTSetting.h"
-#include "CRBTUpload.h"
-#include "RingServerProcess.h"
+#include "crbt/CRBTDelColorRing.h"
+#include "crbt/CRBTGetColorRingList.h"
+#include "crbt/CRBTReplace.h"
+#include "crbt/CRBTSetting.h"
+#include "crbt/CRBTUpload.h"
+#include "tests/support/RingServerProcess.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>

@@ -1,10 +1,10 @@
-#include "../server/ServerClient.h"
+#include "tests/server/ServerClient.h"
 
-#include "SPProc.h"
-#include "SPProcCT.h"
-#include "SPProcCUCCShangHai.h"
-#include "SPProcGeneral.h"
-#include "UserSPInfo.h"
+#include "core/UserSPInfo.h"
+#include "crbt/SPProc.h"
+#include "crbt/SPProcCT.h"
+#include "crbt/SPProcCUCCShangHai.h"
+#include "crbt/SPProcGeneral.h"
 
 #include <typeinfo>
 

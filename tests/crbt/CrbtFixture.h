@@ -1,18 +1,18 @@
 #pragma once
 
-#include "../commands/CommandFixture.h"
+#include "tests/core/CommandFixture.h"
 
-#include "AddressBook.h"
-#include "CRBTManager.h"
-#include "CRBTOperation.h"
-#include "CRBTServiceHooks.h"
-#include "ContactData.h"
-#include "IRootPage.h"
-#include "Paths.h"
-#include "SPProc.h"
-#include "SPProcGeneral.h"
-#include "UserSPInfo.h"
+#include "contacts/ContactData.h"
+#include "core/UserSPInfo.h"
+#include "crbt/CRBTManager.h"
+#include "crbt/CRBTOperation.h"
+#include "crbt/CRBTServiceHooks.h"
+#include "crbt/SPProc.h"
+#include "crbt/SPProcGeneral.h"
+#include "platform/AddressBook.h"
 #include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "shell/IRootPage.h"
 
 #include <QMutex>
 #include <QMutexLocker>

@@ -1,12 +1,12 @@
-#include "CrbtFixture.h"
+#include "tests/crbt/CrbtFixture.h"
 
-#include "CRBTReplace.h"
-#include "CRBTSetting.h"
-#include "SPProcCT.h"
-#include "SPProcCUCCShangHai.h"
-#include "SPProcUnknown.h"
-#include "SPProcUnkonwnWL.h"
-#include "SPProcUnsupport.h"
+#include "crbt/CRBTReplace.h"
+#include "crbt/CRBTSetting.h"
+#include "crbt/SPProcCT.h"
+#include "crbt/SPProcCUCCShangHai.h"
+#include "crbt/SPProcUnknown.h"
+#include "crbt/SPProcUnkonwnWL.h"
+#include "crbt/SPProcUnsupport.h"
 
 #include <typeinfo>
 

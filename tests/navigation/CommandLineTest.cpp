@@ -1,4 +1,4 @@
-#include "AppScenario.h"
+#include "tests/support/AppScenario.h"
 
 #include <QFileInfo>
 #include <QProcess>

@@ -1,20 +1,18 @@
-#include "AppScenario.h"
-#include "Global.h"
-#include "LibHomeController.h"
-#include "MainViewController.h"
-#include "MessageBadge.h"
-#include "PagePlaceholder.h"
-#include "Outside.h"
-#include "PageBase.h"
-#include "PageRegistry.h"
-#include "QzMenuController.h"
-#include "RenderToPng.h"
-#include "RootViewController.h"
-#include "TestSupport.h"
-#include "XRSegmentControl.h"
-#include "ui/Button.h"
-#include "ui/Label.h"
-#include "ui/Window.h"
+#include "catalogue/pages/LibHomeController.h"
+#include "core/Global.h"
+#include "navigation/MainViewController.h"
+#include "navigation/MessageBadge.h"
+#include "navigation/QzMenuController.h"
+#include "navigation/RootViewController.h"
+#include "platform/Outside.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
+#include "shell/PageBase.h"
+#include "shell/XRSegmentControl.h"
+#include "tests/support/AppScenario.h"
+#include "tests/support/RenderToPng.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFontMetricsF>
 #include <gtest/gtest.h>
@@ -38,11 +36,9 @@ protected:
         ASSERT_TRUE(app.waitForNoLoading());
     }
 
-    // What the body shows: a stand-in page's title, or the embedded library.
+    // The class of the page the body shows.
     QString shownPage() const
     {
-        if (auto* placeholder = qobject_cast<PagePlaceholder*>(home->bodyContent()))
-            return placeholder->title();
         QList<plat::ViewController*> pages = home->findChildren<plat::ViewController*>();
         // The one studio is the hub's: the DIY tab borrows it.
         pages << app.hub()->getRingDiyController();

@@ -1,17 +1,18 @@
-#include "AppScenario.h"
-#include "DeviceProfile.h"
-#include "Global.h"
-#include "MainViewController.h"
-#include "PageBase.h"
-#include "PageRegistry.h"
-#include "QzMenuController.h"
-#include "RootViewController.h"
-#include "SPProc.h"
-#include "TestSupport.h"
-#include "UserInfo.h"
-#include "UserSPInfo.h"
-#include "ui/Button.h"
-#include "ui/Label.h"
+#include "core/Global.h"
+#include "core/UserInfo.h"
+#include "core/UserSPInfo.h"
+#include "crbt/SPProc.h"
+#include "navigation/MainViewController.h"
+#include "navigation/PageRegistry.h"
+#include "navigation/QzMenuController.h"
+#include "navigation/RootViewController.h"
+#include "platform/DeviceProfile.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "shell/PageBase.h"
+#include "tests/support/AppScenario.h"
+#include "tests/support/LogCapture.h"
+#include "tests/support/TestSupport.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -138,25 +139,17 @@ TEST_F(Hub, EveryOpenerBringsItsPageOnTopOfTheMenu)
     }
 }
 
-TEST_F(Hub, PagesNotWiredInAreReportedAndNothingOpens)
+TEST_F(Hub, APageNameNotWiredInOpensNothingAndIsLogged)
 {
-    QCoreApplication::processEvents();
-    auto noticeShown = [] {
-        QCoreApplication::processEvents();
-        const bool shown = PageBase::loadingToast() && PageBase::loadingToast()->isVisible()
-                           && PageBase::loadingLabel()->text() == PageRegistry::kNotice;
-        PageBase::forceHiddeLoad();
-        return shown;
-    };
-    EXPECT_FALSE(noticeShown()) << "the launch asks for nothing on the person's behalf";
+    test::LogCapture log;
     for (const Opener& o : openers()) {
         // Wired in at launch; the studio is made there with the DIY tab.
         if (PageRegistry::has(o.page) || o.page == QStringLiteral("PageRingDIY"))
             continue;
         o.open(hub);
         EXPECT_EQ(depth(), 1) << o.page.toStdString();
-        EXPECT_TRUE(PageRegistry::notAvailableSoFar().contains(o.page)) << o.page.toStdString();
-        EXPECT_TRUE(noticeShown()) << o.page.toStdString();
+        EXPECT_TRUE(test::LogCapture::lines().contains(QStringLiteral("No page is named ") + o.page))
+            << o.page.toStdString();
     }
     hub->popToLibHome();
     hub->openInnerBrowser(QStringLiteral("http://127.0.0.1/x"));

@@ -1,6 +1,6 @@
-#include "AppScenario.h"
-#include "TestSupport.h"
-#include "XvfbDisplay.h"
+#include "tests/support/AppScenario.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/XvfbDisplay.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>

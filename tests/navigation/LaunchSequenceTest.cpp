@@ -1,11 +1,11 @@
-#include "AppScenario.h"
-#include "DownList.h"
-#include "Global.h"
-#include "Outside.h"
-#include "PallimorAppDelegate.h"
-#include "PushService.h"
-#include "TestSupport.h"
-#include "UserDefaults.h"
+#include "core/Global.h"
+#include "navigation/PallimorAppDelegate.h"
+#include "platform/Outside.h"
+#include "platform/PushService.h"
+#include "platform/UserDefaults.h"
+#include "playback/DownList.h"
+#include "tests/support/AppScenario.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,13 @@
-#include "AppLifecycle.h"
-#include "AppScenario.h"
-#include "DownList.h"
-#include "Global.h"
-#include "LocalRecordManager.h"
-#include "Paths.h"
-#include "PallimorAppDelegate.h"
-#include "PropertyList.h"
-#include "TestSupport.h"
-#include "UserDefaults.h"
+#include "core/Global.h"
+#include "core/LocalRecordManager.h"
+#include "navigation/PallimorAppDelegate.h"
+#include "platform/AppLifecycle.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "platform/UserDefaults.h"
+#include "playback/DownList.h"
+#include "tests/support/AppScenario.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDirIterator>
 #include <QFile>

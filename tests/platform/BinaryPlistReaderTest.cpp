@@ -1,7 +1,7 @@
-#include "BigEndian.h"
-#include "BinaryPlistReader.h"
-#include "PropertyList.h"
-#include "SameValue.h"
+#include "platform/BinaryPlistReader.h"
+#include "platform/PropertyList.h"
+#include "tests/support/BigEndian.h"
+#include "tests/support/SameValue.h"
 
 #include <QDateTime>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "Clock.h"
-#include "MainThread.h"
-#include "TestSupport.h"
+#include "platform/Clock.h"
+#include "platform/MainThread.h"
+#include "tests/support/TestSupport.h"
 
 #include <QObject>
 #include <gtest/gtest.h>

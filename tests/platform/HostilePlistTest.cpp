@@ -1,10 +1,10 @@
-#include "BigEndian.h"
-#include "KeyedArchive.h"
-#include "PropertyList.h"
-#include "Settings.h"
-#include "TempHome.h"
-#include "UserDefaults.h"
-#include "Paths.h"
+#include "platform/KeyedArchive.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "platform/Settings.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/BigEndian.h"
+#include "tests/support/TempHome.h"
 
 #include <QDir>
 #include <QFile>

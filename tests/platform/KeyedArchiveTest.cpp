@@ -1,6 +1,6 @@
-#include "KeyedArchive.h"
-#include "PropertyList.h"
-#include "TempHome.h"
+#include "platform/KeyedArchive.h"
+#include "platform/PropertyList.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "OpenUrlChannel.h"
-#include "TempHome.h"
-#include "TestSupport.h"
+#include "platform/OpenUrlChannel.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestSupport.h"
 
 #include <QLocalServer>
 #include <QSignalSpy>

@@ -1,10 +1,10 @@
-#include "AtomicFile.h"
-#include "DeviceProfile.h"
-#include "Paths.h"
-#include "PropertyList.h"
-#include "Settings.h"
-#include "TempHome.h"
-#include "UserDefaults.h"
+#include "platform/AtomicFile.h"
+#include "platform/DeviceProfile.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "platform/Settings.h"
+#include "platform/UserDefaults.h"
+#include "tests/support/TempHome.h"
 
 #include <QDir>
 #include <QFile>

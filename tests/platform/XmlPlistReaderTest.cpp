@@ -1,6 +1,6 @@
-#include "PropertyList.h"
-#include "SameValue.h"
-#include "XmlPlistReader.h"
+#include "platform/PropertyList.h"
+#include "platform/XmlPlistReader.h"
+#include "tests/support/SameValue.h"
 
 #include <QDateTime>
 #include <QFile>

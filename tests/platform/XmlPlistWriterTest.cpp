@@ -1,5 +1,5 @@
-#include "PropertyList.h"
-#include "XmlPlistWriter.h"
+#include "platform/PropertyList.h"
+#include "platform/XmlPlistWriter.h"
 
 #include <QDateTime>
 #include <QDir>

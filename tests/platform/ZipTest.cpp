@@ -1,6 +1,6 @@
-#include "TempHome.h"
-#include "TestZip.h"
-#include "Zip.h"
+#include "platform/Zip.h"
+#include "tests/support/TempHome.h"
+#include "tests/support/TestZip.h"
 
 #include <QDir>
 #include <QFile>

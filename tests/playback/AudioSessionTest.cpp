@@ -1,5 +1,5 @@
-#include "audio/AudioFilePlayer.h"
-#include "audio/AudioSession.h"
+#include "platform/audio/AudioFilePlayer.h"
+#include "platform/audio/AudioSession.h"
 
 #include <QCoreApplication>
 #include <QProcess>

@@ -1,8 +1,8 @@
-#include "TestTones.h"
+#include "tests/playback/TestTones.h"
 
-#include "audio/AudioProbe.h"
-#include "audio/AudioSink.h"
-#include "audio/MediaLibraries.h"
+#include "platform/audio/AudioProbe.h"
+#include "platform/audio/AudioSink.h"
+#include "platform/audio/MediaLibraries.h"
 
 #include <QCoreApplication>
 #include <QFile>

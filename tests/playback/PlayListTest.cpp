@@ -1,9 +1,9 @@
-#include "AtomicFile.h"
-#include "DownUtil.h"
-#include "PlayList.h"
-#include "PlayUtil.h"
-#include "PropertyList.h"
-#include "TempHome.h"
+#include "platform/AtomicFile.h"
+#include "platform/PropertyList.h"
+#include "playback/DownUtil.h"
+#include "playback/PlayList.h"
+#include "playback/PlayUtil.h"
+#include "tests/support/TempHome.h"
 
 #include <QFile>
 #include <QFileInfo>

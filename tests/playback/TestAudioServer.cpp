@@ -1,4 +1,4 @@
-#include "TestAudioServer.h"
+#include "tests/playback/TestAudioServer.h"
 
 #include <QMutexLocker>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "audio/AacEncoder.h"
-#include "audio/Mp3Encoder.h"
-#include "audio/ToneSynth.h"
+#include "platform/audio/AacEncoder.h"
+#include "platform/audio/Mp3Encoder.h"
+#include "platform/audio/ToneSynth.h"
 
 #include <QByteArray>
 #include <QFile>

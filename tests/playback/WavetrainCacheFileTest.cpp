@@ -1,6 +1,6 @@
-#include "Paths.h"
-#include "WavetrainCacheFile.h"
-#include "ZetKit.h"
+#include "platform/Paths.h"
+#include "playback/WavetrainCacheFile.h"
+#include "playback/ZetKit.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
-#include "TestAudioServer.h"
-#include "TestSupport.h"
-#include "ZetURLConn.h"
-#include "ZetURLConnPool.h"
+#include "playback/ZetURLConn.h"
+#include "playback/ZetURLConnPool.h"
+#include "tests/playback/TestAudioServer.h"
+#include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "RingtonesFixture.h"
+#include "tests/ringtones/RingtonesFixture.h"
 
-#include "ContactSections.h"
-#include "PinyinTable.h"
+#include "ringtones/ContactSections.h"
+#include "ringtones/PinyinTable.h"
 
-#include "CallHistory.h"
+#include "platform/CallHistory.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "RingtonesFixture.h"
+#include "tests/ringtones/RingtonesFixture.h"
 
-#include "RingtoneIndex.h"
+#include "ringtones/RingtoneIndex.h"
 
-#include "CallHistory.h"
-#include "DemoDevice.h"
-#include "audio/AudioProbe.h"
+#include "platform/audio/AudioProbe.h"
+#include "platform/CallHistory.h"
+#include "platform/DemoDevice.h"
 
 using RingtoneCatalogueTest = RingtonesTest;
 

@@ -1,10 +1,10 @@
-#include "RingtonesFixture.h"
+#include "tests/ringtones/RingtonesFixture.h"
 
-#include "CallHistoryDao.h"
-#include "RecordDao.h"
+#include "ringtones/CallHistoryDao.h"
+#include "ringtones/RecordDao.h"
 
-#include "CallHistory.h"
-#include "DeviceProfile.h"
+#include "platform/CallHistory.h"
+#include "platform/DeviceProfile.h"
 
 #include <QProcess>
 

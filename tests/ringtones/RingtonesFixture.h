@@ -1,16 +1,16 @@
 #pragma once
 
-#include "ContactData.h"
-#include "RingtoneSet.h"
-#include "RingtonesManager.h"
+#include "contacts/ContactData.h"
+#include "ringtones/RingtoneSet.h"
+#include "ringtones/RingtonesManager.h"
 
-#include "AddressBook.h"
-#include "Global.h"
-#include "LocalRecordManager.h"
-#include "Paths.h"
-#include "PropertyList.h"
-#include "SqlDatabase.h"
-#include "TempHome.h"
+#include "core/Global.h"
+#include "core/LocalRecordManager.h"
+#include "platform/AddressBook.h"
+#include "platform/Paths.h"
+#include "platform/PropertyList.h"
+#include "platform/SqlDatabase.h"
+#include "tests/support/TempHome.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
-#include "RingtonesFixture.h"
+#include "tests/ringtones/RingtonesFixture.h"
 
-#include "RecordDao.h"
+#include "ringtones/RecordDao.h"
 
 #include <QProcess>
 #include <QRegularExpression>

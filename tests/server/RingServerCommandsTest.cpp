@@ -1,4 +1,4 @@
-#include "ServerClient.h"
+#include "tests/server/ServerClient.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "ServerClient.h"
+#include "tests/server/ServerClient.h"
 
-#include "audio/AudioProbe.h"
+#include "platform/audio/AudioProbe.h"
 
 #include <QDateTime>
 #include <QDir>

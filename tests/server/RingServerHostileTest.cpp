@@ -1,4 +1,4 @@
-#include "ServerClient.h"
+#include "tests/server/ServerClient.h"
 
 #include <QDir>
 #include <QImage>

@@ -1,5 +1,5 @@
-#include "PropertyList.h"
-#include "RingServerProcess.h"
+#include "platform/PropertyList.h"
+#include "tests/support/RingServerProcess.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "ServerClient.h"
+#include "tests/server/ServerClient.h"
 
-#include "SqlDatabase.h"
+#include "platform/SqlDatabase.h"
 
 #include <QFileInfo>
 #include <QNetworkAccessManager>

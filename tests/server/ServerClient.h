@@ -1,9 +1,9 @@
 #pragma once
 
-#include "RingServerProcess.h"
-#include "TestSupport.h"
+#include "tests/support/RingServerProcess.h"
+#include "tests/support/TestSupport.h"
 
-#include "Crypto.h"
+#include "platform/Crypto.h"
 
 #include <QDateTime>
 #include <QJsonDocument>

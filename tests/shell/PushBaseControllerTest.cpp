@@ -1,7 +1,7 @@
-#include "ShellFixture.h"
-#include "TestSupport.h"
-#include "UiTouch.h"
-#include "ui/Button.h"
+#include "platform/ui/Button.h"
+#include "tests/shell/ShellFixture.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/UiTouch.h"
 
 #include <QStringList>
 

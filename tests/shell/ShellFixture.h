@@ -1,12 +1,12 @@
 #pragma once
 
-#include "DeviceProfile.h"
-#include "PageStackWindow.h"
-#include "Paths.h"
-#include "PushBaseController.h"
-#include "ui/Animation.h"
-#include "ui/Images.h"
-#include "ui/Window.h"
+#include "platform/DeviceProfile.h"
+#include "platform/Paths.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Images.h"
+#include "platform/ui/Window.h"
+#include "shell/PushBaseController.h"
+#include "tests/support/PageStackWindow.h"
 
 #include <QTemporaryDir>
 #include <QTest>

@@ -1,7 +1,7 @@
-#include "AudioConverter.h"
-#include "AudioMixer.h"
-#include "StudioFixtures.h"
-#include "TestSupport.h"
+#include "studio/AudioConverter.h"
+#include "studio/AudioMixer.h"
+#include "tests/studio/StudioFixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QTemporaryDir>

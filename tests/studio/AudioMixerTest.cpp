@@ -1,9 +1,9 @@
-#include "AudioMixer.h"
-#include "StudioFixtures.h"
+#include "studio/AudioMixer.h"
+#include "tests/studio/StudioFixtures.h"
 
-#include "audio/MixReader.h"
-#include "audio/Mp3Encoder.h"
-#include "audio/ToneSynth.h"
+#include "platform/audio/MixReader.h"
+#include "platform/audio/Mp3Encoder.h"
+#include "platform/audio/ToneSynth.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

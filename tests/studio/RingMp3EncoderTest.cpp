@@ -1,6 +1,6 @@
-#include "RingMp3Encoder.h"
-#include "StudioFixtures.h"
-#include "TestSupport.h"
+#include "studio/RingMp3Encoder.h"
+#include "tests/studio/StudioFixtures.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>

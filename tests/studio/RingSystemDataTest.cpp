@@ -1,9 +1,9 @@
-#include "KeyedArchive.h"
-#include "RingSystemData.h"
-#include "RingSystemKit.h"
-#include "TempHome.h"
+#include "platform/KeyedArchive.h"
+#include "studio/RingSystemData.h"
+#include "studio/RingSystemKit.h"
+#include "tests/support/TempHome.h"
 
-#include "Paths.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,12 +1,12 @@
-#include "StudioFixtures.h"
-#include "TempHome.h"
+#include "tests/studio/StudioFixtures.h"
+#include "tests/support/TempHome.h"
 
-#include "Clock.h"
-#include "audio/AudioRecorder.h"
-#include "audio/FedAudioInput.h"
-#include "audio/MediaPlayer.h"
-#include "audio/MusicLibrary.h"
-#include "audio/WaveFile.h"
+#include "platform/audio/AudioRecorder.h"
+#include "platform/audio/FedAudioInput.h"
+#include "platform/audio/MediaPlayer.h"
+#include "platform/audio/MusicLibrary.h"
+#include "platform/audio/WaveFile.h"
+#include "platform/Clock.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AudioConverter.h"
+#include "studio/AudioConverter.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "RingServerProcess.h"
-#include "TempHome.h"
+#include "tests/support/RingServerProcess.h"
+#include "tests/support/TempHome.h"
 
 #include <QPointF>
 #include <QStringList>

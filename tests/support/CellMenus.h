@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PageBaseAlert.h"
-#include "ZETCellMenu.h"
-#include "ui/Button.h"
+#include "catalogue/pages/PageBaseAlert.h"
+#include "platform/ui/Button.h"
+#include "shell/ZETCellMenu.h"
 
 #include <QStringList>
 #include <algorithm>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NormAlertView.h"
-#include "VJDialog.h"
-#include "ui/Label.h"
+#include "platform/ui/Label.h"
+#include "shell/NormAlertView.h"
+#include "shell/VJDialog.h"
 
 namespace test {
 

@@ -1,7 +1,7 @@
-#include "PageStackWindow.h"
+#include "tests/support/PageStackWindow.h"
 
-#include "PushBaseController.h"
-#include "ui/Window.h"
+#include "platform/ui/Window.h"
+#include "shell/PushBaseController.h"
 
 #include <QCoreApplication>
 #include <QTest>

@@ -1,4 +1,4 @@
-#include "RefusedDefaultServer.h"
+#include "tests/support/RefusedDefaultServer.h"
 
 #include "platform/Settings.h"
 

@@ -1,4 +1,4 @@
-#include "RenderToPng.h"
+#include "tests/support/RenderToPng.h"
 
 #include <QDir>
 #include <QImage>

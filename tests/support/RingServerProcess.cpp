@@ -1,8 +1,8 @@
-#include "RingServerProcess.h"
+#include "tests/support/RingServerProcess.h"
 
-#include "PropertyList.h"
+#include "platform/PropertyList.h"
 #include "platform/Settings.h"
-#include "TestSupport.h"
+#include "tests/support/TestSupport.h"
 
 #include <QFile>
 #include <QRegularExpression>

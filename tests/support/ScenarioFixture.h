@@ -1,7 +1,7 @@
 #pragma once
 
-#include "AppScenario.h"
-#include "TrackInfo.h"
+#include "core/TrackInfo.h"
+#include "tests/support/AppScenario.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PropertyList.h"
 #include "platform/Paths.h"
+#include "platform/PropertyList.h"
 
 #include <QVariantMap>
 

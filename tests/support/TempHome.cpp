@@ -1,12 +1,12 @@
-#include "TempHome.h"
+#include "tests/support/TempHome.h"
 
-#include "DeviceProfile.h"
-#include "Global.h"
-#include "MsgList.h"
-#include "Paths.h"
-#include "Settings.h"
-#include "UserDefaults.h"
-#include "setUtil.h"
+#include "account/MsgList.h"
+#include "core/Global.h"
+#include "core/setUtil.h"
+#include "platform/DeviceProfile.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "platform/UserDefaults.h"
 
 namespace test {
 

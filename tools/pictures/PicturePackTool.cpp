@@ -1,6 +1,6 @@
 // Draws the resource folder's SVG pictures into the pack the program maps
 // (see src/platform/ui/PicturePack.h). Run by the build.
-#include "ui/PicturePack.h"
+#include "platform/ui/PicturePack.h"
 
 #include <QGuiApplication>
 #include <cstdio>

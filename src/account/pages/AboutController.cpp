@@ -1,14 +1,14 @@
-#include "AboutController.h"
+#include "account/pages/AboutController.h"
 
-#include "Bundle.h"
-#include "FriendTopBar.h"
-#include "Global.h"
-#include "Settings.h"
+#include "core/Global.h"
+#include "platform/Bundle.h"
+#include "platform/Settings.h"
+#include "ringtones/pages/FriendTopBar.h"
 
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
-#include "ui/ScrollView.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 
 #include <QFontMetricsF>
 

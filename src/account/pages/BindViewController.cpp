@@ -1,14 +1,14 @@
-#include "BindViewController.h"
+#include "account/pages/BindViewController.h"
 
-#include "AccountTopBar.h"
-#include "Global.h"
-#include "IPush.h"
-#include "UITextFieldEx.h"
-#include "UserInfo.h"
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/Label.h"
-#include "ui/ScrollView.h"
+#include "account/pages/AccountTopBar.h"
+#include "core/Global.h"
+#include "core/UserInfo.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "shell/IPush.h"
+#include "shell/UITextFieldEx.h"
 
 #include <QFontMetricsF>
 

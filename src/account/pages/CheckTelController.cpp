@@ -1,16 +1,16 @@
-#include "CheckTelController.h"
+#include "account/pages/CheckTelController.h"
 
-#include "AccountTopBar.h"
-#include "Global.h"
-#include "MainThread.h"
-#include "UITextFieldEx.h"
-#include "UserInfo.h"
-#include "setUtil.h"
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/HtmlTextView.h"
-#include "ui/Label.h"
-#include "ui/ScrollView.h"
+#include "account/pages/AccountTopBar.h"
+#include "core/Global.h"
+#include "core/setUtil.h"
+#include "core/UserInfo.h"
+#include "platform/MainThread.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/HtmlTextView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "shell/UITextFieldEx.h"
 
 using namespace plat;
 

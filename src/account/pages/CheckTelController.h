@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PhoneBindPage.h"
-#include "ui/Action.h"
+#include "account/pages/PhoneBindPage.h"
+#include "platform/ui/Action.h"
 
 namespace plat {
 class HtmlTextView;

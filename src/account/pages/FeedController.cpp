@@ -1,14 +1,14 @@
-#include "FeedController.h"
+#include "account/pages/FeedController.h"
 
-#include "CMDHelper.h"
-#include "CMDs.h"
-#include "FriendTopBar.h"
-#include "Global.h"
-#include "Regex.h"
+#include "core/CMDHelper.h"
+#include "core/CMDs.h"
+#include "core/Global.h"
+#include "platform/Regex.h"
+#include "ringtones/pages/FriendTopBar.h"
 
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/Label.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Label.h"
 
 #include <QPlainTextEdit>
 

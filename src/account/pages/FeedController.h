@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CMDDelegate.h"
-#include "MainThread.h"
-#include "PageBase.h"
+#include "core/CMDDelegate.h"
+#include "platform/MainThread.h"
+#include "shell/PageBase.h"
 
 #include <QPointer>
 

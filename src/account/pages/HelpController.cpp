@@ -1,12 +1,12 @@
-#include "HelpController.h"
+#include "account/pages/HelpController.h"
 
-#include "FriendTopBar.h"
-#include "Global.h"
-#include "UIPicPageControl.h"
+#include "core/Global.h"
+#include "ringtones/pages/FriendTopBar.h"
+#include "shell/UIPicPageControl.h"
 
-#include "ui/ImageView.h"
-#include "ui/Label.h"
-#include "ui/ScrollView.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 
 #include <cmath>
 

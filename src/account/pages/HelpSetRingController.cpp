@@ -1,12 +1,12 @@
-#include "HelpSetRingController.h"
+#include "account/pages/HelpSetRingController.h"
 
-#include "UCSettingCell.h"
+#include "account/pages/UCSettingCell.h"
 
-#include "FriendTopBar.h"
-#include "Global.h"
+#include "core/Global.h"
+#include "ringtones/pages/FriendTopBar.h"
 
-#include "ui/ImageView.h"
-#include "ui/Label.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
 using namespace plat;
 

@@ -1,12 +1,12 @@
-#include "LoginController.h"
+#include "account/pages/LoginController.h"
 
-#include "AccountTopBar.h"
-#include "Global.h"
-#include "Regex.h"
-#include "RegistController.h"
-#include "UITextFieldEx.h"
-#include "ui/Button.h"
-#include "ui/TextField.h"
+#include "account/pages/AccountTopBar.h"
+#include "account/pages/RegistController.h"
+#include "core/Global.h"
+#include "platform/Regex.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
+#include "shell/UITextFieldEx.h"
 
 using namespace plat;
 

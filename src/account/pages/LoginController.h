@@ -1,8 +1,8 @@
 #pragma once
 
-#include "InputAlertView.h"
-#include "PageBase.h"
-#include "ui/Action.h"
+#include "platform/ui/Action.h"
+#include "shell/InputAlertView.h"
+#include "shell/PageBase.h"
 
 #include <QPointer>
 

@@ -1,19 +1,19 @@
-#include "MessageController.h"
+#include "account/pages/MessageController.h"
 
-#include "AccountHomeController.h"
-#include "UCMessageCell.h"
+#include "account/pages/AccountHomeController.h"
+#include "account/pages/UCMessageCell.h"
 
-#include "FriendTopBar.h"
-#include "Global.h"
-#include "IRootPage.h"
-#include "MsgList.h"
-#include "Outside.h"
-#include "Regex.h"
-#include "TrackInfo.h"
+#include "account/MsgList.h"
+#include "core/Global.h"
+#include "core/TrackInfo.h"
+#include "platform/Outside.h"
+#include "platform/Regex.h"
+#include "ringtones/pages/FriendTopBar.h"
+#include "shell/IRootPage.h"
 
-#include "ui/Fonts.h"
-#include "ui/Label.h"
-#include "ui/TextLines.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextLines.h"
 
 #include <QLoggingCategory>
 #include <QUrl>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MsgInfo.h"
-#include "PageBase.h"
+#include "account/MsgInfo.h"
+#include "shell/PageBase.h"
 
 #include <QFont>
 #include <QPointer>

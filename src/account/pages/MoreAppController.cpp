@@ -1,14 +1,14 @@
-#include "MoreAppController.h"
+#include "account/pages/MoreAppController.h"
 
-#include "UCMoreCell.h"
+#include "account/pages/UCMoreCell.h"
 
-#include "FriendTopBar.h"
-#include "Global.h"
-#include "MainThread.h"
-#include "setUtil.h"
+#include "core/Global.h"
+#include "core/setUtil.h"
+#include "platform/MainThread.h"
+#include "ringtones/pages/FriendTopBar.h"
 
-#include "ui/Label.h"
-#include "ui/View.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
 
 using namespace plat;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "PageBase.h"
-#include "RecommendInfo.h"
-#include "TugRefreshTableHeaderView.h"
+#include "catalogue/RecommendInfo.h"
+#include "shell/PageBase.h"
+#include "shell/TugRefreshTableHeaderView.h"
 
 // The recommended applications, one row each, with a pull-down header.
 // Nothing fills the list and no recommendation request is ever started.

@@ -1,14 +1,14 @@
-#include "PhoneBindPage.h"
+#include "account/pages/PhoneBindPage.h"
 
-#include "CMDHelper.h"
-#include "CMDs.h"
-#include "Global.h"
-#include "UITextFieldEx.h"
-#include "UserInfo.h"
-#include "UserManager.h"
-#include "ui/Button.h"
-#include "ui/ImageView.h"
-#include "ui/ScrollView.h"
+#include "core/CMDHelper.h"
+#include "core/CMDs.h"
+#include "core/Global.h"
+#include "core/UserInfo.h"
+#include "core/UserManager.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/ScrollView.h"
+#include "shell/UITextFieldEx.h"
 
 using namespace plat;
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CMDDelegate.h"
-#include "MainThread.h"
-#include "PageBase.h"
-#include "UserManagerDelegate.h"
+#include "core/CMDDelegate.h"
+#include "core/UserManagerDelegate.h"
+#include "platform/MainThread.h"
+#include "shell/PageBase.h"
 
 #include <QPointer>
 

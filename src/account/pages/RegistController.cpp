@@ -1,11 +1,11 @@
-#include "RegistController.h"
+#include "account/pages/RegistController.h"
 
-#include "AccountTopBar.h"
-#include "Global.h"
-#include "LoginController.h"
-#include "UITextFieldEx.h"
-#include "ui/Button.h"
-#include "ui/TextField.h"
+#include "account/pages/AccountTopBar.h"
+#include "account/pages/LoginController.h"
+#include "core/Global.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/TextField.h"
+#include "shell/UITextFieldEx.h"
 
 using namespace plat;
 

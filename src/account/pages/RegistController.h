@@ -1,7 +1,7 @@
 #pragma once
 
-#include "PageBase.h"
-#include "ui/Action.h"
+#include "platform/ui/Action.h"
+#include "shell/PageBase.h"
 
 #include <QPointer>
 

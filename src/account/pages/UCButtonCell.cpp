@@ -1,7 +1,7 @@
-#include "UCButtonCell.h"
+#include "account/pages/UCButtonCell.h"
 
-#include "ui/Fonts.h"
-#include "ui/Label.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Label.h"
 
 namespace {
 

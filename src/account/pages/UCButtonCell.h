@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/TableViewCell.h"
+#include "platform/ui/TableViewCell.h"
 
 namespace plat {
 class Label;

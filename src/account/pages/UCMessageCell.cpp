@@ -1,8 +1,8 @@
-#include "UCMessageCell.h"
+#include "account/pages/UCMessageCell.h"
 
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
 using namespace plat;
 

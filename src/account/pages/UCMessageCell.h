@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MsgInfo.h"
-#include "ui/TableViewCell.h"
+#include "account/MsgInfo.h"
+#include "platform/ui/TableViewCell.h"
 
 namespace plat {
 class ImageView;

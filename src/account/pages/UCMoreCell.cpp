@@ -1,12 +1,12 @@
-#include "UCMoreCell.h"
+#include "account/pages/UCMoreCell.h"
 
-#include "ImageUtil.h"
-#include "Outside.h"
+#include "core/ImageUtil.h"
+#include "platform/Outside.h"
 
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
 #include <QPixmap>
 

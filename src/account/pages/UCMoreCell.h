@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CMDDelegate.h"
-#include "PageCell.h"
-#include "RecommendInfo.h"
+#include "catalogue/RecommendInfo.h"
+#include "core/CMDDelegate.h"
+#include "shell/PageCell.h"
 
 namespace plat {
 class Button;

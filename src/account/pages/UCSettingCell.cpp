@@ -1,14 +1,14 @@
-#include "UCSettingCell.h"
+#include "account/pages/UCSettingCell.h"
 
-#include "CacheFiles.h"
-#include "Global.h"
-#include "PageCellBackground.h"
-#include "setUtil.h"
+#include "account/CacheFiles.h"
+#include "core/Global.h"
+#include "core/setUtil.h"
+#include "shell/PageCellBackground.h"
 
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
 #include <QHash>
 

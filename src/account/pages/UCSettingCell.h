@@ -1,8 +1,8 @@
 #pragma once
 
-#include "NormAlertView.h"
-#include "ui/IndexPath.h"
-#include "ui/TableViewCell.h"
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/TableViewCell.h"
+#include "shell/NormAlertView.h"
 
 namespace plat {
 class Button;

@@ -1,7 +1,7 @@
-#include "UCTextViewCell.h"
+#include "account/pages/UCTextViewCell.h"
 
-#include "ui/Fonts.h"
-#include "ui/Label.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Label.h"
 
 UCTextViewCell::UCTextViewCell(const QString& reuseIdentifier, QWidget* parent)
     : TableViewCell(reuseIdentifier, parent)

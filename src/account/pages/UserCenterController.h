@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CMDDelegate.h"
-#include "InputAlertView.h"
-#include "PageBase.h"
-#include "ui/Action.h"
+#include "core/CMDDelegate.h"
+#include "platform/ui/Action.h"
+#include "shell/InputAlertView.h"
+#include "shell/PageBase.h"
 
 #include <QImage>
 #include <QPointer>

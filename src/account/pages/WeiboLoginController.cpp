@@ -1,11 +1,11 @@
-#include "WeiboLoginController.h"
+#include "account/pages/WeiboLoginController.h"
 
-#include "AccountTopBar.h"
-#include "Global.h"
-#include "IRootPage.h"
-#include "SinaWeiboSDK.h"
-#include "UserDefaults.h"
-#include "ui/WebView.h"
+#include "account/pages/AccountTopBar.h"
+#include "account/SinaWeiboSDK.h"
+#include "core/Global.h"
+#include "platform/ui/WebView.h"
+#include "platform/UserDefaults.h"
+#include "shell/IRootPage.h"
 
 #include <QRegularExpression>
 #include <QUrl>

@@ -1,13 +1,13 @@
-#include "WeiboShareController.h"
+#include "account/pages/WeiboShareController.h"
 
-#include "AccountTopBar.h"
-#include "Global.h"
-#include "IRootPage.h"
-#include "MainThread.h"
-#include "SinaWeiboSDK.h"
-#include "ui/Fonts.h"
-#include "ui/Label.h"
-#include "ui/TextField.h"
+#include "account/pages/AccountTopBar.h"
+#include "account/SinaWeiboSDK.h"
+#include "core/Global.h"
+#include "platform/MainThread.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "shell/IRootPage.h"
 
 using namespace plat;
 

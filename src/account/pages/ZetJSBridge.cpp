@@ -1,8 +1,8 @@
-#include "ZetJSBridge.h"
+#include "account/pages/ZetJSBridge.h"
 
-#include "Global.h"
-#include "Settings.h"
-#include "ui/WebView.h"
+#include "core/Global.h"
+#include "platform/Settings.h"
+#include "platform/ui/WebView.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "PageBase.h"
-#include "UserManagerDelegate.h"
-#include "WxReplyReceiver.h"
-#include "ZetJSBridge.h"
+#include "account/pages/ZetJSBridge.h"
+#include "core/UserManagerDelegate.h"
+#include "shell/PageBase.h"
+#include "shell/WxReplyReceiver.h"
 
 #include <QUrl>
 

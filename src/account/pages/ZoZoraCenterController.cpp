@@ -1,9 +1,9 @@
-#include "ZoZoraCenterController.h"
+#include "account/pages/ZoZoraCenterController.h"
 
-#include "Crypto.h"
-#include "Global.h"
-#include "Settings.h"
-#include "UserInfo.h"
+#include "core/Global.h"
+#include "core/UserInfo.h"
+#include "platform/Crypto.h"
+#include "platform/Settings.h"
 
 ZoZoraCenterController::ZoZoraCenterController(QObject* parent) : PageBase(parent) {}
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ColorRingRemoteMgrController.h"
+#include "crbt/pages/ColorRingRemoteMgrController.h"
 
 #include <QList>
 

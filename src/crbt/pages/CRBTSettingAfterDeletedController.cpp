@@ -1,15 +1,15 @@
-#include "CRBTSettingAfterDeletedController.h"
+#include "crbt/pages/CRBTSettingAfterDeletedController.h"
 
-#include "CMDs.h"
-#include "CRBTManager.h"
-#include "CRBTOperation.h"
-#include "CRBTSetting.h"
-#include "Global.h"
-#include "IRootPage.h"
-#include "PlayUtil.h"
-#include "SPProc.h"
-#include "SPProcGeneral.h"
-#include "SetCrbtInfo.h"
+#include "core/CMDs.h"
+#include "core/Global.h"
+#include "crbt/CRBTManager.h"
+#include "crbt/CRBTOperation.h"
+#include "crbt/CRBTSetting.h"
+#include "crbt/SetCrbtInfo.h"
+#include "crbt/SPProc.h"
+#include "crbt/SPProcGeneral.h"
+#include "playback/PlayUtil.h"
+#include "shell/IRootPage.h"
 
 using namespace plat;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "CRBTReplaceController.h"
+#include "crbt/pages/CRBTReplaceController.h"
 
 // Opened when the carrier's library for the pending tone is full: the user
 // picks a tone of that library, which is deleted first (phase 0); then the

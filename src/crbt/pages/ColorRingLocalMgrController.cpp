@@ -1,12 +1,12 @@
-#include "ColorRingLocalMgrController.h"
+#include "crbt/pages/ColorRingLocalMgrController.h"
 
-#include "CRBTManager.h"
-#include "CRBTSetting.h"
-#include "CRBTUpload.h"
-#include "Global.h"
-#include "LocalRecordManager.h"
-#include "PlayUtil.h"
-#include "UCColorRingLocalCell.h"
+#include "core/Global.h"
+#include "core/LocalRecordManager.h"
+#include "crbt/CRBTManager.h"
+#include "crbt/CRBTSetting.h"
+#include "crbt/CRBTUpload.h"
+#include "crbt/pages/UCColorRingLocalCell.h"
+#include "playback/PlayUtil.h"
 
 using namespace plat;
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CRBTOperation.h"
-#include "PageBaseAlert.h"
-#include "UCColorRingCellDelegate.h"
+#include "catalogue/pages/PageBaseAlert.h"
+#include "crbt/CRBTOperation.h"
+#include "crbt/pages/UCColorRingCellDelegate.h"
 
 #include <QDateTime>
 

@@ -1,9 +1,9 @@
-#include "CustomeProgress.h"
+#include "crbt/pages/CustomeProgress.h"
 
-#include "ui/Animation.h"
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
 using namespace plat;
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CMDDelegate.h"
-#include "PageBase.h"
-#include "SetCrbtInfo.h"
-#include "WxReplyReceiver.h"
+#include "core/CMDDelegate.h"
+#include "crbt/SetCrbtInfo.h"
+#include "shell/PageBase.h"
+#include "shell/WxReplyReceiver.h"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "NotifyPageHub.h"
+#include "crbt/pages/NotifyPageHub.h"
 
 namespace {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "CMDDelegate.h"
-#include "PageBase.h"
-#include "PaymentInfo.h"
-#include "UserManagerDelegate.h"
+#include "core/CMDDelegate.h"
+#include "core/UserManagerDelegate.h"
+#include "crbt/pages/PaymentInfo.h"
+#include "shell/PageBase.h"
 
 #include <QMap>
 #include <QPointer>

@@ -1,8 +1,8 @@
-#include "TimerItem.h"
+#include "crbt/pages/TimerItem.h"
 
-#include "Global.h"
-#include "PaymentController.h"
-#include "ui/Button.h"
+#include "core/Global.h"
+#include "crbt/pages/PaymentController.h"
+#include "platform/ui/Button.h"
 
 namespace {
 

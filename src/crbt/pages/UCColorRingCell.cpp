@@ -1,16 +1,16 @@
-#include "UCColorRingCell.h"
+#include "crbt/pages/UCColorRingCell.h"
 
 #include <cmath>
 
-#include "ImageUtil.h"
-#include "PlayUtil.h"
-#include "RoundProgressView.h"
-#include "UCColorRingCellDelegate.h"
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
-#include "ui/ScrollView.h"
+#include "core/ImageUtil.h"
+#include "crbt/pages/UCColorRingCellDelegate.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
+#include "playback/PlayUtil.h"
+#include "shell/RoundProgressView.h"
 
 using namespace plat;
 

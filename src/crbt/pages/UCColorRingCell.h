@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CMDDelegate.h"
-#include "NameMarquee.h"
-#include "PageCell.h"
+#include "core/CMDDelegate.h"
+#include "shell/NameMarquee.h"
+#include "shell/PageCell.h"
 
 #include <QPointer>
 

@@ -1,9 +1,9 @@
-#include "UCColorRingLocalCell.h"
+#include "crbt/pages/UCColorRingLocalCell.h"
 
-#include "Global.h"
-#include "ui/Button.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
+#include "core/Global.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
 using namespace plat;
 

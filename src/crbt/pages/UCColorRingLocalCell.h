@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UCColorRingRemoteCell.h"
+#include "crbt/pages/UCColorRingRemoteCell.h"
 
 // A row of the drafts list: the name, the fixed title "彩铃" and in place
 // of the callers the draft's duration, size and date.

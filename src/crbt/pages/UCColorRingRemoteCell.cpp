@@ -1,12 +1,12 @@
-#include "UCColorRingRemoteCell.h"
+#include "crbt/pages/UCColorRingRemoteCell.h"
 
-#include "ContactData.h"
-#include "Global.h"
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
-#include "ui/ScrollView.h"
+#include "contacts/ContactData.h"
+#include "core/Global.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ScrollView.h"
 
 #include <QChildEvent>
 #include <QFontMetricsF>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UCColorRingCell.h"
+#include "crbt/pages/UCColorRingCell.h"
 
 // A row of the user's ring-back tones at the carrier: the status (icon and
 // title), the callers it is set for, and under an expanded row the action

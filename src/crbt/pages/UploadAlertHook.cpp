@@ -1,4 +1,4 @@
-#include "UploadAlertHook.h"
+#include "crbt/pages/UploadAlertHook.h"
 
 void UploadAlertHook::show(const QString& title, int tag, std::function<void()> cancel)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "UploadAlertView.h"
-#include "UploadProgressHook.h"
+#include "crbt/UploadProgressHook.h"
+#include "shell/UploadAlertView.h"
 
 #include <QObject>
 #include <QPointer>

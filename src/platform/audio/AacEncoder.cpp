@@ -1,6 +1,6 @@
-#include "audio/AacEncoder.h"
+#include "platform/audio/AacEncoder.h"
 
-#include "audio/AacStreamEncoder.h"
+#include "platform/audio/AacStreamEncoder.h"
 
 namespace plat {
 

@@ -1,4 +1,4 @@
-#include "audio/AacStreamEncoder.h"
+#include "platform/audio/AacStreamEncoder.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AacEncoder.h"
+#include "platform/audio/AacEncoder.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "audio/AlawEncoder.h"
+#include "platform/audio/AlawEncoder.h"
 
 #include <vector>
 

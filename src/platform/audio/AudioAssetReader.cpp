@@ -1,4 +1,4 @@
-#include "audio/AudioAssetReader.h"
+#include "platform/audio/AudioAssetReader.h"
 
 extern "C" {
 #include <libavcodec/avcodec.h>

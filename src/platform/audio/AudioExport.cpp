@@ -1,8 +1,8 @@
-#include "AudioExport.h"
+#include "platform/audio/AudioExport.h"
 
-#include "AacEncoder.h"
-#include "MainThread.h"
-#include "PcmBuffer.h"
+#include "platform/audio/AacEncoder.h"
+#include "platform/audio/PcmBuffer.h"
+#include "platform/MainThread.h"
 
 #include <QCoreApplication>
 #include <QThreadPool>

@@ -1,4 +1,4 @@
-#include "audio/AudioFileDecoder.h"
+#include "platform/audio/AudioFileDecoder.h"
 
 #include <QFile>
 #include <algorithm>

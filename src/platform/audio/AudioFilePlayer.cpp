@@ -1,8 +1,8 @@
-#include "audio/AudioFilePlayer.h"
+#include "platform/audio/AudioFilePlayer.h"
 
-#include "MainThread.h"
-#include "audio/AudioSession.h"
-#include "audio/AudioSink.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/AudioSink.h"
+#include "platform/MainThread.h"
 
 #include <QPointer>
 #include <algorithm>

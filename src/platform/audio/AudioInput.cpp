@@ -1,9 +1,9 @@
-#include "audio/AudioInput.h"
+#include "platform/audio/AudioInput.h"
 
-#include "DeviceProfile.h"
-#include "Modules.h"
-#include "audio/AudioSink.h"
-#include "audio/FedAudioInput.h"
+#include "platform/audio/AudioSink.h"
+#include "platform/audio/FedAudioInput.h"
+#include "platform/DeviceProfile.h"
+#include "platform/Modules.h"
 
 namespace plat {
 

@@ -1,7 +1,7 @@
-#include "audio/AudioOutputQueue.h"
+#include "platform/audio/AudioOutputQueue.h"
 
-#include "audio/AudioSink.h"
-#include "audio/PooledThread.h"
+#include "platform/audio/AudioSink.h"
+#include "platform/audio/PooledThread.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AudioStreamDescription.h"
+#include "platform/audio/AudioStreamDescription.h"
 
 #include <QString>
 #include <functional>

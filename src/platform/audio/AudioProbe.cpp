@@ -1,4 +1,4 @@
-#include "audio/AudioProbe.h"
+#include "platform/audio/AudioProbe.h"
 
 #include <QFile>
 

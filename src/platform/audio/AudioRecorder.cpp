@@ -1,6 +1,6 @@
-#include "audio/AudioRecorder.h"
+#include "platform/audio/AudioRecorder.h"
 
-#include "audio/WaveFile.h"
+#include "platform/audio/WaveFile.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MainThread.h"
-#include "audio/AudioInput.h"
+#include "platform/audio/AudioInput.h"
+#include "platform/MainThread.h"
 
 #include <QObject>
 #include <QSaveFile>

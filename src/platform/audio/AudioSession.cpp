@@ -1,6 +1,6 @@
-#include "audio/AudioSession.h"
+#include "platform/audio/AudioSession.h"
 
-#include "DeviceProfile.h"
+#include "platform/DeviceProfile.h"
 
 #include <QStringList>
 #include <map>

@@ -1,7 +1,7 @@
-#include "audio/AudioSink.h"
+#include "platform/audio/AudioSink.h"
 
-#include "Modules.h"
-#include "audio/NullAudioSink.h"
+#include "platform/audio/NullAudioSink.h"
+#include "platform/Modules.h"
 
 #include <QFileInfo>
 

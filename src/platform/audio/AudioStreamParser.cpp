@@ -1,6 +1,6 @@
-#include "audio/AudioStreamParser.h"
+#include "platform/audio/AudioStreamParser.h"
 
-#include "audio/PooledThread.h"
+#include "platform/audio/PooledThread.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,7 +1,7 @@
-#include "audio/FedAudioInput.h"
+#include "platform/audio/FedAudioInput.h"
 
-#include "Clock.h"
-#include "audio/AudioFileDecoder.h"
+#include "platform/audio/AudioFileDecoder.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 #include <cstring>

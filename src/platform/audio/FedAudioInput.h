@@ -1,7 +1,7 @@
 #pragma once
 
-#include "audio/AudioInput.h"
-#include "audio/PcmBuffer.h"
+#include "platform/audio/AudioInput.h"
+#include "platform/audio/PcmBuffer.h"
 
 namespace plat {
 

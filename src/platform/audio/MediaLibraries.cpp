@@ -7,7 +7,7 @@
 //
 // A function missing from the list below fails the link with an undefined
 // reference: add it to its library's list.
-#include "MediaLibraries.h"
+#include "platform/audio/MediaLibraries.h"
 
 #if defined(__x86_64__)
 

@@ -1,10 +1,10 @@
-#include "audio/MediaPlayer.h"
+#include "platform/audio/MediaPlayer.h"
 
-#include "Clock.h"
-#include "audio/AudioProbe.h"
-#include "audio/AudioSession.h"
-#include "audio/AudioSink.h"
-#include "audio/MixReader.h"
+#include "platform/audio/AudioProbe.h"
+#include "platform/audio/AudioSession.h"
+#include "platform/audio/AudioSink.h"
+#include "platform/audio/MixReader.h"
+#include "platform/Clock.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MainThread.h"
-#include "audio/MediaTime.h"
-#include "audio/MixItem.h"
+#include "platform/audio/MediaTime.h"
+#include "platform/audio/MixItem.h"
+#include "platform/MainThread.h"
 
 #include <QObject>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "audio/MediaTime.h"
+#include "platform/audio/MediaTime.h"
 
 #include <cmath>
 #include <numeric>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/MediaTime.h"
+#include "platform/audio/MediaTime.h"
 
 #include <QString>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "audio/MixReader.h"
+#include "platform/audio/MixReader.h"
 
-#include "audio/AudioFileDecoder.h"
+#include "platform/audio/AudioFileDecoder.h"
 
 #include <algorithm>
 #include <cmath>

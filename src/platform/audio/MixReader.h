@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/MixItem.h"
+#include "platform/audio/MixItem.h"
 
 #include <QString>
 #include <cstdint>

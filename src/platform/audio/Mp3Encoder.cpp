@@ -1,7 +1,7 @@
-#include "audio/Mp3Encoder.h"
+#include "platform/audio/Mp3Encoder.h"
 
-#include "AtomicFile.h"
-#include "audio/Mp3StreamEncoder.h"
+#include "platform/AtomicFile.h"
+#include "platform/audio/Mp3StreamEncoder.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/PcmBuffer.h"
+#include "platform/audio/PcmBuffer.h"
 
 #include <QByteArray>
 #include <QString>

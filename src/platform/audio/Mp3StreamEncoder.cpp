@@ -1,4 +1,4 @@
-#include "audio/Mp3StreamEncoder.h"
+#include "platform/audio/Mp3StreamEncoder.h"
 
 #include <lame/lame.h>
 

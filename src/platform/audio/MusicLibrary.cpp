@@ -1,7 +1,7 @@
-#include "audio/MusicLibrary.h"
+#include "platform/audio/MusicLibrary.h"
 
-#include "DemoDevice.h"
-#include "Paths.h"
+#include "platform/DemoDevice.h"
+#include "platform/Paths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "audio/NullAudioSink.h"
+#include "platform/audio/NullAudioSink.h"
 
 #include <QByteArray>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "audio/PooledThread.h"
+#include "platform/audio/PooledThread.h"
 
 #include <QThreadPool>
 #include <atomic>

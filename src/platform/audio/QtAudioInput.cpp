@@ -1,4 +1,4 @@
-#include "audio/QtAudioInput.h"
+#include "platform/audio/QtAudioInput.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

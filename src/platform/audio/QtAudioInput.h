@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AudioInput.h"
+#include "platform/audio/AudioInput.h"
 
 #include <QByteArray>
 #include <QThread>

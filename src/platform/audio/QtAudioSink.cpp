@@ -1,4 +1,4 @@
-#include "audio/QtAudioSink.h"
+#include "platform/audio/QtAudioSink.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>

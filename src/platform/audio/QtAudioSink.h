@@ -1,6 +1,6 @@
 #pragma once
 
-#include "audio/AudioSink.h"
+#include "platform/audio/AudioSink.h"
 
 #include <QByteArray>
 #include <QThread>

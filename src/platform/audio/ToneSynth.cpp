@@ -1,4 +1,4 @@
-#include "audio/ToneSynth.h"
+#include "platform/audio/ToneSynth.h"
 
 #include <QRandomGenerator>
 #include <algorithm>

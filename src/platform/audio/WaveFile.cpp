@@ -1,4 +1,4 @@
-#include "audio/WaveFile.h"
+#include "platform/audio/WaveFile.h"
 
 #include <QtEndian>
 

@@ -1,6 +1,6 @@
-#include "Animation.h"
+#include "platform/ui/Animation.h"
 
-#include "View.h"
+#include "platform/ui/View.h"
 
 #include <QEasingCurve>
 #include <QPointer>

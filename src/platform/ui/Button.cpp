@@ -1,7 +1,7 @@
-#include "Button.h"
+#include "platform/ui/Button.h"
 
-#include "Fonts.h"
-#include "Images.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Images.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Action.h"
-#include "ImageView.h"
-#include "View.h"
+#include "platform/ui/Action.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/View.h"
 
 #include <QFont>
 #include <QHash>

@@ -1,6 +1,6 @@
-#include "HtmlTextView.h"
+#include "platform/ui/HtmlTextView.h"
 
-#include "Fonts.h"
+#include "platform/ui/Fonts.h"
 
 #include <QPainter>
 

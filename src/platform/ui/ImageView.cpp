@@ -1,6 +1,6 @@
-#include "ImageView.h"
+#include "platform/ui/ImageView.h"
 
-#include "Images.h"
+#include "platform/ui/Images.h"
 
 #include <QPainter>
 

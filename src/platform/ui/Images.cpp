@@ -1,7 +1,7 @@
-#include "Images.h"
+#include "platform/ui/Images.h"
 
-#include "PicturePack.h"
-#include "Paths.h"
+#include "platform/Paths.h"
+#include "platform/ui/PicturePack.h"
 
 #include <QDir>
 #include <QFileInfo>

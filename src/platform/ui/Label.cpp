@@ -1,7 +1,7 @@
-#include "Label.h"
+#include "platform/ui/Label.h"
 
-#include "Fonts.h"
-#include "TextLines.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/TextLines.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

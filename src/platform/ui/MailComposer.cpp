@@ -1,10 +1,10 @@
-#include "MailComposer.h"
+#include "platform/ui/MailComposer.h"
 
-#include "AtomicFile.h"
-#include "DeviceProfile.h"
-#include "MainThread.h"
-#include "Outside.h"
-#include "Paths.h"
+#include "platform/AtomicFile.h"
+#include "platform/DeviceProfile.h"
+#include "platform/MainThread.h"
+#include "platform/Outside.h"
+#include "platform/Paths.h"
 
 #include <QDateTime>
 

@@ -1,8 +1,8 @@
-#include "MessageComposer.h"
+#include "platform/ui/MessageComposer.h"
 
-#include "DeviceProfile.h"
-#include "MainThread.h"
-#include "Outside.h"
+#include "platform/DeviceProfile.h"
+#include "platform/MainThread.h"
+#include "platform/Outside.h"
 #include "platform/SmsGateway.h"
 
 namespace plat {

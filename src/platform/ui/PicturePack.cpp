@@ -1,6 +1,6 @@
-#include "PicturePack.h"
+#include "platform/ui/PicturePack.h"
 
-#include "Modules.h"
+#include "platform/Modules.h"
 
 #include <QAnyStringView>
 #include <QDir>

@@ -1,6 +1,6 @@
-#include "ScrollView.h"
+#include "platform/ui/ScrollView.h"
 
-#include "Animation.h"
+#include "platform/ui/Animation.h"
 
 #include <QApplication>
 #include <QMouseEvent>

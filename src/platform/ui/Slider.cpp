@@ -1,6 +1,6 @@
-#include "Slider.h"
+#include "platform/ui/Slider.h"
 
-#include "Images.h"
+#include "platform/ui/Images.h"
 
 #include <QMouseEvent>
 #include <QPainter>

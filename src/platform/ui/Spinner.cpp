@@ -1,4 +1,4 @@
-#include "Spinner.h"
+#include "platform/ui/Spinner.h"
 
 #include <QPainter>
 #include <QtMath>

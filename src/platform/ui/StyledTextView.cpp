@@ -1,6 +1,6 @@
-#include "StyledTextView.h"
+#include "platform/ui/StyledTextView.h"
 
-#include "Fonts.h"
+#include "platform/ui/Fonts.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>

@@ -1,9 +1,9 @@
-#include "TableView.h"
+#include "platform/ui/TableView.h"
 
-#include "Animation.h"
-#include "Button.h"
-#include "Fonts.h"
-#include "Label.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Label.h"
 
 #include <QMouseEvent>
 #include <QPainter>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "IndexPath.h"
-#include "ScrollView.h"
-#include "TableViewCell.h"
+#include "platform/ui/IndexPath.h"
+#include "platform/ui/ScrollView.h"
+#include "platform/ui/TableViewCell.h"
 
 #include <QHash>
 #include <QMultiHash>

@@ -1,8 +1,8 @@
-#include "TableViewCell.h"
+#include "platform/ui/TableViewCell.h"
 
-#include "Button.h"
-#include "Fonts.h"
-#include "Label.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Label.h"
 
 #include <QMouseEvent>
 

@@ -1,6 +1,6 @@
-#include "TextField.h"
+#include "platform/ui/TextField.h"
 
-#include "Fonts.h"
+#include "platform/ui/Fonts.h"
 
 #include <QLineEdit>
 #include <QPalette>

@@ -1,4 +1,4 @@
-#include "TextLines.h"
+#include "platform/ui/TextLines.h"
 
 #include <QFontMetricsF>
 #include <QTextLayout>

@@ -1,4 +1,4 @@
-#include "View.h"
+#include "platform/ui/View.h"
 
 #include <QGraphicsEffect>
 #include <QPainter>

@@ -1,6 +1,6 @@
-#include "ViewController.h"
+#include "platform/ui/ViewController.h"
 
-#include "Window.h"
+#include "platform/ui/Window.h"
 
 namespace plat {
 

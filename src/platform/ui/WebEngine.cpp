@@ -1,6 +1,6 @@
-#include "ui/WebEngine.h"
+#include "platform/ui/WebEngine.h"
 
-#include "Modules.h"
+#include "platform/Modules.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>

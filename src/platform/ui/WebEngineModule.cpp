@@ -1,5 +1,5 @@
 // The browser engine behind WebView, built as a module (see WebEngine.h).
-#include "ui/WebEngine.h"
+#include "platform/ui/WebEngine.h"
 
 #include <QQuickWindow>
 #include <QWebEngineHistory>

@@ -1,9 +1,9 @@
-#include "ui/WebView.h"
+#include "platform/ui/WebView.h"
 
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/Label.h"
-#include "ui/WebEngine.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/WebEngine.h"
 
 #include <QPointer>
 #include <QResizeEvent>

@@ -1,9 +1,9 @@
-#include "Window.h"
+#include "platform/ui/Window.h"
 
-#include "DeviceProfile.h"
-#include "Fonts.h"
-#include "Images.h"
-#include "MainThread.h"
+#include "platform/DeviceProfile.h"
+#include "platform/MainThread.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Images.h"
 
 #include <QApplication>
 #include <QEvent>

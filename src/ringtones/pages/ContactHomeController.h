@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ContactSelCreate.h"
-#include "ContactSelCreateDelegate.h"
-#include "UCContactCellDelegate.h"
+#include "ringtones/pages/ContactSelCreate.h"
+#include "ringtones/pages/ContactSelCreateDelegate.h"
+#include "ringtones/pages/UCContactCellDelegate.h"
 
-#include "ContactSections.h"
-#include "PageBase.h"
+#include "ringtones/ContactSections.h"
+#include "shell/PageBase.h"
 
 #include <functional>
 #include <memory>

@@ -1,12 +1,12 @@
-#include "ContactSelCreate.h"
+#include "ringtones/pages/ContactSelCreate.h"
 
-#include "ABContact.h"
+#include "contacts/ABContact.h"
 
-#include "ui/Action.h"
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/Label.h"
-#include "ui/View.h"
+#include "platform/ui/Action.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/View.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ContactSelCreateDelegate.h"
+#include "ringtones/pages/ContactSelCreateDelegate.h"
 
 #include <QFont>
 #include <QList>

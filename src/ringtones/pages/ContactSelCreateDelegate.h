@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ContactDataHook.h"
+#include "core/ContactDataHook.h"
 
 #include <QtGlobal>
 

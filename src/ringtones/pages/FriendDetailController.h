@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CMDDelegate.h"
-#include "ContactDataHook.h"
-#include "PageBase.h"
-#include "PlayerDelegate.h"
-#include "TemplateInfo.h"
+#include "core/CMDDelegate.h"
+#include "core/ContactDataHook.h"
+#include "core/TemplateInfo.h"
+#include "playback/PlayerDelegate.h"
+#include "shell/PageBase.h"
 
 #include <QImage>
 #include <QPointer>

@@ -1,10 +1,10 @@
-#include "FriendManagerController.h"
+#include "ringtones/pages/FriendManagerController.h"
 
-#include "ZETFriendList.h"
+#include "ringtones/pages/ZETFriendList.h"
 
-#include "Global.h"
-#include "LocalRecordManager.h"
-#include "IRootPage.h"
+#include "core/Global.h"
+#include "core/LocalRecordManager.h"
+#include "shell/IRootPage.h"
 
 FriendManagerController::FriendManagerController(QObject* parent) : PageBase(parent) {}
 

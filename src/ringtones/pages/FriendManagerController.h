@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ZETFriendListDelegate.h"
+#include "ringtones/pages/ZETFriendListDelegate.h"
 
-#include "PageBase.h"
+#include "shell/PageBase.h"
 
 class ZETFriendList;
 

@@ -1,11 +1,11 @@
-#include "FriendTopBar.h"
+#include "ringtones/pages/FriendTopBar.h"
 
-#include "PageBase.h"
+#include "shell/PageBase.h"
 
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
 using namespace plat;
 

@@ -1,14 +1,14 @@
-#include "InstallDebController.h"
+#include "ringtones/pages/InstallDebController.h"
 
-#include "FriendTopBar.h"
+#include "ringtones/pages/FriendTopBar.h"
 
-#include "Global.h"
+#include "core/Global.h"
 
-#include "Outside.h"
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
+#include "platform/Outside.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
 using namespace plat;
 

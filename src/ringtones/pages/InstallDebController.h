@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PageBase.h"
+#include "shell/PageBase.h"
 
 namespace plat {
 class Button;

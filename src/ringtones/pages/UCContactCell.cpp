@@ -1,10 +1,10 @@
-#include "UCContactCell.h"
+#include "ringtones/pages/UCContactCell.h"
 
-#include "ABContact.h"
+#include "contacts/ABContact.h"
 
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
 using plat::ImageView;
 using plat::Label;

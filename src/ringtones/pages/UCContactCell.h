@@ -1,8 +1,8 @@
 #pragma once
 
-#include "UCContactCellDelegate.h"
+#include "ringtones/pages/UCContactCellDelegate.h"
 
-#include "PageCell.h"
+#include "shell/PageCell.h"
 
 #include <QPointer>
 

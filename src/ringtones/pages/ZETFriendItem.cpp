@@ -1,17 +1,17 @@
-#include "ZETFriendItem.h"
+#include "ringtones/pages/ZETFriendItem.h"
 
-#include "ABContact.h"
+#include "contacts/ABContact.h"
 
-#include "Global.h"
-#include "ImageUtil.h"
-#include "LocalRecordManager.h"
-#include "UserInfo.h"
+#include "core/Global.h"
+#include "core/ImageUtil.h"
+#include "core/LocalRecordManager.h"
+#include "core/UserInfo.h"
 
-#include "ui/Animation.h"
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
 
 #include <cmath>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "TemplateInfo.h"
+#include "core/TemplateInfo.h"
 
-#include "MainThread.h"
-#include "ui/View.h"
+#include "platform/MainThread.h"
+#include "platform/ui/View.h"
 
 namespace plat {
 class Button;

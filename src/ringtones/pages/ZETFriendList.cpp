@@ -1,13 +1,13 @@
-#include "ZETFriendList.h"
+#include "ringtones/pages/ZETFriendList.h"
 
-#include "ZETFriendItem.h"
+#include "ringtones/pages/ZETFriendItem.h"
 
-#include "LocalRecordManager.h"
-#include "PageBase.h"
+#include "core/LocalRecordManager.h"
+#include "shell/PageBase.h"
 
-#include "ui/Animation.h"
-#include "ui/Button.h"
-#include "ui/ScrollView.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/ScrollView.h"
 
 #include <QMouseEvent>
 

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "ZETFriendListDelegate.h"
+#include "ringtones/pages/ZETFriendListDelegate.h"
 
-#include "TemplateInfo.h"
+#include "core/TemplateInfo.h"
 
-#include "MainThread.h"
-#include "ui/View.h"
+#include "platform/MainThread.h"
+#include "platform/ui/View.h"
 
 #include <QList>
 #include <QPointer>

@@ -1,15 +1,15 @@
-#include "CutMusicViewController.h"
+#include "studio/pages/CutMusicViewController.h"
 
-#include "CutSlider.h"
-#include "Global.h"
-#include "IPush.h"
-#include "PageRingDIY.h"
-#include "PageRingDIYDelegate.h"
-#include "audio/MediaPlayer.h"
-#include "ui/Button.h"
-#include "ui/Fonts.h"
-#include "ui/ImageView.h"
-#include "ui/Label.h"
+#include "core/Global.h"
+#include "platform/audio/MediaPlayer.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
+#include "platform/ui/ImageView.h"
+#include "platform/ui/Label.h"
+#include "shell/IPush.h"
+#include "studio/pages/CutSlider.h"
+#include "studio/pages/PageRingDIY.h"
+#include "studio/pages/PageRingDIYDelegate.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "MainThread.h"
-#include "PageBaseAlert.h"
-#include "audio/MusicLibrary.h"
+#include "catalogue/pages/PageBaseAlert.h"
+#include "platform/audio/MusicLibrary.h"
+#include "platform/MainThread.h"
 
 class CutSlider;
 class PageRingDIYDelegate;

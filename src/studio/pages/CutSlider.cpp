@@ -1,4 +1,4 @@
-#include "CutSlider.h"
+#include "studio/pages/CutSlider.h"
 
 CutSlider::CutSlider(QWidget* parent, const QRectF& frame)
     : plat::Slider(parent, frame.adjusted(-kOverhang, 0, kOverhang, 0))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/Slider.h"
+#include "platform/ui/Slider.h"
 
 // The cutter's slider: its track reaches 20 points past each side of its
 // frame, so the thumb can sit at both ends of the song. A widget draws only

@@ -1,11 +1,11 @@
-#include "IPodMusicViewController.h"
+#include "studio/pages/IPodMusicViewController.h"
 
-#include "CutMusicViewController.h"
-#include "FileDateUtil.h"
-#include "Global.h"
-#include "IPush.h"
-#include "PlayUtil.h"
-#include "ui/Label.h"
+#include "core/FileDateUtil.h"
+#include "core/Global.h"
+#include "platform/ui/Label.h"
+#include "playback/PlayUtil.h"
+#include "shell/IPush.h"
+#include "studio/pages/CutMusicViewController.h"
 
 IPodMusicViewController::IPodMusicViewController(QObject* parent) : PageBaseAlert(parent) {}
 

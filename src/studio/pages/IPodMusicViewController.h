@@ -1,8 +1,8 @@
 #pragma once
 
-#include "CutMusicViewController.h"
-#include "PageBaseAlert.h"
-#include "audio/MusicLibrary.h"
+#include "catalogue/pages/PageBaseAlert.h"
+#include "platform/audio/MusicLibrary.h"
+#include "studio/pages/CutMusicViewController.h"
 
 #include <QPointer>
 

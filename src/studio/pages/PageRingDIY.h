@@ -1,17 +1,17 @@
 #pragma once
 
-#include "ActivityInfo.h"
-#include "AudioConverter.h"
-#include "AudioMixer.h"
-#include "CMDDelegate.h"
-#include "DownListDelegate.h"
-#include "InputAlertView.h"
-#include "MainThread.h"
-#include "MarketingInfo.h"
-#include "PageBase.h"
-#include "PageRingDIYDelegate.h"
-#include "UploadAlertView.h"
-#include "audio/MediaTime.h"
+#include "catalogue/ActivityInfo.h"
+#include "catalogue/MarketingInfo.h"
+#include "core/CMDDelegate.h"
+#include "platform/audio/MediaTime.h"
+#include "platform/MainThread.h"
+#include "playback/DownListDelegate.h"
+#include "shell/InputAlertView.h"
+#include "shell/PageBase.h"
+#include "shell/UploadAlertView.h"
+#include "studio/AudioConverter.h"
+#include "studio/AudioMixer.h"
+#include "studio/pages/PageRingDIYDelegate.h"
 
 #include <QPointer>
 #include <functional>

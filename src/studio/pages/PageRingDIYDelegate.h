@@ -1,7 +1,7 @@
 #pragma once
 
-#include "TrackInfo.h"
-#include "audio/MediaTime.h"
+#include "core/TrackInfo.h"
+#include "platform/audio/MediaTime.h"
 
 // How the music pickers hand their choice to the studio.
 class PageRingDIYDelegate

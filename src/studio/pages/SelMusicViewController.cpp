@@ -1,15 +1,15 @@
-#include "SelMusicViewController.h"
+#include "studio/pages/SelMusicViewController.h"
 
-#include "CMDHelper.h"
-#include "CMDs.h"
-#include "IPodMusicViewController.h"
-#include "IPush.h"
-#include "Global.h"
-#include "PageRingDIY.h"
-#include "PageRingDIYDelegate.h"
-#include "PlayUtil.h"
-#include "ui/Button.h"
-#include "ui/Label.h"
+#include "core/CMDHelper.h"
+#include "core/CMDs.h"
+#include "core/Global.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "playback/PlayUtil.h"
+#include "shell/IPush.h"
+#include "studio/pages/IPodMusicViewController.h"
+#include "studio/pages/PageRingDIY.h"
+#include "studio/pages/PageRingDIYDelegate.h"
 
 using plat::Button;
 

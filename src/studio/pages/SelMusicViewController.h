@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ActivityInfo.h"
-#include "MarketingInfo.h"
-#include "PageBaseAlert.h"
+#include "catalogue/ActivityInfo.h"
+#include "catalogue/MarketingInfo.h"
+#include "catalogue/pages/PageBaseAlert.h"
 
 #include <QPointer>
 #include <optional>

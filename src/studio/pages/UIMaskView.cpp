@@ -1,6 +1,6 @@
-#include "UIMaskView.h"
+#include "studio/pages/UIMaskView.h"
 
-#include "ui/Images.h"
+#include "platform/ui/Images.h"
 
 #include <QPainter>
 

@@ -1,0 +1,1236 @@
+#include "tests/support/PageSteps.h"
+
+#include "catalogue/pages/ActivityDetailController.h"
+#include "catalogue/pages/ActivityHomeController.h"
+#include "catalogue/pages/LibHomeController.h"
+#include "catalogue/pages/LocalLibHomeController.h"
+#include "catalogue/pages/LocalRecListController.h"
+#include "catalogue/pages/RingListController.h"
+#include "contacts/ContactData.h"
+#include "core/Global.h"
+#include "core/LocalRecordManager.h"
+#include "core/UserInfo.h"
+#include "crbt/CRBTUpload.h"
+#include "crbt/pages/ColorRingLocalMgrController.h"
+#include "crbt/pages/ColorRingMainMgrController.h"
+#include "navigation/MainViewController.h"
+#include "navigation/PallimorAppDelegate.h"
+#include "navigation/RootViewController.h"
+#include "platform/audio/MediaPlayer.h"
+#include "platform/NotificationCenter.h"
+#include "platform/Paths.h"
+#include "platform/SqlDatabase.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/TextField.h"
+#include "platform/ui/Window.h"
+#include "platform/UserDefaults.h"
+#include "playback/DownList.h"
+#include "ringtones/pages/ContactHomeController.h"
+#include "ringtones/pages/FriendDetailController.h"
+#include "ringtones/pages/FriendManagerController.h"
+#include "ringtones/pages/ZETFriendItem.h"
+#include "ringtones/pages/ZETFriendList.h"
+#include "ringtones/RingtonesManager.h"
+#include "shell/InputAlertView.h"
+#include "shell/UploadAlertView.h"
+#include "studio/pages/CutMusicViewController.h"
+#include "studio/pages/CutSlider.h"
+#include "studio/pages/IPodMusicViewController.h"
+#include "studio/pages/PageRingDIY.h"
+#include "studio/pages/SelMusicViewController.h"
+#include "studio/pages/UIMaskView.h"
+#include "studio/RingSystemData.h"
+#include "studio/RingSystemKit.h"
+#include "tests/studio/StudioFixtures.h"
+#include "tests/support/AppScenario.h"
+#include "tests/support/Dialogs.h"
+#include "tests/support/RenderToPng.h"
+#include "tests/support/ScenarioFixture.h"
+#include "tests/support/SystemRingtones.h"
+#include "tests/support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QSemaphore>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using test::AppScenario;
+using test::indexedGuid;
+using test::preference;
+using test::waitUntil;
+
+namespace {
+
+QByteArray readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QStringList takesOnDisk()
+{
+    return QDir(RingSystemKit::cachePathWithDirectory_File(RingSystemKit::kTmpRecordFolder, QString()))
+        .entryList({QStringLiteral("RingRecord*.caf")}, QDir::Files, QDir::Name);
+}
+
+// The files of the work folder itself (its temporary folder left out).
+QStringList workFiles()
+{
+    return QDir(RingSystemKit::cachePathWithDirectory_File(QString(), QString())).entryList(QDir::Files, QDir::Name);
+}
+
+// Every file filed under the record folder for a record identifier.
+QStringList filedFiles(const QString& recordID)
+{
+    return QDir(Global::getDocumentFile() + QStringLiteral("/Record/") + recordID).entryList(QDir::Files, QDir::Name);
+}
+
+bool inDiyList(const TrackInfoPtr& work)
+{
+    for (const TrackInfoPtr& t : LocalRecordManager::getDIYList())
+        if (t->trkRecordID == work->trkRecordID && t->trkName == work->trkName)
+            return true;
+    return false;
+}
+
+InputAlertView* shownInputAlert()
+{
+    for (QWidget* w : QApplication::allWidgets())
+        if (auto* alert = qobject_cast<InputAlertView*>(w); alert && alert->isVisible())
+            return alert;
+    return nullptr;
+}
+
+// The addresses the program has handed to the outside so far.
+QStringList openedAddresses()
+{
+    QStringList urls;
+    for (const QVariant& record : AppScenario::outsideRecords(QStringLiteral("openUrl")))
+        urls << record.toMap().value(QStringLiteral("url")).toString();
+    return urls;
+}
+
+// The arguments the server logged for the last request to that target.
+QMap<QString, QString> loggedArguments(const QStringList& log, const QString& target)
+{
+    QMap<QString, QString> arguments;
+    for (const QString& line : log) {
+        const QStringList columns = line.split(u'\t');
+        if (columns.size() < 4 || columns.at(2) != target)
+            continue;
+        arguments.clear();
+        for (const QString& pair : columns.at(3).split(u'&', Qt::SkipEmptyParts)) {
+            const int eq = pair.indexOf(u'=');
+            arguments.insert(QUrl::fromPercentEncoding(pair.left(eq).toLatin1()),
+                             QUrl::fromPercentEncoding(pair.mid(eq + 1).toLatin1()));
+        }
+    }
+    return arguments;
+}
+
+// Holds the converter's thread at the first progress of one pass, so that a
+// finger can tap cancel while that pass is surely running.
+class PassGate : public ZetEvent
+{
+public:
+    explicit PassGate(quint32 format) : m_format(format) { zetWatchEvent(); }
+    ~PassGate() override { open(); }
+
+    QStringList zetGetEvents() override { return {}; }
+    ZetEventTable zetGetEventCallbacks() override
+    {
+        static const ZetEventTable table{{AudioConverter::EVENT_AUDIO_CONVERTER_PROGRESS,
+                                          ZetEcbParam::initWithSEL_Range(&PassGate::onProgress, 1)}};
+        return table;
+    }
+    void onProgress(const plat::Notification& note)
+    {
+        const auto* converter = static_cast<const AudioConverter*>(note.sender);
+        if (converter->outputFormat() != m_format || m_held.exchange(true))
+            return;
+        // Bounded, so that a test that fails before opening cannot hang the thread.
+        m_open.tryAcquire(1, 60000);
+    }
+    bool held() const { return m_held; }
+    void open() { m_open.release(); }
+
+private:
+    quint32 m_format;
+    std::atomic<bool> m_held{false};
+    QSemaphore m_open;
+};
+
+class StudioScenario : public test::ScenarioFixture
+{
+protected:
+    // The whole program, signed in, recording from a loud 440 Hz feed.
+    void start(bool verified)
+    {
+        const QString feed = feeds.filePath(QStringLiteral("voice.wav"));
+        studiotest::writeWav(feed, studiotest::stereo(44100 * 60, [](qint64 i) {
+                                 return int16_t(std::lround(12000 * std::sin(2 * M_PI * 440.0 * double(i) / 44100)));
+                             }));
+        app.setProfileValue(QStringLiteral("recorderFeed"), feed);
+        if (verified)
+            app.setVerifiedUser();
+        ASSERT_TRUE(app.launchSignedIn());
+        ASSERT_TRUE(app.waitForNoLoading());
+    }
+
+    PageRingDIY* studio() { return qobject_cast<PageRingDIY*>(app.hub()->getRingDiyController()); }
+
+    // The background picker's row pressed and its menu's "选择"; the track chosen.
+    TrackInfoPtr pickServerBackground(PageRingDIY* s, int row)
+    {
+        app.tap(s->btnSelMusic);
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("SelMusicViewController")));
+        SelMusicViewController* picker = s->musicPicker();
+        EXPECT_TRUE(waitUntil([&] { return picker->_listData.size() > row; }, 20000))
+            << app.commands().join(u' ').toStdString();
+        if (picker->_listData.size() <= row)
+            return nullptr;
+        EXPECT_EQ(picker->trackAt(0)->trkID, PageRingDIY::kNoBackgroundID) << "无背景音 comes first";
+        test::renderToPng(app.window(), QStringLiteral("studio-background-picker"));
+        const TrackInfoPtr chosen = picker->trackAt(row);
+        if (row == 0)
+            app.tapRow(picker->baseTableView, 0);
+        else
+            pressMenu(picker, row, QStringLiteral("选择"));
+        return chosen;
+    }
+
+    // Waits until the studio holds the background loaded in phase 0 (a
+    // catalogue ring is made by the server on its first download: slow on a
+    // busy machine).
+    bool backgroundLoaded(PageRingDIY* s, qint64 trkID)
+    {
+        return waitUntil(
+            [&] {
+                return s->_trk && s->_trk->trkID == trkID && s->viewImport->isHidden() && s->player()->hasItem()
+                       && s->currentPhase == PageRingDIY::PhaseInitial;
+            },
+            90000);
+    }
+
+    // Two takes: from the start for firstMs, a pause of gapMs, then secondMs.
+    void recordTwoTakes(PageRingDIY* s, int firstMs, int gapMs, int secondMs)
+    {
+        app.tap(s->btnBottomLeft);
+        EXPECT_EQ(s->currentPhase, PageRingDIY::PhaseRecording);
+        app.advance(100);
+        EXPECT_TRUE(s->isRecording());
+        app.advance(firstMs);
+        test::renderToPng(app.window(), QStringLiteral("studio-recording"));
+        app.tap(s->btnRecord);
+        EXPECT_FALSE(s->isRecording());
+        EXPECT_EQ(s->recordTracks.size(), 1);
+        app.advance(gapMs);
+        app.tap(s->btnRecord);
+        app.advance(100);
+        EXPECT_TRUE(s->isRecording());
+        app.advance(secondMs);
+        app.tap(s->btnStop);
+        EXPECT_EQ(s->recordTracks.size(), 2);
+        EXPECT_EQ(s->currentPhase, PageRingDIY::PhasePlayback);
+    }
+
+    // Finish: the conversion runs behind its dialog until the work is filed.
+    bool finishAndConvert(PageRingDIY* s)
+    {
+        app.tap(s->btnBottomRight);
+        app.advance(100);
+        app.advance(100);
+        EXPECT_TRUE(s->compressAlert());
+        test::renderToPng(app.window(), QStringLiteral("studio-conversion-dialog"));
+        return waitUntil([&] { return s->isCompressed && !s->compressAlert(); }, 60000);
+    }
+
+    // The first visit shows the help; a tap closes it.
+    void closeHelp(PageRingDIY* s)
+    {
+        if (s->viewHelp->isVisible())
+            app.tap(s->viewHelp);
+        EXPECT_FALSE(s->viewHelp->isVisible());
+    }
+
+    // The DIY tab, its help closed.
+    PageRingDIY* openDiyTab()
+    {
+        app.tap(app.home()->btnDIY);
+        PageRingDIY* s = studio();
+        EXPECT_NE(s, nullptr);
+        if (s)
+            closeHelp(s);
+        return s;
+    }
+
+    // One take from the start of the background, stopped by the stop button.
+    void recordOneTake(PageRingDIY* s, int ms)
+    {
+        app.tap(s->btnBottomLeft);
+        app.advance(100);
+        EXPECT_TRUE(s->isRecording());
+        app.advance(ms);
+        app.tap(s->btnStop);
+        EXPECT_EQ(s->recordTracks.size(), 1);
+    }
+
+    // Finish pressed; the sheet that follows the filed work.
+    TrackInfoPtr convertedWork(PageRingDIY* s)
+    {
+        EXPECT_TRUE(finishAndConvert(s));
+        EXPECT_TRUE(s->_curSelTrk);
+        return s->_curSelTrk;
+    }
+
+    // From a call-tone ring list: its first tone's menu "DIY铃声制作", the
+    // tone as background, two takes, the work converted and filed.
+    TrackInfoPtr callToneWorkFromRingList()
+    {
+        start(false);
+        RingListController* list = openRingList(CallTone);
+        if (!list)
+            return nullptr;
+        const int row = firstToneRow(list);
+        const TrackInfoPtr background = list->trackAt(row);
+        pressMenu(list, row, QStringLiteral("DIY铃声制作"));
+        // The tone downloads, then the studio opens.
+        EXPECT_TRUE(actedAfterDownload(list, background));
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        PageRingDIY* s = studio();
+        if (!s || app.topPage() != s)
+            return nullptr;
+        EXPECT_EQ(PageRingDIY::diyMode(), PageRingDIY::ListMode);
+        closeHelp(s);
+        EXPECT_TRUE(backgroundLoaded(s, background->trkID));
+        recordTwoTakes(s, 2000, 500, 1500);
+        const double length = s->player()->duration().seconds();
+        const TrackInfoPtr work = convertedWork(s);
+        if (!work)
+            return nullptr;
+        EXPECT_TRUE(work->targetFilePath.endsWith(QStringLiteral(".m4r")));
+        EXPECT_TRUE(work->trkName.startsWith(QStringLiteral("DIY-") + background->trkName));
+        // AAC-LC in an MPEG-4 file, 44.1 kHz stereo at about 96 kb/s, as long as the mix.
+        const auto probe = studiotest::ffprobe(work->targetFilePath);
+        EXPECT_EQ(probe.value(QStringLiteral("codec_name")), QStringLiteral("aac"));
+        EXPECT_EQ(probe.value(QStringLiteral("profile")), QStringLiteral("LC"));
+        EXPECT_EQ(probe.value(QStringLiteral("sample_rate")), QStringLiteral("44100"));
+        EXPECT_EQ(probe.value(QStringLiteral("channels")), QStringLiteral("2"));
+        EXPECT_NEAR(probe.value(QStringLiteral("bit_rate")).toDouble(), 96000, 12000);
+        EXPECT_TRUE(probe.value(QStringLiteral("format_name")).contains(QStringLiteral("mp4")));
+        EXPECT_NEAR(probe.value(QStringLiteral("format.duration"), probe.value(QStringLiteral("duration"))).toDouble(),
+                    length, 0.1);
+        // A call tone is listed at once; the takes go once it is filed.
+        EXPECT_TRUE(inDiyList(work));
+        EXPECT_TRUE(takesOnDisk().isEmpty());
+        EXPECT_EQ(steps::sheetEntries(),
+                  (QStringList{QStringLiteral("设为电话铃声"), QStringLiteral("联系人铃声"), QStringLiteral("取消")}));
+        return work;
+    }
+
+    QTemporaryDir feeds;
+};
+
+TEST_F(StudioScenario, DiyTabRecordsTwoTakesOverAServerBackgroundAndUploadsTheRingBackTone)
+{
+    start(true);
+    MainViewController* home = app.home();
+    app.tap(home->btnDIY);
+    PageRingDIY* s = studio();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(home->bodyContent(), s->view());
+    EXPECT_EQ(PageRingDIY::diyMode(), PageRingDIY::CustomMode);
+    EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("选择背景音"));
+    // The first visit shows the help once; a tap closes it.
+    ASSERT_TRUE(s->viewHelp->isVisible());
+    test::renderToPng(app.window(), QStringLiteral("studio-help"));
+    app.tap(s->viewHelp);
+    EXPECT_FALSE(s->viewHelp->isVisible());
+    test::renderToPng(app.window(), QStringLiteral("studio-before-recording"));
+
+    const TrackInfoPtr background = pickServerBackground(s, 1);
+    ASSERT_TRUE(background);
+    EXPECT_EQ(Global::getCurrentSetupCategory(), 3) << "the picker gives the category back";
+    ASSERT_TRUE(backgroundLoaded(s, background->trkID));
+    EXPECT_EQ(s->btnSelMusic->title(), background->trkName);
+
+    recordTwoTakes(s, 2000, 1000, 1500);
+    // Each take lies where it began in the background.
+    EXPECT_NEAR(s->recordTracks.at(0)->targetStart().seconds(), 0.0, 0.01);
+    EXPECT_NEAR(s->recordTracks.at(1)->targetStart().seconds(), 3.0, 0.15);
+    EXPECT_EQ(takesOnDisk().size(), 2);
+    test::renderToPng(app.window(), QStringLiteral("studio-listening"));
+    // Listening runs to the mix's end, then the take is done.
+    app.advance(qint64(s->player()->duration().seconds() * 1000) + 100);
+    EXPECT_EQ(s->currentPhase, PageRingDIY::PhaseRecordDone);
+
+    ASSERT_TRUE(finishAndConvert(s));
+    const TrackInfoPtr work = s->_curSelTrk;
+    ASSERT_TRUE(work);
+    EXPECT_TRUE(QFile::exists(work->targetFilePath));
+    EXPECT_TRUE(work->targetFilePath.endsWith(QStringLiteral(".wav")));
+    const QByteArray alaw = readAll(work->targetFilePath);
+    EXPECT_EQ(alaw.left(4), QByteArray("RIFF"));
+    EXPECT_EQ(alaw.mid(8, 8), QByteArray("WAVEfmt "));
+    const auto probe = studiotest::ffprobe(work->targetFilePath);
+    EXPECT_EQ(probe.value(QStringLiteral("codec_name")), QStringLiteral("pcm_alaw"));
+    EXPECT_EQ(probe.value(QStringLiteral("sample_rate")), QStringLiteral("8000"));
+    EXPECT_EQ(probe.value(QStringLiteral("channels")), QStringLiteral("1"));
+    EXPECT_EQ(work->recording.left(2), QStringLiteral("0|"));
+
+    EXPECT_EQ(steps::sheetEntries(), (QStringList{QStringLiteral("设为默认彩铃"), QStringLiteral("联系人彩铃"),
+                                                  QStringLiteral("取消")}));
+    test::renderToPng(app.window(), QStringLiteral("studio-action-sheet"));
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为默认彩铃")));
+    NormAlertView* confirm = steps::topAlert();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->tag(), 100503);
+    app.tap(confirm->btnDetermine);
+    // The list first, then the upload; once it is active the tone is set.
+    EXPECT_TRUE(app.waitForCommand(QStringLiteral("get_crbt_list")));
+    EXPECT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
+    // The upload's success is told a moment after, on the program clock.
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            app.advance(CRBTUpload::kSuccessEventDelayMs);
+            return s->isUploaded;
+        },
+        30000));
+    EXPECT_TRUE(app.waitForCommand(QStringLiteral("set_user_crbt"), 1, 30000));
+}
+
+TEST_F(StudioScenario, ARingListToneBackgroundMakesACallRingtone)
+{
+    const TrackInfoPtr work = callToneWorkFromRingList();
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为电话铃声")));
+    NormAlertView* confirm = steps::topAlert();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->tag(), 100501);
+    EXPECT_TRUE(test::alertSays(QStringLiteral("是否将'%1'设置为您的默认来电铃声?").arg(work->trkName)));
+    app.tap(confirm->btnDetermine);
+
+    // Installed under the work's name and made the default call ringtone.
+    const QString guid = indexedGuid(work->trkName);
+    ASSERT_FALSE(guid.isEmpty());
+    EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), QStringLiteral("itunes:") + guid);
+    EXPECT_NE(preference(RingtonesManager::kSmsPrefKey), QStringLiteral("itunes:") + guid);
+    EXPECT_TRUE(studio()->canLeave()) << "nothing is left to save";
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+}
+
+// The SMS tones have no studio entry in their menus: a "gtdiy://" link with a
+// name, taken while the home page shows them, opens the studio for an SMS tone.
+TEST_F(StudioScenario, AWorkMadeOverTheSmsTonesBecomesTheSmsTone)
+{
+    start(false);
+    selectSegment(SmsTone);
+    ASSERT_EQ(Global::getCurrentSetupCategory(), 2);
+    ASSERT_TRUE(app.waitForNoLoading());
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
+        QStringLiteral("gtdiy://open?action=diy&name=%E7%9F%AD%E4%BF%A1&code=1000"), QStringLiteral("com.example.caller")));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    PageRingDIY* s = studio();
+    // The import overlay lies over the help until the background is in.
+    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+    closeHelp(s);
+    recordTwoTakes(s, 1500, 500, 1000);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    EXPECT_TRUE(work->targetFilePath.endsWith(QStringLiteral(".m4r")));
+    EXPECT_TRUE(inDiyList(work));
+    EXPECT_EQ(steps::sheetEntries(),
+              (QStringList{QStringLiteral("设为短信铃声"), QStringLiteral("联系人铃声"), QStringLiteral("取消")}));
+    const QString callTone = preference(RingtonesManager::kRingtonePrefKey);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为短信铃声")));
+    NormAlertView* confirm = steps::topAlert();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->tag(), 100502);
+    EXPECT_TRUE(test::alertSays(QStringLiteral("是否将'%1'设置为您的默认短信铃声?").arg(work->trkName)));
+    app.tap(confirm->btnDetermine);
+
+    // Installed under the work's name; the SMS tone key points at it, the
+    // call ringtone stays as it was.
+    const QString guid = indexedGuid(work->trkName);
+    ASSERT_FALSE(guid.isEmpty());
+    EXPECT_EQ(preference(RingtonesManager::kSmsPrefKey), QStringLiteral("itunes:") + guid);
+    EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), callTone);
+    // The indexed file under that GUID holds the filed work's bytes.
+    const QVariantMap tones = test::plist(plat::Paths::ringtoneIndexFile()).value(QStringLiteral("Ringtones")).toMap();
+    QString installed;
+    for (auto it = tones.cbegin(); it != tones.cend(); ++it)
+        if (it.value().toMap().value(QStringLiteral("GUID")).toString() == guid)
+            installed = it.key();
+    ASSERT_FALSE(installed.isEmpty());
+    const QByteArray filed = readAll(work->targetFilePath);
+    EXPECT_FALSE(filed.isEmpty());
+    EXPECT_EQ(readAll(plat::Paths::ringtoneFolder() + u'/' + installed), filed);
+    EXPECT_EQ(Global::getRingtoneSetState(), 3);
+    EXPECT_FALSE(s->_curSelTrk) << "the work is done with";
+    EXPECT_TRUE(takesOnDisk().isEmpty());
+}
+
+TEST_F(StudioScenario, AWorkBecomesAContactsCallRingtone)
+{
+    const TrackInfoPtr work = callToneWorkFromRingList();
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("联系人铃声")));
+    ContactHomeController* picker = contactPicker();
+    ASSERT_NE(picker, nullptr);
+    const ABContactPtr contact = ContactData::contactsArray().value(2);
+    ASSERT_TRUE(contact);
+    steps::tapContact(picker, contact);
+    app.tap(picker->btnDone);
+    NormAlertView* confirm = steps::topAlert();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_TRUE(test::alertSays(QStringLiteral("是否将'%1'设置为所选联系人的来电铃声?").arg(work->trkName)));
+    app.tap(confirm->btnDetermine);
+
+    // The contact's row in the address book names the installed work.
+    ASSERT_TRUE(waitUntil([&] { return !indexedGuid(work->trkName).isEmpty(); }, 20000));
+    const QString guid = indexedGuid(work->trkName);
+    QString error;
+    auto db = plat::SqlDatabase::open(plat::Paths::addressBookDatabase(), plat::SqlDatabase::Mode::ReadOnly, &error);
+    ASSERT_TRUE(db) << error.toStdString();
+    QList<QVariantMap> rows;
+    ASSERT_TRUE(db->exec(QStringLiteral("SELECT value FROM ABMultiValue WHERE record_id = ? AND property = 16"
+                                        " AND identifier = -1"),
+                         {contact->recordID()}, &rows));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value(QStringLiteral("value")).toString(), QStringLiteral("itunes:") + guid);
+    EXPECT_NE(preference(RingtonesManager::kRingtonePrefKey), QStringLiteral("itunes:") + guid)
+        << "the device's own default is left alone";
+}
+
+// The friends' template editor: "在线铃声" on a friend's page, a ring list, a
+// row's "DIY铃声制作"; the work made there replaces the template's call
+// ringtone with "确认更换" and the person is back on the friend's page.
+class StudioFriendChange : public StudioScenario, public ::testing::WithParamInterface<bool>
+{
+protected:
+    ZETFriendItem* friendItem(int tid)
+    {
+        auto* friends = qobject_cast<FriendManagerController*>(app.home()->friendManager());
+        if (!friends || !friends->friendList())
+            return nullptr;
+        for (ZETFriendItem* item : friends->friendList()->items())
+            if (item->tid == tid)
+                return item;
+        return nullptr;
+    }
+
+    // The tone row the address book holds for the contact's call ringtone.
+    static QString contactCallTone(int recordID)
+    {
+        QString error;
+        auto db = plat::SqlDatabase::open(plat::Paths::addressBookDatabase(), plat::SqlDatabase::Mode::ReadOnly, &error);
+        if (!db)
+            return error;
+        QList<QVariantMap> rows;
+        db->exec(QStringLiteral("SELECT value FROM ABMultiValue WHERE record_id = ? AND property = 16 AND identifier = -1"),
+                 {recordID}, &rows);
+        return rows.size() == 1 ? rows.first().value(QStringLiteral("value")).toString() : QString();
+    }
+};
+
+TEST_P(StudioFriendChange, ConfirmReplacementSetsTheTemplatesCallRingtoneAndGoesBackToIt)
+{
+    const bool forFriend = GetParam();
+    start(false);
+    app.tap(app.home()->btnUserManager);
+    ABContactPtr contact;
+    if (forFriend) {
+        contact = ContactData::contactsArray().value(2);
+        ASSERT_TRUE(contact);
+        ASSERT_NE(friendItem(-8), nullptr);
+        app.tap(friendItem(-8)->viewTap);
+        ContactHomeController* picker = contactPicker();
+        ASSERT_NE(picker, nullptr);
+        steps::tapContact(picker, contact);
+        app.tap(picker->btnDone);
+    } else {
+        ASSERT_NE(friendItem(-1), nullptr);
+        app.tap(friendItem(-1)->viewTap);
+    }
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("FriendDetailController")));
+    auto* detail = qobject_cast<FriendDetailController*>(app.topPage());
+    EXPECT_EQ(Global::getSelRecoID(), forFriend ? contact->recordID() : -1);
+
+    // The call ringtone's row: the catalogue, its first category.
+    app.tap(detail->btnSets[0]);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("在线铃声")));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("LibHomeController")));
+    auto* library = qobject_cast<LibHomeController*>(app.topPage());
+    ASSERT_TRUE(app.waitForNoLoading());
+    // Its newest tones, a ring list of their own.
+    ASSERT_TRUE(waitUntil([&] { return firstToneRow(library) >= 0; }, 20000));
+    ASSERT_TRUE(app.waitForNoLoading());
+    PageBaseAlert* list = library;
+    const int row = firstToneRow(list);
+    const TrackInfoPtr background = list->trackAt(row);
+    pressMenu(list, row, QStringLiteral("DIY铃声制作"));
+    ASSERT_TRUE(actedAfterDownload(list, background));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    PageRingDIY* s = studio();
+    closeHelp(s);
+    ASSERT_TRUE(backgroundLoaded(s, background->trkID));
+    recordOneTake(s, 1500);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    EXPECT_TRUE(work->targetFilePath.endsWith(QStringLiteral(".m4r")));
+    EXPECT_EQ(steps::sheetEntries(), (QStringList{QStringLiteral("确认更换"), QStringLiteral("取消")}));
+    const QString callTone = preference(RingtonesManager::kRingtonePrefKey);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("确认更换")));
+
+    // Back on the friend's page, the work installed under its name.
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("FriendDetailController")));
+    EXPECT_EQ(app.topPage(), detail);
+    const QString guid = indexedGuid(work->trkName);
+    ASSERT_FALSE(guid.isEmpty());
+    if (forFriend) {
+        EXPECT_EQ(contactCallTone(contact->recordID()), QStringLiteral("itunes:") + guid);
+        EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), callTone) << "the device's own stays";
+    } else {
+        EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), QStringLiteral("itunes:") + guid);
+    }
+    EXPECT_FALSE(test::alertSays(QStringLiteral("铃声设置失败")));
+    // The studio is cleared and the downloads forgotten.
+    EXPECT_TRUE(s->recordTracks.isEmpty());
+    EXPECT_FALSE(s->player()->hasItem());
+    EXPECT_FALSE(DownList::instance()->getCurrentItem());
+    test::renderToPng(app.window(), forFriend ? QStringLiteral("studio-friend-changed") : QStringLiteral("studio-own-changed"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Templates, StudioFriendChange, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "AFriend" : "TheOwn");
+                         });
+
+// A background that cannot be had: the studio says so and stays usable.
+struct ImportFault
+{
+    const char* name;
+    enum Way { Link, WebPage, DiyTabPicker } way;
+    qint64 code;            // the tone a link or a web page names
+    QStringList serverArgs; // faults of the server's served files
+    bool unreadableFile;    // the tone's file is on the device but no audio
+    QString title;          // the background button's title afterwards
+    bool canPick;           // the background can be chosen in this mode (a link opens the custom mode: no)
+};
+
+void PrintTo(const ImportFault& fault, std::ostream* os)
+{
+    *os << fault.name;
+}
+
+class StudioImportFault : public StudioScenario, public ::testing::WithParamInterface<ImportFault>
+{
+};
+
+TEST_P(StudioImportFault, TheFailureIsToldAndTheStudioStaysUsable)
+{
+    const ImportFault& fault = GetParam();
+    app.setServerArgs(fault.serverArgs);
+    start(false);
+    auto linked = std::make_shared<TrackInfo>();
+    linked->trkName = QStringLiteral("歌");
+    linked->trkID = fault.code;
+    if (fault.unreadableFile) {
+        QFile file(DownList::instance()->getTrackPath(linked));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(8192, 'x'));
+    }
+    PageRingDIY* s = nullptr;
+    switch (fault.way) {
+    case ImportFault::Link:
+        ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
+            QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=%1").arg(fault.code), QString()));
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        s = studio();
+        break;
+    case ImportFault::WebPage:
+        app.hub()->gotoDIYByTrack(linked);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        s = studio();
+        break;
+    case ImportFault::DiyTabPicker:
+        s = openDiyTab();
+        ASSERT_NE(s, nullptr);
+        ASSERT_TRUE(pickServerBackground(s, 1));
+        break;
+    }
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(waitUntil([] { return test::alertSays(QStringLiteral("歌曲导入失败，请重试")); }, 90000))
+        << s->lblImport->text().toStdString();
+    EXPECT_TRUE(s->viewImport->isHidden());
+    test::renderToPng(app.window(), QStringLiteral("studio-import-failed-") + QString::fromLatin1(fault.name));
+    NormAlertView* told = steps::topAlert();
+    ASSERT_TRUE(told && told->btnOnly);
+    app.tap(told->btnOnly);
+    app.advance(500);
+
+    // Without background, its clock loaded, in the first phase.
+    ASSERT_TRUE(s->_trk);
+    EXPECT_EQ(s->_trk->trkID, PageRingDIY::kNoBackgroundID);
+    EXPECT_TRUE(s->player()->hasItem());
+    EXPECT_EQ(s->currentPhase, PageRingDIY::PhaseInitial);
+    EXPECT_EQ(s->btnSelMusic->title(), fault.title);
+    EXPECT_EQ(s->btnSelMusic->isEnabled(), fault.canPick);
+    test::renderToPng(app.window(), QStringLiteral("studio-after-import-failed-") + QString::fromLatin1(fault.name));
+
+    // The help (shown on a first visit) closes, opens and closes again.
+    closeHelp(s);
+    // On the DIY tab the home page's own top bar lies over the studio's.
+    if (fault.way != ImportFault::DiyTabPicker) {
+        app.tap(s->btnHelp);
+        EXPECT_TRUE(s->viewHelp->isVisible());
+        closeHelp(s);
+    }
+    // Another background, where the mode lets the person choose one.
+    if (fault.canPick) {
+        ASSERT_TRUE(pickServerBackground(s, 0));
+        ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    }
+    // A take records without background.
+    recordOneTake(s, 1000);
+    EXPECT_EQ(s->currentPhase, PageRingDIY::PhasePlayback);
+
+    // And the person leaves.
+    if (fault.way == ImportFault::DiyTabPicker) {
+        app.tap(app.home()->btnChimLorup);
+        EXPECT_NE(app.home()->bodyContent(), s->view());
+    } else {
+        app.tap(s->btnBack);
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Replies, StudioImportFault,
+    ::testing::Values(
+        ImportFault{"unknownToneByLink", ImportFault::Link, 99999, {}, false, QStringLiteral("选择背景音"), false},
+        ImportFault{"unknownToneByWebPage", ImportFault::WebPage, 99999, {}, false, PageRingDIY::kNoBackgroundName, false},
+        ImportFault{"missingFileByPicker", ImportFault::DiyTabPicker, 0,
+                    {QStringLiteral("--html-404"), QStringLiteral("--only"), QStringLiteral("/audio/")}, false,
+                    QStringLiteral("选择背景音"), true},
+        ImportFault{"cutDownloadByLink", ImportFault::Link, 1000,
+                    {QStringLiteral("--drop-after"), QStringLiteral("2000"), QStringLiteral("--only"), QStringLiteral("/audio/")},
+                    false, QStringLiteral("选择背景音"), false},
+        ImportFault{"unreadableFileByLink", ImportFault::Link, 1000, {}, true, PageRingDIY::kNoBackgroundName, false}),
+    [](const ::testing::TestParamInfo<ImportFault>& info) { return std::string(info.param.name); });
+
+// Every saved work is listed where its kind belongs: a ring-back tone among
+// the drafts (草稿箱), a call ringtone or SMS tone among the recordings
+// (个性录制), whichever way the studio was entered.
+struct WayIn
+{
+    const char* name;
+    enum Kind { LibraryTab, MusicLibrary, DiyTabBackground, Link } way;
+    int segment; // the home page's segment when the studio is entered
+};
+
+void PrintTo(const WayIn& way, std::ostream* os)
+{
+    *os << way.name;
+}
+
+class StudioSavedWork : public StudioScenario, public ::testing::WithParamInterface<WayIn>
+{
+protected:
+    // The rows of the drafts tab of the ring-back tone manager.
+    QList<TrackInfoPtr> drafts()
+    {
+        app.hub()->gotoColorRingMgrView();
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController")));
+        auto* manager = qobject_cast<ColorRingMainMgrController*>(app.topPage());
+        if (!manager)
+            return {};
+        app.tap(manager->btnLocalMgr);
+        return rows(manager->localCtrl);
+    }
+
+    // The rows of the local library's recordings tab.
+    QList<TrackInfoPtr> recordings()
+    {
+        app.hub()->gotoLocalHomeView();
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("LocalLibHomeController")));
+        auto* local = qobject_cast<LocalLibHomeController*>(app.topPage());
+        if (!local)
+            return {};
+        app.tap(local->btnReclist);
+        return rows(local->_localReclist);
+    }
+
+    static QList<TrackInfoPtr> rows(PageBase* page)
+    {
+        QList<TrackInfoPtr> tracks;
+        for (const QVariant& v : page->_listData)
+            if (const TrackInfoPtr t = v.value<TrackInfoPtr>(); t && !t->isMenu)
+                tracks << t;
+        return tracks;
+    }
+
+    static bool holds(const QList<TrackInfoPtr>& list, const TrackInfoPtr& work)
+    {
+        for (const TrackInfoPtr& t : list)
+            if (t->trkRecordID == work->trkRecordID)
+                return true;
+        return false;
+    }
+};
+
+TEST_P(StudioSavedWork, TheSavedWorkIsListedWhereItsKindBelongs)
+{
+    const WayIn& way = GetParam();
+    start(true);
+    selectSegment(Segment(way.segment));
+    ASSERT_TRUE(app.waitForNoLoading());
+    const int kind = way.segment == RingBack ? 3 : way.segment == CallTone ? 1 : 2;
+    PageRingDIY* s = nullptr;
+    switch (way.way) {
+    case WayIn::LibraryTab: {
+        RingListController* list = openRingList(Segment(way.segment));
+        ASSERT_NE(list, nullptr);
+        const int row = firstToneRow(list);
+        const TrackInfoPtr background = list->trackAt(row);
+        pressMenu(list, row, kind == 3 ? QStringLiteral("DIY彩铃制作") : QStringLiteral("DIY铃声制作"));
+        ASSERT_TRUE(actedAfterDownload(list, background));
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        s = studio();
+        closeHelp(s);
+        ASSERT_TRUE(backgroundLoaded(s, background->trkID));
+        break;
+    }
+    case WayIn::MusicLibrary: {
+        s = openDiyTab();
+        ASSERT_NE(s, nullptr);
+        app.tap(s->btnSelMusic);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("SelMusicViewController")));
+        app.tap(s->musicPicker()->btnIPod);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("IPodMusicViewController")));
+        auto* library = qobject_cast<IPodMusicViewController*>(app.topPage());
+        ASSERT_FALSE(library->mediaItems.isEmpty());
+        pressMenu(library, 0, QStringLiteral("选择"));
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CutMusicViewController")));
+        app.tap(library->cutter()->btnDone);
+        ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kLibrarySliceID));
+        break;
+    }
+    case WayIn::DiyTabBackground: {
+        s = openDiyTab();
+        ASSERT_NE(s, nullptr);
+        const TrackInfoPtr background = pickServerBackground(s, 1);
+        ASSERT_TRUE(background);
+        ASSERT_TRUE(backgroundLoaded(s, background->trkID));
+        break;
+    }
+    case WayIn::Link:
+        ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
+            QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000"), QStringLiteral("com.tencent.xin")));
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        s = studio();
+        ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+        closeHelp(s);
+        break;
+    }
+    ASSERT_NE(s, nullptr);
+    recordOneTake(s, 1500);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->ringType, kind);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("取消")));
+
+    if (kind == 3) {
+        // A ring-back tone is kept through the leaving dialog, renamed.
+        if (way.way == WayIn::MusicLibrary || way.way == WayIn::DiyTabBackground) {
+            app.tap(app.home()->btnChimLorup);
+        } else {
+            app.tap(s->btnBack);
+            if (way.way == WayIn::Link) {
+                NormAlertView* question = steps::topAlert();
+                ASSERT_TRUE(question && question->tag() == 500002);
+                app.tap(question->btnDetermine);
+            }
+        }
+        InputAlertView* save = shownInputAlert();
+        ASSERT_NE(save, nullptr);
+        save->txtField()->setText(QStringLiteral("存下的%1").arg(QString::fromLatin1(way.name)));
+        app.tap(save->btnDetermine);
+        EXPECT_TRUE(holds(drafts(), work)) << "草稿箱";
+        EXPECT_FALSE(holds(recordings(), work));
+    } else {
+        EXPECT_TRUE(holds(recordings(), work)) << "个性录制";
+        EXPECT_FALSE(holds(drafts(), work));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StudioSavedWork,
+    ::testing::Values(WayIn{"ringBackFromTheLibraryTab", WayIn::LibraryTab, 0},
+                      WayIn{"ringBackOverAPhoneSong", WayIn::MusicLibrary, 0},
+                      WayIn{"ringBackOverAPickedBackground", WayIn::DiyTabBackground, 0},
+                      WayIn{"ringBackFromALink", WayIn::Link, 0},
+                      WayIn{"callToneFromTheLibraryTab", WayIn::LibraryTab, 1},
+                      WayIn{"callToneFromALink", WayIn::Link, 1},
+                      WayIn{"smsToneFromALink", WayIn::Link, 2}),
+    [](const ::testing::TestParamInfo<WayIn>& info) { return std::string(info.param.name); });
+
+TEST_F(StudioScenario, ALibrarySongCutAtAChosenSecondIsTheBackgroundAndTheWorkIsSavedUnderANewName)
+{
+    start(false);
+    PageRingDIY* s = openDiyTab();
+    ASSERT_NE(s, nullptr);
+    app.tap(s->btnSelMusic);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("SelMusicViewController")));
+    app.tap(s->musicPicker()->btnIPod);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("IPodMusicViewController")));
+    auto* library = qobject_cast<IPodMusicViewController*>(app.topPage());
+    ASSERT_FALSE(library->mediaItems.isEmpty());
+    EXPECT_EQ(library->baseTableView->numberOfRowsInSection(0), library->mediaItems.size());
+    test::renderToPng(app.window(), QStringLiteral("studio-library-picker"));
+    int row = -1;
+    for (int i = 0; i < library->mediaItems.size() && row < 0; ++i)
+        if (library->mediaItems.at(i).seconds >= 60)
+            row = i;
+    ASSERT_GE(row, 0) << "the demo library holds a song of a minute or more";
+    const plat::MusicLibrary::Item song = library->mediaItems.at(row);
+    pressMenu(library, row, QStringLiteral("选择"));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CutMusicViewController")));
+    CutMusicViewController* cutter = library->cutter();
+    ASSERT_NE(cutter, nullptr);
+    EXPECT_EQ(cutter->lblTopTitle->text(), song.title);
+    EXPECT_NEAR(cutter->progressSlider->maximumValue(), song.seconds - 40, 0.1);
+    CutSlider* slider = cutter->progressSlider;
+    app.drag(slider, slider->thumbRectForValue(0).center(), slider->thumbRectForValue(10.5f).center(), 200);
+    EXPECT_EQ(cutter->lblTime->text(), QStringLiteral("00:10"));
+    test::renderToPng(app.window(), QStringLiteral("studio-cutter-in-app"));
+    app.tap(cutter->btnDone);
+
+    // Back on the DIY tab with the slice [10 s, 50 s].
+    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kLibrarySliceID));
+    EXPECT_EQ(app.topPage(), app.hub()->getMenuController());
+    EXPECT_EQ(app.home()->bodyContent(), s->view());
+    EXPECT_EQ(s->startTimeOfIPod.seconds(), 10.0);
+    EXPECT_EQ(s->endTimeOfIPod.seconds(), 50.0);
+    EXPECT_EQ(s->btnSelMusic->title(), song.title);
+    // Takes lie where they began in the slice.
+    recordTwoTakes(s, 1000, 1500, 1000);
+    EXPECT_NEAR(s->recordTracks.at(0)->targetStart().seconds(), 0.0, 0.01);
+    EXPECT_NEAR(s->recordTracks.at(1)->targetStart().seconds(), 2.5, 0.15);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->trkID, PageRingDIY::kLibrarySliceID);
+    EXPECT_TRUE(work->targetFilePath.endsWith(QStringLiteral(".wav")));
+    EXPECT_FALSE(inDiyList(work)) << "a ring-back tone is listed once it is saved";
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("取消")));
+
+    // Leaving the tab asks to save the work; a new name renames its file.
+    ASSERT_FALSE(s->canLeave());
+    app.tap(app.home()->btnChimLorup);
+    InputAlertView* save = shownInputAlert();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->txtField()->text(), work->trkName);
+    test::renderToPng(app.window(), QStringLiteral("studio-save-dialog"));
+    const QString oldFile = work->targetFilePath;
+    save->txtField()->setText(QStringLiteral("  我的彩铃 "));
+    app.tap(save->btnDetermine);
+    EXPECT_EQ(work->trkName, QStringLiteral("我的彩铃"));
+    EXPECT_EQ(QFileInfo(work->targetFilePath).fileName(), QStringLiteral("我的彩铃.wav"));
+    EXPECT_TRUE(QFile::exists(work->targetFilePath));
+    EXPECT_FALSE(QFile::exists(oldFile));
+    EXPECT_EQ(filedFiles(work->trkRecordID), QStringList{QStringLiteral("我的彩铃.wav")});
+    EXPECT_TRUE(inDiyList(work));
+    EXPECT_TRUE(s->canLeave());
+}
+
+TEST_F(StudioScenario, AWorkWithoutBackgroundTakesItsOwnLength)
+{
+    start(false);
+    PageRingDIY* s = openDiyTab();
+    ASSERT_NE(s, nullptr);
+    const TrackInfoPtr none = pickServerBackground(s, 0);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->trkName, PageRingDIY::kNoBackgroundName);
+    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    EXPECT_EQ(s->btnSelMusic->title(), PageRingDIY::kNoBackgroundName);
+    recordOneTake(s, 3000);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    EXPECT_TRUE(work->trkName.startsWith(QStringLiteral("DIY-无背景音")));
+    // The play times are the converted file's, with six decimals.
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d+\\.\\d{6}$")).match(work->m4rplaytime).hasMatch())
+        << work->m4rplaytime.toStdString();
+    EXPECT_EQ(work->mp3playtime, work->m4rplaytime);
+    const auto probe = studiotest::ffprobe(work->targetFilePath);
+    EXPECT_NEAR(probe.value(QStringLiteral("duration")).toDouble(), work->m4rplaytime.toDouble(), 0.05);
+    EXPECT_EQ(steps::sheetEntries(), (QStringList{QStringLiteral("设为默认彩铃"), QStringLiteral("联系人彩铃"),
+                                                  QStringLiteral("取消")}));
+}
+
+class StudioCancel : public StudioScenario, public ::testing::WithParamInterface<quint32>
+{
+};
+
+// A cancel while either pass runs leaves the takes and no file half written;
+// finish then converts again from the first pass.
+TEST_P(StudioCancel, CancelLeavesTheTakesAndNoHalfWrittenFile)
+{
+    start(false);
+    PageRingDIY* s = openDiyTab();
+    ASSERT_NE(s, nullptr);
+    pickServerBackground(s, 0);
+    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    recordOneTake(s, 6000);
+    const QStringList takes = takesOnDisk();
+    ASSERT_EQ(takes.size(), 1);
+    const QStringList before = workFiles();
+
+    PassGate gate(GetParam());
+    app.tap(s->btnBottomRight);
+    app.advance(100);
+    app.advance(100);
+    ASSERT_TRUE(waitUntil([&] { return gate.held(); }, 60000));
+    ASSERT_TRUE(s->compressAlert());
+    app.tap(s->compressAlert()->btnCancel);
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return !s->converter(); }, 60000));
+    app.advance(100);
+
+    EXPECT_FALSE(s->compressAlert());
+    EXPECT_FALSE(s->isCompressed);
+    EXPECT_EQ(s->currentPhase, PageRingDIY::PhaseRecordDone);
+    EXPECT_EQ(steps::topAlert(), nullptr) << "a cancel is no failure";
+    EXPECT_TRUE(steps::sheetEntries().isEmpty());
+    EXPECT_EQ(takesOnDisk(), takes);
+    EXPECT_EQ(workFiles(), before);
+    ASSERT_TRUE(s->_curSelTrk);
+    EXPECT_TRUE(filedFiles(s->_curSelTrk->trkRecordID).isEmpty());
+
+    // Finish again converts the same takes.
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    EXPECT_EQ(filedFiles(work->trkRecordID), QStringList{work->trkName + QStringLiteral(".wav")});
+}
+
+INSTANTIATE_TEST_SUITE_P(Passes, StudioCancel,
+                         ::testing::Values(AudioConverter::kAudioFormatLinearPCM, AudioConverter::kAudioFormatALaw),
+                         [](const ::testing::TestParamInfo<quint32>& info) {
+                             return std::string(info.param == AudioConverter::kAudioFormatLinearPCM ? "Mixing"
+                                                                                                    : "Compressing");
+                         });
+
+// A web page opened the studio for a greeting: the work goes to the sharing
+// service with the page's text as one escaped query value.
+TEST_F(StudioScenario, AGreetingForAWebPageIsUploadedWithItsTextIntact)
+{
+    start(false);
+    // Every character that would end or change a query value unescaped.
+    const QString text = QStringLiteral("祝你 生日&快乐=1+1#2%3/4?5");
+    Global::SetTmpArgs(text);
+    QVariant greeting;
+    int told = 0;
+    plat::NotificationCenter::defaultCenter()->addObserver(
+        this, QStringLiteral("share_upload_complate"), nullptr, [&](const plat::Notification& note) {
+            ++told;
+            greeting = note.userInfo.value_or(QVariantMap()).value(QStringLiteral("object"));
+        });
+    const auto unobserve = qScopeGuard([this] { plat::NotificationCenter::defaultCenter()->removeObserver(this); });
+    // What the web page host does for a shared track without an identifier.
+    auto shared = std::make_shared<TrackInfo>();
+    shared->trkID = 0;
+    app.hub()->gotoDIYByTrack(shared);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    PageRingDIY* s = studio();
+    closeHelp(s);
+    EXPECT_TRUE(s->isFromShare);
+    EXPECT_EQ(PageRingDIY::diyMode(), PageRingDIY::CustomMode);
+    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    recordOneTake(s, 2000);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+
+    // No sheet: the upload follows the conversion, and its answer takes the
+    // person back with the greeting told to the page.
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("/weixinclient/fileupload.htm"), 1, 30000));
+    ASSERT_TRUE(waitUntil([&] { return told == 1; }, 30000));
+    EXPECT_TRUE(steps::sheetEntries().isEmpty());
+    const QMap<QString, QString> sent = loggedArguments(app.requestLog(), QStringLiteral("/weixinclient/fileupload.htm"));
+    EXPECT_EQ(sent.value(QStringLiteral("type")), QStringLiteral("glimtone"));
+    EXPECT_EQ(sent.value(QStringLiteral("data")), text);
+    EXPECT_EQ(sent.value(QStringLiteral("uid")), QString::number(Global::getCurrentPUID()));
+    EXPECT_EQ(sent.value(QStringLiteral("filename")), QFileInfo(work->targetFilePath).fileName());
+    EXPECT_EQ(sent.value(QStringLiteral("size")).toLongLong(), QFileInfo(work->targetFilePath).size());
+    EXPECT_GT(greeting.toString().toLongLong(), 0);
+    EXPECT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    EXPECT_EQ(steps::topAlert(), nullptr);
+}
+
+// An activity's join button opens the studio for a named work: the A-law
+// file and its MP3 are filed, and the upload is asked for.
+TEST_F(StudioScenario, AnActivityWorkIsNamedAndFiledWithItsMp3)
+{
+    start(true);
+    app.tap(app.home()->btnActivity);
+    auto* activities = app.home()->findChild<ActivityHomeController*>();
+    ASSERT_NE(activities, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return !activities->_listData.isEmpty() && !activities->_cmdGetActList; }, 20000));
+    app.tapRow(activities->baseTableView, 0);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+    auto* detail = qobject_cast<ActivityDetailController*>(app.topPage());
+    ASSERT_TRUE(waitUntil([&] { return !detail->_listData.isEmpty(); }, 20000));
+    app.advance(1000);
+    ASSERT_TRUE(waitUntil([] { return !PageBase::lockOverlay() || !PageBase::lockOverlay()->isVisible(); }));
+    const ActivityInfoPtr activity = detail->_activityInfo;
+    ASSERT_TRUE(activity);
+    app.tap(detail->btnJoin);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    PageRingDIY* s = studio();
+    closeHelp(s);
+    EXPECT_EQ(PageRingDIY::diyMode(), PageRingDIY::ActivityMode);
+    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    EXPECT_EQ(s->_trk->partid, activity->actid);
+    recordOneTake(s, 3000);
+
+    // Finish asks for a name first; an empty one is refused.
+    app.tap(s->btnBottomRight);
+    app.advance(100);
+    InputAlertView* naming = shownInputAlert();
+    ASSERT_NE(naming, nullptr);
+    naming->txtField()->setText(QStringLiteral("   "));
+    app.tap(naming->btnDetermine);
+    EXPECT_TRUE(test::alertSays(QStringLiteral("铃声名称不能为空")));
+    EXPECT_FALSE(s->compressAlert());
+    NormAlertView* refused = steps::topAlert();
+    ASSERT_TRUE(refused && refused->btnOnly);
+    app.tap(refused->btnOnly);
+    app.advance(500);
+    EXPECT_EQ(shownInputAlert(), nullptr);
+    app.tap(s->btnBottomRight);
+    app.advance(100);
+    naming = shownInputAlert();
+    ASSERT_NE(naming, nullptr);
+    naming->txtField()->setText(QStringLiteral(" 我的活动作品 "));
+    app.tap(naming->btnDetermine);
+    app.advance(100);
+    app.advance(100);
+    ASSERT_TRUE(waitUntil([&] { return s->isCompressed && !s->compressAlert(); }, 60000));
+    const TrackInfoPtr work = s->_curSelTrk;
+    ASSERT_TRUE(work);
+    EXPECT_EQ(work->trkName, QStringLiteral("我的活动作品"));
+    EXPECT_TRUE(work->isActivity);
+    EXPECT_EQ(work->artName, activity->name);
+    EXPECT_EQ(filedFiles(work->trkRecordID),
+              (QStringList{QStringLiteral("我的活动作品.mp3"), QStringLiteral("我的活动作品.wav")}));
+
+    // TryListen.mp3: an MPEG-1 Layer III frame first, 44.1 kHz stereo, as
+    // long as the A-law work, and the voice in it.
+    const QString mp3 = RingSystemKit::cachePathWithDirectory_File(QString(), QStringLiteral("TryListen.mp3"));
+    const QByteArray head = readAll(mp3).left(2);
+    ASSERT_EQ(head.size(), 2);
+    EXPECT_EQ(quint8(head[0]), 0xff);
+    EXPECT_EQ(quint8(head[1]) & 0xfe, 0xfa);
+    EXPECT_EQ(readAll(work->targetMp3FilePath), readAll(mp3));
+    const auto probe = studiotest::ffprobe(mp3);
+    EXPECT_EQ(probe.value(QStringLiteral("codec_name")), QStringLiteral("mp3"));
+    EXPECT_EQ(probe.value(QStringLiteral("sample_rate")), QStringLiteral("44100"));
+    EXPECT_EQ(probe.value(QStringLiteral("channels")), QStringLiteral("2"));
+    const double alawSeconds = studiotest::ffprobe(work->targetFilePath).value(QStringLiteral("duration")).toDouble();
+    EXPECT_NEAR(alawSeconds, 3.0, 0.3);
+    const std::vector<int16_t> decoded = studiotest::decodeWithFfmpeg(mp3, 44100, 2);
+    EXPECT_NEAR(double(decoded.size()) / 2 / 44100, alawSeconds, 0.01);
+    int peak = 0;
+    for (int16_t v : decoded)
+        peak = std::max(peak, std::abs(int(v)));
+    EXPECT_GT(peak, 8000);
+    EXPECT_EQ(work->ringm4rsize, QString::number(QFileInfo(mp3).size() / 1024));
+
+    // The upload is asked for; "否" keeps the work, listed when the page is left.
+    NormAlertView* question = steps::topAlert();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->tag(), 500001);
+    EXPECT_TRUE(test::alertSays(QStringLiteral("是否将铃声上传到活动作品区？")));
+    app.tap(question->btnCancel);
+    EXPECT_FALSE(s->isUploaded);
+    EXPECT_FALSE(inDiyList(work));
+    app.tap(s->btnBack);
+    EXPECT_TRUE(inDiyList(work));
+    EXPECT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+}
+
+struct LaunchingApp
+{
+    const char* name;
+    QString sourceApp;
+    QString backurl;  // escaped, as the link carries it
+    QString opened;   // empty: nothing goes out
+};
+
+// Shown by name in test listings and failures.
+void PrintTo(const LaunchingApp& caller, std::ostream* os)
+{
+    *os << caller.name;
+}
+
+class StudioReturn : public StudioScenario, public ::testing::WithParamInterface<LaunchingApp>
+{
+};
+
+// A "gtdiy://" link from another application: after the work, back asks
+// whether to stay; "否" returns through the platform's opener, which lets
+// only the allowed schemes out.
+TEST_P(StudioReturn, BackAfterTheWorkReturnsToTheLaunchingApp)
+{
+    const LaunchingApp& caller = GetParam();
+    start(false);
+    const QString link = QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000&backurl=") + caller.backurl;
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(link, caller.sourceApp));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    PageRingDIY* s = studio();
+    // The import overlay lies over the help until the background is in.
+    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+    closeHelp(s);
+    recordOneTake(s, 1500);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("取消")));
+
+    const QStringList before = openedAddresses();
+    app.tap(s->btnBack);
+    NormAlertView* question = steps::topAlert();
+    ASSERT_NE(question, nullptr);
+    EXPECT_EQ(question->tag(), 500002);
+    EXPECT_TRUE(test::alertSays(QStringLiteral("是否继续体验彩铃的其它功能？")));
+    app.tap(question->btnCancel);
+
+    QStringList expected = before;
+    if (!caller.opened.isEmpty())
+        expected << caller.opened;
+    EXPECT_EQ(openedAddresses(), expected);
+    // The keys go whatever was opened; the page stays.
+    EXPECT_FALSE(plat::UserDefaults::contains(Global::kSourceAppIdKey));
+    EXPECT_FALSE(plat::UserDefaults::contains(Global::kBackUrlKey));
+    EXPECT_EQ(app.topPage(), s);
+    // Back now leaves as from any studio: a ring-back tone work is offered for saving.
+    app.tap(s->btnBack);
+    EXPECT_EQ(steps::topAlert(), nullptr);
+    EXPECT_NE(shownInputAlert(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Callers, StudioReturn,
+    ::testing::Values(LaunchingApp{"browser", QStringLiteral("com.apple.mobilesafari"),
+                                   QStringLiteral("http%3A%2F%2Fcaller.example%2Fback%3Fid%3D7"),
+                                   QStringLiteral("http://caller.example/back?id=7")},
+                      LaunchingApp{"browserWithOwnScheme", QStringLiteral("com.apple.mobilesafari"),
+                                   QStringLiteral("javascript%3Aalert(1)"), QString()},
+                      LaunchingApp{"messenger", QStringLiteral("com.tencent.xin"), QString(), QString()}),
+    [](const ::testing::TestParamInfo<LaunchingApp>& info) { return std::string(info.param.name); });
+
+} // namespace
