@@ -6,10 +6,10 @@
 #include "platform/audio/Mp3Encoder.h"
 #include "platform/audio/ToneSynth.h"
 #include "platform/CallHistory.h"
+#include "platform/ImageBytes.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 
-#include <QBuffer>
 #include <QDateTime>
 #include <QDebug>
 #include <QDir>
@@ -104,11 +104,7 @@ QByteArray demoPhoto(int index)
     painter.drawEllipse(QRectF(40, 24, 40, 40));
     painter.drawEllipse(QRectF(24, 70, 72, 50));
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return ImageBytes::encode(image, "PNG");
 }
 
 // 16-bit PCM in a Core Audio file, through FFmpeg's muxer.
@@ -211,11 +207,7 @@ QByteArray songArtwork(quint32 tune)
     painter.setBrush(base.lighter(150));
     painter.drawEllipse(QRectF(48, 48, 24, 24));
     painter.end();
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return png;
+    return ImageBytes::encode(image, "PNG");
 }
 
 } // namespace

@@ -2,13 +2,13 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/DeviceProfile.h"
+#include "platform/ImageBytes.h"
 #include "platform/MainThread.h"
 #include "platform/Paths.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/PhotoAlbumView.h"
 #include "platform/ui/Window.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QPainter>
 #include <QPointer>
@@ -30,11 +30,7 @@ QByteArray demoPicture(int n)
     painter.setBrush(QColor(0, 0, 0, 60));
     painter.drawRect(QRectF(0, 170, 240, 70));
     painter.end();
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPG", 85);
-    return jpeg;
+    return ImageBytes::encode(image, "JPG", 85);
 }
 
 } // namespace

@@ -399,17 +399,11 @@ plist_t toNode(const QVariant& value)
 {
     if (!value.isValid() || value.typeId() == QMetaType::Nullptr)
         return nullptr;
+    if (XmlPlistWriter::isInteger(value))
+        return plist_new_uint(uint64_t(value.toLongLong()));
     switch (value.typeId()) {
     case QMetaType::Bool:
         return plist_new_bool(value.toBool());
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Long:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return plist_new_uint(uint64_t(value.toLongLong()));
     case QMetaType::Double:
     case QMetaType::Float:
         return plist_new_real(value.toDouble());

@@ -30,19 +30,7 @@ public:
     // False when the value holds a kind it leaves to libplist.
     bool value(const QVariant& v, int depth)
     {
-        switch (v.typeId()) {
-        case QMetaType::Bool:
-            indent(depth);
-            out += v.toBool() ? "<true/>\n" : "<false/>\n";
-            return true;
-        case QMetaType::Int:
-        case QMetaType::UInt:
-        case QMetaType::Long:
-        case QMetaType::LongLong:
-        case QMetaType::ULongLong:
-        case QMetaType::Short:
-        case QMetaType::UShort:
-        {
+        if (XmlPlistWriter::isInteger(v)) {
             indent(depth);
             out += "<integer>";
             char digits[24];
@@ -51,6 +39,11 @@ public:
             out += "</integer>\n";
             return true;
         }
+        switch (v.typeId()) {
+        case QMetaType::Bool:
+            indent(depth);
+            out += v.toBool() ? "<true/>\n" : "<false/>\n";
+            return true;
         case QMetaType::Double:
         case QMetaType::Float: {
             const double d = v.toDouble();
@@ -192,6 +185,22 @@ bool XmlPlistWriter::write(qsizetype count, const Element& element, const Sink& 
         return false;
     writer.out += "</plist>\n";
     return sink(writer.out);
+}
+
+bool XmlPlistWriter::isInteger(const QVariant& value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace plat

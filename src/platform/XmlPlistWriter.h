@@ -23,6 +23,8 @@ public:
     using Element = std::function<QVariant(qsizetype index)>;
     using Sink = std::function<bool(const QByteArray& part)>;
     static bool write(qsizetype count, const Element& element, const Sink& sink);
+    // Whether the value is of a kind a property list holds as an integer.
+    static bool isInteger(const QVariant& value);
 };
 
 } // namespace plat

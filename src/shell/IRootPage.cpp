@@ -1,5 +1,10 @@
 #include "shell/IRootPage.h"
 
+#include "shell/IPush.h"
+
+#include <QImage>
+#include <QPointer>
+
 namespace {
 IRootPage silentHub;
 IRootPage* currentHub = &silentHub;
@@ -63,4 +68,19 @@ IRootPage* IRootPage::_root()
 void IRootPage::set_root(IRootPage* hub)
 {
     currentHub = hub ? hub : &silentHub;
+}
+
+void IRootPage::pickBuiltInPicture(QObject* target, std::function<void(const QImage&)> picked)
+{
+    const QPointer<QObject> alive(target);
+    gotoPictureHome_action(target, [alive, picked = std::move(picked)](const QPixmap& picture, int) {
+        // A chosen picture closes the pictures by themselves; a cancel is ours to close.
+        if (picture.isNull()) {
+            if (IPush* stack = IPush::_push())
+                stack->doDismissModalViewController(true);
+            return;
+        }
+        if (alive)
+            picked(picture.toImage());
+    });
 }

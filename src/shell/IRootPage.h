@@ -130,6 +130,9 @@ public:
         Q_UNUSED(target);
         Q_UNUSED(action);
     }
+    // The built-in pictures for a head picture: picked gets the chosen one
+    // while target lives; a cancel closes the pictures.
+    void pickBuiltInPicture(QObject* target, std::function<void(const QImage&)> picked);
 
     // Never null.
     static IRootPage* _root();

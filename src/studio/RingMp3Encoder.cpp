@@ -2,6 +2,7 @@
 
 #include "platform/audio/Mp3StreamEncoder.h"
 #include "platform/audio/WaveFile.h"
+#include "platform/ErrorText.h"
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
@@ -13,17 +14,6 @@
 #include <vector>
 
 std::atomic<bool> RingMp3Encoder::stop_tomp3{false};
-
-namespace {
-
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
-
-} // namespace
 
 void RingMp3Encoder::toMp3_mp3FilePath_progress_success_fail(QObject* receiver, const QString& rawPath,
                                                              const QString& mp3Path, Progress progress,
@@ -55,11 +45,11 @@ bool RingMp3Encoder::encode(const QString& rawPath, const QString& mp3Path, cons
     if (!raw.open(rawPath, error))
         return false;
     if (raw.channels() > 2)
-        return fail(error, QStringLiteral("more than two channels"));
+        return plat::ErrorText::fail(error, QStringLiteral("more than two channels"));
     QDir().mkpath(QFileInfo(mp3Path).absolutePath());
     QSaveFile mp3(mp3Path);
     if (!mp3.open(QIODevice::WriteOnly))
-        return fail(error, QStringLiteral("cannot create %1").arg(mp3Path));
+        return plat::ErrorText::fail(error, QStringLiteral("cannot create %1").arg(mp3Path));
 
     plat::Mp3StreamEncoder lame;
     if (!lame.init({raw.sampleRate(), raw.channels(), 0, -1}, error))
@@ -74,7 +64,7 @@ bool RingMp3Encoder::encode(const QString& rawPath, const QString& mp3Path, cons
     while (!stop_tomp3.load()) {
         const qint64 bytes = raw.read(block.data(), qint64(block.size()));
         if (bytes < 0)
-            return fail(error, QStringLiteral("cannot read %1").arg(rawPath));
+            return plat::ErrorText::fail(error, QStringLiteral("cannot read %1").arg(rawPath));
         out.clear();
         const bool encoded = bytes > 0
             ? lame.encode(reinterpret_cast<const int16_t*>(block.data()), int(bytes / raw.bytesPerFrame()), &out, error)
@@ -82,7 +72,7 @@ bool RingMp3Encoder::encode(const QString& rawPath, const QString& mp3Path, cons
         if (!encoded)
             return false;
         if (mp3.write(out) != out.size())
-            return fail(error, QStringLiteral("cannot write %1").arg(mp3Path));
+            return plat::ErrorText::fail(error, QStringLiteral("cannot write %1").arg(mp3Path));
         read += double(bytes);
         if (progress)
             progress(total > 0 ? read / total : 1.0);
@@ -90,13 +80,13 @@ bool RingMp3Encoder::encode(const QString& rawPath, const QString& mp3Path, cons
             break;
     }
     if (stop_tomp3.load())
-        return fail(error, QStringLiteral("stopped"));
+        return plat::ErrorText::fail(error, QStringLiteral("stopped"));
 
     // The first frame was a placeholder for the tag that gives the exact length.
     const QByteArray tag = lame.lameTag();
     if (!tag.isEmpty() && (!mp3.seek(0) || mp3.write(tag) != tag.size()))
-        return fail(error, QStringLiteral("cannot write %1").arg(mp3Path));
+        return plat::ErrorText::fail(error, QStringLiteral("cannot write %1").arg(mp3Path));
     if (!mp3.commit())
-        return fail(error, QStringLiteral("cannot write %1").arg(mp3Path));
+        return plat::ErrorText::fail(error, QStringLiteral("cannot write %1").arg(mp3Path));
     return true;
 }

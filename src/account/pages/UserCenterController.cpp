@@ -8,17 +8,16 @@
 #include "core/UserInfo.h"
 #include "core/UserManager.h"
 #include "platform/AtomicFile.h"
+#include "platform/ImageBytes.h"
 #include "platform/ImagePicker.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
-#include "shell/IPush.h"
 #include "shell/IRootPage.h"
 #include "shell/ZETActionSheet.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 
@@ -27,15 +26,6 @@ using namespace plat;
 namespace {
 
 const QString kMenuPage = QStringLiteral("系统设置/个人中心/个人菜单");
-
-QByteArray encoded(const QImage& picture, const char* format, int quality)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, format, quality);
-    return bytes;
-}
 
 } // namespace
 
@@ -51,7 +41,7 @@ UserCenterController::~UserCenterController()
 
 QString UserCenterController::headpicText(const QImage& picture)
 {
-    const QByteArray text = encoded(picture, "JPG", 100).toBase64();
+    const QByteArray text = ImageBytes::encode(picture, "JPG", 100).toBase64();
     QByteArray out;
     out.reserve(text.size() + text.size() / 76 + 1);
     for (qsizetype i = 0; i < text.size(); i += 76) {
@@ -179,17 +169,7 @@ void UserCenterController::actionSheet_clickedButtonTitle(QObject*, const QStrin
     Global::trackPageview(kMenuPage + QStringLiteral("/修改个人资料"));
     if (title == kSystemIcon) {
         _isSysIcon = true;
-        const QPointer<UserCenterController> self(this);
-        IRootPage::_root()->gotoPictureHome_action(this, [self](const QPixmap& picture, int) {
-            // A chosen picture closes the picker by itself; a cancel is ours to close.
-            if (picture.isNull()) {
-                if (IPush* stack = IPush::_push())
-                    stack->doDismissModalViewController(true);
-                return;
-            }
-            if (self)
-                self->onSystemIconChanged(picture.toImage());
-        });
+        IRootPage::_root()->pickBuiltInPicture(this, [this](const QImage& picture) { onSystemIconChanged(picture); });
         return;
     }
     const auto source = title == kAlbum ? ImagePicker::SourceType::PhotoLibrary : ImagePicker::SourceType::Camera;
@@ -295,7 +275,7 @@ void UserCenterController::onPictureReply(bool ok, const QVariantMap& reply)
             user->setPicpath(info.toMap().value(QStringLiteral("picpath")).toString());
     }
     QDir().mkpath(QFileInfo(UserManager::iconFilePath()).path());
-    AtomicFile::write(UserManager::iconFilePath(), encoded(_lastSelImg, "PNG", -1));
+    AtomicFile::write(UserManager::iconFilePath(), ImageBytes::encode(_lastSelImg, "PNG"));
     loadData();
     IRootPage::_root()->refreshTableView();
 }

@@ -5,7 +5,6 @@
 #include "core/CMDs.h"
 #include "core/Global.h"
 #include "core/LocalRecordManager.h"
-#include "core/setUtil.h"
 #include "core/UserInfo.h"
 #include "crbt/CRBTManager.h"
 #include "crbt/CRBTUpload.h"
@@ -124,9 +123,7 @@ void ActivityCaseListController::doLoadData()
     view();
     _curSelTrk.reset();
     if (!isVerified()) {
-        _lastRowIdx = 0;
-        _listData.clear();
-        baseTableView->reloadData();
+        emptyList();
         showNoData();
         return;
     }
@@ -137,9 +134,7 @@ void ActivityCaseListController::doLoadData()
         showNoData();
         return;
     }
-    _lastRowIdx = 0;
-    _listData.clear();
-    baseTableView->reloadData();
+    emptyList();
     PageBase::lockWholeView();
     sendWorksList();
 }
@@ -156,15 +151,10 @@ void ActivityCaseListController::sendWorksList()
 
 void ActivityCaseListController::tugRefreshTableHeaderDidTriggerRefresh(TugRefreshTableHeaderView*)
 {
-    if (!setUtil::canConnectNet()) {
-        MainThread::callLater(this, 500, [this] { reSetRefreshHeader(); });
-        showLoading_noticeDetail_autoHidde(false, offlineText(), true);
+    if (refusedOffline(Pull::Header))
         return;
-    }
     if (!isVerified()) {
-        _lastRowIdx = 0;
-        _listData.clear();
-        baseTableView->reloadData();
+        emptyList();
         showNoData();
         MainThread::callLater(this, 500, [this] { reSetRefreshHeader(); });
         return;
@@ -305,11 +295,9 @@ void ActivityCaseListController::bindTrackCell(TableViewCell* cell, const TrackI
 
 void ActivityCaseListController::tableView_didSelectRowAtIndexPath(TableView* table, const IndexPath& path)
 {
-    table->deselectRowAtIndexPath(path, false);
-    const TrackInfoPtr track = trackAt(path.row);
-    if (!track || track->isMenu)
+    const TrackInfoPtr track = selectTrackAt(table, path, false);
+    if (!track)
         return;
-    _curSelTrk = track;
     if (_lastRowIdx > 0 && !isLocal(track))
         doRemoveCellMenu();
     const int row = int(_listData.indexOf(QVariant::fromValue(track)));

@@ -1,5 +1,6 @@
 #include "catalogue/pages/ActivityDetailController.h"
 
+#include "catalogue/pages/EmbeddedSearch.h"
 #include "catalogue/pages/ListTopPanel.h"
 #include "catalogue/pages/SearchActivityController.h"
 #include "catalogue/pages/SetAsActions.h"
@@ -21,10 +22,6 @@
 #include "playback/PlayUtil.h"
 #include "shell/IRootPage.h"
 
-#include <QEvent>
-#include <QFocusEvent>
-#include <QLineEdit>
-
 using namespace plat;
 
 ActivityDetailController::ActivityDetailController(QObject* parent) : PageBaseAlert(parent) {}
@@ -38,8 +35,7 @@ void ActivityDetailController::viewDidLoad()
 {
     PageBaseAlert::viewDidLoad();
     buildViews();
-    _frmTopPanel = QRectF(0, 0, 320, viewSearchBar->frame().height() + viewTopPanel->frame().height());
-    isFirstBeginEditing = true;
+    _frmTopPanel = QRectF(0, 0, 320, _search->bar()->frame().height() + viewTopPanel->frame().height());
     PlayUtil::addDelegate_forMode(this, _delegateName);
 }
 
@@ -86,22 +82,9 @@ void ActivityDetailController::buildViews()
     btnNew = makeTab(0, QStringLiteral("最新"), QStringLiteral("newtab_1"));
     btnHot = makeTab(1, QStringLiteral("最热"), QStringLiteral("newtab_2"));
 
-    std::tie(viewSearchBar, viewSearchInput, imgSearch_m, imgSearch_r, txtSearch, btnSearchClear, btnSearchCancel) =
-        EmbeddedSearch::makeBar(viewTop, viewContent, this).parts();
-    _editor = txtSearch->editor();
-}
-
-bool ActivityDetailController::eventFilter(QObject* watched, QEvent* event)
-{
-    // The first touch of the field opens the search page instead of typing.
-    if (EmbeddedSearch::isUserTouch(event) && isFirstBeginEditing && watched == _editor.data()) {
-        const QString category = Global::getCurrentSetupCategoryName();
-        Global::trackPageview(QStringLiteral("活动专区/设置%1/%2搜索").arg(category, category));
-        isFirstBeginEditing = false;
-        doShowSearchView();
-        return true;
-    }
-    return PageBaseAlert::eventFilter(watched, event);
+    _search = new EmbeddedSearch(viewTop, viewContent, QStringLiteral("活动专区"), this);
+    std::tie(txtSearch, btnSearchClear, btnSearchCancel) = _search->controls();
+    connect(_search, &EmbeddedSearch::touched, this, &ActivityDetailController::doShowSearchView);
 }
 
 // ---- Loading ----
@@ -117,9 +100,7 @@ void ActivityDetailController::bindData(const ActivityInfoPtr& activity)
     imgActivityPic->setImage(activity->img.isNull() ? QPixmap() : QPixmap::fromImage(activity->img));
     if (_lastObjId == activity->actid && !_listData.isEmpty())
         return;
-    _lastRowIdx = 0;
-    _listData.clear();
-    baseTableView->reloadData();
+    emptyList();
     _curPageIndex = 0;
     _lastObjId = activity->actid;
     doLoadData();
@@ -179,9 +160,7 @@ void ActivityDetailController::loadFirstPage(qint32 order)
     _curOrder = order;
     if (!_isPulldown) {
         PlayUtil::stop();
-        _lastRowIdx = 0;
-        _listData.clear();
-        baseTableView->reloadData();
+        emptyList();
     }
     PageBase::lockWholeView();
     _curPageIndex = 0;
@@ -198,11 +177,8 @@ void ActivityDetailController::sendWorks(int start)
 
 void ActivityDetailController::tugRefreshTableHeaderDidTriggerRefresh(TugRefreshTableHeaderView*)
 {
-    if (!setUtil::canConnectNet()) {
-        MainThread::callLater(this, 500, [this] { reSetRefreshHeader(); });
-        showLoading_noticeDetail_autoHidde(false, offlineText(), true);
+    if (refusedOffline(Pull::Header))
         return;
-    }
     _reloading_h = true;
     reSetRefreshHeader();
     if (!_tmpSelButton)
@@ -214,11 +190,8 @@ void ActivityDetailController::tugRefreshTableHeaderDidTriggerRefresh(TugRefresh
 
 void ActivityDetailController::tugRefreshTableFootDidTriggerRefresh(TugRefreshTableFootView*)
 {
-    if (!setUtil::canConnectNet()) {
-        MainThread::callLater(this, 500, [this] { reSetRefreshFoot(); });
-        showLoading_noticeDetail_autoHidde(false, offlineText(), true);
+    if (refusedOffline(Pull::Foot))
         return;
-    }
     _reloading_f = true;
     sendWorks(_curPageIndex * kPageSize);
 }
@@ -325,11 +298,9 @@ void ActivityDetailController::bindTrackCell(TableViewCell* cell, const TrackInf
 
 void ActivityDetailController::tableView_didSelectRowAtIndexPath(TableView* table, const IndexPath& path)
 {
-    table->deselectRowAtIndexPath(path, false);
-    const TrackInfoPtr track = trackAt(path.row);
-    if (!track || track->isMenu)
+    const TrackInfoPtr track = selectTrackAt(table, path, false);
+    if (!track)
         return;
-    _curSelTrk = track;
     if (track->type >= 2 && track->type <= 4
         && SPProc::SP()->onPlayRing_target_action_context(track, plat::Action(), QVariant()))
         doSwitchCellMenu_idx(table, path.row);
@@ -337,15 +308,8 @@ void ActivityDetailController::tableView_didSelectRowAtIndexPath(TableView* tabl
 
 void ActivityDetailController::followListOffset()
 {
-    const qreal panel = _frmTopPanel.height();
-    const qreal h = baseTableView->contentOffset().y() + panel;
-    const qreal keep = panel - kTabHeight;
-    qreal shift = 0;
-    if (h >= 0 && h < keep)
-        shift = h;
-    else if (h >= keep)
-        shift = keep;
-    viewSearchBar->setOrigin(QPointF(0, -shift));
+    const qreal shift = ListTopPanel::collapse(baseTableView->contentOffset().y(), _frmTopPanel.height(), kTabHeight);
+    _search->bar()->setOrigin(QPointF(0, -shift));
     viewTopPanel->setOrigin(QPointF(0, kBarHeight - shift));
 }
 
@@ -386,9 +350,8 @@ void ActivityDetailController::OnScrollBgClick()
 
 void ActivityDetailController::doShowSearchView()
 {
-    if (_isShowSearchView)
+    if (isShowSearchView())
         return;
-    _isShowSearchView = true;
     doRemoveCellMenu();
     if (!_searchActivity) {
         _searchActivity = new SearchActivityController(this);
@@ -396,24 +359,14 @@ void ActivityDetailController::doShowSearchView()
     }
     scrollToRest(false);
     zetNoWatchEventObj(CRBTManager::instance());
-    EmbeddedSearch::show(searchBar(), _searchActivity);
+    _search->open(_searchActivity);
     _searchActivity->doSearch_activityInfo(this, _activityInfo);
 }
 
 void ActivityDetailController::doHideSearchView()
 {
-    if (!_isShowSearchView)
-        return;
-    _isShowSearchView = false;
-    EmbeddedSearch::hide(searchBar(), _searchActivity);
-    viewDidAppear(false);
-    isFirstBeginEditing = true;
-}
-
-EmbeddedSearch::Bar ActivityDetailController::searchBar() const
-{
-    return {viewTop, viewContent, viewSearchBar, viewSearchInput, imgSearch_m, imgSearch_r,
-            txtSearch, btnSearchClear, btnSearchCancel};
+    if (_search && _search->close())
+        viewDidAppear(false);
 }
 
 void ActivityDetailController::doCancelSearch()
@@ -432,10 +385,10 @@ void ActivityDetailController::viewDidAppear(bool animated)
     // Reports a ringtone setting that ended on another page, and watches the manager.
     reportRingtoneSetState();
     // While the search is open its page takes the manager's events.
-    if (_isShowSearchView)
+    if (isShowSearchView())
         zetNoWatchEventObj(CRBTManager::instance());
     // Ring-back tone settings changed elsewhere: the works' counts changed.
-    if (Global::flagWithCRBTSetChanged() && _activityInfo && !_isShowSearchView)
+    if (Global::flagWithCRBTSetChanged() && _activityInfo && !isShowSearchView())
         doLoadData();
 }
 

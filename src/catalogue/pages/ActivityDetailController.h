@@ -45,7 +45,7 @@ public:
     void doHideSearchView();
     void doCancelSearch();
     void popBack();
-    bool isShowSearchView() const { return _isShowSearchView; }
+    bool isShowSearchView() const { return _search && _search->isOpen(); }
     // The studio for the activity's work, or the notice that it is not there.
     static void openStudio(const ActivityInfoPtr& activity);
     // The menu row with the activity buttons (set as default, for contacts).
@@ -74,10 +74,6 @@ public:
     plat::Button* btnNew = nullptr;
     plat::Button* btnHot = nullptr;
     plat::View* viewContent = nullptr;
-    plat::View* viewSearchBar = nullptr;
-    plat::View* viewSearchInput = nullptr;
-    plat::ImageView* imgSearch_m = nullptr;
-    plat::ImageView* imgSearch_r = nullptr;
 
     ActivityInfoPtr _activityInfo;
     qint64 _lastObjId = 0;
@@ -86,13 +82,11 @@ public:
     bool _isPulldown = false;
     QPointer<CMDHelper> _cmdActGetWorkslist;
     SearchActivityController* _searchActivity = nullptr;
-    bool isFirstBeginEditing = true;
     plat::View* _viewTableHeaderMask = nullptr;
     QRectF _frmTopPanel;
 
 protected:
     void bindTrackCell(plat::TableViewCell* cell, const TrackInfoPtr& track, int row) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildViews();
@@ -101,8 +95,6 @@ private:
     void followListOffset();
     void scrollToRest(bool animated);
     void keepPullable();
-    EmbeddedSearch::Bar searchBar() const;
 
-    bool _isShowSearchView = false;
-    QPointer<QWidget> _editor;
+    EmbeddedSearch* _search = nullptr;
 };

@@ -5,7 +5,6 @@
 #include "core/CMDs.h"
 #include "core/Global.h"
 #include "core/RootViewHook.h"
-#include "core/setUtil.h"
 #include "core/UserInfo.h"
 #include "platform/Outside.h"
 #include "platform/Settings.h"
@@ -71,11 +70,8 @@ void ActivityHomeController::doLoadData()
 
 void ActivityHomeController::tugRefreshTableHeaderDidTriggerRefresh(TugRefreshTableHeaderView*)
 {
-    if (!setUtil::canConnectNet()) {
-        MainThread::callLater(this, 500, [this] { reSetRefreshHeader(); });
-        showLoading_noticeDetail_autoHidde(false, offlineText(), true);
+    if (refusedOffline(Pull::Header))
         return;
-    }
     _reloading_h = true;
     PageBase::lockWholeView();
     sendGetList();

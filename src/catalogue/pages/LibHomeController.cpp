@@ -22,10 +22,6 @@
 #include "shell/IRootPage.h"
 #include "shell/UIPicPageControl.h"
 
-#include <QEvent>
-#include <QFocusEvent>
-#include <QLineEdit>
-
 using namespace plat;
 
 namespace {
@@ -60,7 +56,6 @@ void LibHomeController::viewDidLoad()
     buildViews();
     _frmTopPanel = viewTopPanel->frame();
     sharedTopPanelHeight() = viewTopPanel->frame().height();
-    isFirstBeginEditing = true;
     pageControl->setHidden(true);
     pageControl->setImagePageStateNormal(QStringLiteral("icon_page.png"));
     pageControl->setImagePageStateHighlighted(QStringLiteral("icon_page_cl.png"));
@@ -115,25 +110,13 @@ void LibHomeController::buildViews()
     btnHot = makeTab(1, QStringLiteral("最热"));
     btnType = makeTab(2, QStringLiteral("分类"));
 
-    std::tie(viewSearchBar, viewSearchInput, imgSearch_m, imgSearch_r, txtSearch, btnSearchClear, btnSearchCancel) =
-        EmbeddedSearch::makeBar(viewTop, viewContent, this).parts();
+    _search = new EmbeddedSearch(viewTop, viewContent, QStringLiteral("设置铃声"), this);
+    std::tie(txtSearch, btnSearchClear, btnSearchCancel) = _search->controls();
+    connect(_search, &EmbeddedSearch::touched, this, &LibHomeController::doShowSearchView);
 
     _searchHome = new SearchHomeController;
     _searchHome->setParent(this);
     _searchHome->useSearchBar(txtSearch, btnSearchClear, btnSearchCancel);
-}
-
-bool LibHomeController::eventFilter(QObject* watched, QEvent* event)
-{
-    // The field takes no typing here: the first touch opens the search page.
-    if (EmbeddedSearch::isUserTouch(event) && isFirstBeginEditing && txtSearch && watched == txtSearch->editor()) {
-        const QString category = Global::getCurrentSetupCategoryName();
-        Global::trackPageview(QStringLiteral("设置铃声/设置%1/%2搜索").arg(category, category));
-        isFirstBeginEditing = false;
-        doShowSearchView();
-        return true;
-    }
-    return PageBaseAlert::eventFilter(watched, event);
 }
 
 // ---- Loading ----
@@ -269,9 +252,7 @@ void LibHomeController::loadTrackTab(const QString& topType, bool stale)
     _listLibData.clear();
     if (!_isPulldown) {
         PlayUtil::stop();
-        _lastRowIdx = 0;
-        _listData.clear();
-        baseTableView->reloadData();
+        emptyList();
     }
     lockWholeView();
     _curPageIndex = 0;
@@ -449,24 +430,14 @@ void LibHomeController::openColumn(const TrackInfoPtr& column)
 
 void LibHomeController::followListOffset()
 {
-    const qreal panel = _frmTopPanel.height();
-    const qreal h = baseTableView->contentOffset().y() + panel;
-    const qreal keep = panel - kTabHeight;
-    qreal y = _frmTopPanel.y();
-    if (h >= 0 && h < keep)
-        y -= h;
-    else if (h >= keep)
-        y -= keep;
-    viewTopPanel->setOrigin(QPointF(_frmTopPanel.x(), y));
+    const qreal shift = ListTopPanel::collapse(baseTableView->contentOffset().y(), _frmTopPanel.height(), kTabHeight);
+    viewTopPanel->setOrigin(QPointF(_frmTopPanel.x(), _frmTopPanel.y() - shift));
 }
 
 void LibHomeController::tugRefreshTableHeaderDidTriggerRefresh(TugRefreshTableHeaderView*)
 {
-    if (!setUtil::canConnectNet()) {
-        MainThread::callLater(this, 500, [this] { reSetRefreshHeader(); });
-        showLoading_noticeDetail_autoHidde(false, offlineText(), true);
+    if (refusedOffline(Pull::Header))
         return;
-    }
     reSetRefreshHeader();
     _isPulldown = true;
     if (_tmpSelButton == btnNew || _tmpSelButton == btnHot) {
@@ -485,11 +456,8 @@ void LibHomeController::tugRefreshTableHeaderDidTriggerRefresh(TugRefreshTableHe
 
 void LibHomeController::tugRefreshTableFootDidTriggerRefresh(TugRefreshTableFootView*)
 {
-    if (!setUtil::canConnectNet()) {
-        MainThread::callLater(this, 500, [this] { reSetRefreshFoot(); });
-        showLoading_noticeDetail_autoHidde(false, offlineText(), true);
+    if (refusedOffline(Pull::Foot))
         return;
-    }
     _reloading_f = true;
     QString topType;
     if (_tmpSelButton == btnNew)
@@ -609,14 +577,13 @@ void LibHomeController::Callback_RecOnItemClick(const RecommendInfoPtr& rec)
 
 void LibHomeController::doShowSearchView()
 {
-    if (_isShowSearchView)
+    if (isShowSearchView())
         return;
-    _isShowSearchView = true;
     if (searchFraming)
         searchFraming(true);
     doRemoveCellMenu();
     baseTableView->setContentOffset(QPointF(0, -topPanelHeight()));
-    EmbeddedSearch::show(searchBar(), _searchHome);
+    _search->open(_searchHome);
     // The search page hears the ring-back tone manager now: one page only
     // takes up a setting's outcome.
     zetNoWatchEventObj(CRBTManager::instance());
@@ -628,20 +595,12 @@ void LibHomeController::doShowSearchView()
 
 void LibHomeController::doHideSearchView()
 {
-    if (!_isShowSearchView)
+    if (!isShowSearchView())
         return;
-    _isShowSearchView = false;
     if (searchFraming)
         searchFraming(false);
-    EmbeddedSearch::hide(searchBar(), _searchHome);
+    _search->close();
     viewDidAppear(false);
-    isFirstBeginEditing = true;
-}
-
-EmbeddedSearch::Bar LibHomeController::searchBar() const
-{
-    return {viewTop, viewContent, viewSearchBar, viewSearchInput, imgSearch_m, imgSearch_r,
-            txtSearch, btnSearchClear, btnSearchCancel};
 }
 
 void LibHomeController::doCancelSearch()
@@ -654,7 +613,7 @@ void LibHomeController::doCancelSearch()
 void LibHomeController::viewDidAppear(bool animated)
 {
     // While searching, the search page is what shows.
-    if (_isShowSearchView) {
+    if (isShowSearchView()) {
         _searchHome->viewDidAppear(animated);
         return;
     }
@@ -668,7 +627,7 @@ void LibHomeController::viewDidAppear(bool animated)
 void LibHomeController::viewDidDisappear(bool animated)
 {
     // A hidden page neither hears nor keeps a ring-back tone setting going.
-    if (_isShowSearchView)
+    if (isShowSearchView())
         _searchHome->viewDidDisappear(animated);
     else
         zetNoWatchEventObj(CRBTManager::instance());
@@ -686,6 +645,4 @@ void LibHomeController::doSetDisableCell(bool disable)
 {
     ListTopPanel::setLocked(viewTopPanel, _viewTableHeaderMask, disable);
     PageBaseAlert::doSetDisableCell(disable);
-    if (txtSearch)
-        txtSearch->setEnabled(!disable);
 }

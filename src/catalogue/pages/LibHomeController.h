@@ -49,7 +49,7 @@ public:
     void doShowSearchView();
     void doHideSearchView();
     void doCancelSearch();
-    bool isShowSearchView() const { return _isShowSearchView; }
+    bool isShowSearchView() const { return _search && _search->isOpen(); }
     // Set by the page embedding this one: it re-frames this page's view as
     // the search opens (true) and closes (false).
     std::function<void(bool searching)> searchFraming;
@@ -75,10 +75,6 @@ public:
     plat::View* viewContent = nullptr;
     plat::View* viewTopPanel = nullptr;
     QRectF _frmTopPanel;
-    plat::View* viewSearchBar = nullptr;
-    plat::View* viewSearchInput = nullptr;
-    plat::ImageView* imgSearch_m = nullptr;
-    plat::ImageView* imgSearch_r = nullptr;
     plat::ScrollView* scrollRec = nullptr;
     UIPicPageControl* pageControl = nullptr;
     QList<TrackInfoPtr> _listLibData;
@@ -95,7 +91,6 @@ public:
     plat::Label* lblPage = nullptr;
     int _curPageIdx = 0;
     QList<RecommendInfoPtr> _recsArr;
-    bool isFirstBeginEditing = true;
     QString strRestype;
     QString strPosition;
     int childobjtype = -1;
@@ -108,11 +103,9 @@ public:
     QPointer<CMDHelper> _cmdGetTop;
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void openColumn(const TrackInfoPtr& column) override;
 
 private:
-    EmbeddedSearch::Bar searchBar() const;
     void buildViews();
     void loadTrackTab(const QString& topType, bool stale);
     void requestRecommends();
@@ -129,6 +122,6 @@ private:
     void noReplyToast();
 
     bool _withBack = false;
-    bool _isShowSearchView = false;
+    EmbeddedSearch* _search = nullptr;
     plat::DelayedCall _autoScroll;
 };

@@ -22,6 +22,11 @@ Button* ListTopPanel::makeTab(View* strip, const QRectF& frame, int tag, const Q
     return b;
 }
 
+qreal ListTopPanel::collapse(qreal offsetY, qreal height, qreal tabHeight)
+{
+    return qBound<qreal>(0, offsetY + height, height - tabHeight);
+}
+
 void ListTopPanel::setLocked(View* panel, View*& mask, bool locked)
 {
     if (locked) {

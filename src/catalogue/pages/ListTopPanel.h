@@ -20,6 +20,10 @@ public:
     // or off, grey text turning black. The page adds its own target.
     static plat::Button* makeTab(plat::View* strip, const QRectF& frame, int tag, const QString& title,
                                  const QString& image);
+    // How far a panel of that height, laid over the top inset of a list now
+    // scrolled to offsetY, has moved up with the list: with it until only the
+    // tab strip is left.
+    static qreal collapse(qreal offsetY, qreal height, qreal tabHeight);
     // Locks the panel and dims it with a mask (made once, beside the panel in
     // its parent, kept in mask), or unlocks it and hides the mask.
     static void setLocked(plat::View* panel, plat::View*& mask, bool locked);

@@ -673,13 +673,37 @@ qreal PageBaseAlert::tableView_heightForRowAtIndexPath(TableView*, const IndexPa
     return track && track->isMenu ? _cellMenuHeight : kRowHeight;
 }
 
-void PageBaseAlert::tableView_didSelectRowAtIndexPath(TableView* table, const IndexPath& path)
+void PageBaseAlert::emptyList()
 {
-    table->deselectRowAtIndexPath(path, true);
+    _lastRowIdx = 0;
+    _listData.clear();
+    baseTableView->reloadData();
+}
+
+TrackInfoPtr PageBaseAlert::selectTrackAt(TableView* table, const IndexPath& path, bool animated)
+{
+    table->deselectRowAtIndexPath(path, animated);
     const TrackInfoPtr track = trackAt(path.row);
     if (!track || track->isMenu)
-        return;
+        return nullptr;
     _curSelTrk = track;
+    return track;
+}
+
+bool PageBaseAlert::refusedOffline(Pull pull)
+{
+    if (setUtil::canConnectNet())
+        return false;
+    MainThread::callLater(this, 500, [this, pull] { pull == Pull::Header ? reSetRefreshHeader() : reSetRefreshFoot(); });
+    showLoading_noticeDetail_autoHidde(false, offlineText(), true);
+    return true;
+}
+
+void PageBaseAlert::tableView_didSelectRowAtIndexPath(TableView* table, const IndexPath& path)
+{
+    const TrackInfoPtr track = selectTrackAt(table, path, true);
+    if (!track)
+        return;
     if (track->type == 1) {
         openColumn(track);
     } else if (track->type >= 2 && track->type <= 4) {

@@ -90,6 +90,11 @@ public:
     // The list's rows.
     TrackInfoPtr trackAt(int row) const;
     int rowOfTrackID(qint64 trackID) const;
+    // No rows (and none picked), shown so.
+    void emptyList();
+    // The tapped row's track, now the selected one, the row deselected
+    // (animated or not); null for the menu row or none.
+    TrackInfoPtr selectTrackAt(plat::TableView* table, const plat::IndexPath& path, bool animated);
     static TrackInfoPtr trackOf(const QVariant& item);
 
     // Type-checked parts of a reply: "code" 1, "data" an object.
@@ -97,6 +102,10 @@ public:
     static QVariantMap replyData(const QVariant& reply);
     // The toast text for a network that may not be used.
     static QString offlineText(const QString& offline = QStringLiteral("当前处于离线状态"));
+    // Offline, a pull refreshes nothing: the toast says so and the pulled
+    // header or foot springs back half a second later. Whether it was so.
+    enum class Pull { Header, Foot };
+    bool refusedOffline(Pull pull);
 
     // ZETCellMenuDelegate
     void CallbackOnClickWithButtonTitle_title(ZETCellMenu* menu, const QString& title) override;

@@ -3,7 +3,6 @@
 #include "core/CMDHelper.h"
 #include "core/CMDs.h"
 #include "core/Global.h"
-#include "core/setUtil.h"
 #include "crbt/CRBTManager.h"
 #include "platform/ui/Label.h"
 #include "playback/DownList.h"
@@ -196,11 +195,8 @@ void RingListController::openColumn(const TrackInfoPtr& column)
 
 void RingListController::tugRefreshTableHeaderDidTriggerRefresh(TugRefreshTableHeaderView*)
 {
-    if (!setUtil::canConnectNet()) {
-        MainThread::callLater(this, 500, [this] { reSetRefreshHeader(); });
-        showLoading_noticeDetail_autoHidde(false, offlineText(), true);
+    if (refusedOffline(Pull::Header))
         return;
-    }
     _reloading_h = true;
     cancelRequest();
     _curPageIndex = 0;

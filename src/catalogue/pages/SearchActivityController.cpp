@@ -135,9 +135,7 @@ void SearchActivityController::doSearch()
                               .arg(_activityInfo ? _activityInfo->name : QString(), _curSearchText));
     onDisable();
     PlayUtil::stop();
-    _lastRowIdx = 0;
-    _listData.clear();
-    baseTableView->reloadData();
+    emptyList();
     _curPageIndex = 0;
     sendSearch(0, false);
     showLoading_noticeDetail_autoHidde(true, QStringLiteral("正在搜索..."), true);
@@ -161,11 +159,8 @@ void SearchActivityController::sendSearch(int start, bool withActName)
 
 void SearchActivityController::tugRefreshTableFootDidTriggerRefresh(TugRefreshTableFootView*)
 {
-    if (!setUtil::canConnectNet()) {
-        MainThread::callLater(this, 500, [this] { reSetRefreshFoot(); });
-        showLoading_noticeDetail_autoHidde(false, offlineText(), true);
+    if (refusedOffline(Pull::Foot))
         return;
-    }
     _reloading_f = true;
     sendSearch(_curPageIndex * kPageSize, true);
     showLoading_noticeDetail_autoHidde(true, QStringLiteral("正在搜索..."), true);
@@ -225,11 +220,9 @@ void SearchActivityController::bindTrackCell(TableViewCell* cell, const TrackInf
 
 void SearchActivityController::tableView_didSelectRowAtIndexPath(TableView* table, const IndexPath& path)
 {
-    table->deselectRowAtIndexPath(path, true);
-    const TrackInfoPtr track = trackAt(path.row);
-    if (!track || track->isMenu)
+    const TrackInfoPtr track = selectTrackAt(table, path, true);
+    if (!track)
         return;
-    _curSelTrk = track;
     if (SPProc::SP()->onPlayRing_target_action_context(track, plat::Action(), QVariant()))
         doSwitchCellMenu_idx(table, path.row);
 }
@@ -254,9 +247,7 @@ void SearchActivityController::onCancelClick()
     PlayUtil::stop();
     cancelSearch();
     forceHiddeLoad();
-    _lastRowIdx = 0;
-    _listData.clear();
-    baseTableView->reloadData();
+    emptyList();
     lblNoData->setHidden(true);
     _curSearchText.clear();
     txtSearch->setText(QString());

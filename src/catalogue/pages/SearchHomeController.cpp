@@ -290,11 +290,8 @@ void SearchHomeController::CMDCallback_data_cmd(CMDHelper* request, const QVaria
 
 void SearchHomeController::tugRefreshTableFootDidTriggerRefresh(TugRefreshTableFootView*)
 {
-    if (!setUtil::canConnectNet()) {
-        MainThread::callLater(this, 500, [this] { reSetRefreshFoot(); });
-        showLoading_noticeDetail_autoHidde(false, offlineText(), true);
+    if (refusedOffline(Pull::Foot))
         return;
-    }
     _reloading_f = true;
     sendSearch(_curPageIndex * kPageSize);
 }

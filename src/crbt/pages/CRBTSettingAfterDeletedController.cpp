@@ -87,13 +87,19 @@ void CRBTSettingAfterDeletedController::onDeleted(int state, int code, const QSt
         return;
     }
     PlayUtil::stop();
-    if (Global::hasToDoNotification() && !clearing) {
-        IRootPage::_root()->gotoNotificationController_action_crbtInfo(
-            Action::of(static_cast<PageBase*>(this), &PageBase::popBackToCrbtSettingOrigin), crbtInfo);
+    if (openNotification(clearing, crbtInfo))
         return;
-    }
     showResultAlert(!message.isEmpty() ? message : QStringLiteral("%1设置成功").arg(kCRBT));
     popBackToCrbtSettingOrigin();
+}
+
+bool CRBTSettingAfterDeletedController::openNotification(bool clearing, const QVariant& crbtInfo)
+{
+    if (!Global::hasToDoNotification() || clearing)
+        return false;
+    IRootPage::_root()->gotoNotificationController_action_crbtInfo(
+        Action::of(static_cast<PageBase*>(this), &PageBase::popBackToCrbtSettingOrigin), crbtInfo);
+    return true;
 }
 
 void CRBTSettingAfterDeletedController::onSet(int code, const QString& message, int cmdPhase, bool isDefault,
@@ -115,11 +121,8 @@ void CRBTSettingAfterDeletedController::onSet(int code, const QString& message, 
         return;
     }
     PlayUtil::stop();
-    if (Global::hasToDoNotification() && !clearing) {
-        IRootPage::_root()->gotoNotificationController_action_crbtInfo(
-            Action::of(static_cast<PageBase*>(this), &PageBase::popBackToCrbtSettingOrigin), crbtInfo);
+    if (openNotification(clearing, crbtInfo))
         return;
-    }
     if (!message.isEmpty()) {
         showResultAlert(message);
     } else if ((replaceTrk() && replaceTrk()->diystate != 2) || code == 1006) {

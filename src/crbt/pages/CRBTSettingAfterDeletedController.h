@@ -28,6 +28,9 @@ private:
     void onDeleted(int state, int code, const QString& message, bool clearing, const QVariant& crbtInfo);
     void onSet(int code, const QString& message, int cmdPhase, bool isDefault, bool clearing, const QVariant& crbtInfo);
     void showResultAlert(const QString& message);
+    // The notification page the carrier's reply asks for, unless clearing
+    // (it then goes back to where the setting began): whether it opened.
+    bool openNotification(bool clearing, const QVariant& crbtInfo);
 
     int m_phase = 0;
 };

@@ -10,6 +10,7 @@
 #include "core/TrackFileUrl.h"
 #include "crbt/CRBTOperation.h"
 #include "crbt/pages/ColorRingRemoteMgrController.h"
+#include "platform/ImageBytes.h"
 #include "platform/Outside.h"
 #include "platform/Settings.h"
 #include "platform/ui/Button.h"
@@ -25,7 +26,6 @@
 #include "shell/IRootPage.h"
 #include "shell/TitleBar.h"
 
-#include <QBuffer>
 
 using namespace plat;
 
@@ -45,15 +45,6 @@ Button* bigButton(QWidget* parent, const QRectF& frame, const QString& title)
     button->setTitleColor(QColor(50, 60, 70));
     button->setTitleColor(QColor(170, 175, 180), Button::Disabled);
     return button;
-}
-
-QByteArray pngOf(const QImage& image)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes;
 }
 
 } // namespace
@@ -204,7 +195,7 @@ void NotificationViewController::doSendWxMusic(bool webPage)
                                                      : ImageUtil::getImageOnCacheWithPicUrl(_setting->trkPicAddress);
     if (thumb.isNull())
         thumb = Images::named(QStringLiteral("icon.png")).toImage();
-    message.insert(QStringLiteral("thumbData"), pngOf(thumb));
+    message.insert(QStringLiteral("thumbData"), ImageBytes::encode(thumb, "PNG"));
     NotifyPageHub::instance()->doSendWxMusic_wxMediaMessage_wxScene(this, message, 0);
     btnWeixin->setEnabled(true);
 }

@@ -1,5 +1,7 @@
 #include "platform/audio/AacStreamEncoder.h"
 
+#include "platform/ErrorText.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -21,13 +23,6 @@ QString avError(int code)
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return QString::fromUtf8(text);
-}
-
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
 }
 
 } // namespace
@@ -134,15 +129,15 @@ bool AacStreamEncoder::open(const QString& path, int sampleRate, int channels, A
 {
     d = std::make_unique<Private>();
     if (channels < 1 || channels > 2 || sampleRate <= 0)
-        return fail(error, QStringLiteral("unsupported audio layout"));
+        return ErrorText::fail(error, QStringLiteral("unsupported audio layout"));
     const AVCodec* encoder = avcodec_find_encoder_by_name("aac");
     if (!encoder)
-        return fail(error, QStringLiteral("the AAC encoder is not available"));
+        return ErrorText::fail(error, QStringLiteral("the AAC encoder is not available"));
 
     const char* muxer = container == AacEncoder::Container::M4r ? "ipod" : "mp4";
     int rc = avformat_alloc_output_context2(&d->format, nullptr, muxer, nullptr);
     if (rc < 0 || !d->format)
-        return fail(error, QStringLiteral("cannot create the %1 muxer: %2").arg(QLatin1String(muxer), avError(rc)));
+        return ErrorText::fail(error, QStringLiteral("cannot create the %1 muxer: %2").arg(QLatin1String(muxer), avError(rc)));
 
     d->codec = avcodec_alloc_context3(encoder);
     d->codec->sample_fmt = AV_SAMPLE_FMT_FLTP;
@@ -154,7 +149,7 @@ bool AacStreamEncoder::open(const QString& path, int sampleRate, int channels, A
         d->codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     rc = avcodec_open2(d->codec, encoder, nullptr);
     if (rc < 0)
-        return fail(error, QStringLiteral("cannot open the AAC encoder: %1").arg(avError(rc)));
+        return ErrorText::fail(error, QStringLiteral("cannot open the AAC encoder: %1").arg(avError(rc)));
     d->channels = channels;
     d->frameSize = d->codec->frame_size > 0 ? d->codec->frame_size : 1024;
 
@@ -165,7 +160,7 @@ bool AacStreamEncoder::open(const QString& path, int sampleRate, int channels, A
     QDir().mkpath(QFileInfo(path).absolutePath());
     d->file.setFileName(path);
     if (!d->file.open(QIODevice::WriteOnly))
-        return fail(error, QStringLiteral("cannot create %1").arg(path));
+        return ErrorText::fail(error, QStringLiteral("cannot create %1").arg(path));
     const int ioSize = 64 * 1024;
     auto* ioBuffer = static_cast<unsigned char*>(av_malloc(ioSize));
     d->io = avio_alloc_context(ioBuffer, ioSize, 1, d.get(), nullptr, &Private::writeBytes, &Private::seekTo);
@@ -173,7 +168,7 @@ bool AacStreamEncoder::open(const QString& path, int sampleRate, int channels, A
 
     rc = avformat_write_header(d->format, nullptr);
     if (rc < 0)
-        return fail(error, QStringLiteral("cannot write the header: %1").arg(avError(rc)));
+        return ErrorText::fail(error, QStringLiteral("cannot write the header: %1").arg(avError(rc)));
 
     d->frame = av_frame_alloc();
     d->packet = av_packet_alloc();
@@ -182,14 +177,14 @@ bool AacStreamEncoder::open(const QString& path, int sampleRate, int channels, A
     av_channel_layout_copy(&d->frame->ch_layout, &d->codec->ch_layout);
     d->frame->nb_samples = d->frameSize;
     if (av_frame_get_buffer(d->frame, 0) < 0)
-        return fail(error, QStringLiteral("out of memory"));
+        return ErrorText::fail(error, QStringLiteral("out of memory"));
     return true;
 }
 
 bool AacStreamEncoder::write(const int16_t* samples, qint64 frames, QString* error)
 {
     if (!d || !d->frame)
-        return fail(error, QStringLiteral("the encoder is not open"));
+        return ErrorText::fail(error, QStringLiteral("the encoder is not open"));
     const int channels = d->channels;
     qint64 done = 0;
     while (done < frames) {
@@ -205,7 +200,7 @@ bool AacStreamEncoder::write(const int16_t* samples, qint64 frames, QString* err
         if (d->filled == d->frameSize) {
             const int rc = d->sendFilled();
             if (rc < 0)
-                return fail(error, QStringLiteral("encoding failed: %1").arg(avError(rc)));
+                return ErrorText::fail(error, QStringLiteral("encoding failed: %1").arg(avError(rc)));
         }
     }
     return true;
@@ -214,18 +209,18 @@ bool AacStreamEncoder::write(const int16_t* samples, qint64 frames, QString* err
 bool AacStreamEncoder::finish(QString* error)
 {
     if (!d || !d->frame)
-        return fail(error, QStringLiteral("the encoder is not open"));
+        return ErrorText::fail(error, QStringLiteral("the encoder is not open"));
     int rc = d->filled > 0 ? d->sendFilled() : 0;
     if (rc >= 0)
         rc = d->drain(nullptr);
     if (rc < 0)
-        return fail(error, QStringLiteral("encoding failed: %1").arg(avError(rc)));
+        return ErrorText::fail(error, QStringLiteral("encoding failed: %1").arg(avError(rc)));
     rc = av_write_trailer(d->format);
     if (rc < 0)
-        return fail(error, QStringLiteral("cannot finish the file: %1").arg(avError(rc)));
+        return ErrorText::fail(error, QStringLiteral("cannot finish the file: %1").arg(avError(rc)));
     avio_flush(d->io);
     if (d->ioFailed || !d->file.commit())
-        return fail(error, QStringLiteral("cannot write %1").arg(d->file.fileName()));
+        return ErrorText::fail(error, QStringLiteral("cannot write %1").arg(d->file.fileName()));
     return true;
 }
 

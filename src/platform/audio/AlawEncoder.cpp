@@ -1,5 +1,7 @@
 #include "platform/audio/AlawEncoder.h"
 
+#include "platform/ErrorText.h"
+
 #include <vector>
 
 extern "C" {
@@ -9,17 +11,6 @@ extern "C" {
 }
 
 namespace plat {
-
-namespace {
-
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
-
-} // namespace
 
 struct AlawEncoder::Private
 {
@@ -74,16 +65,16 @@ bool AlawEncoder::open(int sampleRate, int channels, QString* error)
 {
     d = std::make_unique<Private>();
     if (sampleRate <= 0 || channels < 1 || channels > 2)
-        return fail(error, QStringLiteral("unsupported audio layout"));
+        return ErrorText::fail(error, QStringLiteral("unsupported audio layout"));
     const AVCodec* encoder = avcodec_find_encoder(AV_CODEC_ID_PCM_ALAW);
     if (!encoder)
-        return fail(error, QStringLiteral("the A-law encoder is not available"));
+        return ErrorText::fail(error, QStringLiteral("the A-law encoder is not available"));
     d->codec = avcodec_alloc_context3(encoder);
     d->codec->sample_fmt = AV_SAMPLE_FMT_S16;
     d->codec->sample_rate = kSampleRate;
     av_channel_layout_default(&d->codec->ch_layout, 1);
     if (avcodec_open2(d->codec, encoder, nullptr) < 0)
-        return fail(error, QStringLiteral("cannot open the A-law encoder"));
+        return ErrorText::fail(error, QStringLiteral("cannot open the A-law encoder"));
 
     AVChannelLayout in;
     av_channel_layout_default(&in, channels);
@@ -92,7 +83,7 @@ bool AlawEncoder::open(int sampleRate, int channels, QString* error)
     if (swr_alloc_set_opts2(&d->swr, &mono, AV_SAMPLE_FMT_S16, kSampleRate, &in, AV_SAMPLE_FMT_S16, sampleRate, 0,
                             nullptr) < 0
         || swr_init(d->swr) < 0)
-        return fail(error, QStringLiteral("cannot resample to 8 kHz"));
+        return ErrorText::fail(error, QStringLiteral("cannot resample to 8 kHz"));
     d->frame = av_frame_alloc();
     d->packet = av_packet_alloc();
     return d->frame && d->packet;
@@ -101,17 +92,17 @@ bool AlawEncoder::open(int sampleRate, int channels, QString* error)
 bool AlawEncoder::encode(const int16_t* samples, int frames, QByteArray* out, QString* error)
 {
     if (!d || !d->swr)
-        return fail(error, QStringLiteral("the encoder is not open"));
+        return ErrorText::fail(error, QStringLiteral("the encoder is not open"));
     if (frames <= 0)
         return true;
-    return d->convert(samples, frames, out) || fail(error, QStringLiteral("A-law encoding failed"));
+    return d->convert(samples, frames, out) || ErrorText::fail(error, QStringLiteral("A-law encoding failed"));
 }
 
 bool AlawEncoder::flush(QByteArray* out, QString* error)
 {
     if (!d || !d->swr)
-        return fail(error, QStringLiteral("the encoder is not open"));
-    return d->convert(nullptr, 0, out) || fail(error, QStringLiteral("A-law encoding failed"));
+        return ErrorText::fail(error, QStringLiteral("the encoder is not open"));
+    return d->convert(nullptr, 0, out) || ErrorText::fail(error, QStringLiteral("A-law encoding failed"));
 }
 
 } // namespace plat

@@ -2,6 +2,7 @@
 
 #include "platform/audio/AacEncoder.h"
 #include "platform/audio/PcmBuffer.h"
+#include "platform/ErrorText.h"
 #include "platform/MainThread.h"
 
 #include <QCoreApplication>
@@ -42,31 +43,24 @@ struct PacketFreer
     void operator()(AVPacket* p) const { av_packet_free(&p); }
 };
 
-bool fail(QString* error, const QString& why)
-{
-    if (error)
-        *error = why;
-    return false;
-}
-
 // Decodes up to `seconds` of the file into 16-bit PCM at its own rate (stereo
 // at most).
 bool decodeHead(const QString& source, double seconds, PcmBuffer* pcm, QString* error)
 {
     AVFormatContext* raw = nullptr;
     if (avformat_open_input(&raw, source.toUtf8().constData(), nullptr, nullptr) < 0)
-        return fail(error, QStringLiteral("cannot open the file"));
+        return ErrorText::fail(error, QStringLiteral("cannot open the file"));
     std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
     if (avformat_find_stream_info(format.get(), nullptr) < 0)
-        return fail(error, QStringLiteral("no stream information"));
+        return ErrorText::fail(error, QStringLiteral("no stream information"));
     const AVCodec* codec = nullptr;
     const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (stream < 0 || !codec)
-        return fail(error, QStringLiteral("no audio track"));
+        return ErrorText::fail(error, QStringLiteral("no audio track"));
     std::unique_ptr<AVCodecContext, CodecFreer> ctx(avcodec_alloc_context3(codec));
     if (!ctx || avcodec_parameters_to_context(ctx.get(), format->streams[stream]->codecpar) < 0
         || avcodec_open2(ctx.get(), codec, nullptr) < 0)
-        return fail(error, QStringLiteral("cannot open the decoder"));
+        return ErrorText::fail(error, QStringLiteral("cannot open the decoder"));
 
     const int rate = ctx->sample_rate > 0 ? ctx->sample_rate : 44100;
     const int channels = qBound(1, ctx->ch_layout.nb_channels, 2);
@@ -77,7 +71,7 @@ bool decodeHead(const QString& source, double seconds, PcmBuffer* pcm, QString* 
                             ctx->sample_rate, 0, nullptr) < 0
         || swr_init(swrRaw) < 0) {
         swr_free(&swrRaw);
-        return fail(error, QStringLiteral("cannot convert the samples"));
+        return ErrorText::fail(error, QStringLiteral("cannot convert the samples"));
     }
     std::unique_ptr<SwrContext, SwrFreer> swr(swrRaw);
     pcm->sampleRate = rate;
@@ -111,7 +105,7 @@ bool decodeHead(const QString& source, double seconds, PcmBuffer* pcm, QString* 
     if (pcm->frames() > limit)
         pcm->samples.resize(size_t(limit) * channels);
     if (pcm->samples.empty())
-        return fail(error, QStringLiteral("no audio decoded"));
+        return ErrorText::fail(error, QStringLiteral("no audio decoded"));
     return true;
 }
 

@@ -1,6 +1,7 @@
 #include "platform/audio/Mp3Encoder.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/ErrorText.h"
 #include "platform/audio/Mp3StreamEncoder.h"
 
 #include <algorithm>
@@ -8,21 +9,12 @@
 
 namespace plat {
 
-namespace {
-
-QByteArray fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return {};
-}
-
-} // namespace
-
 QByteArray Mp3Encoder::encodeToBytes(const PcmBuffer& pcm, int bitRateKbps, QString* error)
 {
-    if (pcm.channels < 1 || pcm.channels > 2 || pcm.sampleRate <= 0 || pcm.frames() == 0)
-        return fail(error, QStringLiteral("no audio to encode"));
+    if (pcm.channels < 1 || pcm.channels > 2 || pcm.sampleRate <= 0 || pcm.frames() == 0) {
+        ErrorText::fail(error, QStringLiteral("no audio to encode"));
+        return {};
+    }
 
     Mp3StreamEncoder encoder;
     if (!encoder.init({pcm.sampleRate, pcm.channels, bitRateKbps, 5}, error))

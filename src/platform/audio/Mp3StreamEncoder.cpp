@@ -1,21 +1,12 @@
 #include "platform/audio/Mp3StreamEncoder.h"
 
+#include "platform/ErrorText.h"
+
 #include <lame/lame.h>
 
 #include <vector>
 
 namespace plat {
-
-namespace {
-
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
-
-} // namespace
 
 struct Mp3StreamEncoder::Private
 {
@@ -46,10 +37,10 @@ bool Mp3StreamEncoder::init(const Settings& settings, QString* error)
 {
     d = std::make_unique<Private>();
     if (settings.channels < 1 || settings.channels > 2 || settings.sampleRate <= 0)
-        return fail(error, QStringLiteral("unsupported audio layout"));
+        return ErrorText::fail(error, QStringLiteral("unsupported audio layout"));
     d->lame = lame_init();
     if (!d->lame)
-        return fail(error, QStringLiteral("LAME could not start"));
+        return ErrorText::fail(error, QStringLiteral("LAME could not start"));
     d->channels = settings.channels;
     lame_set_in_samplerate(d->lame, settings.sampleRate);
     lame_set_out_samplerate(d->lame, settings.sampleRate);
@@ -66,14 +57,14 @@ bool Mp3StreamEncoder::init(const Settings& settings, QString* error)
         lame_set_quality(d->lame, settings.quality);
     lame_set_bWriteVbrTag(d->lame, 1);
     if (lame_init_params(d->lame) < 0)
-        return fail(error, QStringLiteral("LAME rejected the parameters"));
+        return ErrorText::fail(error, QStringLiteral("LAME rejected the parameters"));
     return true;
 }
 
 bool Mp3StreamEncoder::encode(const int16_t* samples, int frames, QByteArray* out, QString* error)
 {
     if (!d || !d->lame)
-        return fail(error, QStringLiteral("the encoder is not ready"));
+        return ErrorText::fail(error, QStringLiteral("the encoder is not ready"));
     if (frames <= 0)
         return true;
     unsigned char* buffer = d->room(frames);
@@ -82,7 +73,7 @@ bool Mp3StreamEncoder::encode(const int16_t* samples, int frames, QByteArray* ou
     const int written = d->channels == 1 ? lame_encode_buffer(d->lame, data, nullptr, frames, buffer, size)
                                          : lame_encode_buffer_interleaved(d->lame, data, frames, buffer, size);
     if (written < 0)
-        return fail(error, QStringLiteral("LAME failed to encode (%1)").arg(written));
+        return ErrorText::fail(error, QStringLiteral("LAME failed to encode (%1)").arg(written));
     out->append(reinterpret_cast<const char*>(buffer), written);
     return true;
 }
@@ -90,11 +81,11 @@ bool Mp3StreamEncoder::encode(const int16_t* samples, int frames, QByteArray* ou
 bool Mp3StreamEncoder::flush(QByteArray* out, QString* error)
 {
     if (!d || !d->lame)
-        return fail(error, QStringLiteral("the encoder is not ready"));
+        return ErrorText::fail(error, QStringLiteral("the encoder is not ready"));
     unsigned char* buffer = d->room(0);
     const int flushed = lame_encode_flush(d->lame, buffer, int(d->buffer.size()));
     if (flushed < 0)
-        return fail(error, QStringLiteral("LAME failed to finish (%1)").arg(flushed));
+        return ErrorText::fail(error, QStringLiteral("LAME failed to finish (%1)").arg(flushed));
     out->append(reinterpret_cast<const char*>(buffer), flushed);
     return true;
 }

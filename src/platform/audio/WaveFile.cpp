@@ -1,17 +1,12 @@
 #include "platform/audio/WaveFile.h"
 
+#include "platform/ErrorText.h"
+
 #include <QtEndian>
 
 namespace plat {
 
 namespace {
-
-bool fail(QString* error, const QString& text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 void put32(QByteArray& b, int at, quint32 v)
 {
@@ -47,31 +42,31 @@ bool WaveFile::open(const QString& path, QString* error)
 {
     m_file.setFileName(path);
     if (!m_file.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("cannot open %1").arg(path));
+        return ErrorText::fail(error, QStringLiteral("cannot open %1").arg(path));
     const QByteArray riff = m_file.read(12);
     if (riff.size() != 12 || !riff.startsWith("RIFF") || riff.mid(8, 4) != "WAVE")
-        return fail(error, QStringLiteral("not a WAVE file"));
+        return ErrorText::fail(error, QStringLiteral("not a WAVE file"));
     bool haveFormat = false;
     while (true) {
         const QByteArray head = m_file.read(8);
         if (head.size() != 8)
-            return fail(error, QStringLiteral("no data chunk"));
+            return ErrorText::fail(error, QStringLiteral("no data chunk"));
         const quint32 size = qFromLittleEndian<quint32>(head.constData() + 4);
         const QByteArray id = head.left(4);
         if (id == "fmt ") {
             const QByteArray fmt = m_file.read(size);
             if (size < 16 || fmt.size() != qsizetype(size))
-                return fail(error, QStringLiteral("a short format chunk"));
+                return ErrorText::fail(error, QStringLiteral("a short format chunk"));
             const quint16 tag = qFromLittleEndian<quint16>(fmt.constData());
             m_channels = qFromLittleEndian<quint16>(fmt.constData() + 2);
             m_sampleRate = int(qFromLittleEndian<quint32>(fmt.constData() + 4));
             const quint16 bits = qFromLittleEndian<quint16>(fmt.constData() + 14);
             if (tag != kFormatPcm || bits != 16 || m_channels < 1 || m_channels > 8 || m_sampleRate <= 0)
-                return fail(error, QStringLiteral("not 16-bit linear PCM"));
+                return ErrorText::fail(error, QStringLiteral("not 16-bit linear PCM"));
             haveFormat = true;
         } else if (id == "data") {
             if (!haveFormat)
-                return fail(error, QStringLiteral("data before the format"));
+                return ErrorText::fail(error, QStringLiteral("data before the format"));
             // A writer that never came back to fill in the size leaves 0: the data runs to the end.
             const qint64 rest = m_file.size() - m_file.pos();
             m_dataBytes = size == 0 ? rest : std::min<qint64>(size, rest);
@@ -79,7 +74,7 @@ bool WaveFile::open(const QString& path, QString* error)
             m_left = m_dataBytes;
             return true;
         } else if (!m_file.seek(m_file.pos() + size + (size & 1))) {
-            return fail(error, QStringLiteral("a broken chunk"));
+            return ErrorText::fail(error, QStringLiteral("a broken chunk"));
         }
     }
 }

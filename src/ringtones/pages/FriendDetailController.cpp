@@ -24,6 +24,7 @@
 
 #include "platform/AddressBook.h"
 #include "platform/AtomicFile.h"
+#include "platform/ImageBytes.h"
 #include "platform/ImagePicker.h"
 #include "platform/MainThread.h"
 #include "platform/ui/Button.h"
@@ -32,7 +33,6 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 
-#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 
@@ -55,15 +55,6 @@ const QString kTemplateMenu = QStringLiteral("好友管理/好友详细页/系�
 constexpr int kReencodeMs = 200;
 constexpr int kFailToastMs = 400;
 constexpr int kInstallGuideMs = 1000;
-
-QByteArray encoded(const QImage& picture, const char* format, int quality)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, format, quality);
-    return bytes;
-}
 
 // Base64 in lines of 76 characters.
 QString base64Lines(const QByteArray& bytes)
@@ -553,17 +544,7 @@ void FriendDetailController::actionSheet_clickedButtonTitle(QObject*, const QStr
                                         kTagUnbind, this, QStringLiteral("否"), QStringLiteral("是"));
         alert->show();
     } else if (title == kSysIcon) {
-        const QPointer<FriendDetailController> self(this);
-        hub->gotoPictureHome_action(this, [self](const QPixmap& picture, int) {
-            // A chosen picture closes the page by itself; a cancel is ours to close.
-            if (picture.isNull()) {
-                if (IPush* stack = IPush::_push())
-                    stack->doDismissModalViewController(true);
-                return;
-            }
-            if (self)
-                self->onSystemIconChanged(picture.toImage());
-        });
+        hub->pickBuiltInPicture(this, [this](const QImage& picture) { onSystemIconChanged(picture); });
     } else if (title == kAlbum) {
         openPicker(false);
     } else if (title == kCamera) {
@@ -702,7 +683,7 @@ void FriendDetailController::onPickedImage(const QImage& picture)
     showLoading_noticeDetail_autoHidde(true, QStringLiteral("正在更新图片"), false);
     MainThread::callLater(this, kReencodeMs, [this, picture] {
         QImage jpeg;
-        jpeg.loadFromData(encoded(picture, "JPG", 50), "JPG");
+        jpeg.loadFromData(ImageBytes::encode(picture, "JPG", 50), "JPG");
         m_isSysIcon = false;
         m_lastSelImg = jpeg;
         // The update's spinner ends here: an upload shows its own, which its
@@ -719,7 +700,7 @@ void FriendDetailController::saveAvatar()
             m_cmdSetUserInfo->cancelConnect();
         const auto user = Global::getUserInfo();
         // The label names the bytes sent, which are JPEG whatever the source.
-        const QString headpic = base64Lines(encoded(m_lastSelImg, "JPG", 100));
+        const QString headpic = base64Lines(ImageBytes::encode(m_lastSelImg, "JPG", 100));
         m_cmdSetUserInfo =
             CMDs::CMD_set_userinfo_istruemobile_nickname_email_mobile_headtype_headpic_picformat_isCache_hasCache(
                 this, user ? user->istruemobile() : 0, user ? user->nickname() : QString(),
@@ -760,7 +741,7 @@ void FriendDetailController::CMDCallback_data_cmd(CMDHelper* request, const QVar
             user->setPicpath(reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("picpath")).toString());
         }
         QDir().mkpath(QFileInfo(iconFilePath()).path());
-        AtomicFile::write(iconFilePath(), encoded(m_lastSelImg, "PNG", -1));
+        AtomicFile::write(iconFilePath(), ImageBytes::encode(m_lastSelImg, "PNG"));
         setPicture(m_lastSelImg);
         IRootPage::_root()->refreshTableView();
     } else {
