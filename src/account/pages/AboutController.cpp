@@ -3,7 +3,7 @@
 #include "core/Global.h"
 #include "platform/Bundle.h"
 #include "platform/Settings.h"
-#include "ringtones/pages/FriendTopBar.h"
+#include "shell/TopBar.h"
 
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
@@ -99,7 +99,7 @@ QString AboutController::aboutText(int edition)
 void AboutController::viewDidLoad()
 {
     PageBase::viewDidLoad();
-    FriendTopBar::build(this, [this] { buttonBackClick(); });
+    TopBar::build(this, [this] { buttonBackClick(); });
     lblTopTitle->setFrame(QRectF(60, 0, 200, 50));
     lblTopTitle->setText(QStringLiteral("关于我们"));
     const qreal h = Global::maxContentScreenHeight();

@@ -15,9 +15,9 @@
 #include "core/UserManager.h"
 #include "platform/Settings.h"
 #include "playback/PlayUtil.h"
-#include "ringtones/pages/FriendTopBar.h"
 #include "shell/IPush.h"
 #include "shell/IRootPage.h"
+#include "shell/TopBar.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
@@ -55,7 +55,7 @@ void AccountHomeController::viewDidLoad()
     const qreal h = Global::maxContentScreenHeight();
     auto* bg = new ImageView(view(), QRectF(0, 0, 320, h));
     bg->setImageNamed(QStringLiteral("setting_bg.png"));
-    FriendTopBar::build(this, [this] { popBackPage(); });
+    TopBar::build(this, [this] { popBackPage(); });
     lblTopTitle->setFrame(QRectF(60, 0, 200, 50));
     lblTopTitle->setText(QStringLiteral("系统管理"));
     tableViewSetting = new TableView(view(), QRectF(0, 50, 320, h - 50), TableView::Style::Grouped);

@@ -1,6 +1,5 @@
 #include "account/pages/BindViewController.h"
 
-#include "account/pages/AccountTopBar.h"
 #include "core/Global.h"
 #include "core/UserInfo.h"
 #include "platform/ui/Button.h"
@@ -8,6 +7,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
 #include "shell/IPush.h"
+#include "shell/TopBar.h"
 #include "shell/UITextFieldEx.h"
 
 #include <QFontMetricsF>
@@ -33,7 +33,7 @@ void BindViewController::viewDidLoad()
 {
     PhoneBindPage::viewDidLoad();
     const auto user = Global::getUserInfo();
-    AccountTopBar::build(this, user && user->istruemobile() == 1 ? QStringLiteral("重新注册") : QStringLiteral("会员注册"),
+    TopBar::buildTitled(this, user && user->istruemobile() == 1 ? QStringLiteral("重新注册") : QStringLiteral("会员注册"),
                          [this] { PageBase::popBack(); });
     buildControls(QStringLiteral("确定"));
     scrollView->setContentSize(QSizeF(320, 411 + Global::adaptiveScreenHeith()));

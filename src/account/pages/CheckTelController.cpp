@@ -1,6 +1,5 @@
 #include "account/pages/CheckTelController.h"
 
-#include "account/pages/AccountTopBar.h"
 #include "core/Global.h"
 #include "core/setUtil.h"
 #include "core/UserInfo.h"
@@ -10,6 +9,7 @@
 #include "platform/ui/HtmlTextView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "shell/TopBar.h"
 #include "shell/UITextFieldEx.h"
 
 using namespace plat;
@@ -37,7 +37,7 @@ int& CheckTelController::tickCounter()
 void CheckTelController::viewDidLoad()
 {
     PhoneBindPage::viewDidLoad();
-    AccountTopBar::build(this, QStringLiteral("免费绑定手机号"), [this] { popBack(); });
+    TopBar::buildTitled(this, QStringLiteral("免费绑定手机号"), [this] { popBack(); });
     buildControls(QStringLiteral("确认绑定"));
     scrollView->setContentSize(QSizeF(320, 411));
     View* content = scrollView->contentView();

@@ -4,7 +4,7 @@
 #include "core/CMDs.h"
 #include "core/Global.h"
 #include "platform/Regex.h"
-#include "ringtones/pages/FriendTopBar.h"
+#include "shell/TopBar.h"
 
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
@@ -46,7 +46,7 @@ FeedController::Check FeedController::checkText(const QString& typed)
 void FeedController::viewDidLoad()
 {
     PageBase::viewDidLoad();
-    FriendTopBar::build(this, [this] { back_Click(); });
+    TopBar::build(this, [this] { back_Click(); });
     lblTopTitle->setFrame(QRectF(60, 0, 200, 50));
     lblTopTitle->setText(QStringLiteral("意见反馈"));
 

@@ -1,7 +1,7 @@
 #include "account/pages/HelpController.h"
 
 #include "core/Global.h"
-#include "ringtones/pages/FriendTopBar.h"
+#include "shell/TopBar.h"
 #include "shell/UIPicPageControl.h"
 
 #include "platform/ui/ImageView.h"
@@ -26,7 +26,7 @@ QStringList HelpController::pictureNames(int edition, bool tall)
 void HelpController::viewDidLoad()
 {
     PageBase::viewDidLoad();
-    FriendTopBar::build(this, [this] { buttonBackClick(); });
+    TopBar::build(this, [this] { buttonBackClick(); });
     lblTopTitle->setFrame(QRectF(60, 0, 200, 50));
     lblTopTitle->setText(QStringLiteral("帮助"));
     const QStringList pictures = pictureNames(Global::currentTarget(), Global::isIPhone5());

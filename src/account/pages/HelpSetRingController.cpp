@@ -3,7 +3,7 @@
 #include "account/pages/UCSettingCell.h"
 
 #include "core/Global.h"
-#include "ringtones/pages/FriendTopBar.h"
+#include "shell/TopBar.h"
 
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -23,7 +23,7 @@ void HelpSetRingController::viewDidLoad()
     const qreal h = Global::maxContentScreenHeight();
     auto* bg = new ImageView(view(), QRectF(0, 0, 320, h));
     bg->setImageNamed(QStringLiteral("setting_bg.png"));
-    FriendTopBar::build(this, [this] { popBack(); });
+    TopBar::build(this, [this] { popBack(); });
     lblTopTitle->setFrame(QRectF(60, 0, 200, 50));
     lblTopTitle->setText(QStringLiteral("设置"));
     initSettingData();

@@ -1,11 +1,11 @@
 #include "account/pages/LoginController.h"
 
-#include "account/pages/AccountTopBar.h"
 #include "account/pages/RegistController.h"
 #include "core/Global.h"
 #include "platform/Regex.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
+#include "shell/TopBar.h"
 #include "shell/UITextFieldEx.h"
 
 using namespace plat;
@@ -75,7 +75,7 @@ QString LoginController::findPasswordError(const QString& email)
 void LoginController::viewDidLoad()
 {
     PageBase::viewDidLoad();
-    AccountTopBar::build(this, QStringLiteral("登录"), [this] { onBackClick(); });
+    TopBar::buildTitled(this, QStringLiteral("登录"), [this] { onBackClick(); });
     viewLogin = new View(view(), QRectF(0, 50, 320, Global::maxContentScreenHeight() - 50));
     txtUserName = formField(viewLogin, QRectF(20, 30, 280, 40), QStringLiteral("用户名/邮箱"));
     txtPassword = formField(viewLogin, QRectF(20, 84, 280, 40), QStringLiteral("密码"));

@@ -8,8 +8,8 @@
 #include "core/TrackInfo.h"
 #include "platform/Outside.h"
 #include "platform/Regex.h"
-#include "ringtones/pages/FriendTopBar.h"
 #include "shell/IRootPage.h"
+#include "shell/TopBar.h"
 
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Label.h"
@@ -38,7 +38,7 @@ MessageController::MessageController(QObject* parent) : PageBase(parent), _measu
 void MessageController::viewDidLoad()
 {
     PageBase::viewDidLoad();
-    FriendTopBar::build(this, [this] { buttonBackClick(); });
+    TopBar::build(this, [this] { buttonBackClick(); });
     lblTopTitle->setFrame(QRectF(60, 0, 200, 50));
     lblTopTitle->setText(QStringLiteral("消息"));
     const qreal h = Global::maxContentScreenHeight();

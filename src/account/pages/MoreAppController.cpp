@@ -5,7 +5,7 @@
 #include "core/Global.h"
 #include "core/setUtil.h"
 #include "platform/MainThread.h"
-#include "ringtones/pages/FriendTopBar.h"
+#include "shell/TopBar.h"
 
 #include "platform/ui/Label.h"
 #include "platform/ui/View.h"
@@ -17,7 +17,7 @@ MoreAppController::MoreAppController(QObject* parent) : PageBase(parent) {}
 void MoreAppController::viewDidLoad()
 {
     PageBase::viewDidLoad();
-    FriendTopBar::build(this, [this] { btnBackClick(); });
+    TopBar::build(this, [this] { btnBackClick(); });
     lblTopTitle->setFrame(QRectF(60, 0, 200, 50));
     lblTopTitle->setText(QStringLiteral("精品推荐"));
     const qreal h = Global::maxContentScreenHeight();

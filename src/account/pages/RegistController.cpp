@@ -1,10 +1,10 @@
 #include "account/pages/RegistController.h"
 
-#include "account/pages/AccountTopBar.h"
 #include "account/pages/LoginController.h"
 #include "core/Global.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/TextField.h"
+#include "shell/TopBar.h"
 #include "shell/UITextFieldEx.h"
 
 using namespace plat;
@@ -31,7 +31,7 @@ QString RegistController::registError(const QString& email, const QString& passw
 void RegistController::viewDidLoad()
 {
     PageBase::viewDidLoad();
-    AccountTopBar::build(this, QStringLiteral("注册"), [this] { onBackClick(); });
+    TopBar::buildTitled(this, QStringLiteral("注册"), [this] { onBackClick(); });
     auto* form = new View(view(), QRectF(0, 50, 320, Global::maxContentScreenHeight() - 50));
     txtEmail = LoginController::formField(form, QRectF(20, 30, 280, 40), QStringLiteral("邮箱"));
     txtPassword = LoginController::formField(form, QRectF(20, 84, 280, 40), QStringLiteral("密码（至少6位）"));

@@ -1,6 +1,5 @@
 #include "account/pages/UserCenterController.h"
 
-#include "account/pages/AccountTopBar.h"
 #include "core/CMDHelper.h"
 #include "core/CMDs.h"
 #include "core/Global.h"
@@ -16,6 +15,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "shell/IRootPage.h"
+#include "shell/TopBar.h"
 #include "shell/ZETActionSheet.h"
 
 #include <QDir>
@@ -55,7 +55,7 @@ QString UserCenterController::headpicText(const QImage& picture)
 void UserCenterController::viewDidLoad()
 {
     PageBase::viewDidLoad();
-    AccountTopBar::build(this, QStringLiteral("个人中心"), [this] { popBack(); });
+    TopBar::buildTitled(this, QStringLiteral("个人中心"), [this] { popBack(); });
     View* v = view();
 
     auto* header = new View(v, QRectF(10, 60, 300, 100));

@@ -1,11 +1,11 @@
 #include "account/pages/WeiboLoginController.h"
 
-#include "account/pages/AccountTopBar.h"
 #include "account/SinaWeiboSDK.h"
 #include "core/Global.h"
 #include "platform/ui/WebView.h"
 #include "platform/UserDefaults.h"
 #include "shell/IRootPage.h"
+#include "shell/TopBar.h"
 
 #include <QRegularExpression>
 #include <QUrl>
@@ -23,7 +23,7 @@ QString WeiboLoginController::verifierIn(const QString& text)
 void WeiboLoginController::viewDidLoad()
 {
     PageBase::viewDidLoad();
-    AccountTopBar::build(this, QStringLiteral("微博授权"), [this] { onBackClick(); });
+    TopBar::buildTitled(this, QStringLiteral("微博授权"), [this] { onBackClick(); });
     webView = new WebView(view(), QRectF(0, 50, 320, Global::maxContentScreenHeight() - 50));
     webView->setNavigationFilter([this](const QUrl& url, bool) {
         if (!url.query().contains(QStringLiteral("cancel=")))

@@ -1,6 +1,5 @@
 #include "account/pages/WeiboShareController.h"
 
-#include "account/pages/AccountTopBar.h"
 #include "account/SinaWeiboSDK.h"
 #include "core/Global.h"
 #include "platform/MainThread.h"
@@ -8,6 +7,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
 #include "shell/IRootPage.h"
+#include "shell/TopBar.h"
 
 using namespace plat;
 
@@ -22,7 +22,7 @@ WeiboShareController::WeiboShareController(QObject* parent) : PageBase(parent) {
 void WeiboShareController::viewDidLoad()
 {
     PageBase::viewDidLoad();
-    AccountTopBar::build(this, QStringLiteral("分享到微博"), [this] { popBack(); });
+    TopBar::buildTitled(this, QStringLiteral("分享到微博"), [this] { popBack(); });
     auto* box = new View(view(), QRectF(10, 62, 300, 44));
     box->setBackgroundColor(Qt::white);
     box->setCornerRadius(6);

@@ -1,6 +1,5 @@
 #include "account/pages/ZetWebViewController.h"
 
-#include "account/pages/AccountTopBar.h"
 #include "core/Global.h"
 #include "core/setUtil.h"
 #include "core/UserManager.h"
@@ -13,6 +12,7 @@
 #include "platform/WeChat.h"
 #include "playback/PlayUtil.h"
 #include "shell/IRootPage.h"
+#include "shell/TopBar.h"
 #include "shell/ZETActionSheet.h"
 
 #include <QBuffer>
@@ -36,7 +36,7 @@ void ZetWebViewController::viewDidLoad()
 {
     PageBase::viewDidLoad();
     const qreal h = Global::maxContentScreenHeight();
-    AccountTopBar::build(this, Global::displayName(), [this] { popBack(); });
+    TopBar::buildTitled(this, Global::displayName(), [this] { popBack(); });
     mainWebView = new WebView(view(), QRectF(0, 50, 320, h - 50 - kToolbarHeight));
     _footerView = new View(view(), QRectF(0, h - kToolbarHeight, 320, kToolbarHeight));
     auto* bar = new ImageView(_footerView, QRectF(0, 0, 320, kToolbarHeight));

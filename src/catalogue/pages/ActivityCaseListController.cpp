@@ -10,6 +10,7 @@
 #include "crbt/CRBTUpload.h"
 #include "platform/ui/Label.h"
 #include "playback/PlayUtil.h"
+#include "shell/TopBar.h"
 
 using namespace plat;
 
@@ -42,7 +43,7 @@ void ActivityCaseListController::viewDidLoad()
     View* v = view();
     const qreal h = Global::maxContentScreenHeight();
     v->setFrame(QRectF(0, 0, 320, h));
-    buildTopBar([this] { popBack(); });
+    TopBar::build(this, [this] { popBack(); });
     lblTopTitle->setFrame(QRectF(60, 14, 200, 22));
     lblTopTitle->setText(QStringLiteral("我的作品"));
     makeTable(v, QRectF(0, 50, 320, h - 50));

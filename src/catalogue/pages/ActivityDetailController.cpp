@@ -21,6 +21,7 @@
 #include "platform/ui/TextField.h"
 #include "playback/PlayUtil.h"
 #include "shell/IRootPage.h"
+#include "shell/TopBar.h"
 
 using namespace plat;
 
@@ -45,7 +46,7 @@ void ActivityDetailController::buildViews()
     const qreal height = Global::maxContentScreenHeight();
     const qreal body = 410 + Global::adaptiveScreenHeith();
     v->setFrame(QRectF(0, 0, 320, height));
-    buildTopBar([this] { popBack(); });
+    TopBar::build(this, [this] { popBack(); });
     lblTopTitle->setFrame(QRectF(60, 14, 200, 22));
 
     viewContent = new View(v, QRectF(0, kBarHeight, 320, body));

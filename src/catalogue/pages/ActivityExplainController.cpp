@@ -13,6 +13,7 @@
 #include "platform/ui/WebView.h"
 #include "playback/PlayUtil.h"
 #include "shell/IRootPage.h"
+#include "shell/TopBar.h"
 
 #include <QUrl>
 
@@ -31,7 +32,7 @@ void ActivityExplainController::viewDidLoad()
     View* v = view();
     const qreal h = Global::maxContentScreenHeight();
     v->setFrame(QRectF(0, 0, 320, h));
-    buildTopBar([this] { popBack(); });
+    TopBar::build(this, [this] { popBack(); });
     lblTopTitle->setFrame(QRectF(60, 14, 180, 22));
     lblTopTitle->setText(QStringLiteral("活动简介"));
     btnJoin = new Button(viewTop, QRectF(252, 9, 60, 32));

@@ -20,6 +20,7 @@
 #include "playback/PlayUtil.h"
 #include "shell/IPush.h"
 #include "shell/IRootPage.h"
+#include "shell/TopBar.h"
 #include "shell/UIPicPageControl.h"
 
 using namespace plat;
@@ -67,7 +68,7 @@ void LibHomeController::buildViews()
     View* v = view();
     const qreal height = Global::maxContentScreenHeight();
     v->setFrame(QRectF(0, 0, 320, height));
-    buildTopBar(_withBack ? std::function<void()>([this] { popBack(); }) : std::function<void()>());
+    TopBar::build(this, _withBack ? std::function<void()>([this] { popBack(); }) : std::function<void()>());
 
     viewContent = new View(v, QRectF(0, kBarHeight, 320, height - kBarHeight));
 

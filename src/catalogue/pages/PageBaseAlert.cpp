@@ -711,23 +711,3 @@ void PageBaseAlert::tableView_didSelectRowAtIndexPath(TableView* table, const In
         _hasHiddenMenumImage = false;
     }
 }
-
-void PageBaseAlert::buildTopBar(std::function<void()> back)
-{
-    viewTop = new View(view(), QRectF(0, 0, 320, 50));
-    auto* bg = new ImageView(viewTop, QRectF(0, 0, 320, 50));
-    bg->setImageNamed(QStringLiteral("top_bg.png"));
-    lblTopTitle = new Label(viewTop, QRectF(60, 6, 200, 22));
-    lblTopTitle->setFont(Fonts::bold(17));
-    lblTopTitle->setTextColor(Qt::white);
-    lblTopTitle->setAlignment(Qt::AlignCenter);
-    lblTopDesc = new Label(viewTop, QRectF(60, 29, 200, 16));
-    lblTopDesc->setFont(Fonts::system(12));
-    lblTopDesc->setTextColor(QColor(220, 235, 250));
-    lblTopDesc->setAlignment(Qt::AlignCenter);
-    if (!back)
-        return;
-    btnBack = new Button(viewTop, QRectF(6, 9, 50, 32));
-    btnBack->setBackgroundImage(QStringLiteral("btn_back.png"));
-    btnBack->addTarget(Action(this, std::move(back)));
-}

@@ -166,9 +166,6 @@ protected:
     // The header's height added to the footer's place.
     virtual qreal footTop() const;
     void scrollMenuRowIntoView(int row);
-    // The 50-point title bar: lblTopTitle, lblTopDesc under it, and a back
-    // button calling back.
-    void buildTopBar(std::function<void()> back);
 
     QColor _cellBackground = QColor(240, 241, 241);
     qreal _footOffsetModify = 0;

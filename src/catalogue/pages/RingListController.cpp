@@ -8,6 +8,7 @@
 #include "playback/DownList.h"
 #include "playback/PlayUtil.h"
 #include "shell/IPush.h"
+#include "shell/TopBar.h"
 
 using namespace plat;
 
@@ -28,7 +29,7 @@ void RingListController::viewDidLoad()
     PageBaseAlert::viewDidLoad();
     View* v = view();
     v->setFrame(QRectF(0, 0, 320, Global::maxContentScreenHeight()));
-    buildTopBar([this] { _parentListController ? buttonBackClick() : popBack(); });
+    TopBar::build(this, [this] { _parentListController ? buttonBackClick() : popBack(); });
     makeTable(v, QRectF(0, 50, 320, Global::maxContentScreenHeight() - 50));
     viewNoData = new View(baseTableView->contentView(), QRectF(0, 0, 320, 410));
     auto* label = new Label(viewNoData, QRectF(0, 150, 320, 20));

@@ -13,6 +13,7 @@
 #include "platform/ui/Label.h"
 #include "playback/PlayUtil.h"
 #include "shell/IRootPage.h"
+#include "shell/TopBar.h"
 
 using namespace plat;
 
@@ -47,7 +48,7 @@ void CRBTReplaceController::viewDidLoad()
         header->setHidden(true);
     }
     _refTableH.clear();
-    buildTopBar([this] { popBack(); });
+    TopBar::build(this, [this] { popBack(); });
     lblTopTitle->setFrame(QRectF(60, 14, 200, 22));
     lblTopTitle->setText(QStringLiteral("%1替换").arg(kCl));
     auto* descBack = new View(v, QRectF(0, 50, 320, 40));

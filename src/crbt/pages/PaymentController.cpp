@@ -21,9 +21,9 @@
 #include "platform/ui/TextField.h"
 #include "platform/UserDefaults.h"
 #include "playback/PlayUtil.h"
-#include "ringtones/pages/FriendTopBar.h"
 #include "shell/IPush.h"
 #include "shell/IRootPage.h"
+#include "shell/TopBar.h"
 
 #include <QEvent>
 #include <QFocusEvent>
@@ -173,7 +173,7 @@ void PaymentController::viewDidLoad()
 void PaymentController::buildViews()
 {
     const qreal extra = Global::adaptiveScreenHeith();
-    FriendTopBar::build(this, nullptr);
+    TopBar::build(this, nullptr);
     lblTopTitle->setFrame(QRectF(60, 0, 200, 50));
     auto* btnClose = new Button(viewTop, QRectF(6, 9, 50, 32));
     btnClose->setTitle(QStringLiteral("关闭"));

@@ -1,8 +1,8 @@
 #include "platform/audio/Mp3Encoder.h"
 
 #include "platform/AtomicFile.h"
-#include "platform/ErrorText.h"
 #include "platform/audio/Mp3StreamEncoder.h"
+#include "platform/ErrorText.h"
 
 #include <algorithm>
 #include <cstring>

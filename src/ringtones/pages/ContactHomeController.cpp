@@ -1,7 +1,7 @@
 #include "ringtones/pages/ContactHomeController.h"
 
-#include "ringtones/pages/FriendTopBar.h"
 #include "ringtones/pages/UCContactCell.h"
+#include "shell/TopBar.h"
 
 #include "contacts/ABContact.h"
 #include "contacts/ContactData.h"
@@ -79,7 +79,7 @@ void ContactHomeController::buildViews()
 {
     View* v = view();
     const qreal h = Global::maxContentScreenHeight();
-    FriendTopBar::build(this, [this] { popBackPage(); });
+    TopBar::build(this, [this] { popBackPage(); });
     lblTopTitle->setText(QStringLiteral("至少一位"));
     lblTopDesc->setText(QStringLiteral("第二步：选择联系人"));
     lblTitle = new Label(viewTop, QRectF(60, 0, 200, 50));

@@ -1,6 +1,6 @@
 #include "ringtones/pages/FriendDetailController.h"
 
-#include "ringtones/pages/FriendTopBar.h"
+#include "shell/TopBar.h"
 
 #include "contacts/ABContact.h"
 #include "contacts/ContactData.h"
@@ -124,7 +124,7 @@ QString FriendDetailController::crbtTitleWithTrk(const TrackInfoPtr& trk)
 void FriendDetailController::buildViews()
 {
     const qreal h = Global::maxContentScreenHeight();
-    FriendTopBar::build(this, [this] { popBackPage(); });
+    TopBar::build(this, [this] { popBackPage(); });
     lblTopTitle->setFrame(QRectF(60, 0, 200, 50));
     viewBody = new ScrollView(view(), QRectF(0, 50, 320, h - 50));
     View* body = viewBody->contentView();

@@ -1,6 +1,6 @@
 #include "ringtones/pages/InstallDebController.h"
 
-#include "ringtones/pages/FriendTopBar.h"
+#include "shell/TopBar.h"
 
 #include "core/Global.h"
 
@@ -37,7 +37,7 @@ void InstallDebController::viewDidLoad()
     const qreal h = Global::maxContentScreenHeight();
     imgBg = new ImageView(view(), QRectF(0, 50, 320, h - 50));
     imgBg->setImageNamed(Global::isIPhone5() ? QStringLiteral("help_cydia-568h@2x.png") : QStringLiteral("help_cydia.png"));
-    FriendTopBar::build(this, [this] { popBack(); });
+    TopBar::build(this, [this] { popBack(); });
     lblTopTitle->setFrame(QRectF(60, 0, 200, 50));
     lblTopTitle->setText(QStringLiteral("安装提示"));
     btnOpen = new Button(view(), QRectF(60, h - 70, 200, 44));

@@ -7,6 +7,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "shell/IPush.h"
+#include "shell/TopBar.h"
 #include "studio/pages/CutSlider.h"
 #include "studio/pages/PageRingDIY.h"
 #include "studio/pages/PageRingDIYDelegate.h"
@@ -30,7 +31,7 @@ void CutMusicViewController::viewDidLoad()
     v->setFrame(QRectF(0, 0, 320, h));
     backImageView = new plat::ImageView(v, QRectF(0, 50, 320, h - 50));
     backImageView->setImageNamed(Global::isIPhone5() ? QStringLiteral("cut_bg-568@2x.png") : QStringLiteral("cut_bg.png"));
-    buildTopBar([this] { popBackCutter(); });
+    TopBar::build(this, [this] { popBackCutter(); });
     lblTopTitle->setFrame(QRectF(60, 14, 200, 22));
     lblTopTitle->setText(mediaItem.title);
 

@@ -5,6 +5,7 @@
 #include "platform/ui/Label.h"
 #include "playback/PlayUtil.h"
 #include "shell/IPush.h"
+#include "shell/TopBar.h"
 #include "studio/pages/CutMusicViewController.h"
 
 IPodMusicViewController::IPodMusicViewController(QObject* parent) : PageBaseAlert(parent) {}
@@ -14,7 +15,7 @@ void IPodMusicViewController::viewDidLoad()
     PageBaseAlert::viewDidLoad();
     const qreal h = Global::maxContentScreenHeight();
     view()->setFrame(QRectF(0, 0, 320, h));
-    buildTopBar([this] { popBackLibrary(); });
+    TopBar::build(this, [this] { popBackLibrary(); });
     lblTopTitle->setFrame(QRectF(60, 14, 200, 22));
     lblTopTitle->setText(QStringLiteral("本地音乐"));
     makeTable(view(), QRectF(0, 50, 320, h - 50), 0, false);

@@ -7,6 +7,7 @@
 #include "platform/ui/Label.h"
 #include "playback/PlayUtil.h"
 #include "shell/IPush.h"
+#include "shell/TopBar.h"
 #include "studio/pages/IPodMusicViewController.h"
 #include "studio/pages/PageRingDIY.h"
 #include "studio/pages/PageRingDIYDelegate.h"
@@ -38,7 +39,7 @@ void SelMusicViewController::viewDidLoad()
     const qreal h = Global::maxContentScreenHeight();
     view()->setFrame(QRectF(0, 0, 320, h));
     view()->setBackgroundColor(Qt::black);
-    buildTopBar([this] { popBackPicker(); });
+    TopBar::build(this, [this] { popBackPicker(); });
     lblTopTitle->setFrame(QRectF(60, 14, 200, 22));
     lblTopTitle->setText(QStringLiteral("选择背景音"));
     btnIPod = new Button(viewTop, QRectF(250, 9, 64, 32));
