@@ -118,6 +118,20 @@ protected:
         return picker;
     }
 
+    // The clock runs until the picture is sent and stops once the reply is
+    // in (the file is written with the saved notice), so that the notice's
+    // two seconds are still ahead however late the request shows in the log.
+    bool pictureSent()
+    {
+        return QTest::qWaitFor([&] {
+            if (QFileInfo::exists(FriendDetailController::iconFilePath())
+                || app.commandCount(QStringLiteral("set_userinfo")) == 1)
+                return true;
+            app.advance(50);
+            return false;
+        }, 20000);
+    }
+
     // The saved notice leaves after its two seconds, as every notice does.
     void expectSavedNoticeLeavesOnTime()
     {
@@ -211,10 +225,7 @@ TEST_F(ContactScenario, TheOwnPictureGoesToTheServerAsTheJpegItIs)
     ASSERT_GE(index, 0);
     app.tap(album->cells().at(index));
     // The picture is re-encoded 0.2 s after the picker closed.
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        app.advance(50);
-        return app.commandCount(QStringLiteral("set_userinfo")) == 1;
-    }, 20000));
+    ASSERT_TRUE(pictureSent());
     const QString line = app.requestLog().filter(QStringLiteral("set_userinfo")).value(0);
     EXPECT_TRUE(line.contains(QStringLiteral("picformat=jpg"))) << line.toStdString();
     EXPECT_TRUE(line.contains(QStringLiteral("headtype=21"))) << line.toStdString();
@@ -248,10 +259,7 @@ TEST_F(ContactScenario, ABuiltInPictureChosenForTheOwnTemplateIsSentAsJpeg)
         items.append(b);
     ASSERT_FALSE(items.isEmpty());
     app.tap(items.first());
-    ASSERT_TRUE(QTest::qWaitFor([&] {
-        app.advance(50);
-        return app.commandCount(QStringLiteral("set_userinfo")) == 1;
-    }, 20000));
+    ASSERT_TRUE(pictureSent());
     EXPECT_TRUE(app.waitForTopPage(QStringLiteral("FriendDetailController")));
     const QString line = app.requestLog().filter(QStringLiteral("set_userinfo")).value(0);
     EXPECT_TRUE(line.contains(QStringLiteral("picformat=jpg"))) << "the bytes sent are JPEG";
