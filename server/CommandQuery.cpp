@@ -2,6 +2,8 @@
 
 #include "platform/Crypto.h"
 
+#include <QSet>
+
 namespace {
 
 int hexValue(char c)
@@ -40,9 +42,18 @@ QString CommandQuery::percentDecode(const QByteArray& text)
 CommandQuery CommandQuery::parse(const QByteArray& raw)
 {
     CommandQuery query;
-    for (const QByteArray& part : raw.split('&')) {
+    for (qsizetype start = 0; start < raw.size();) {
+        qsizetype end = raw.indexOf('&', start);
+        if (end < 0)
+            end = raw.size();
+        const QByteArray part = raw.mid(start, end - start);
+        start = end + 1;
         if (part.isEmpty())
             continue;
+        if (query.m_pairs.size() == kMaxArguments) {
+            query.m_tooMany = true;
+            break;
+        }
         const qsizetype eq = part.indexOf('=');
         const QByteArray key = eq < 0 ? part : part.left(eq);
         const QByteArray value = eq < 0 ? QByteArray() : part.mid(eq + 1);
@@ -79,13 +90,15 @@ QVariantMap CommandQuery::toMap() const
 
 QString CommandQuery::verify(const QString& appId, const QString& signKey, const QStringList& unsigned_) const
 {
+    if (m_tooMany)
+        return QStringLiteral("too many arguments (more than %1)").arg(kMaxArguments);
     QString hash;
     QString text;
-    QStringList seen;
+    QSet<QString> seen;
     for (const auto& [k, v] : m_pairs) {
         if (seen.contains(k))
             return QStringLiteral("repeated argument %1").arg(k);
-        seen << k;
+        seen.insert(k);
         if (k == QLatin1String("hash"))
             hash = v;
         else if (!unsigned_.contains(k))

@@ -14,6 +14,10 @@ class CommandQuery
 public:
     using Pairs = QList<QPair<QString, QString>>;
 
+    // The client's commands carry about twenty arguments; a query with more
+    // than this is refused, and what lies past the bound is never kept.
+    static constexpr int kMaxArguments = 256;
+
     // Splits "a=1&b=%E4%B8%AD" into pairs; "+" stays a plus sign.
     static CommandQuery parse(const QByteArray& raw);
     static QString percentDecode(const QByteArray& text);
@@ -29,4 +33,5 @@ public:
 
 private:
     Pairs m_pairs;
+    bool m_tooMany = false;
 };
