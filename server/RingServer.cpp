@@ -107,6 +107,55 @@ RangeAnswer parseRange(const QString& header, qint64 size, qint64* first, qint64
     return RangeAnswer::Part;
 }
 
+// The library holds to the payload limit only a body that states its
+// length; one sent in chunks, or up to the end of the connection, it reads
+// whole. So every body is read here piece by piece into the request as the
+// library fills it (form bodies stay plain bytes, as the handlers parse them
+// themselves). Past the limit nothing more is kept; the body is still read
+// to its end, as the library skips one whose stated length is too large, so
+// the connection stays in step, and the request is refused with 413.
+httplib::Server::HandlerWithContentReader bounded(std::function<void(const httplib::Request&, httplib::Response&)> handler)
+{
+    return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
+                                          const httplib::ContentReader& read) {
+        auto& request = const_cast<httplib::Request&>(req);
+        size_t taken = 0;
+        auto fits = [&taken](size_t bytes) {
+            taken += bytes;
+            return taken <= kMaxPayload;
+        };
+        bool whole = false;
+        if (req.is_multipart_form_data()) {
+            auto part = request.files.end();
+            whole = read(
+                [&](const httplib::MultipartFormData& file) {
+                    const bool kept = fits(file.name.size() + file.filename.size() + file.content_type.size());
+                    part = kept ? request.files.emplace(file.name, file) : request.files.end();
+                    return true;
+                },
+                [&](const char* data, size_t length) {
+                    if (fits(length) && part != request.files.end())
+                        part->second.content.append(data, length);
+                    return true;
+                });
+        } else {
+            whole = read([&](const char* data, size_t length) {
+                if (fits(length))
+                    request.body.append(data, length);
+                return true;
+            });
+        }
+        if (taken > kMaxPayload) {
+            res.status = 413;
+            return;
+        }
+        // Otherwise a failed read has the library's answer already (a body
+        // that does not parse, a stated length past the limit).
+        if (whole)
+            handler(req, res);
+    };
+}
+
 RequestLog::Arguments noArguments()
 {
     return {};
@@ -173,19 +222,6 @@ int RingServer::bind(QString* error)
         httplib::default_socket_options(sock);
         m_listenSocket = sock;
     });
-    // The library caps URL-encoded bodies at 8 KB before routing, well below
-    // a form POST carrying a picture; the command handler reads the raw body
-    // itself, so the body is taken as plain bytes up to the payload limit.
-    m_http->set_pre_routing_handler([](const httplib::Request& req, httplib::Response&) {
-        auto& headers = const_cast<httplib::Request&>(req).headers;
-        for (auto it = headers.begin(); it != headers.end(); ++it) {
-            if (QByteArray::fromStdString(it->first).compare("Content-Type", Qt::CaseInsensitive) == 0 &&
-                QByteArray::fromStdString(it->second).trimmed().toLower().startsWith("application/x-www-form-urlencoded")) {
-                it->second = "application/octet-stream";
-            }
-        }
-        return httplib::Server::HandlerResponse::Unhandled;
-    });
     // The library answers 416 itself, before any handler, to a Range it cannot
     // parse; such a header is ignored instead and the request served.
     m_http->set_error_handler(httplib::Server::HandlerWithResponse(
@@ -195,7 +231,7 @@ int RingServer::bind(QString* error)
         }));
     const std::string command = kCommandPath;
     get(command, [this](const auto& req, auto& res, const auto&) { handleCommand(req, res); });
-    m_http->Post(command, [this](const auto& req, auto& res) { handleCommand(req, res); });
+    post(command, [this](const auto& req, auto& res) { handleCommand(req, res); });
     get(R"(/audio/(\d{1,12})\.(mp3|m4a))", [this](const auto& req, auto& res, const auto& m) { handleAudio(req, res, m); });
     get(R"(/uploads/([A-Za-z0-9._-]{1,160}))",
         [this](const auto& req, auto& res, const auto& m) { handleStoredFile(req, res, m.value(1), QStringLiteral("uploads")); });
@@ -204,10 +240,17 @@ int RingServer::bind(QString* error)
     get(R"(/img/([a-z]+-\d{1,9}\.png))", [this](const auto& req, auto& res, const auto& m) { handlePicture(req, res, m.value(1)); });
     get(R"(/stat/(\d{1,12}))", [this](const auto& req, auto& res, const auto&) { handleStat(req, res); });
     get(R"(/web/([A-Za-z0-9_-]{1,40})\.html)", [this](const auto& req, auto& res, const auto& m) { handleWebPage(req, res, m.value(1)); });
-    m_http->Post("/upload", [this](const auto& req, auto& res) { handleUpload(req, res, false); });
-    m_http->Post("/weixinclient/fileupload.htm", [this](const auto& req, auto& res) { handleUpload(req, res, true); });
-    m_http->Post(kSmsPath, [this](const auto& req, auto& res) { handleSms(req, res); });
-    m_web->install(*m_http, *m_log);
+    post("/upload", [this](const auto& req, auto& res) { handleUpload(req, res, false); });
+    post("/weixinclient/fileupload.htm", [this](const auto& req, auto& res) { handleUpload(req, res, true); });
+    post(kSmsPath, [this](const auto& req, auto& res) { handleSms(req, res); });
+    m_web->install(*m_http, *m_log, [this](const std::string& pattern, PostHandler handler) { post(pattern, std::move(handler)); });
+    // Last, so that they take only what no route did: a body sent where
+    // nothing reads it is held to the same limit before the 404.
+    const auto nowhere = bounded([](const httplib::Request&, httplib::Response& res) { res.status = 404; });
+    m_http->Post(".*", nowhere);
+    m_http->Put(".*", nowhere);
+    m_http->Patch(".*", nowhere);
+    m_http->Delete(".*", nowhere);
     if (m_options.testControl)
         m_http->Get("/_test/options", [this](const auto& req, auto& res) { handleTestOptions(req, res); });
 
@@ -236,6 +279,11 @@ void RingServer::get(const std::string& pattern, Handler handler)
         handler(req, res, captures);
     });
     m_getRoutes.emplace_back(QRegularExpression(QStringLiteral("^(?:%1)$").arg(qs(pattern))), std::move(handler));
+}
+
+void RingServer::post(const std::string& pattern, PostHandler handler)
+{
+    m_http->Post(pattern, bounded(std::move(handler)));
 }
 
 bool RingServer::redispatchIgnoringRange(const httplib::Request& req, httplib::Response& res)

@@ -57,8 +57,11 @@ public:
 private:
     // A GET handler gets the route's captures (0: the whole path).
     using Handler = std::function<void(const httplib::Request&, httplib::Response&, const QStringList& captures)>;
+    using PostHandler = std::function<void(const httplib::Request&, httplib::Response&)>;
 
     void get(const std::string& pattern, Handler handler);
+    // Its body is read within the payload limit whatever its framing.
+    void post(const std::string& pattern, PostHandler handler);
     bool redispatchIgnoringRange(const httplib::Request& req, httplib::Response& res);
     bool pictureInUse(const QString& kind, qint64 number) const;
     bool takeUploadQuota(const QString& uid, qint64 bytes, QString* why);

@@ -166,19 +166,19 @@ WebDesk::WebDesk(const QVariantMap& settings, const ServerClock& clock)
 {
 }
 
-void WebDesk::install(httplib::Server& http, RequestLog& log)
+void WebDesk::install(httplib::Server& http, RequestLog& log, const PostRoute& post)
 {
     m_log = &log;
     http.Get("/webapp/bridge.html", [this](const auto& req, auto& res) { bridgePage(req, res); });
     http.Get("/webapp/second.html", [this](const auto& req, auto& res) { secondPage(req, res); });
     http.Get("/webapp/report", [this](const auto& req, auto& res) { report(req, res); });
     http.Get(R"(/login/PhoneMobileController/5abc)", [this](const auto& req, auto& res) { portal(req, res); });
-    http.Post("/oauth/request_token", [this](const auto& req, auto& res) { requestToken(req, res); });
+    post("/oauth/request_token", [this](const auto& req, auto& res) { requestToken(req, res); });
     http.Get("/oauth/authorize", [this](const auto& req, auto& res) { authorizePage(req, res); });
     http.Get("/oauth/authorize/answer", [this](const auto& req, auto& res) { authorize(req, res); });
-    http.Post("/oauth/access_token", [this](const auto& req, auto& res) { accessToken(req, res); });
+    post("/oauth/access_token", [this](const auto& req, auto& res) { accessToken(req, res); });
     http.Get("/weibo/users/show.json", [this](const auto& req, auto& res) { userShow(req, res); });
-    http.Post("/weibo/statuses/update.json", [this](const auto& req, auto& res) { statusUpdate(req, res); });
+    post("/weibo/statuses/update.json", [this](const auto& req, auto& res) { statusUpdate(req, res); });
 }
 
 void WebDesk::logged(const httplib::Request& req, const QString& result, const QList<QPair<QString, QString>>& args)

@@ -5,8 +5,10 @@
 #include <QVariantMap>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <string>
 
 namespace httplib {
 class Server;
@@ -34,8 +36,12 @@ public:
 
     WebDesk(const QVariantMap& settings, const ServerClock& clock);
 
+    using Route = std::function<void(const httplib::Request&, httplib::Response&)>;
+    // Registers a POST route (the server reads its body within its limits).
+    using PostRoute = std::function<void(const std::string& pattern, Route handler)>;
+
     // Adds the routes; requests are written to log.
-    void install(httplib::Server& http, RequestLog& log);
+    void install(httplib::Server& http, RequestLog& log, const PostRoute& post);
 
     // The user the stand-in service signs every authorisation in as.
     static constexpr qint64 kUserId = 1357924680123;

@@ -1,23 +1,261 @@
 #include "tests/server/ServerClient.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <unistd.h>
 
 using test::RingServerProcess;
 using test::ServerClient;
 
 namespace {
 
+enum class Framing { Chunked, Length, ToClose };
+
+// A request body as head + unit repeated count times + tail, sent in pieces
+// so that tens of megabytes never sit in the test's memory at once.
+struct Request
+{
+    QByteArray method;
+    QByteArray path;
+    QByteArray contentType;
+    Framing framing = Framing::Chunked;
+    QByteArray head;
+    QByteArray unit;
+    qint64 count = 0;
+    QByteArray tail;
+
+    qint64 size() const { return head.size() + unit.size() * count + tail.size(); }
+};
+
+struct Reply
+{
+    int status = 0;
+    QByteArray body;
+    QJsonObject json() const { return QJsonDocument::fromJson(body).object(); }
+};
+
+constexpr qint64 kMegabyte = 1 << 20;
+const QByteArray kBoundary = "ChimLortingUploadBoundary";
+const QByteArray kMultipart = "multipart/form-data; boundary=" + kBoundary;
+
+// One blocking HTTP/1.1 connection: a body in any framing, and requests one
+// after the other on the same connection.
+class Connection
+{
+public:
+    explicit Connection(int port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        timeval timeout{120, 0};
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        ::setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(quint16(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~Connection() { ::close(m_fd); }
+
+    // Sends the request and reads its reply; status 0 when none came.
+    Reply exchange(const Request& r)
+    {
+        if (!m_connected)
+            return {};
+        QByteArray header = r.method + ' ' + r.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + r.contentType + "\r\n";
+        if (r.framing == Framing::Chunked)
+            header += "Transfer-Encoding: chunked\r\n";
+        else if (r.framing == Framing::Length)
+            header += "Content-Length: " + QByteArray::number(r.size()) + "\r\n";
+        bool sent = send(header + "\r\n") && piece(r, r.head);
+        QByteArray batch;
+        for (qint64 i = 0; sent && i < r.count; ++i) {
+            batch += r.unit;
+            if (batch.size() >= 64 * 1024 || i + 1 == r.count) {
+                sent = piece(r, batch);
+                batch.clear();
+            }
+        }
+        sent = sent && piece(r, r.tail) && (r.framing != Framing::Chunked || send("0\r\n\r\n"));
+        if (r.framing == Framing::ToClose)
+            ::shutdown(m_fd, SHUT_WR);
+        return read();
+    }
+
+private:
+    bool send(const QByteArray& bytes)
+    {
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t n = ::send(m_fd, bytes.constData() + done, size_t(bytes.size() - done), MSG_NOSIGNAL);
+            if (n <= 0)
+                return false;
+            done += n;
+        }
+        return true;
+    }
+
+    bool piece(const Request& r, const QByteArray& bytes)
+    {
+        if (bytes.isEmpty())
+            return true;
+        if (r.framing == Framing::Chunked)
+            return send(QByteArray::number(bytes.size(), 16) + "\r\n" + bytes + "\r\n");
+        return send(bytes);
+    }
+
+    Reply read()
+    {
+        Reply reply;
+        qsizetype end = -1;
+        while ((end = m_in.indexOf("\r\n\r\n")) < 0 && fill()) {
+        }
+        if (end < 0)
+            return reply;
+        const QByteArray head = m_in.left(end);
+        m_in.remove(0, end + 4);
+        static const QRegularExpression kStatus(QStringLiteral("^HTTP/1\\.1 (\\d{3})"));
+        static const QRegularExpression kLength(QStringLiteral("\r\ncontent-length: *(\\d+)"),
+                                                QRegularExpression::CaseInsensitiveOption);
+        const qsizetype length = kLength.match(QString::fromLatin1(head)).captured(1).toLongLong();
+        while (m_in.size() < length && fill()) {
+        }
+        reply.status = kStatus.match(QString::fromLatin1(head)).captured(1).toInt();
+        reply.body = m_in.left(length);
+        m_in.remove(0, length);
+        return reply;
+    }
+
+    bool fill()
+    {
+        char buffer[65536];
+        const ssize_t n = ::recv(m_fd, buffer, sizeof buffer, 0);
+        if (n > 0)
+            m_in.append(buffer, n);
+        return n > 0;
+    }
+
+    int m_fd = -1;
+    bool m_connected = false;
+    QByteArray m_in;
+};
+
+// Kilobytes of a process's status line ("VmRSS", "VmHWM").
+qint64 memoryKb(qint64 pid, const char* field)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(field) + ':'))
+            return line.mid(qsizetype(qstrlen(field)) + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// A multipart body with one file part of count units.
+Request upload(const QByteArray& path, const QByteArray& unit, qint64 count)
+{
+    return {"POST",
+            path,
+            kMultipart,
+            Framing::Chunked,
+            "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"g.m4r\"\r\n"
+                "Content-Type: application/octet-stream\r\n\r\n",
+            unit,
+            count,
+            "\r\n--" + kBoundary + "--\r\n"};
+}
+
+const QByteArray kGreetingPath = "/weixinclient/fileupload.htm?type=glimtone&uid=5&data=x";
+
 class RingServerLimits : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(server.start()) << server.errorOutput().toStdString(); }
+
+    Request command(Framing framing, const QByteArray& head, const QByteArray& unit, qint64 count) const
+    {
+        return {"POST", server.commandUrl().mid(server.baseUrl().size()).toLatin1(), "application/x-www-form-urlencoded",
+                framing, head, unit, count, {}};
+    }
 
     RingServerProcess server;
     ServerClient client{server};
 };
 
 } // namespace
+
+// Every body is held to the same 32 MB whatever its framing: chunked, with a
+// length, or read to the end of the connection; a route or a path without
+// one alike. The server refuses it without keeping it (its memory grows by
+// far less than the body), and a connection that stays open serves the
+// next request of the same route normally, its chunked body read as before.
+TEST_F(RingServerLimits, BodiesPastTheLimitAreRefusedWhateverTheirFraming)
+{
+    const qint64 units64MB = 64 * kMegabyte / 4;
+    const QByteArray signedRinginfo = client.signedQuery(QStringLiteral("get_ringinfo"), {{QStringLiteral("ringid"), QStringLiteral("1003")}});
+    const Request sms{"POST", "/sms", "application/json", Framing::Chunked, R"({"from":"13800000000","to":["10086"],"body":")",
+                      "text", 4, "\"}"};
+    const struct {
+        const char* name;
+        Request big;
+        int status;
+        Request next; // on the same connection; no method: none
+        int nextStatus;
+        int nextCode; // the JSON reply's "code"; 0: not JSON
+    } cases[] = {
+        {"command, chunked", command(Framing::Chunked, "headpic=", "AAAA", units64MB), 413,
+         command(Framing::Chunked, signedRinginfo, {}, 0), 200, 1},
+        {"command, with a length", command(Framing::Length, "headpic=", "AAAA", units64MB), 413,
+         command(Framing::Chunked, signedRinginfo, {}, 0), 200, 1},
+        // The library writes nothing to a peer that has closed its side: here
+        // only the memory tells.
+        {"command, to the end of the connection", command(Framing::ToClose, "headpic=", "AAAA", units64MB), 0, {}, 0, 0},
+        {"command, 31 MB of short arguments", command(Framing::Length, {}, "a=1&", 31 * kMegabyte / 4), 200,
+         command(Framing::Chunked, signedRinginfo, {}, 0), 200, 1},
+        {"sms, chunked", {"POST", "/sms", "application/json", Framing::Chunked, R"({"body":")", "text", units64MB, "\"}"}, 413, sms,
+         200, 1},
+        {"upload, chunked", upload("/upload", "take", units64MB), 413, upload("/upload", "take", 100), 200, 403},
+        {"greeting upload, chunked", upload(kGreetingPath, "take", units64MB), 413, upload(kGreetingPath, "take", 100), 200, 1},
+        {"web page's form, chunked", {"POST", "/oauth/request_token", "application/x-www-form-urlencoded", Framing::Chunked, "a=",
+                                      "xxxx", units64MB, {}},
+         413, {"POST", "/oauth/request_token", "application/x-www-form-urlencoded", Framing::Chunked, "a=1", {}, 0, {}}, 401, 0},
+        {"unknown path, chunked", {"POST", "/no/such/path", "text/plain", Framing::Chunked, {}, "xxxx", units64MB, {}}, 413,
+         {"POST", "/no/such/path", "text/plain", Framing::Chunked, "x", {}, 0, {}}, 404, 0},
+        {"PUT, chunked", {"PUT", "/upload", "text/plain", Framing::Chunked, {}, "xxxx", units64MB, {}}, 413, {}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Each case on a server of its own, so that the peak is this body's.
+        ASSERT_TRUE(server.restart()) << server.errorOutput().toStdString();
+        const qint64 pid = server.processId();
+        const qint64 before = memoryKb(pid, "VmRSS");
+        ASSERT_GT(before, 0);
+        Connection connection(server.port());
+        EXPECT_EQ(connection.exchange(c.big).status, c.status);
+        const qint64 grown = memoryKb(pid, "VmHWM") - before;
+        EXPECT_LT(grown, 300 * 1024) << "kB grown";
+        if (c.next.method.isEmpty())
+            continue;
+        const Reply next = connection.exchange(c.next);
+        EXPECT_EQ(next.status, c.nextStatus);
+        if (c.nextCode != 0) {
+            EXPECT_EQ(next.json().value(QStringLiteral("code")).toInt(), c.nextCode) << next.body.constData();
+        }
+    }
+    // The greeting sent in pieces after its refused sibling was stored whole.
+    const QStringList stored = QDir(server.dataDir() + QStringLiteral("/uploads")).entryList(QDir::Files);
+    ASSERT_EQ(stored.size(), 1);
+    EXPECT_EQ(QFileInfo(server.dataDir() + QStringLiteral("/uploads/") + stored.value(0)).size(), 400);
+}
 
 // A command carries a score of arguments: many more are refused at once,
 // with the reason in the log, and never compared pair by pair; a hundred
