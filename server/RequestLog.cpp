@@ -3,6 +3,24 @@
 #include <QDateTime>
 #include <QUrl>
 
+namespace {
+
+const QString kCutMark = QStringLiteral("…");
+
+QString cut(const QString& text, qsizetype max)
+{
+    return text.size() > max ? text.left(max) + kCutMark : text;
+}
+
+// The mark stays unencoded, so it cannot be taken for part of the text.
+QString encoded(const QString& text, qsizetype max, const QByteArray& keep = {})
+{
+    const QString shown = QString::fromLatin1(QUrl::toPercentEncoding(text.left(max), keep));
+    return text.size() > max ? shown + kCutMark : shown;
+}
+
+} // namespace
+
 RequestLog::RequestLog(const QString& path)
     : m_file(path)
 {
@@ -39,16 +57,18 @@ void RequestLog::write(const QString& method, const QString& target, const Argum
                        const QString& result)
 {
     QStringList parts;
-    for (const auto& [key, value] : arguments) {
-        const QString shown = isSecret(key) ? QStringLiteral("*") : value.left(200);
-        parts << QString::fromLatin1(QUrl::toPercentEncoding(key)) + QLatin1Char('=')
-                + QString::fromLatin1(QUrl::toPercentEncoding(shown, "*"));
+    for (const auto& [key, value] : arguments.mid(0, kMaxArguments)) {
+        parts << encoded(key, kMaxKey) + QLatin1Char('=')
+                + (isSecret(key) ? QStringLiteral("*") : encoded(value, kMaxValue, "*"));
     }
+    if (arguments.size() > kMaxArguments)
+        parts << kCutMark + QStringLiteral("%1 more").arg(arguments.size() - kMaxArguments);
     // Fields come from the request: a line break or tab in one must not make
     // a line or field of its own.
     const QString line = QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs) + QLatin1Char('\t') + escaped(method)
-        + QLatin1Char('\t') + escaped(target) + QLatin1Char('\t') + parts.join(QLatin1Char('&')) + QLatin1Char('\t')
-        + escaped(result) + QLatin1Char('\n');
+        + QLatin1Char('\t') + escaped(cut(target, kMaxText)) + QLatin1Char('\t')
+        + parts.join(QLatin1Char('&')) + QLatin1Char('\t') + escaped(cut(result, kMaxText))
+        + QLatin1Char('\n');
     std::lock_guard lock(m_mutex);
     m_file.write(line.toUtf8());
     m_file.flush();

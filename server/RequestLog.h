@@ -11,10 +11,18 @@
 // Line: time <TAB> method <TAB> command or path <TAB> arguments <TAB> result.
 // Secret values (hash, passwords, codes, tokens, upload signatures) are
 // written as "*", so the log shows that they were sent but never what.
+// A line is bounded whatever the request carried: a long command or path,
+// key, value or result, and the arguments past the first kMaxArguments, are
+// cut, and a "…" (never part of the percent-encoded arguments) marks the cut.
 class RequestLog
 {
 public:
     using Arguments = QList<QPair<QString, QString>>;
+
+    static constexpr int kMaxArguments = 40;
+    static constexpr int kMaxKey = 100;
+    static constexpr int kMaxValue = 200;
+    static constexpr int kMaxText = 300; // the command or path, and the result
 
     explicit RequestLog(const QString& path);
 

@@ -291,3 +291,36 @@ TEST_F(RingServerLimits, ManyShortArgumentsAreAnsweredQuickly)
         EXPECT_TRUE(last.section(QLatin1Char('\t'), 4).startsWith(c.result)) << last.right(300).toStdString();
     }
 }
+
+// One request makes one line of bounded length whatever it carries; where a
+// field was cut, "…" says so.
+TEST_F(RingServerLimits, ALogLineIsBoundedAndMarksItsCuts)
+{
+    const QByteArray longKey(4 * kMegabyte, 'k');
+    QByteArray manyArguments = "service=get_ringinfo";
+    for (int i = 0; i < 50000; ++i)
+        manyArguments += "&a" + QByteArray::number(i) + "=1";
+    const struct {
+        const char* name;
+        QByteArray body;
+        int cutField; // 2: command, 3: arguments, 4: result
+    } cases[] = {
+        {"a long repeated key, quoted in the result", longKey + "=1&" + longKey + "=2", 4},
+        {"a long key", "service=x&" + longKey + "=1", 3},
+        {"a long value", "service=x&name=" + QByteArray(4 * kMegabyte, 'v'), 3},
+        {"a long command name", "service=" + QByteArray(4 * kMegabyte, 's'), 2},
+        {"many arguments", manyArguments, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype before = server.requestLog().size();
+        EXPECT_EQ(client.post(server.commandUrl(), c.body, "application/x-www-form-urlencoded").status, 200);
+        const QStringList lines = server.requestLog();
+        ASSERT_EQ(lines.size(), before + 1);
+        const QString line = lines.last();
+        EXPECT_LT(line.size(), 32 * 1024);
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        ASSERT_EQ(fields.size(), 5);
+        EXPECT_TRUE(fields.at(c.cutField).contains(QStringLiteral("…"))) << fields.at(c.cutField).left(300).toStdString();
+    }
+}
