@@ -69,6 +69,7 @@ int handOver(const QString& url, const QString& sourceApp)
         std::fprintf(stderr, "ringclient running on the data folder %s refused the URL; it was not opened.\n",
                      folder.constData());
         return 1;
+    case plat::OpenUrlChannel::HandOver::NoAnswer:
     case plat::OpenUrlChannel::HandOver::NoListener:
         break;
     }

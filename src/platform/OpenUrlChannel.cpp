@@ -9,6 +9,9 @@
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -17,8 +20,11 @@ namespace plat {
 namespace {
 
 constexpr int kTimeoutMs = 3000;
+constexpr int kAnswerMs = 10000;
 constexpr int kRetryMs = 50;
 constexpr qint64 kMaxMessage = 64 * 1024;
+// The sender's last word: it took the answer "ok" and said so.
+constexpr char kOpened[] = "opened\n";
 
 // The name lives in the abstract namespace: no file to make, to protect or
 // to leave behind when the program crashes. Anyone on the machine may
@@ -29,6 +35,18 @@ bool peerIsSameUser(const QLocalSocket& socket)
     socklen_t length = sizeof(peer);
     return getsockopt(int(socket.socketDescriptor()), SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0
            && peer.uid == geteuid();
+}
+
+// A sender that gave up waiting has closed its end: the answer then fails,
+// and must not end this program with SIGPIPE.
+bool answer(QLocalSocket& socket, const char* text)
+{
+    const auto length = ssize_t(std::strlen(text));
+    if (::send(int(socket.socketDescriptor()), text, size_t(length), MSG_NOSIGNAL) == length)
+        return true;
+    qWarning("the program that handed over a URL did not wait for the answer (%s); the URL is not opened",
+             std::strerror(errno));
+    return false;
 }
 
 } // namespace
@@ -64,20 +82,30 @@ bool OpenUrlChannel::listen()
                 continue;
             }
             connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
+            // The message taken and answered "ok"; opened once its sender says
+            // it reported so.
+            auto taken = std::make_shared<QJsonObject>();
+            connect(socket, &QLocalSocket::readyRead, this, [this, socket, taken] {
                 if (socket->bytesAvailable() > kMaxMessage) {
                     socket->abort();
                     return;
                 }
                 if (!socket->canReadLine())
                     return;
-                const QJsonObject message = QJsonDocument::fromJson(socket->readLine()).object();
-                const QString url = message.value(QStringLiteral("url")).toString();
-                socket->write(url.isEmpty() ? "no\n" : "ok\n");
-                socket->flush();
+                const QByteArray line = socket->readLine();
+                if (taken->isEmpty()) {
+                    const QJsonObject message = QJsonDocument::fromJson(line).object();
+                    const bool ok = !message.value(QStringLiteral("url")).toString().isEmpty();
+                    if (answer(*socket, ok ? "ok\n" : "no\n") && ok)
+                        *taken = message;
+                    else
+                        socket->disconnectFromServer();
+                    return;
+                }
+                if (line == kOpened)
+                    emit urlOpened(taken->value(QStringLiteral("url")).toString(),
+                                   taken->value(QStringLiteral("sourceApp")).toString());
                 socket->disconnectFromServer();
-                if (!url.isEmpty())
-                    emit urlOpened(url, message.value(QStringLiteral("sourceApp")).toString());
             });
         }
     });
@@ -112,11 +140,22 @@ OpenUrlChannel::HandOver OpenUrlChannel::sendToRunning(const QString& url, const
     socket.write(QJsonDocument(message).toJson(QJsonDocument::Compact) + '\n');
     // A listener that refuses a message may close before it was all sent:
     // its answer (or the lack of one) says so.
-    socket.waitForBytesWritten(kTimeoutMs);
-    while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(kTimeoutMs))
-            return HandOver::Refused;
-    return socket.readLine().trimmed() == "ok" ? HandOver::Taken : HandOver::Refused;
+    const QDeadlineTimer answering(kAnswerMs);
+    socket.waitForBytesWritten(int(answering.remainingTime()));
+    while (!socket.canReadLine()) {
+        if (!socket.waitForReadyRead(int(answering.remainingTime())))
+            return socket.state() == QLocalSocket::ConnectedState ? HandOver::NoAnswer : HandOver::Refused;
+    }
+    if (socket.readLine().trimmed() != "ok")
+        return HandOver::Refused;
+    // Only what the sender reports taken is opened: an answer that came too
+    // late opens nothing. The listener closes once it has opened it.
+    socket.write(kOpened);
+    if (!socket.waitForBytesWritten(kTimeoutMs))
+        return HandOver::NoAnswer;
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        socket.waitForDisconnected(kAnswerMs);
+    return HandOver::Taken;
 }
 
 } // namespace plat

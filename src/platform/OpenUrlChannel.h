@@ -11,7 +11,9 @@ namespace plat {
 // `ringclient --open-url URL [--source-app ID]` hands its URL over a local
 // socket (one per data root) to the instance already running there, as the
 // system hands a URL to a running application. The listener answers "ok"
-// when it takes the URL and "no" (or closes) when it refuses it.
+// when it takes the URL and "no" (or closes) when it refuses it; it opens the
+// URL once the sender, having read "ok", says "opened", so that a sender that
+// gave up waiting has opened nothing.
 class OpenUrlChannel : public QObject
 {
     Q_OBJECT
@@ -25,8 +27,10 @@ public:
     enum class HandOver
     {
         Taken,
-        // Said no, closed, or gave no answer in time.
+        // Said no, or closed.
         Refused,
+        // Gave no answer within 10 s.
+        NoAnswer,
         // Nothing of this user listens here.
         NoListener,
     };

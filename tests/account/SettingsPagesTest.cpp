@@ -12,7 +12,9 @@
 #include "account/MsgList.h"
 
 #include "core/Global.h"
+#include "core/RootViewHook.h"
 #include "core/setUtil.h"
+#include "platform/PropertyList.h"
 #include "platform/Settings.h"
 #include "platform/UserDefaults.h"
 #include "shell/IRootPage.h"
@@ -302,6 +304,92 @@ TEST_F(SettingsPages, TheMessagePageMarksDeletesAndOpensWhatAMessageAnnounces)
     ASSERT_EQ(MsgList::instance()->getMsgList().size(), 3);
     for (const MsgInfoPtr& m : MsgList::instance()->getMsgList())
         EXPECT_TRUE(m->hasRead);
+}
+
+namespace {
+
+// The in-app browser the hub would open.
+class BrowserHook : public RootViewHook
+{
+public:
+    BrowserHook() { RootViewHook::setInstance(this); }
+    ~BrowserHook() override { RootViewHook::setInstance(nullptr); }
+    void openInnerBrowser(const QString& address) override { opened << address; }
+    QStringList opened;
+};
+
+} // namespace
+
+// Whatever a message then opens, a tap leaves it read: the row's badge is
+// grey on the screen, the count and the store follow. A column or an in-app
+// page covers the message page for a while, and leaving marks every message
+// read: the rows show it when the page is back.
+TEST_F(SettingsPages, EveryKindOfMessageTappedEndsRead)
+{
+    auto* messages = open<MessageController>();
+    BrowserHook browser;
+    struct Case
+    {
+        const char* what;
+        QVariantMap message;
+        bool covers; // opens a page over the message page
+    };
+    const QList<Case> cases{
+        {"a link for the in-app browser",
+         message(8, 3, QStringLiteral("系统公告"), false, 0, QStringLiteral("http://127.0.0.1/n")), true},
+        {"a column", message(7, 1, QStringLiteral("本周新增[影视原声]")), true},
+        {"a link for the system", message(6, 3, QStringLiteral("活动预告"), false, 1, QStringLiteral("http://127.0.0.1/a")),
+         false},
+        {"a column of another type", message(5, 2, QStringLiteral("[短信提示音]")), true},
+        {"a link without an address", message(4, 3, QStringLiteral("问卷调查"), false, 0, QString()), false},
+        {"a link of another kind", message(3, 3, QStringLiteral("别的链接"), false, 2, QStringLiteral("http://127.0.0.1/b")),
+         false},
+        {"a link with a refused scheme", message(2, 3, QStringLiteral("外部地址"), false, 1, QStringLiteral("javascript:x")),
+         false},
+        {"another type", message(1, 4, QStringLiteral("未知")), false},
+    };
+    QVariantList all;
+    for (const Case& c : cases)
+        all << c.message;
+    MsgList::instance()->getMsgList() = MsgInfo::getListJson(all);
+    Global::setMessageUnreadCount(int(cases.size()));
+    messages->onCallBackGetMsgList();
+    plat::TableView* table = messages->tableMessage;
+    ASSERT_EQ(table->numberOfRowsInSection(0), cases.size());
+    for (int row = 0; row < cases.size(); ++row) {
+        const Case& c = cases[row];
+        SCOPED_TRACE(c.what);
+        const int before = Global::getMessageUnreadCount();
+        const qsizetype opened = hub.columns.size() + browser.opened.size();
+        tapRow(table, {0, row});
+        EXPECT_EQ(hub.columns.size() + browser.opened.size() > opened, c.covers);
+        EXPECT_EQ(Global::getMessageUnreadCount(), std::max(0, before - 1));
+        if (c.covers) {
+            open<AboutController>();
+            stack->doPopViewControllerAnimated(false);
+            ASSERT_EQ(stack->currentController(), messages);
+            EXPECT_EQ(Global::getMessageUnreadCount(), 0);
+        }
+        const MsgInfoPtr tapped = MsgList::instance()->getMsgList().at(row);
+        EXPECT_TRUE(tapped->hasRead);
+        bool stored = false;
+        for (const QVariant& m : plat::PropertyList::readFile(MsgList::filePath()).toList())
+            if (m.toMap().value(QStringLiteral("objid")).toInt() == tapped->mID)
+                stored = m.toMap().value(QStringLiteral("hasRead")).toBool();
+        EXPECT_TRUE(stored) << "kept at once";
+        // Every row on the screen shows what the list holds; the tapped one is grey.
+        for (const plat::IndexPath& path : table->indexPathsForVisibleRows()) {
+            auto* cell = qobject_cast<UCMessageCell*>(table->cellForRowAtIndexPath(path));
+            ASSERT_TRUE(cell);
+            const bool read = MsgList::instance()->getMsgList().at(path.row)->hasRead;
+            EXPECT_EQ(cell->lblTime->backgroundColor(), read ? UCMessageCell::kReadColor : UCMessageCell::kUnreadColor)
+                << "row " << path.row;
+        }
+        auto* cell = qobject_cast<UCMessageCell*>(table->cellForRowAtIndexPath({0, row}));
+        ASSERT_TRUE(cell);
+        EXPECT_EQ(cell->lblTime->backgroundColor(), UCMessageCell::kReadColor);
+    }
+    test::renderToPng(window.get(), QStringLiteral("account-messages-all-read"));
 }
 
 // A row costs no more than the lines it shows: a text of any length gives a

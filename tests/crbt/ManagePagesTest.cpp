@@ -247,6 +247,9 @@ TEST_F(ManagePagesTest, DraftInfoLines)
     EXPECT_EQ(UCColorRingLocalCell::infoLine(*draft), QStringLiteral("时长 01:15 | 大小 1.5M | 添加日期 2026-12-01 10:20"));
     draft->ringm4rsize = QStringLiteral("0");
     EXPECT_EQ(UCColorRingLocalCell::infoLine(*draft), QStringLiteral("时长 01:15 | 大小 0.7M | 添加日期 2026-12-01 10:20"));
+    // A work's play time, as the studio files it.
+    draft->mp3playtime = QStringLiteral("87.451000");
+    EXPECT_EQ(UCColorRingLocalCell::infoLine(*draft), QStringLiteral("时长 01:27 | 大小 0.7M | 添加日期 2026-12-01 10:20"));
     draft->mp3playtime.clear();
     draft->trkSaveTime.clear();
     EXPECT_EQ(UCColorRingLocalCell::infoLine(*draft), QStringLiteral("时长 00:00 | 大小 0.7M | 添加日期 "));

@@ -4,6 +4,7 @@
 #include "platform/FolderLock.h"
 #include "platform/OpenUrlChannel.h"
 #include "platform/Outside.h"
+#include "platform/PropertyList.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Window.h"
 #include "platform/UserDefaults.h"
@@ -14,11 +15,14 @@
 #include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 using plat::UserDefaults;
 using test::AppScenario;
@@ -328,4 +332,93 @@ TEST(OpenUrlSecondProgram, EndsWithAMessageAndWritesNothing)
         }
     }
     channel->close();
+}
+
+namespace {
+
+QString storedSourceApp()
+{
+    return plat::PropertyList::readFile(plat::UserDefaults::filePath()).toMap().value(Global::kSourceAppIdKey).toString();
+}
+
+} // namespace
+
+// A running program too busy to answer (stopped here, as a long launch holds
+// it) is handed a URL. The sender waits 10 s for the answer and says what
+// became of the URL; the program lives on, opens only a URL whose sender took
+// the answer, and ends by SIGTERM with its stores written.
+TEST(OpenUrlBusyProgram, TheSenderWaitsTenSecondsAndALateAnswerChangesNothing)
+{
+    AppScenario app;
+    app.setGuideSeen();
+    ASSERT_TRUE(app.prepareProgramRun()) << app.server().errorOutput().toStdString();
+    QProcess running;
+    running.start(AppScenario::programPath(), {QStringLiteral("--home"), app.homePath()});
+    ASSERT_TRUE(running.waitForStarted());
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return running.state() != QProcess::Running
+                   || (app.commandCount(QStringLiteral("check_in")) > 0 && app.commandCount(QStringLiteral("login")) > 0);
+        },
+        120000));
+    ASSERT_EQ(running.state(), QProcess::Running);
+    const auto pid = pid_t(running.processId());
+    QByteArray runningSaid;
+    auto hears = [&](const char* text) {
+        runningSaid += running.readAllStandardError();
+        return runningSaid.contains(text);
+    };
+
+    struct Case
+    {
+        const char* what;
+        bool resumeAt5s; // else once the sender has given up
+        int exitCode;
+        QString says;
+        QString sourceApp;
+    };
+    const QList<Case> cases{
+        {"stopped for 5 s", true, 0, QStringLiteral("it opens the URL"), QStringLiteral("com.example.early")},
+        {"stopped past the sender's wait", false, 1, QStringLiteral("did not answer; the URL was not opened"),
+         QStringLiteral("com.example.late")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::kill(pid, SIGSTOP);
+        QProcess sender;
+        QElapsedTimer waited;
+        waited.start();
+        sender.start(AppScenario::programPath(),
+                     {QStringLiteral("--home"), app.homePath(), QStringLiteral("--open-url"),
+                      QStringLiteral("gtdiy://open?action=diy&name=abc&code=1&backurl="), QStringLiteral("--source-app"),
+                      c.sourceApp});
+        if (c.resumeAt5s) {
+            EXPECT_FALSE(test::waitUntil([&] { return sender.state() == QProcess::NotRunning; }, 5000))
+                << "still waiting for the answer";
+            ::kill(pid, SIGCONT);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return sender.state() == QProcess::NotRunning; }, 60000));
+        if (!c.resumeAt5s) {
+            EXPECT_GE(waited.elapsed(), 10000);
+            ::kill(pid, SIGCONT);
+            // Its answer finds the sender gone.
+            EXPECT_TRUE(test::waitUntil(
+                [&] { return running.state() != QProcess::Running || hears("did not wait for the answer"); }, 60000));
+        }
+        EXPECT_EQ(sender.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(sender.exitCode(), c.exitCode);
+        const QString said = QString::fromLocal8Bit(sender.readAllStandardError());
+        EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
+        ASSERT_EQ(running.state(), QProcess::Running) << runningSaid.toStdString();
+    }
+    EXPECT_EQ(storedSourceApp(), QStringLiteral("com.example.early")) << "only the URL taken in time was opened";
+
+    const QString global = Global::getLocalFolder() + u'/' + Global::kGlobalFileName;
+    QFile::remove(global);
+    ::kill(pid, SIGTERM);
+    ASSERT_TRUE(running.waitForFinished(120000));
+    EXPECT_EQ(running.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(running.exitCode(), 0) << (runningSaid + running.readAllStandardError()).right(3000).toStdString();
+    EXPECT_EQ(plat::PropertyList::readFile(global).typeId(), QMetaType::QVariantMap) << "its stores written at its end";
+    EXPECT_EQ(storedSourceApp(), QStringLiteral("com.example.early"));
 }

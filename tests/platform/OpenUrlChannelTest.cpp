@@ -3,6 +3,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QLocalServer>
+#include <QLocalSocket>
 #include <QSignalSpy>
 #include <cstring>
 #include <future>
@@ -31,7 +32,8 @@ sockaddr_un channelAddress(socklen_t* length)
 }
 
 // A child process, optionally of another user, that sends one message to the
-// channel; exits 0 when the channel answered "ok", 1 when it refused.
+// channel; exits 0 when the channel answered "ok" (and says it was opened),
+// 1 when it refused.
 pid_t sendFromChild(bool otherUser, const QByteArray& message)
 {
     socklen_t length = 0;
@@ -49,7 +51,9 @@ pid_t sendFromChild(bool otherUser, const QByteArray& message)
         _exit(1);
     char reply[3] = {};
     const ssize_t got = read(fd, reply, 3);
-    _exit(got == 3 && std::memcmp(reply, "ok\n", 3) == 0 ? 0 : 1);
+    if (got != 3 || std::memcmp(reply, "ok\n", 3) != 0)
+        _exit(1);
+    _exit(send(fd, "opened\n", 7, MSG_NOSIGNAL) == 7 ? 0 : 1);
 }
 
 int waitForChild(pid_t pid)
@@ -94,6 +98,38 @@ TEST_F(Channel, HandsTheUrlOfAnotherProgramToTheListener)
     EXPECT_TRUE(channel->listen());
 }
 
+// A sender that stopped waiting has reported the URL not opened: the answer
+// it did not take opens nothing, and the next URL is taken as usual.
+TEST_F(Channel, AUrlWhoseSenderLeftWithoutTheAnswerIsNotOpened)
+{
+    auto* channel = OpenUrlChannel::instance();
+    ASSERT_TRUE(channel->listen());
+    QSignalSpy opened(channel, &OpenUrlChannel::urlOpened);
+    // It reads the listener's "ok" only to know that it came, and leaves.
+    auto left = std::async(std::launch::async, [] {
+        QLocalSocket socket;
+        socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
+        socket.connectToServer(OpenUrlChannel::serverName());
+        if (!socket.waitForConnected(30000))
+            return QByteArray("not connected");
+        socket.write(R"({"url":"gtdiy://late","sourceApp":"x"})" "\n");
+        while (!socket.canReadLine())
+            if (!socket.waitForReadyRead(30000))
+                return QByteArray("no answer");
+        return socket.readLine();
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return left.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    ASSERT_EQ(left.get(), QByteArray("ok\n"));
+    auto sent = std::async(std::launch::async, [] {
+        return OpenUrlChannel::sendToRunning(QStringLiteral("gtdiy://next"), QStringLiteral("y"));
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+    EXPECT_EQ(sent.get(), OpenUrlChannel::HandOver::Taken);
+    ASSERT_TRUE(test::waitUntil([&] { return !opened.isEmpty(); }));
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened.at(0).at(0).toString(), QStringLiteral("gtdiy://next"));
+}
+
 TEST_F(Channel, ANameHeldByAnotherListenerIsNotTaken)
 {
     QLocalServer other;
@@ -119,8 +155,7 @@ TEST_F(Channel, TakesUrlsOnlyFromItsOwnUser)
     for (const Case c : {Case{false, 0, 1}, Case{true, 1, 1}}) {
         SCOPED_TRACE(c.otherUser ? "another user" : "the same user");
         EXPECT_EQ(waitForChild(sendFromChild(c.otherUser, message)), c.exitCode);
-        QCoreApplication::processEvents();
-        EXPECT_EQ(opened.count(), c.opened);
+        EXPECT_TRUE(test::waitUntil([&] { return opened.count() == c.opened; }));
     }
 }
 

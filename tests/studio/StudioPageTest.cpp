@@ -2,6 +2,8 @@
 #include "tests/support/TempHome.h"
 
 #include "core/Global.h"
+#include "crbt/pages/UCColorRingLocalCell.h"
+#include "playback/DownList.h"
 #include "platform/audio/AudioRecorder.h"
 #include "platform/audio/MediaPlayer.h"
 #include "platform/audio/MixReader.h"
@@ -14,7 +16,9 @@
 #include "tests/support/RenderToPng.h"
 #include "tests/support/TestSupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <cmath>
@@ -267,6 +271,72 @@ TEST_F(StudioPage, TimeDisplayCountsDownTheBackground)
     Clock::advance(30000 + 2 * PageRingDIY::kMonitorMs);
     EXPECT_EQ(page->currentPhase, PageRingDIY::PhaseRecordDone);
     EXPECT_EQ(page->lblRemaining->text(), QStringLiteral("00:00"));
+}
+
+// A work over a background keeps the background's play times; over one that
+// has none, it takes the converted file's, as a work without background does,
+// and the drafts list shows its real length.
+TEST_F(StudioPage, EveryWorkHasItsLengthInTheDraftsList)
+{
+    struct Case
+    {
+        const char* what;
+        qint64 id;            // 0: no background
+        double fileSeconds;   // the background's file
+        QString playTime;     // the background's, empty when it has none
+        QString shown;        // the drafts list's length, empty: the file's
+    };
+    const QList<Case> cases{
+        {"a catalogue ring with play times", 77, 12, QStringLiteral("75"), QStringLiteral("01:15")},
+        {"a library song", PageRingDIY::kLibrarySliceID, 80, QString(), QString()},
+        {"a gtdiy track", 1, 27, QString(), QString()},
+        {"no background", 0, 0, QString(), QString()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.id == 0) {
+            page->bindDataByCustomDiy();
+        } else if (c.id == PageRingDIY::kLibrarySliceID) {
+            sliceOf(c.fileSeconds, 20);
+        } else {
+            auto trk = std::make_shared<TrackInfo>();
+            trk->trkID = c.id;
+            trk->trkName = QStringLiteral("abc");
+            trk->mp3playtime = trk->m4rplaytime = c.playTime;
+            const QString file = DownList::instance()->getTrackPath(trk);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+            ASSERT_TRUE(studiotest::writeWav(file, std::vector<int16_t>(size_t(c.fileSeconds * 44100) * 2, 0)));
+            page->bindData(trk);
+        }
+        ASSERT_EQ(page->currentPhase, PageRingDIY::PhaseInitial);
+        page->btnBottomLeft_Click();
+        Clock::advance(100);
+        ASSERT_TRUE(page->isRecording());
+        Clock::advance(2000);
+        page->btnBottomLeft_Click();
+        ASSERT_EQ(page->recordTracks.size(), 1);
+        page->btnBottomRight_Click();
+        Clock::advance(100);
+        Clock::advance(100);
+        ASSERT_TRUE(test::waitUntil([&] { return page->isCompressed; }, 60000));
+        const TrackInfoPtr work = page->_curSelTrk;
+        ASSERT_TRUE(work);
+        EXPECT_EQ(work->mp3playtime, work->m4rplaytime);
+        QString shown = c.shown;
+        if (c.playTime.isEmpty()) {
+            const double seconds = studiotest::ffprobe(work->targetFilePath).value(QStringLiteral("duration")).toDouble();
+            ASSERT_GT(seconds, 1);
+            EXPECT_NEAR(work->m4rplaytime.toDouble(), seconds, 0.05);
+            const int whole = int(work->m4rplaytime.toDouble());
+            shown = QString::asprintf("%02d:%02d", whole / 60, whole % 60);
+        } else {
+            EXPECT_EQ(work->m4rplaytime, c.playTime);
+        }
+        EXPECT_TRUE(UCColorRingLocalCell::infoLine(*work).startsWith(QStringLiteral("时长 ") + shown + u' '))
+            << UCColorRingLocalCell::infoLine(*work).toStdString();
+        page->refreshDIYController();
+        page->_recordTimeSpace.clear();
+    }
 }
 
 } // namespace

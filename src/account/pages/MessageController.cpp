@@ -61,6 +61,10 @@ void MessageController::viewDidDisappear(bool animated)
     Global::setMessageUnreadCount(0);
     for (const MsgInfoPtr& message : std::as_const(messages()))
         message->hasRead = true;
+    // The rows show it when the page is back: a row already read is not
+    // reloaded by its tap, and its badge would stay green.
+    if (tableMessage)
+        tableMessage->reloadData();
     // Kept at once: a desktop quit does not pass through the background save.
     MsgList::instance()->saveToDisk();
 }

@@ -1,6 +1,7 @@
 #include "crbt/pages/UCColorRingLocalCell.h"
 
 #include "core/Global.h"
+#include "core/RecordValue.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
@@ -32,7 +33,8 @@ void UCColorRingLocalCell::displayFunctionView()
 
 QString UCColorRingLocalCell::infoLine(const TrackInfo& track)
 {
-    const int seconds = std::max(0, track.mp3playtime.toInt());
+    // A work's play time is written with decimals ("40.000000").
+    const int seconds = int(std::max<qint64>(0, RecordValue::toSeconds32(track.mp3playtime).value_or(0)));
     double kilobytes = track.ringm4rsize.toDouble();
     if (kilobytes == 0)
         kilobytes = track.ringmp3size.toDouble();

@@ -7,6 +7,7 @@
 #include "core/FileDateUtil.h"
 #include "core/Global.h"
 #include "core/LocalRecordManager.h"
+#include "core/RecordValue.h"
 #include "core/UserInfo.h"
 #include "core/UserSPInfo.h"
 #include "crbt/CRBTManager.h"
@@ -1498,6 +1499,24 @@ void PageRingDIY::toMp3Step()
         });
 }
 
+namespace {
+
+// A work keeps the play times of its background. One the background has none
+// of (a song of the phone, a linked track), and both of a work without
+// background, are the converted file's, so that every work has its length.
+void takeFileLength(TrackInfo& work, const TrackInfoPtr& background, double seconds)
+{
+    const bool own = !background || background->trkID == PageRingDIY::kNoBackgroundID;
+    const auto lacks = [own](const QString& time) { return own || RecordValue::toReal(time).value_or(0) <= 0; };
+    const QString length = QString::asprintf("%lf", seconds);
+    if (lacks(background ? background->m4rplaytime : QString()))
+        work.m4rplaytime = length;
+    if (lacks(background ? background->mp3playtime : QString()))
+        work.mp3playtime = length;
+}
+
+} // namespace
+
 bool PageRingDIY::doModifyRecordTrackAfterCompressed()
 {
     const QString name = _curRecordCustomName.value_or(_curSelTrk->trkName);
@@ -1511,11 +1530,7 @@ bool PageRingDIY::doModifyRecordTrackAfterCompressed()
     const qint64 k = FileDateUtil::getFileSizeWithPath(path) / 1024;
     _curSelTrk->ringm4rsize = QString::number(k);
     _curSelTrk->trkSize = float(k);
-    if (_trk && _trk->trkID == kNoBackgroundID) {
-        const QString seconds = QString::asprintf("%lf", avplayer->duration().seconds());
-        _curSelTrk->m4rplaytime = seconds;
-        _curSelTrk->mp3playtime = seconds;
-    }
+    takeFileLength(*_curSelTrk, _trk, avplayer->duration().seconds());
     if (Global::getCurrentSetupCategory() != 3)
         LocalRecordManager::doAddTrkDIY(_curSelTrk);
     return true;
@@ -1532,12 +1547,9 @@ bool PageRingDIY::doModifyRecordTrackToMp3AfterCompressed()
     }
     _curSelTrk->targetMp3FilePath = path;
     _curSelTrk->trkName = name;
-    if (_trk && _trk->trkID == kNoBackgroundID) {
+    if (_trk && _trk->trkID == kNoBackgroundID)
         _curSelTrk->ringm4rsize = QString::number(FileDateUtil::getFileSizeWithPath(path) / 1024);
-        const QString seconds = QString::asprintf("%lf", avplayer->duration().seconds());
-        _curSelTrk->m4rplaytime = seconds;
-        _curSelTrk->mp3playtime = seconds;
-    }
+    takeFileLength(*_curSelTrk, _trk, avplayer->duration().seconds());
     return true;
 }
 
