@@ -624,9 +624,18 @@ void MainViewController::openSchemaURL()
     Global::setSetupCategory(3);
     lblTopTitle->setText(kTitleDiy);
     lblTopTitle->show();
-    if (auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data())) {
+    auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data());
+    if (studio) {
+        // Bound for the tab, as the tab binds it, even when an earlier link pushed it.
+        studio->setIsFromBottom(true);
         studio->view()->setFrame(libraryFrame());
         studio->bindDataByCustomDiy();
+    }
+    // The one studio, pushed by an earlier link, leaves the stack first: the
+    // home page takes it into the body when it is back on top.
+    if (root && studio && root->isExists(studio)) {
+        root->doPopToRootViewControllerAnimated(true);
+        return;
     }
     showStudioInBody();
 }

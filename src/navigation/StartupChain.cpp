@@ -4,6 +4,7 @@
 #include "platform/MainThread.h"
 #include "platform/Outside.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Fonts.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
@@ -117,10 +118,19 @@ void StartupChain::loadNewFeaturesView()
                                     : QStringLiteral("help_%1.jpg").arg(i + 1));
     }
     btnStart = new plat::Button(myScroll->contentView(), startButtonFrame(Global::currentTarget(), tall, count - 1));
+    // The pictures draw no controls (the help page shows them too, where a
+    // drawn button would do nothing): the button and the dots draw themselves.
+    const QColor startRed(0xC5, 0x35, 0x2D);
+    btnStart->setBackgroundColor(Qt::white);
+    btnStart->setCornerRadius(btnStart->height() / 2.0);
+    btnStart->setTitle(QStringLiteral("开始体验"));
+    btnStart->setFont(plat::Fonts::bold(18));
+    btnStart->setTitleColor(startRed);
+    btnStart->setTitleColor(startRed.lighter(150), plat::Button::Highlighted);
     connect(btnStart, &plat::Button::tapped, this, &StartupChain::onFaturesStartClick);
     pageControl = new UIPicPageControl(viewFeatures, QRectF(0, screen - 36, kPageWidth, 36));
     pageControl->setNumberOfPages(count);
-    pageControl->hide();
+    pageControl->setUserInteractionEnabled(false);
     myScroll->setContentSize(QSizeF(kPageWidth * count, screen));
     connect(myScroll, &plat::ScrollView::didScroll, this, &StartupChain::scrollViewDidScroll);
     connect(myScroll, &plat::ScrollView::didEndDragging, this, [this] {

@@ -4,13 +4,16 @@
 #include "platform/Clock.h"
 #include "platform/Outside.h"
 #include "platform/PropertyList.h"
+#include "platform/ui/Images.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/UserDefaults.h"
 #include "shell/UIPicPageControl.h"
 #include "tests/support/RenderToPng.h"
 
+#include <QImage>
 #include <QSignalSpy>
+#include <algorithm>
 
 namespace {
 
@@ -110,7 +113,8 @@ TEST_F(Chain, FirstStartOfAVersionShowsTheGuideAndItsStartButtonEndsIt)
     }
     EXPECT_EQ(chain->myScroll->contentSize(), QSizeF(1600, 480));
     EXPECT_EQ(chain->btnStart->frame(), QRectF(1344, 398, 192, 40));
-    EXPECT_TRUE(chain->pageControl->isHidden());
+    // The pictures have no dots: the indicator shows its own.
+    EXPECT_FALSE(chain->pageControl->isHidden());
     EXPECT_EQ(chain->pageControl->numberOfPages(), 5);
     test::renderToPng(window.get(), QStringLiteral("guide-first"));
 
@@ -139,6 +143,20 @@ TEST_F(Chain, TheLastPageOfTheGuideShowsTheStartButton)
     const QPointF centre = chain->btnStart->frame().center() - QPointF(1280, 0);
     QWidget* under = hub->childAt(centre.toPoint());
     EXPECT_EQ(under, chain->btnStart);
+    // The button is drawn by itself (the picture under it is plain): white,
+    // with its red title.
+    const QImage drawn = chain->btnStart->grab().toImage();
+    int white = 0, red = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x) {
+            const QColor c = drawn.pixelColor(x, y);
+            if (c.alpha() < 250)
+                continue;
+            white += c.red() > 245 && c.green() > 245 && c.blue() > 245;
+            red += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+        }
+    EXPECT_GT(white, drawn.width() * drawn.height() / 2);
+    EXPECT_GT(red, 0);
 }
 
 TEST_F(Chain, TallScreenGuideUsesItsOwnPictures)
@@ -156,6 +174,40 @@ TEST_F(Chain, TallScreenGuideUsesItsOwnPictures)
     EXPECT_TRUE(plat::Images::missing().isEmpty());
     chain->myScroll->setContentOffset(QPointF(1280, 0));
     test::renderToPng(window.get(), QStringLiteral("guide-last-568"));
+}
+
+// The guide's pictures, which the help page shows too, draw no start button
+// and no page dots: a picture that looks like a control would do nothing
+// there. Below the texts each is its plain background, a vertical gradient
+// (every row of one colour).
+TEST(GuidePictures, DrawNoControlsOfTheirOwn)
+{
+    for (const bool tall : {false, true}) {
+        const int height = tall ? 568 : 480;
+        const int plainFrom = tall ? 420 : 390;
+        for (int i = 1; i <= 5; ++i) {
+            const QString name = tall ? QStringLiteral("help_%1-568h@2x.jpg").arg(i) : QStringLiteral("help_%1.jpg").arg(i);
+            SCOPED_TRACE(name.toStdString());
+            const QImage picture = plat::Images::named(name).toImage();
+            const qreal ratio = picture.width() / 320.0;
+            ASSERT_EQ(picture.height(), qRound(height * ratio));
+            int worst = 0;
+            int worstRow = 0;
+            for (int y = qRound(plainFrom * ratio); y < picture.height(); ++y) {
+                const QColor edge = picture.pixelColor(0, y);
+                for (int x = 1; x < picture.width(); ++x) {
+                    const QColor c = picture.pixelColor(x, y);
+                    const int off = std::max({std::abs(c.red() - edge.red()), std::abs(c.green() - edge.green()),
+                                              std::abs(c.blue() - edge.blue())});
+                    if (off > worst) {
+                        worst = off;
+                        worstRow = int(y / ratio);
+                    }
+                }
+            }
+            EXPECT_LE(worst, 3) << "something is drawn at y " << worstRow;
+        }
+    }
 }
 
 TEST(StartButton, SizeAndHeightFollowTheEdition)

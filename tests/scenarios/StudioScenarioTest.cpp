@@ -20,6 +20,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/SqlDatabase.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TextField.h"
@@ -1232,5 +1233,89 @@ INSTANTIATE_TEST_SUITE_P(
                                    QStringLiteral("javascript%3Aalert(1)"), QString()},
                       LaunchingApp{"messenger", QStringLiteral("com.tencent.xin"), QString(), QString()}),
     [](const ::testing::TestParamInfo<LaunchingApp>& info) { return std::string(info.param.name); });
+
+// Two "gtdiy://" links in a row: one with a name (the studio is pushed) and
+// one for free recording (the studio goes to the home page's DIY tab).
+struct LinkPair
+{
+    const char* name;
+    bool namedFirst;
+    bool animated; // the pages slide as on the phone while the links are taken
+};
+
+void PrintTo(const LinkPair& pair, std::ostream* os)
+{
+    *os << pair.name;
+}
+
+class StudioLinkPair : public StudioScenario, public ::testing::WithParamInterface<LinkPair>
+{
+protected:
+    // A finger on the view's middle touches it (or something inside it).
+    static bool underFinger(QWidget* view)
+    {
+        QWidget* window = view->window();
+        QWidget* touched = window->childAt(view->mapTo(window, view->rect().center()));
+        return touched && (touched == view || view->isAncestorOf(touched));
+    }
+};
+
+// Whichever order the links come in, the person sees one studio that answers
+// and can leave it.
+TEST_P(StudioLinkPair, OneWorkingStudioWithAWayOut)
+{
+    const LinkPair& pair = GetParam();
+    start(false);
+    const QString named = QStringLiteral("gtdiy://x?action=diy&name=%E6%B5%8B%E8%AF%95&code=1000&backurl=x");
+    const QString free = QStringLiteral("gtdiy://x?action=x&action=diy");
+    PageRingDIY* s = studio();
+    ASSERT_NE(s, nullptr);
+    plat::Animation::setInstant(!pair.animated);
+    for (const QString& link : pair.namedFirst ? QStringList{named, free} : QStringList{free, named}) {
+        ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(link, QString()));
+        ASSERT_TRUE(waitUntil([&] { return !app.hub()->isTransitionRunning(); }, 10000));
+        if (link == named) {
+            ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+        }
+    }
+    plat::Animation::setInstant(true);
+    test::renderToPng(app.window(), QStringLiteral("studio-links-%1").arg(QLatin1String(pair.name)));
+
+    // The studio is on screen and its controls answer.
+    ASSERT_TRUE(s->view()->isVisible());
+    closeHelp(s);
+    EXPECT_TRUE(underFinger(s->btnBottomLeft));
+    ASSERT_TRUE(underFinger(s->btnVolume));
+    app.tap(s->btnVolume);
+    EXPECT_FALSE(s->viewVolume->isHidden());
+    app.tap(s->btnVolume);
+    EXPECT_TRUE(s->viewVolume->isHidden());
+    if (app.topPage() != s) {
+        EXPECT_EQ(app.home()->bodyContent(), s->view());
+        EXPECT_TRUE(s->btnSelMusic->isEnabled()) << "on the DIY tab the background can be chosen";
+    }
+
+    // Back, when the studio is pushed, leads to the home page; its tabs to a
+    // page on screen.
+    if (app.topPage() == s) {
+        ASSERT_TRUE(underFinger(s->btnBack));
+        app.tap(s->btnBack);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    }
+    ASSERT_TRUE(app.home()->view()->isVisible());
+    ASSERT_TRUE(underFinger(app.home()->btnChimLorup));
+    app.tap(app.home()->btnChimLorup);
+    QWidget* library = app.home()->libraryHome()->view();
+    EXPECT_EQ(app.home()->bodyContent(), library);
+    EXPECT_TRUE(library->isVisible());
+    EXPECT_TRUE(underFinger(library));
+    test::renderToPng(app.window(), QStringLiteral("studio-links-%1-left").arg(QLatin1String(pair.name)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Orders, StudioLinkPair,
+    ::testing::Values(LinkPair{"namedThenFree", true, false}, LinkPair{"namedThenFreeSliding", true, true},
+                      LinkPair{"freeThenNamed", false, false}, LinkPair{"freeThenNamedSliding", false, true}),
+    [](const ::testing::TestParamInfo<LinkPair>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -257,6 +257,59 @@ TEST_F(StudioPage, HelpAndRecordAgainFade)
     EXPECT_EQ(page->btnRecordRedo->alpha(), 1.0);
 }
 
+// The darkest grey drawn where the background bar's arrow lies (0 black, 255 white).
+int arrowInk(PageRingDIY* page)
+{
+    const QImage bar = page->btnSelMusic->grab().toImage();
+    const qreal ratio = bar.width() / page->btnSelMusic->width();
+    const QRectF arrow = page->imgSelMusicEnter->frame();
+    int darkest = 255;
+    for (int y = int(arrow.top() * ratio); y < int(arrow.bottom() * ratio); ++y)
+        for (int x = int(arrow.left() * ratio); x < int(arrow.right() * ratio); ++x)
+            darkest = std::min(darkest, qGray(bar.pixel(x, y)));
+    return darkest;
+}
+
+// The bar that chooses the background looks as it acts: off, its arrow
+// fades with its title.
+TEST_F(StudioPage, TheBackgroundBarsArrowFadesWhenTheBarIsOff)
+{
+    const struct { const char* name; bool onTab; bool recording; bool enabled; } cases[] = {
+        {"tab", true, false, true},
+        {"tab-recording", true, true, false},
+        {"pushed", false, false, false},
+        {"tab-again", true, false, true},
+    };
+    page->btnCloseHelpClick();
+    Clock::advance(200);
+    int enabledInk = -1;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        page->setIsFromBottom(c.onTab);
+        page->bindDataByCustomDiy();
+        if (c.recording) {
+            page->btnBottomLeft_Click();
+            Clock::advance(100);
+            ASSERT_TRUE(page->isRecording());
+        }
+        ASSERT_FALSE(page->imgSelMusicEnter->isHidden());
+        ASSERT_EQ(page->btnSelMusic->isEnabled(), c.enabled);
+        const int ink = arrowInk(page.get());
+        test::renderToPng(page->view(), QStringLiteral("studio-background-bar-%1").arg(QLatin1String(c.name)));
+        if (c.enabled) {
+            EXPECT_LT(ink, 128) << "a dark arrow";
+            enabledInk = ink;
+        } else {
+            ASSERT_GE(enabledInk, 0);
+            EXPECT_GT(ink, enabledInk + 60) << "the arrow of a bar that is off is drawn faded";
+        }
+        if (c.recording) {
+            page->btnBottomLeft_Click();
+            ASSERT_FALSE(page->isRecording());
+        }
+    }
+}
+
 TEST_F(StudioPage, TimeDisplayCountsDownTheBackground)
 {
     EXPECT_EQ(PageRingDIY::timeToString(95), QStringLiteral("01:35"));

@@ -71,6 +71,8 @@ constexpr int kTagClRing = 100503;
 constexpr int kTagRedo = 100505;
 constexpr int kTagActivityUpload = 500001;
 constexpr int kTagReturnToApp = 500002;
+// A picture on a button that is off is drawn this faint, as the buttons fade their own.
+constexpr qreal kOffAlpha = 0.4;
 
 void setSession(const QString& category)
 {
@@ -459,7 +461,7 @@ void PageRingDIY::initBindData()
         imgSelMusicEnter->setHidden(true);
         btnSelMusic->setTitleInsets(QMarginsF(14, 0, 0, 0));
         btnSelMusic->setTitle(_trk->trkName);
-        btnSelMusic->setEnabled(false);
+        setBackgroundButtonEnabled(false);
         lblTopTitle->setText(_curSetupCategory == 3 ? QStringLiteral("%1DIY").arg(kCrbt) : QStringLiteral("铃声DIY"));
         setOriginRingUrl(DownList::instance()->isDownload(_trk) ? DownList::instance()->getTrackPath(_trk) : QString());
         break;
@@ -473,7 +475,7 @@ void PageRingDIY::initBindData()
             _diyMarketInfo = backgrounds.first();
         imgDiy->setHidden(!_diyMarketInfo || _diyMarketInfo->adContentList.isEmpty());
         btnSelMusic->setTitle(QStringLiteral("选择背景音"));
-        btnSelMusic->setEnabled(true);
+        setBackgroundButtonEnabled(true);
         setOriginRingUrl(RingSystemKit::backgroundClipPath());
         break;
     }
@@ -486,7 +488,7 @@ void PageRingDIY::initBindData()
         lblTopTitle->setText(QStringLiteral("个性%1录制").arg(kCrbt));
         enterButton();
         btnSelMusic->setTitle(QStringLiteral("选择背景音"));
-        btnSelMusic->setEnabled(true);
+        setBackgroundButtonEnabled(true);
         setOriginRingUrl(RingSystemKit::backgroundClipPath());
         break;
     case ActivityMode:
@@ -496,7 +498,7 @@ void PageRingDIY::initBindData()
         lblTopTitle->setText(QStringLiteral("录制铃声作品"));
         enterButton();
         btnSelMusic->setTitle(kNoBackgroundName);
-        btnSelMusic->setEnabled(true);
+        setBackgroundButtonEnabled(true);
         _curRecordCustomName.reset();
         setOriginRingUrl(RingSystemKit::backgroundClipPath());
         break;
@@ -714,6 +716,8 @@ void PageRingDIY::setBackgroundButtonEnabled(bool enabled)
 {
     // In list mode the background is the ring the studio was opened for.
     btnSelMusic->setEnabled(enabled && s_mode != ListMode);
+    // The arrow is the bar's: off, it fades with the title.
+    imgSelMusicEnter->setAlpha(btnSelMusic->isEnabled() ? 1.0 : kOffAlpha);
 }
 
 void PageRingDIY::setMenuEnabled(bool enabled)
@@ -1333,7 +1337,7 @@ bool PageRingDIY::doCompressDIY()
             audioMixer->avPlayerItem(), AudioConverter::kAudioFormatLinearPCM, QUrl::fromLocalFile(rawFile()));
         zetWatchEventObj(audioConverter.get());
         if (isFromBottom || s_mode == ActivityMode)
-            btnSelMusic->setEnabled(false);
+            setBackgroundButtonEnabled(false);
         audioConverter->startConvertAsync();
     });
     return false;
@@ -1404,7 +1408,7 @@ void PageRingDIY::handleAudioConvertEvent(const plat::Notification& note)
             dismissCompressAlert();
             isCompressed = true;
             if (isFromBottom || s_mode == ActivityMode)
-                btnSelMusic->setEnabled(true);
+                setBackgroundButtonEnabled(true);
             continueAfterConversion();
         } else if (audioConverter->outputFormat() == AudioConverter::kAudioFormatMPEG4AAC) {
             avplayer->replaceCurrentItem(plat::MediaPlayer::itemForFile(comperessedFilePath));
