@@ -75,7 +75,14 @@ Catalogue::Catalogue(const QString& path)
 
 Catalogue::~Catalogue()
 {
+    close();
+}
+
+void Catalogue::close()
+{
+    std::lock_guard lock(m_mutex);
     sqlite3_close(m_db);
+    m_db = nullptr;
 }
 
 QString Catalogue::lastError() const
@@ -171,6 +178,19 @@ qint64 Catalogue::exec(const QString& sql, const QVariantList& binds)
     if (sql.trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive))
         return sqlite3_last_insert_rowid(m_db);
     return sqlite3_changes(m_db);
+}
+
+bool Catalogue::transaction(const std::function<bool()>& work)
+{
+    std::lock_guard lock(m_mutex);
+    if (!execLocked(QStringLiteral("BEGIN IMMEDIATE"), {}, nullptr))
+        return false;
+    if (work() && execLocked(QStringLiteral("COMMIT"), {}, nullptr))
+        return true;
+    // A full disk may have ended the transaction already.
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        execLocked(QStringLiteral("ROLLBACK"), {}, nullptr);
+    return false;
 }
 
 void Catalogue::createSchema()

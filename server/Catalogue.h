@@ -4,6 +4,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <mutex>
 
 struct sqlite3;
@@ -28,6 +29,13 @@ public:
     qint64 count(const QString& sql, const QVariantList& binds = {});
     // Runs a change; the new row's id for an insert, else the number of changed rows; -1 on failure.
     qint64 exec(const QString& sql, const QVariantList& binds = {});
+    // Runs work, whose statements go through this catalogue, as one
+    // transaction that no other caller's statement joins: its changes are
+    // kept when it returns true and they were committed, else none of them.
+    // Not nested.
+    bool transaction(const std::function<bool()>& work);
+    // Closes the database for good, its log taken in; later calls fail.
+    void close();
 
 private:
     bool execLocked(const QString& sql, const QVariantList& binds, QList<QVariantMap>* out);

@@ -317,6 +317,12 @@ void RingServer::stop()
     ::shutdown(m_listenSocket, SHUT_RDWR);
 }
 
+void RingServer::closeCatalogue()
+{
+    if (m_catalogue)
+        m_catalogue->close();
+}
+
 QString RingServer::baseUrl(const httplib::Request& req) const
 {
     static const QRegularExpression kHost(QStringLiteral("^[A-Za-z0-9.\\-\\[\\]:]{1,100}$"));

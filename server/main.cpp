@@ -44,13 +44,15 @@ int main(int argc, char** argv)
     RingServer server(options, settings);
     // SIGTERM, SIGHUP and SIGINT end the server once the replies in flight
     // are answered; the catalogue closes with it. A reply that takes longer
-    // than the grace (a peer that stopped reading) does not keep it alive.
+    // than the grace (a peer that stopped reading) does not keep it alive,
+    // and the catalogue is closed without it.
     QObject::connect(plat::QuitSignals::instance(), &plat::QuitSignals::quitRequested, &app, [&] {
         server.stop();
-        QTimer::singleShot(std::chrono::seconds(options.shutdownGraceSecs), &app, [&options] {
+        QTimer::singleShot(std::chrono::seconds(options.shutdownGraceSecs), &app, [&options, &server] {
             std::fprintf(stderr, "ringserver: replies still in flight %d s after the quit signal; ending without them\n",
                          options.shutdownGraceSecs);
             std::fflush(stderr);
+            server.closeCatalogue();
             std::_Exit(0);
         });
     });
