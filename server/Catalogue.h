@@ -15,6 +15,13 @@ struct sqlite3;
 class Catalogue
 {
 public:
+    static constexpr const char* kFileName = "catalogue.sqlite";
+
+    // Whether the file, when there is one, is a database whose pages pass
+    // SQLite's quick check; *why says what is wrong. Reads only: a damaged
+    // file, and a log a crash left beside it, stay as they were.
+    static bool check(const QString& path, QString* why);
+
     explicit Catalogue(const QString& path);
     ~Catalogue();
     Catalogue(const Catalogue&) = delete;

@@ -141,7 +141,7 @@ int RingServer::bind(QString* error)
         return -1;
     }
     plat::AtomicFile::removeLeftovers(data);
-    m_catalogue = std::make_unique<Catalogue>(data + QStringLiteral("/catalogue.sqlite"));
+    m_catalogue = std::make_unique<Catalogue>(data + QLatin1Char('/') + QLatin1String(Catalogue::kFileName));
     if (!m_catalogue->isOpen()) {
         *error = QStringLiteral("cannot open the catalogue: %1").arg(m_catalogue->lastError());
         return -1;
