@@ -116,7 +116,9 @@ QJsonObject ActivityDesk::actDelwork(const CommandQuery& q, const QVariantMap& u
         return failed(QStringLiteral("请先登录"), CommandHandler::kNotLoggedIn);
     const qint64 removed = m_db.exec(QStringLiteral("DELETE FROM works WHERE workid = ? AND uid = ?"),
                                      {toLong(q.value(QStringLiteral("workid"))), user.value(QStringLiteral("uid"))});
-    if (removed <= 0)
+    if (removed < 0)
+        return failed(QStringLiteral("删除失败，请稍后再试"));
+    if (removed == 0)
         return failed(QStringLiteral("作品不存在"));
     return ok({}, QStringLiteral("删除成功"));
 }

@@ -20,6 +20,13 @@ QJsonObject carrierAnswer(int res, const QString& resmsg)
     return ok(QJsonObject{{QStringLiteral("res"), res}, {QStringLiteral("resmsg"), resmsg}});
 }
 
+// An opening that could not be stored: the client shows a carrier answer's
+// message, where a failed reply reads as the number's plan refusing it.
+QJsonObject openingNotStored(const QString& message)
+{
+    return ok(QJsonObject{{QStringLiteral("res"), 0}, {QStringLiteral("message"), message}});
+}
+
 QStringList callerList(const QString& text)
 {
     QStringList out;
@@ -236,63 +243,82 @@ QJsonObject CarrierDesk::setTone(const QVariantMap& user, qint64 ringid, int idt
     if (limits.setnummax >= 0 && callers.size() - int(callers.contains(QStringLiteral("0"))) > limits.setnummax)
         return carrierAnswer(kResTooManyCallers, QStringLiteral("联系人号码数量超过上限%1").arg(limits.setnummax));
 
-    QVariantMap row = m_db.row(QStringLiteral("SELECT * FROM user_crbt WHERE uid = ? AND ringid = ?"), {uid, ringid});
-    if (row.isEmpty() && idtype != 2) {
-        // A catalogue tone or an activity work: its copy in the user's library, made now.
-        const QVariantMap tone = idtype == 3
-            ? m_db.row(QStringLiteral("SELECT name, phone AS singer, 30 AS seconds FROM works WHERE workid = ?"), {ringid})
-            : m_db.row(QStringLiteral("SELECT * FROM tones WHERE id = ?"), {ringid});
-        if (tone.isEmpty())
-            return failed(QStringLiteral("彩铃不存在"));
-        if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ?"), {uid}) >= crbtmax)
-            return carrierAnswer(kResLibraryFull, QStringLiteral("个人彩铃库已满"));
-        const qint64 id = m_db.exec(
-            QStringLiteral("INSERT INTO user_crbt (uid, ringid, name, singer, caller, callername, diystate, isdiy, sourcetype,"
-                           " sourceid, seconds, addtime) VALUES (?, ?, ?, ?, '', '', ?, 0, ?, ?, ?, ?)"),
-            {uid, ringid, tone.value(QStringLiteral("name")), tone.value(QStringLiteral("singer")), kPendingSetting,
-             idtype == 3 ? 3 : 2,
-             QString::number(ringid), tone.value(QStringLiteral("seconds")), QDateTime::currentSecsSinceEpoch()});
-        if (id <= 0)
-            return failed(QStringLiteral("设置失败，请稍后再试"));
-        row = m_db.row(QStringLiteral("SELECT * FROM user_crbt WHERE id = ?"), {id});
-    }
-    if (row.isEmpty())
-        return failed(QStringLiteral("彩铃不存在"));
-    const int state = row.value(QStringLiteral("diystate")).toInt();
-    if (state == kRefused)
-        return carrierAnswer(0, QStringLiteral("该彩铃未通过审核，无法设置"));
-    const bool inReview = takesSettingInReview(state);
+    // The copy, the callers the other tones give up and this tone's callers
+    // are stored together or not at all.
+    QJsonObject answer;
+    const bool stored = m_db.transaction([&] {
+        QVariantMap row = m_db.row(QStringLiteral("SELECT * FROM user_crbt WHERE uid = ? AND ringid = ?"), {uid, ringid});
+        if (row.isEmpty() && idtype != 2) {
+            // A catalogue tone or an activity work: its copy in the user's library, made now.
+            const QVariantMap tone = idtype == 3
+                ? m_db.row(QStringLiteral("SELECT name, phone AS singer, 30 AS seconds FROM works WHERE workid = ?"), {ringid})
+                : m_db.row(QStringLiteral("SELECT * FROM tones WHERE id = ?"), {ringid});
+            if (tone.isEmpty()) {
+                answer = failed(QStringLiteral("彩铃不存在"));
+                return true;
+            }
+            if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ?"), {uid}) >= crbtmax) {
+                answer = carrierAnswer(kResLibraryFull, QStringLiteral("个人彩铃库已满"));
+                return true;
+            }
+            const qint64 id = m_db.exec(
+                QStringLiteral("INSERT INTO user_crbt (uid, ringid, name, singer, caller, callername, diystate, isdiy, sourcetype,"
+                               " sourceid, seconds, addtime) VALUES (?, ?, ?, ?, '', '', ?, 0, ?, ?, ?, ?)"),
+                {uid, ringid, tone.value(QStringLiteral("name")), tone.value(QStringLiteral("singer")), kPendingSetting,
+                 idtype == 3 ? 3 : 2,
+                 QString::number(ringid), tone.value(QStringLiteral("seconds")), QDateTime::currentSecsSinceEpoch()});
+            if (id <= 0)
+                return false;
+            row = m_db.row(QStringLiteral("SELECT * FROM user_crbt WHERE id = ?"), {id});
+        }
+        if (row.isEmpty()) {
+            answer = failed(QStringLiteral("彩铃不存在"));
+            return true;
+        }
+        const int state = row.value(QStringLiteral("diystate")).toInt();
+        if (state == kRefused) {
+            answer = carrierAnswer(0, QStringLiteral("该彩铃未通过审核，无法设置"));
+            return true;
+        }
+        const bool inReview = takesSettingInReview(state);
 
-    const qint64 rowId = row.value(QStringLiteral("id")).toLongLong();
-    QStringList merged = callerList(row.value(QStringLiteral("caller")).toString());
-    if (holdsNumbers(callers) && !holdsNumbers(merged)
-        && m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ? AND id <> ? AND caller <> '' AND caller <> '0'"),
-                      {uid, rowId})
-            >= onsetcrbtmax)
-        return carrierAnswer(kResContactLibraryFull, QStringLiteral("个人铃音库联系人彩铃已满"));
+        const qint64 rowId = row.value(QStringLiteral("id")).toLongLong();
+        QStringList merged = callerList(row.value(QStringLiteral("caller")).toString());
+        if (holdsNumbers(callers) && !holdsNumbers(merged)
+            && m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ? AND id <> ? AND caller <> '' AND caller <> '0'"),
+                          {uid, rowId})
+                >= onsetcrbtmax) {
+            answer = carrierAnswer(kResContactLibraryFull, QStringLiteral("个人铃音库联系人彩铃已满"));
+            return true;
+        }
 
-    // A caller hears one tone: the others give up these callers.
-    for (const QVariantMap& other : m_db.rows(QStringLiteral("SELECT id, caller FROM user_crbt WHERE uid = ? AND id <> ?"), {uid, rowId})) {
-        QStringList theirs = callerList(other.value(QStringLiteral("caller")).toString());
-        const int before = theirs.size();
-        for (const QString& number : callers)
-            theirs.removeAll(number);
-        if (theirs.size() != before
-            && m_db.exec(QStringLiteral("UPDATE user_crbt SET caller = ? WHERE id = ?"),
-                         {theirs.join(QLatin1Char(',')), other.value(QStringLiteral("id"))})
-                < 0)
-            return failed(QStringLiteral("设置失败，请稍后再试"));
-    }
-    for (const QString& number : callers) {
-        if (!merged.contains(number))
-            merged << number;
-    }
-    if (m_db.exec(QStringLiteral("UPDATE user_crbt SET caller = ?, callername = ? WHERE id = ?"),
-                  {merged.join(QLatin1Char(',')), callername, rowId})
-            != 1
-        || (!inReview && !makePending(rowId, kPendingSetting, kActive)))
+        // A caller hears one tone: the others give up these callers.
+        for (const QVariantMap& other : m_db.rows(QStringLiteral("SELECT id, caller FROM user_crbt WHERE uid = ? AND id <> ?"), {uid, rowId})) {
+            QStringList theirs = callerList(other.value(QStringLiteral("caller")).toString());
+            const int before = theirs.size();
+            for (const QString& number : callers)
+                theirs.removeAll(number);
+            if (theirs.size() != before
+                && m_db.exec(QStringLiteral("UPDATE user_crbt SET caller = ? WHERE id = ?"),
+                             {theirs.join(QLatin1Char(',')), other.value(QStringLiteral("id"))})
+                    < 0)
+                return false;
+        }
+        for (const QString& number : callers) {
+            if (!merged.contains(number))
+                merged << number;
+        }
+        if (m_db.exec(QStringLiteral("UPDATE user_crbt SET caller = ?, callername = ? WHERE id = ?"),
+                      {merged.join(QLatin1Char(',')), callername, rowId})
+                != 1
+            || (!inReview && !makePending(rowId, kPendingSetting, kActive)))
+            return false;
+        answer = carrierAnswer(kResOk, QStringLiteral("设置成功"));
+        return true;
+    });
+    if (!stored)
         return failed(QStringLiteral("设置失败，请稍后再试"));
-    return carrierAnswer(kResOk, QStringLiteral("设置成功"));
+    return answer;
 }
 
 // A tone still in the carrier's review takes its callers now; they hear it
@@ -316,9 +342,12 @@ QJsonObject CarrierDesk::delCrbtSetting(const CommandQuery& q, const QVariantMap
         return failed(QStringLiteral("彩铃不存在"));
     const qint64 rowId = row.value(QStringLiteral("id")).toLongLong();
     if (caller == QLatin1String("-2")) {
-        if (m_db.exec(QStringLiteral("DELETE FROM user_crbt WHERE id = ?"), {rowId}) != 1)
+        const bool removed = m_db.transaction([&] {
+            return m_db.exec(QStringLiteral("DELETE FROM user_crbt WHERE id = ?"), {rowId}) == 1
+                && m_db.exec(QStringLiteral("DELETE FROM carrier_pending WHERE row_id = ?"), {rowId}) >= 0;
+        });
+        if (!removed)
             return failed(QStringLiteral("删除失败，请稍后再试"));
-        m_db.exec(QStringLiteral("DELETE FROM carrier_pending WHERE row_id = ?"), {rowId});
         return carrierAnswer(kResOk, QStringLiteral("删除成功"));
     }
     QStringList callers = callerList(row.value(QStringLiteral("caller")).toString());
@@ -412,17 +441,19 @@ QJsonObject CarrierDesk::openCrbt(const CommandQuery& q, const QVariantMap& user
     if (pwd.isEmpty()) {
         // A request without a code: the carrier confirms by SMS and opens the function later.
         if (!requestOpening(uid, type))
-            return failed(QStringLiteral("开通请求发送失败，请稍后再试"));
+            return openingNotStored(QStringLiteral("开通请求发送失败，请稍后再试"));
         return ok(QJsonObject{{QStringLiteral("res"), kResOpenRequested},
                               {QStringLiteral("message"), QStringLiteral("处理成功，请等待确认短信")}});
     }
     QString why;
-    const int result = m_handler.checkCode(phone, pwd, &why);
+    const QString column = type == 2 ? QStringLiteral("isdiy") : QStringLiteral("iscrbt");
+    const int result = m_handler.checkCode(phone, pwd, &why, [&] {
+        return m_db.exec(QStringLiteral("UPDATE users SET %1 = 1 WHERE uid = ?").arg(column), {uid}) == 1;
+    });
+    if (result == CommandHandler::kFailed)
+        return openingNotStored(QStringLiteral("开通失败，请稍后再试"));
     if (result != CommandHandler::kOk)
         return ok(QJsonObject{{QStringLiteral("res"), result}, {QStringLiteral("message"), why}});
-    const QString column = type == 2 ? QStringLiteral("isdiy") : QStringLiteral("iscrbt");
-    if (m_db.exec(QStringLiteral("UPDATE users SET %1 = 1 WHERE uid = ?").arg(column), {uid}) != 1)
-        return failed(QStringLiteral("开通失败，请稍后再试"));
     return ok(QJsonObject{{QStringLiteral("res"), 1}, {QStringLiteral("message"), QStringLiteral("开通成功")}});
 }
 
@@ -453,32 +484,45 @@ QJsonObject CarrierDesk::uploadUserring(const CommandQuery& q, const QVariantMap
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QString title = q.value(QStringLiteral("title")).left(100);
     const qint64 seconds = toLong(q.value(QStringLiteral("playtime")));
-    const qint64 seq = nextId();
-    if (seq < 0)
+    // The number, the work or tone and its review are stored together or not at all.
+    QJsonObject answer;
+    const bool stored = m_db.transaction([&] {
+        const qint64 seq = nextId();
+        if (seq < 0)
+            return false;
+        if (toLong(q.value(QStringLiteral("usetype"))) == 2) {
+            const qint64 actid = toLong(q.value(QStringLiteral("objid")));
+            if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM activities WHERE actid = ? AND status = 1"), {actid}) == 0) {
+                answer = failed(QStringLiteral("活动不存在或已结束"));
+                return true;
+            }
+            const qint64 workid = m_db.exec(
+                QStringLiteral("INSERT INTO works (playid, name, phone, uid, setnum, actid, status, updatetime, url)"
+                               " VALUES (?, ?, ?, ?, 0, ?, 1, ?, ?)"),
+                {8000000 + seq, title, user.value(QStringLiteral("mobile")), uid, actid, now, url});
+            if (workid <= 0)
+                return false;
+            answer = ok(QJsonObject{{QStringLiteral("userringid"), workid}});
+            return true;
+        }
+        if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ? AND isdiy = 1"), {uid}) >= limitsFor(user).diymax) {
+            answer = failed(QStringLiteral("DIY彩铃库已满"));
+            return true;
+        }
+        const qint64 ringid = kUploadIdBase + seq;
+        const qint64 rowId = m_db.exec(
+            QStringLiteral("INSERT INTO user_crbt (uid, ringid, name, singer, diystate, isdiy, sourcetype, sourceid, url,"
+                           " seconds, addtime) VALUES (?, ?, ?, ?, ?, 1, 1, ?, ?, ?, ?)"),
+            {uid, ringid, title, user.value(QStringLiteral("nickname")), kPendingReview, q.value(QStringLiteral("backring")),
+             parts.first(), seconds, now});
+        if (rowId <= 0 || !makePending(rowId, kPendingReview, failsReview(title) ? kRefused : kActive))
+            return false;
+        answer = ok(QJsonObject{{QStringLiteral("userringid"), ringid}});
+        return true;
+    });
+    if (!stored)
         return failed(QStringLiteral("上传失败，请稍后再试"));
-    if (toLong(q.value(QStringLiteral("usetype"))) == 2) {
-        const qint64 actid = toLong(q.value(QStringLiteral("objid")));
-        if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM activities WHERE actid = ? AND status = 1"), {actid}) == 0)
-            return failed(QStringLiteral("活动不存在或已结束"));
-        const qint64 workid = m_db.exec(
-            QStringLiteral("INSERT INTO works (playid, name, phone, uid, setnum, actid, status, updatetime, url)"
-                           " VALUES (?, ?, ?, ?, 0, ?, 1, ?, ?)"),
-            {8000000 + seq, title, user.value(QStringLiteral("mobile")), uid, actid, now, url});
-        if (workid <= 0)
-            return failed(QStringLiteral("上传失败，请稍后再试"));
-        return ok(QJsonObject{{QStringLiteral("userringid"), workid}});
-    }
-    if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ? AND isdiy = 1"), {uid}) >= limitsFor(user).diymax)
-        return failed(QStringLiteral("DIY彩铃库已满"));
-    const qint64 ringid = kUploadIdBase + seq;
-    const qint64 rowId = m_db.exec(
-        QStringLiteral("INSERT INTO user_crbt (uid, ringid, name, singer, diystate, isdiy, sourcetype, sourceid, url,"
-                       " seconds, addtime) VALUES (?, ?, ?, ?, ?, 1, 1, ?, ?, ?, ?)"),
-        {uid, ringid, title, user.value(QStringLiteral("nickname")), kPendingReview, q.value(QStringLiteral("backring")),
-         parts.first(), seconds, now});
-    if (rowId <= 0 || !makePending(rowId, kPendingReview, failsReview(title) ? kRefused : kActive))
-        return failed(QStringLiteral("上传失败，请稍后再试"));
-    return ok(QJsonObject{{QStringLiteral("userringid"), ringid}});
+    return answer;
 }
 
 // ---------------------------------------------------------------- opening steps chosen by tests
@@ -546,13 +590,13 @@ std::optional<QJsonObject> CarrierDesk::chosenOpeningAnswer(int type, const QStr
         const int res = m_options.openResult;
         if (res == kResOk && (pwd.isEmpty() ? !requestOpening(uid, type)
                                             : m_db.exec(QStringLiteral("UPDATE users SET %1 = 1 WHERE uid = ?").arg(column), {uid}) != 1))
-            return failed(QStringLiteral("开通失败，请稍后再试"));
+            return openingNotStored(QStringLiteral("开通失败，请稍后再试"));
         return ok(QJsonObject{{QStringLiteral("res"), res}, {QStringLiteral("message"), QStringLiteral("运营商答复%1").arg(res)}});
     }
     if (pwd.isEmpty()) {
         // Route 1 is accepted at once; route 4 waits for the user's SMS reply. Both open after the delay.
         if (!requestOpening(uid, type))
-            return failed(QStringLiteral("开通请求发送失败，请稍后再试"));
+            return openingNotStored(QStringLiteral("开通请求发送失败，请稍后再试"));
         return route == 4 ? ok(QJsonObject{{QStringLiteral("res"), kResOpenRequested},
                                            {QStringLiteral("message"), QStringLiteral("处理成功，请等待确认短信")}})
                           : ok(QJsonObject{{QStringLiteral("res"), kResOk}, {QStringLiteral("message"), QStringLiteral("开通请求已受理")}});
@@ -565,7 +609,7 @@ std::optional<QJsonObject> CarrierDesk::chosenOpeningAnswer(int type, const QStr
     if (pwd != password)
         return ok(QJsonObject{{QStringLiteral("res"), 1010}, {QStringLiteral("message"), QStringLiteral("服务密码错误")}});
     if (m_db.exec(QStringLiteral("UPDATE users SET %1 = 1 WHERE uid = ?").arg(column), {uid}) != 1)
-        return failed(QStringLiteral("开通失败，请稍后再试"));
+        return openingNotStored(QStringLiteral("开通失败，请稍后再试"));
     return ok(QJsonObject{{QStringLiteral("res"), kResOk}, {QStringLiteral("message"), QStringLiteral("开通成功")}});
 }
 

@@ -79,7 +79,8 @@ private:
     static bool takesSettingInReview(int state);
     // Settles what the carrier has finished for the user.
     void settle(qint64 uid);
-    // Marks a user_crbt row pending until the delay has passed; false when not stored.
+    // Marks a user_crbt row pending until the delay has passed; false when
+    // not stored. Its two writes belong to the caller's transaction.
     bool makePending(qint64 rowId, int pendingState, int finalState);
     // A never reused number; -1 when it could not be stored.
     qint64 nextId();

@@ -75,7 +75,48 @@ Catalogue::Catalogue(const QString& path)
 
 Catalogue::~Catalogue()
 {
+    close();
+}
+
+bool Catalogue::check(const QString& path, QString* why)
+{
+    if (!QFileInfo::exists(path))
+        return true;
+    // A log a crash left is taken in when the check's connection closes,
+    // unless the file is refused: then it stays for whoever mends the file.
+    const bool hadLog = QFileInfo::exists(path + QStringLiteral("-wal"));
+    sqlite3* db = nullptr;
+    QStringList found;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr) == SQLITE_OK) {
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+                found << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+            if (rc != SQLITE_DONE)
+                found << QString::fromUtf8(sqlite3_errmsg(db));
+        } else {
+            found << QString::fromUtf8(sqlite3_errmsg(db));
+        }
+        sqlite3_finalize(stmt);
+    } else {
+        found << (db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("cannot open"));
+    }
+    const bool sound = found == QStringList{QStringLiteral("ok")};
+    if (!sound) {
+        *why = found.mid(0, 3).join(QStringLiteral("; "));
+        if (hadLog && db)
+            sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    }
+    sqlite3_close(db);
+    return sound;
+}
+
+void Catalogue::close()
+{
+    std::lock_guard lock(m_mutex);
     sqlite3_close(m_db);
+    m_db = nullptr;
 }
 
 QString Catalogue::lastError() const
@@ -171,6 +212,19 @@ qint64 Catalogue::exec(const QString& sql, const QVariantList& binds)
     if (sql.trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive))
         return sqlite3_last_insert_rowid(m_db);
     return sqlite3_changes(m_db);
+}
+
+bool Catalogue::transaction(const std::function<bool()>& work)
+{
+    std::lock_guard lock(m_mutex);
+    if (!execLocked(QStringLiteral("BEGIN IMMEDIATE"), {}, nullptr))
+        return false;
+    if (work() && execLocked(QStringLiteral("COMMIT"), {}, nullptr))
+        return true;
+    // A full disk may have ended the transaction already.
+    if (m_db && !sqlite3_get_autocommit(m_db))
+        execLocked(QStringLiteral("ROLLBACK"), {}, nullptr);
+    return false;
 }
 
 void Catalogue::createSchema()

@@ -4,6 +4,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <mutex>
 
 struct sqlite3;
@@ -14,6 +15,13 @@ struct sqlite3;
 class Catalogue
 {
 public:
+    static constexpr const char* kFileName = "catalogue.sqlite";
+
+    // Whether the file, when there is one, is a database whose pages pass
+    // SQLite's quick check; *why says what is wrong. Reads only: a damaged
+    // file, and a log a crash left beside it, stay as they were.
+    static bool check(const QString& path, QString* why);
+
     explicit Catalogue(const QString& path);
     ~Catalogue();
     Catalogue(const Catalogue&) = delete;
@@ -28,6 +36,13 @@ public:
     qint64 count(const QString& sql, const QVariantList& binds = {});
     // Runs a change; the new row's id for an insert, else the number of changed rows; -1 on failure.
     qint64 exec(const QString& sql, const QVariantList& binds = {});
+    // Runs work, whose statements go through this catalogue, as one
+    // transaction that no other caller's statement joins: its changes are
+    // kept when it returns true and they were committed, else none of them.
+    // Not nested.
+    bool transaction(const std::function<bool()>& work);
+    // Closes the database for good, its log taken in; later calls fail.
+    void close();
 
 private:
     bool execLocked(const QString& sql, const QVariantList& binds, QList<QVariantMap>* out);

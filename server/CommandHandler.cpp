@@ -2,6 +2,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Crypto.h"
+#include "platform/JsonLines.h"
 #include "server/ActivityDesk.h"
 #include "server/CarrierDesk.h"
 #include "server/Catalogue.h"
@@ -17,12 +18,15 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
+
+#include <unistd.h>
 
 using namespace desk;
 
@@ -202,9 +206,16 @@ QJsonObject CommandHandler::login(Call& c)
     if (user.isEmpty())
         return failed(QStringLiteral("登录失败"));
     const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
-    if (user.value(QStringLiteral("nickname")).toString().isEmpty())
-        m_db.exec(QStringLiteral("UPDATE users SET nickname = ? WHERE uid = ?"), {QStringLiteral("铃友%1").arg(uid), uid});
-    m_db.exec(QStringLiteral("UPDATE users SET usercode = ?, lastlogin = ? WHERE uid = ?"), {usercode, now, uid});
+    const bool stored = m_db.transaction([&] {
+        return (!user.value(QStringLiteral("nickname")).toString().isEmpty()
+                || m_db.exec(QStringLiteral("UPDATE users SET nickname = ? WHERE uid = ?"), {QStringLiteral("铃友%1").arg(uid), uid}) == 1)
+            && m_db.exec(QStringLiteral("UPDATE users SET usercode = ?, lastlogin = ? WHERE uid = ?"), {usercode, now, uid}) == 1;
+    });
+    // Requests name the user together with the device that logged it in: a
+    // user not bound to this device yet cannot go on unless that was stored.
+    // For one bound to it already, the login only reads.
+    if (!stored && user.value(QStringLiteral("usercode")).toString() != usercode)
+        return failed(QStringLiteral("登录失败，请稍后再试"));
     user = m_db.row(QStringLiteral("SELECT * FROM users WHERE uid = ?"), {uid});
     return ok(userJson(user, c.base), QStringLiteral("登录成功"));
 }
@@ -230,11 +241,10 @@ QJsonObject CommandHandler::setUserinfo(Call& c)
     const QString mobile = c.q.value(QStringLiteral("mobile")).trimmed();
     // The server keeps its own verified flag; a changed number is no longer verified.
     const bool keepsNumber = mobile == c.user.value(QStringLiteral("mobile")).toString();
-    m_db.exec(QStringLiteral("UPDATE users SET nickname = ?, email = ?, mobile = ?, istruemobile = ? WHERE uid = ?"),
-              {c.q.value(QStringLiteral("nickname")), c.q.value(QStringLiteral("email")), mobile,
-               keepsNumber ? c.user.value(QStringLiteral("istruemobile")).toInt() : 0, uid});
 
-    QJsonObject data;
+    // A refused picture changes nothing, so it is looked at first.
+    QByteArray picture;
+    QString name;
     QByteArray encoded = c.q.value(QStringLiteral("headpic")).toLatin1();
     encoded.replace('\n', QByteArray()).replace('\r', QByteArray());
     if (!encoded.isEmpty()) {
@@ -245,23 +255,43 @@ QJsonObject CommandHandler::setUserinfo(Call& c)
             return failed(QStringLiteral("头像数据有误"));
         const QString ext = c.q.value(QStringLiteral("picformat")) == QLatin1String("png") ? QStringLiteral("png")
                                                                                           : QStringLiteral("jpg");
-        const QString name = QStringLiteral("%1.%2").arg(uid).arg(ext);
-        if (!plat::AtomicFile::write(m_dataDir + QStringLiteral("/heads/") + name, decoded.decoded))
-            return failed(QStringLiteral("头像保存失败"));
-        const QString picpath = QStringLiteral("/heads/%1?v=%2").arg(name).arg(QDateTime::currentSecsSinceEpoch());
-        m_db.exec(QStringLiteral("UPDATE users SET picpath = ? WHERE uid = ?"), {picpath, uid});
-        data.insert(QStringLiteral("picpath"), absolute(c.base, picpath));
+        picture = decoded.decoded;
+        name = QStringLiteral("%1.%2").arg(uid).arg(ext);
     }
-    return ok(data, QStringLiteral("修改成功"));
+    const QString picpath =
+        picture.isEmpty() ? QString() : QStringLiteral("/heads/%1?v=%2").arg(name).arg(QDateTime::currentSecsSinceEpoch());
+    auto storeRows = [&] {
+        return m_db.transaction([&] {
+            return m_db.exec(QStringLiteral("UPDATE users SET nickname = ?, email = ?, mobile = ?, istruemobile = ? WHERE uid = ?"),
+                             {c.q.value(QStringLiteral("nickname")), c.q.value(QStringLiteral("email")), mobile,
+                              keepsNumber ? c.user.value(QStringLiteral("istruemobile")).toInt() : 0, uid})
+                == 1
+                && (picpath.isEmpty()
+                    || m_db.exec(QStringLiteral("UPDATE users SET picpath = ? WHERE uid = ?"), {picpath, uid}) == 1);
+        });
+    };
+    if (picture.isEmpty()) {
+        if (!storeRows())
+            return failed(QStringLiteral("修改失败，请稍后再试"));
+        return ok({}, QStringLiteral("修改成功"));
+    }
+    // The rows are committed once the new picture's bytes are on the disk,
+    // and the picture replaces the old one only when they were: a full disk
+    // leaves both as they were.
+    const bool stored = plat::AtomicFile::write(m_dataDir + QStringLiteral("/heads/") + name, [&](QFile& file) {
+        return file.write(picture) == picture.size() && file.flush() && ::fsync(file.handle()) == 0 && storeRows();
+    });
+    if (!stored)
+        return failed(QStringLiteral("头像保存失败"));
+    return ok(QJsonObject{{QStringLiteral("picpath"), absolute(c.base, picpath)}}, QStringLiteral("修改成功"));
 }
 
 QString CommandHandler::issueCode(const QString& mobile)
 {
     const std::lock_guard lock(m_codeMutex);
     const qint64 now = m_clock.secs();
-    m_db.exec(QStringLiteral("DELETE FROM code_sends WHERE time <= ?"), {now - 3600});
     const QList<QVariantMap> sends = m_db.rows(
-        QStringLiteral("SELECT time FROM code_sends WHERE mobile = ? ORDER BY time DESC"), {mobile});
+        QStringLiteral("SELECT time FROM code_sends WHERE mobile = ? AND time > ? ORDER BY time DESC"), {mobile, now - 3600});
     if (!sends.isEmpty()) {
         const qint64 last = sends.first().value(QStringLiteral("time")).toLongLong();
         if (now - last < kSendGap)
@@ -272,16 +302,25 @@ QString CommandHandler::issueCode(const QString& mobile)
         }
     }
     const QString code = QStringLiteral("%1").arg(QRandomGenerator::system()->bounded(0, 1000000), 6, 10, QLatin1Char('0'));
-    m_db.exec(QStringLiteral("INSERT OR REPLACE INTO codes (mobile, code, expires, tries) VALUES (?, ?, ?, 0)"),
-              {mobile, code, now + kCodeLifetime});
-    m_db.exec(QStringLiteral("INSERT INTO code_sends (mobile, time) VALUES (?, ?)"), {mobile, now});
-    // The stand-in's SMS gateway: the message the phone would receive.
-    QFile outbox(m_dataDir + QStringLiteral("/sms-outbox.jsonl"));
-    if (outbox.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        const QJsonObject sms{{QStringLiteral("mobile"), mobile},
-                              {QStringLiteral("text"), QStringLiteral("您的验证码是%1，10分钟内有效。").arg(code)},
-                              {QStringLiteral("time"), now}};
-        outbox.write(QJsonDocument(sms).toJson(QJsonDocument::Compact) + '\n');
+    // The stand-in's SMS gateway: the message the phone would receive. It
+    // goes out with the code stored, or neither does.
+    const QString outbox = m_dataDir + QStringLiteral("/sms-outbox.jsonl");
+    const qint64 before = QFileInfo(outbox).size();
+    const QVariantMap sms{{QStringLiteral("mobile"), mobile},
+                          {QStringLiteral("text"), QStringLiteral("您的验证码是%1，10分钟内有效。").arg(code)},
+                          {QStringLiteral("time"), now}};
+    const bool sent = m_db.transaction([&] {
+        return m_db.exec(QStringLiteral("DELETE FROM code_sends WHERE time <= ?"), {now - 3600}) >= 0
+            && m_db.exec(QStringLiteral("INSERT OR REPLACE INTO codes (mobile, code, expires, tries) VALUES (?, ?, ?, 0)"),
+                         {mobile, code, now + kCodeLifetime})
+                > 0
+            && m_db.exec(QStringLiteral("INSERT INTO code_sends (mobile, time) VALUES (?, ?)"), {mobile, now}) > 0
+            && plat::JsonLines::append(outbox, plat::JsonLines::line(sms));
+    });
+    if (!sent) {
+        if (QFileInfo(outbox).size() > before)
+            QFile::resize(outbox, before);
+        return QStringLiteral("验证码发送失败，请稍后再试");
     }
     return QString();
 }
@@ -291,34 +330,38 @@ bool CommandHandler::receiveSms(const QString& from, const QStringList& recipien
     return m_desk->receiveSms(from, recipients, body);
 }
 
-int CommandHandler::checkCode(const QString& mobile, const QString& code, QString* why)
+int CommandHandler::checkCode(const QString& mobile, const QString& code, QString* why, const std::function<bool()>& take)
 {
     const std::lock_guard lock(m_codeMutex);
-    const QVariantMap row = m_db.row(QStringLiteral("SELECT code, expires, tries FROM codes WHERE mobile = ?"), {mobile});
-    if (row.isEmpty()) {
-        *why = QStringLiteral("验证码错误");
-        return kWrongCode;
-    }
-    if (row.value(QStringLiteral("expires")).toLongLong() < m_clock.secs()) {
-        *why = QStringLiteral("验证码已过期，请重新获取");
-        return kCodeGone;
-    }
-    const int tries = row.value(QStringLiteral("tries")).toInt();
-    if (tries >= kCodeTries) {
-        *why = QStringLiteral("验证码错误次数过多，已失效，请重新获取");
-        return kCodeGone;
-    }
-    if (code.isEmpty() || row.value(QStringLiteral("code")).toString() != code) {
-        m_db.exec(QStringLiteral("UPDATE codes SET tries = tries + 1 WHERE mobile = ?"), {mobile});
-        if (tries + 1 >= kCodeTries) {
+    int result = kFailed;
+    // A wrong try is counted before it is answered; a good code is spent
+    // together with what it was given for.
+    const bool stored = m_db.transaction([&] {
+        const QVariantMap row = m_db.row(QStringLiteral("SELECT code, expires, tries FROM codes WHERE mobile = ?"), {mobile});
+        const int tries = row.value(QStringLiteral("tries")).toInt();
+        if (row.isEmpty()) {
+            *why = QStringLiteral("验证码错误");
+            result = kWrongCode;
+        } else if (row.value(QStringLiteral("expires")).toLongLong() < m_clock.secs()) {
+            *why = QStringLiteral("验证码已过期，请重新获取");
+            result = kCodeGone;
+        } else if (tries >= kCodeTries) {
             *why = QStringLiteral("验证码错误次数过多，已失效，请重新获取");
-            return kCodeGone;
+            result = kCodeGone;
+        } else if (code.isEmpty() || row.value(QStringLiteral("code")).toString() != code) {
+            if (m_db.exec(QStringLiteral("UPDATE codes SET tries = tries + 1 WHERE mobile = ?"), {mobile}) != 1)
+                return false;
+            result = tries + 1 >= kCodeTries ? kCodeGone : kWrongCode;
+            *why = result == kCodeGone ? QStringLiteral("验证码错误次数过多，已失效，请重新获取")
+                                       : QStringLiteral("验证码错误，还可以再试%1次").arg(kCodeTries - tries - 1);
+        } else {
+            if (m_db.exec(QStringLiteral("DELETE FROM codes WHERE mobile = ?"), {mobile}) != 1 || !take())
+                return false;
+            result = kOk;
         }
-        *why = QStringLiteral("验证码错误，还可以再试%1次").arg(kCodeTries - tries - 1);
-        return kWrongCode;
-    }
-    m_db.exec(QStringLiteral("DELETE FROM codes WHERE mobile = ?"), {mobile});
-    return kOk;
+        return true;
+    });
+    return stored ? result : kFailed;
 }
 
 QJsonObject CommandHandler::sendVcode(Call& c)
@@ -340,11 +383,15 @@ QJsonObject CommandHandler::userBinding(Call& c)
     if (!isMobile(mobile))
         return failed(QStringLiteral("手机号码有误"));
     QString why;
-    const int result = checkCode(mobile, c.q.value(QStringLiteral("code")).trimmed(), &why);
+    const int result = checkCode(mobile, c.q.value(QStringLiteral("code")).trimmed(), &why, [&] {
+        return m_db.exec(QStringLiteral("UPDATE users SET mobile = ?, istruemobile = 1 WHERE uid = ?"),
+                         {mobile, c.user.value(QStringLiteral("uid"))})
+            == 1;
+    });
+    if (result == kFailed)
+        return failed(QStringLiteral("绑定失败，请稍后再试"));
     if (result != kOk)
         return failed(why, result);
-    m_db.exec(QStringLiteral("UPDATE users SET mobile = ?, istruemobile = 1 WHERE uid = ?"),
-              {mobile, c.user.value(QStringLiteral("uid"))});
     return ok({}, QStringLiteral("绑定成功"));
 }
 
@@ -361,19 +408,25 @@ QJsonObject CommandHandler::feedback(Call& c)
     const QString content = c.q.value(QStringLiteral("content")).trimmed();
     if (content.isEmpty())
         return failed(QStringLiteral("反馈内容不能为空"));
-    m_db.exec(QStringLiteral("INSERT INTO feedback (uid, content, ver, time) VALUES (?, ?, ?, ?)"),
-              {c.user.value(QStringLiteral("uid"), 0), content.left(2000), c.q.value(QStringLiteral("ver")),
-               QDateTime::currentSecsSinceEpoch()});
+    if (m_db.exec(QStringLiteral("INSERT INTO feedback (uid, content, ver, time) VALUES (?, ?, ?, ?)"),
+                  {c.user.value(QStringLiteral("uid"), 0), content.left(2000), c.q.value(QStringLiteral("ver")),
+                   QDateTime::currentSecsSinceEpoch()})
+        <= 0)
+        return failed(QStringLiteral("提交失败，请稍后再试"));
     return ok({}, QStringLiteral("感谢您的反馈"));
 }
 
 QJsonObject CommandHandler::setUserSpread(Call& c)
 {
     const QString phone = c.q.value(QStringLiteral("phone")).trimmed();
-    if (!isMobile(phone))
+    // The SMS recommendation names the user's number; a share to the
+    // messaging app names "微博" in its place.
+    if (phone != QStringLiteral("微博") && !isMobile(phone))
         return failed(QStringLiteral("手机号码有误"));
-    m_db.exec(QStringLiteral("INSERT INTO spreads (uid, phone, time) VALUES (?, ?, ?)"),
-              {c.user.value(QStringLiteral("uid"), 0), phone, QDateTime::currentSecsSinceEpoch()});
+    if (m_db.exec(QStringLiteral("INSERT INTO spreads (uid, phone, time) VALUES (?, ?, ?)"),
+                  {c.user.value(QStringLiteral("uid"), 0), phone, QDateTime::currentSecsSinceEpoch()})
+        <= 0)
+        return failed(QStringLiteral("推荐失败，请稍后再试"));
     return ok({}, QStringLiteral("推荐成功"));
 }
 

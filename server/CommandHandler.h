@@ -49,11 +49,14 @@ public:
 
     // The SMS gateway: sends a new code to the number (a line of the SMS
     // outbox), unless the number had one within the last minute or five
-    // within the hour: empty when sent, else the refusal to show.
+    // within the hour or it cannot be stored: empty when sent, else the
+    // refusal to show.
     QString issueCode(const QString& mobile);
     // kOk, kWrongCode or kCodeGone with the text to show in *why. A code is
-    // good once, for ten minutes, and dies at its fifth wrong try.
-    int checkCode(const QString& mobile, const QString& code, QString* why);
+    // good once, for ten minutes, and dies at its fifth wrong try. A good
+    // code is spent together with take's writes (false: they failed); kFailed
+    // when the outcome could not be stored, and then nothing was.
+    int checkCode(const QString& mobile, const QString& code, QString* why, const std::function<bool()>& take);
     // An SMS a phone sent (the stand-in's SMS gateway, inbound): handed to
     // the carrier; whether the carrier acts on it.
     bool receiveSms(const QString& from, const QStringList& recipients, const QString& body);

@@ -49,7 +49,9 @@ QJsonObject MessageDesk::getMessage(const CommandQuery& q, const QString& base, 
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
     qint64 since = toLong(q.value(QStringLiteral("datetime")), 0);
     if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM inbox WHERE uid = ?"), {uid}) == 0) {
-        m_db.exec(QStringLiteral("INSERT INTO inbox (uid, objid, delivered) SELECT ?, objid, ? FROM messages"), {uid, now});
+        // An inbox not stored would have the client ask after this call's time and never see its messages.
+        if (m_db.exec(QStringLiteral("INSERT INTO inbox (uid, objid, delivered) SELECT ?, objid, ? FROM messages"), {uid, now}) < 0)
+            return failed(QStringLiteral("消息获取失败，请稍后再试"));
         since = 0; // the first call brings the whole inbox
     }
     switch (m_options.messageReply) {

@@ -190,7 +190,7 @@ int RingServer::bind(QString* error)
         return -1;
     }
     plat::AtomicFile::removeLeftovers(data);
-    m_catalogue = std::make_unique<Catalogue>(data + QStringLiteral("/catalogue.sqlite"));
+    m_catalogue = std::make_unique<Catalogue>(data + QLatin1Char('/') + QLatin1String(Catalogue::kFileName));
     if (!m_catalogue->isOpen()) {
         *error = QStringLiteral("cannot open the catalogue: %1").arg(m_catalogue->lastError());
         return -1;
@@ -363,6 +363,12 @@ void RingServer::stop()
     // finishes the connections it has before run() returns. The library's
     // own stop would end every streamed reply at its next piece.
     ::shutdown(m_listenSocket, SHUT_RDWR);
+}
+
+void RingServer::closeCatalogue()
+{
+    if (m_catalogue)
+        m_catalogue->close();
 }
 
 QString RingServer::baseUrl(const httplib::Request& req) const

@@ -53,6 +53,9 @@ public:
     // Refuses new connections and makes run() return once the replies in
     // flight are answered, streamed files to their last byte. Any thread.
     void stop();
+    // Closes the catalogue for an end that does not wait for the replies in
+    // flight: their later statements fail. Any thread.
+    void closeCatalogue();
 
 private:
     // A GET handler gets the route's captures (0: the whole path).

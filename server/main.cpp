@@ -1,3 +1,4 @@
+#include "server/Catalogue.h"
 #include "server/RingServer.h"
 #include "server/ServerOptions.h"
 
@@ -40,17 +41,28 @@ int main(int argc, char** argv)
     }
     if (options.port < 0)
         options.port = settings.value(QStringLiteral("port")).toInt();
+    // A damaged catalogue would serve failed logins and empty lists; it is
+    // refused before anything could write to it.
+    const QString catalogue = options.dataDir + QLatin1Char('/') + QLatin1String(Catalogue::kFileName);
+    if (!Catalogue::check(catalogue, &error)) {
+        std::fprintf(stderr, "ringserver: the catalogue %s is damaged (%s); it was left as it is: move it aside to start"
+                             " with a new demo catalogue\n",
+                     qPrintable(catalogue), qPrintable(error));
+        return 2;
+    }
 
     RingServer server(options, settings);
     // SIGTERM, SIGHUP and SIGINT end the server once the replies in flight
     // are answered; the catalogue closes with it. A reply that takes longer
-    // than the grace (a peer that stopped reading) does not keep it alive.
+    // than the grace (a peer that stopped reading) does not keep it alive,
+    // and the catalogue is closed without it.
     QObject::connect(plat::QuitSignals::instance(), &plat::QuitSignals::quitRequested, &app, [&] {
         server.stop();
-        QTimer::singleShot(std::chrono::seconds(options.shutdownGraceSecs), &app, [&options] {
+        QTimer::singleShot(std::chrono::seconds(options.shutdownGraceSecs), &app, [&options, &server] {
             std::fprintf(stderr, "ringserver: replies still in flight %d s after the quit signal; ending without them\n",
                          options.shutdownGraceSecs);
             std::fflush(stderr);
+            server.closeCatalogue();
             std::_Exit(0);
         });
     });

@@ -105,6 +105,7 @@ TEST_P(RingServerSignal, EndsAfterAnsweringWhatItTookAndClosesTheCatalogue)
     EXPECT_EQ(server.waitForExit(), 0) << server.errorOutput().toStdString();
     // The last connection to close takes the write-ahead log in and removes it.
     EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-shm")));
 
     QStringList answered;
     for (size_t i = 0; i < replies.size(); ++i) {
@@ -160,7 +161,7 @@ TEST(RingServerSignalDrain, SlowDownloadsInFlightArriveWholeThenTheServerEnds)
 }
 
 // A reply that would outlast the grace does not keep the server: it ends
-// after the grace and says so.
+// after the grace, says so, and closes the catalogue.
 TEST(RingServerSignalDrain, AReplyBeyondTheGraceIsCutAndTheLogSaysSo)
 {
     RingServerProcess server;
@@ -176,6 +177,10 @@ TEST(RingServerSignalDrain, AReplyBeyondTheGraceIsCutAndTheLogSaysSo)
     EXPECT_TRUE(server.errorOutput().contains(
         QStringLiteral("ringserver: replies still in flight 1 s after the quit signal; ending without them")))
         << server.errorOutput().toStdString();
+    // The catalogue was closed all the same.
+    const QString database = server.dataDir() + QStringLiteral("/catalogue.sqlite");
+    EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFileInfo::exists(database + QStringLiteral("-shm")));
     ASSERT_TRUE(waitUntil([&] { return downloads.finished() == 1; }, 60000));
     EXPECT_LT(downloads.replies().front()->readAll().size(), tone.size());
 }

@@ -84,6 +84,9 @@ void RingServerProcess::stop()
 {
     if (!m_process)
         return;
+    m_exitCode = m_process->state() == QProcess::NotRunning && m_process->exitStatus() == QProcess::NormalExit
+        ? m_process->exitCode()
+        : -1;
     if (m_process->state() != QProcess::NotRunning) {
         m_process->terminate();
         if (!m_process->waitForFinished(10000)) {

@@ -28,6 +28,9 @@ public:
     // Waits for the server to end by itself (after a signal); its exit code,
     // or -1 when it did not end normally in time.
     int waitForExit(int timeoutMs = 60000);
+    // The exit code of the last server that ended by itself (a refused
+    // start, an end after a signal); -1 when it was stopped or crashed.
+    int exitCode() const { return m_exitCode; }
 
     int port() const { return m_port; }
     QString host() const { return QStringLiteral("127.0.0.1"); }
@@ -46,6 +49,7 @@ private:
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     int m_port = -1;
+    int m_exitCode = -1;
     QString m_stderr;
 };
 
