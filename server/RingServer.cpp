@@ -615,13 +615,17 @@ void RingServer::handleUpload(const httplib::Request& req, httplib::Response& re
                                .arg(QRandomGenerator::system()->bounded(100000), 5, 10, QLatin1Char('0'))
                                .arg(safe);
     const QString path = m_options.dataDir + QStringLiteral("/uploads/") + stored;
-    if (!plat::AtomicFile::write(path, QByteArray::fromStdString(file.content))) {
+    // The file and its row are kept together or not at all.
+    const bool written = plat::AtomicFile::write(path, QByteArray::fromStdString(file.content));
+    const qint64 id = written ? m_commands->recordUpload(stored, original, bytes) : -1;
+    if (id <= 0) {
+        if (written)
+            QFile::remove(path);
         returnUploadQuota(uid, bytes);
         m_log->write(method, qs(req.path), args, QStringLiteral("status=500"));
         sendJson(res, QJsonObject{{QStringLiteral("code"), 500}, {QStringLiteral("msg"), QStringLiteral("保存失败")}});
         return;
     }
-    const qint64 id = m_commands->recordUpload(stored, original, qint64(file.content.size()));
     const QString url = base + QStringLiteral("/uploads/") + stored;
     m_log->write(method, qs(req.path), args, QStringLiteral("stored=%1").arg(stored));
     if (greeting) {

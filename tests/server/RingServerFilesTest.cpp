@@ -1,5 +1,6 @@
 #include "tests/server/ServerClient.h"
 
+#include "platform/SqlDatabase.h"
 #include "platform/audio/AudioProbe.h"
 
 #include <QDateTime>
@@ -240,4 +241,23 @@ TEST_F(RingServerFiles, GreetingUploadAndProfilePictureAreKept)
     EXPECT_EQ(client.get(picpath).body, picture);
     const QJsonObject user = client.login(QStringLiteral("greeter")).value(QStringLiteral("data")).toObject();
     EXPECT_EQ(user.value(QStringLiteral("nickname")).toString(), QStringLiteral("A&B=C"));
+}
+
+// An upload is its file and its row: when the row cannot be stored (here the
+// catalogue refuses it), the client hears failure and no file stays behind.
+TEST_F(RingServerFiles, AnUploadWhoseRowIsNotStoredAnswersFailureAndKeepsNoFile)
+{
+    {
+        const auto db = plat::SqlDatabase::open(server.dataDir() + QStringLiteral("/catalogue.sqlite"));
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->exec(QStringLiteral("CREATE TRIGGER refuse_uploads BEFORE INSERT ON uploads "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
+    }
+    const QJsonObject greeting = client.post(server.baseUrl() + QStringLiteral("/weixinclient/fileupload.htm?type=glimtone&uid=1&data=x"),
+                                             ServerClient::multipart({}, {}, QStringLiteral("g.m4r"), "greeting-bytes"),
+                                             "multipart/form-data; boundary=ChimLortingUploadBoundary")
+                                     .json();
+    EXPECT_EQ(greeting.value(QStringLiteral("code")).toInt(), 500);
+    EXPECT_EQ(greeting.value(QStringLiteral("msg")).toString(), QStringLiteral("保存失败"));
+    EXPECT_TRUE(QDir(server.dataDir() + QStringLiteral("/uploads")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
