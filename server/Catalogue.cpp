@@ -68,9 +68,12 @@ Catalogue::Catalogue(const QString& path)
     }
     sqlite3_busy_timeout(m_db, 5000);
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    createSchema();
-    if (count(QStringLiteral("SELECT COUNT(*) FROM tones")) == 0)
-        fillDemoData();
+    // A catalogue without its tables or its demo data would serve empty
+    // lists and failed logins: on a disk too full for them it is not opened.
+    if (!createSchema() || (count(QStringLiteral("SELECT COUNT(*) FROM tones")) == 0 && !fillDemoData())) {
+        m_error = QStringLiteral("cannot fill %1: %2").arg(path, m_error);
+        close();
+    }
 }
 
 Catalogue::~Catalogue()
@@ -128,6 +131,12 @@ bool Catalogue::execLocked(const QString& sql, const QVariantList& binds, QList<
 {
     if (!m_db)
         return false;
+    // A full disk can end a transaction midway; what follows must not be
+    // kept statement by statement.
+    if (m_inTransaction && sqlite3_get_autocommit(m_db)) {
+        m_error = QStringLiteral("the transaction was rolled back");
+        return false;
+    }
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
@@ -219,7 +228,10 @@ bool Catalogue::transaction(const std::function<bool()>& work)
     std::lock_guard lock(m_mutex);
     if (!execLocked(QStringLiteral("BEGIN IMMEDIATE"), {}, nullptr))
         return false;
-    if (work() && execLocked(QStringLiteral("COMMIT"), {}, nullptr))
+    m_inTransaction = true;
+    const bool done = work() && execLocked(QStringLiteral("COMMIT"), {}, nullptr);
+    m_inTransaction = false;
+    if (done)
         return true;
     // A full disk may have ended the transaction already.
     if (m_db && !sqlite3_get_autocommit(m_db))
@@ -227,7 +239,7 @@ bool Catalogue::transaction(const std::function<bool()>& work)
     return false;
 }
 
-void Catalogue::createSchema()
+bool Catalogue::createSchema()
 {
     static const char* const kSchema[] = {
         "CREATE TABLE IF NOT EXISTS columns (id INTEGER PRIMARY KEY, objtype INTEGER NOT NULL, name TEXT NOT NULL,"
@@ -264,14 +276,22 @@ void Catalogue::createSchema()
         "CREATE TABLE IF NOT EXISTS inbox (uid INTEGER NOT NULL, objid INTEGER NOT NULL, delivered INTEGER NOT NULL,"
         " PRIMARY KEY (uid, objid))",
     };
-    for (const char* sql : kSchema)
-        exec(QString::fromUtf8(sql));
+    for (const char* sql : kSchema) {
+        if (exec(QString::fromUtf8(sql)) < 0)
+            return false;
+    }
+    return true;
 }
 
-void Catalogue::fillDemoData()
+bool Catalogue::fillDemoData()
 {
-    std::lock_guard lock(m_mutex);
-    exec(QStringLiteral("BEGIN"));
+    // All of it or none: a catalogue filled halfway would never be filled again.
+    m_error.clear();
+    return transaction([this] { fillDemoRows(); return m_error.isEmpty(); });
+}
+
+void Catalogue::fillDemoRows()
+{
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     int sort = 0;
     for (const ColumnSeed& c : kColumns)
@@ -358,5 +378,4 @@ void Catalogue::fillDemoData()
     exec(QStringLiteral("INSERT INTO page_texts (code, content) VALUES ('00100', ?), ('00300', ?)"),
          {QStringLiteral("需要验证您的手机号码%@$phone%@$，以便在%@$appname%@$中进行下一步设置。"),
           QStringLiteral("%@$appname%@$为您提供海量铃声。")});
-    exec(QStringLiteral("COMMIT"));
 }

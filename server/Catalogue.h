@@ -46,10 +46,12 @@ public:
 
 private:
     bool execLocked(const QString& sql, const QVariantList& binds, QList<QVariantMap>* out);
-    void createSchema();
-    void fillDemoData();
+    bool createSchema();
+    bool fillDemoData();
+    void fillDemoRows();
 
     sqlite3* m_db = nullptr;
     std::recursive_mutex m_mutex;
     QString m_error;
+    bool m_inTransaction = false;
 };

@@ -99,6 +99,10 @@ protected:
         if (::mount("tmpfs", QFile::encodeName(server.dataDir()).constData(), "tmpfs", 0, "size=8m") != 0)
             GTEST_SKIP() << "cannot mount a tmpfs: " << std::strerror(errno);
         mounted = true;
+    }
+
+    void startAndLogIn()
+    {
         ASSERT_TRUE(server.start()) << server.errorOutput().toStdString();
         client.login(QStringLiteral("full-disk-token"));
         ASSERT_GT(client.uid, 0);
@@ -142,6 +146,7 @@ protected:
 // as it was: no row, no SMS, no picture of a write that failed.
 TEST_F(FullDisk, WritesThatCannotBeStoredAnswerFailureAndLeaveNothingBehind)
 {
+    ASSERT_NO_FATAL_FAILURE(startAndLogIn());
     const QString bound = codeSentTo(QStringLiteral("13800138001"));
     const QString tried = codeSentTo(QStringLiteral("13800138002"));
     const QString opening = codeSentTo(QStringLiteral("13800138003"));
@@ -245,4 +250,29 @@ TEST_F(FullDisk, WritesThatCannotBeStoredAnswerFailureAndLeaveNothingBehind)
     EXPECT_EQ(contentsOf(catalogue()), stored);
     EXPECT_TRUE(bytesOf(outbox()) == sms) << "the SMS outbox changed";
     EXPECT_TRUE(QDir(server.dataDir() + QStringLiteral("/heads")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A first start with room for the tables but not for the demo catalogue
+// refuses to serve an empty or half-filled one; once there is room, the next
+// start fills it whole.
+TEST_F(FullDisk, AFirstStartWithoutRoomForTheDemoCatalogueRefusesAndALaterOneFillsItWhole)
+{
+    const QString filler = server.dataDir() + QStringLiteral("/filler");
+    ASSERT_TRUE(fill(filler));
+    ASSERT_TRUE(QFile::resize(filler, QFileInfo(filler).size() - 160 * 1024));
+
+    EXPECT_FALSE(server.start());
+    EXPECT_EQ(server.exitCode(), 1);
+    EXPECT_TRUE(server.errorOutput().contains(QStringLiteral("full"))) << server.errorOutput().toStdString();
+    for (const QString& row : contentsOf(catalogue()))
+        EXPECT_FALSE(row.startsWith(QStringLiteral("tones:")) || row.startsWith(QStringLiteral("users:"))) << row.toStdString();
+
+    ASSERT_TRUE(QFile::remove(filler));
+    ASSERT_NO_FATAL_FAILURE(startAndLogIn());
+    const QJsonObject list = run(QStringLiteral("get_toplist"), {{QStringLiteral("toptype"), QStringLiteral("3")},
+                                                                  {QStringLiteral("objtype"), QStringLiteral("1")},
+                                                                  {QStringLiteral("superiorid"), QStringLiteral("1")},
+                                                                  {QStringLiteral("start"), QStringLiteral("0")},
+                                                                  {QStringLiteral("records"), QStringLiteral("20")}});
+    EXPECT_FALSE(list.value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray().isEmpty()) << text(list);
 }
