@@ -419,9 +419,9 @@ QJsonObject CommandHandler::feedback(Call& c)
 QJsonObject CommandHandler::setUserSpread(Call& c)
 {
     const QString phone = c.q.value(QStringLiteral("phone")).trimmed();
-    // The SMS recommendation names the user's number, none when no number is
-    // bound yet; a share to the messaging app names "微博" in its place.
-    if (!phone.isEmpty() && phone != QStringLiteral("微博") && !isMobile(phone))
+    // The SMS recommendation names the user's number; a share to the
+    // messaging app names "微博" in its place.
+    if (phone != QStringLiteral("微博") && !isMobile(phone))
         return failed(QStringLiteral("手机号码有误"));
     if (m_db.exec(QStringLiteral("INSERT INTO spreads (uid, phone, time) VALUES (?, ?, ?)"),
                   {c.user.value(QStringLiteral("uid"), 0), phone, QDateTime::currentSecsSinceEpoch()})

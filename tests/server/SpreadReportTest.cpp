@@ -24,7 +24,7 @@ class SpreadReport : public ::testing::TestWithParam<Report>
 
 // After a share to the messaging app the client reports "微博" in place of a
 // number; after the SMS recommendation it reports the user's number, which
-// is still checked, or nothing when the user has bound none.
+// is still checked.
 TEST_P(SpreadReport, TakesTheShareAndChecksANumber)
 {
     RingServerProcess server;
@@ -41,7 +41,7 @@ TEST_P(SpreadReport, TakesTheShareAndChecksANumber)
 INSTANTIATE_TEST_SUITE_P(Reports, SpreadReport,
                          ::testing::Values(Report{"WeChatShare", "微博", 1, "推荐成功"},
                                            Report{"SmsWithTheNumber", "13900000001", 1, "推荐成功"},
-                                           Report{"SmsFromAUserWithoutANumber", "", 1, "推荐成功"},
+                                           Report{"SmsFromAUserWithoutANumber", "", 0, "手机号码有误"},
                                            Report{"SmsWithTooShortANumber", "1390000000", 0, "手机号码有误"},
                                            Report{"SmsWithALandline", "02588886666", 0, "手机号码有误"},
                                            Report{"AnotherChannelsName", "微信", 0, "手机号码有误"}),
