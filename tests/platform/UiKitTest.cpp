@@ -243,6 +243,23 @@ TEST_F(UiKit, ScrollViewPullsPastTheTopAndSpringsBack)
     EXPECT_EQ(taps, 1);
 }
 
+TEST_F(UiKit, EveryDragScrollsAlsoWhenItStartsOnAnInnerScrollViewThatDoesNot)
+{
+    auto* scroll = new ScrollView(window.get(), QRectF(0, 20, 320, 400));
+    scroll->setContentSize(QSizeF(320, 100000));
+    // A row's name strip (a list row's marquee): a scroll view of its own
+    // that leaves drags to the list, so the press travels up to the list.
+    auto* strip = new ScrollView(scroll->contentView(), QRectF(0, 0, 320, 100000));
+    strip->setScrollEnabled(false);
+    new Label(strip->contentView(), QRectF(0, 0, 320, 100000));
+    int drags = 0;
+    QObject::connect(scroll, &ScrollView::willBeginDragging, [&] { ++drags; });
+    for (int drag = 1; drag <= 3; ++drag) {
+        test::drag(scroll, QPointF(160, 300), QPointF(160, 100));
+        EXPECT_EQ(drags, drag) << "the list follows drag " << drag;
+    }
+}
+
 // A table of sections whose rows can be removed and added.
 class Rows : public QObject, public TableViewDataSource, public TableViewDelegate
 {

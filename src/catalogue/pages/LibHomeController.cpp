@@ -23,6 +23,8 @@
 #include "shell/TopBar.h"
 #include "shell/UIPicPageControl.h"
 
+#include <QEvent>
+
 using namespace plat;
 
 namespace {
@@ -74,7 +76,10 @@ void LibHomeController::buildViews()
 
     // The list below the search bar; the top panel lies over its top inset.
     const qreal panel = kCarouselHeight + kTabHeight;
-    makeTable(viewContent, QRectF(0, kBarHeight, 320, viewContent->frame().height() - kBarHeight), panel);
+    makeTable(viewContent, QRectF(0, kBarHeight, 320, listHeight()), panel);
+    // The home page shows this page shorter, above its foot bar: the list
+    // ends where the view does, so its last row can rest in view.
+    v->installEventFilter(this);
     baseTableView->setContentInset(QMarginsF(0, panel, 0, 0));
     baseTableView->setContentOffset(QPointF(0, -panel));
     _footOffsetModify = panel;
@@ -118,6 +123,18 @@ void LibHomeController::buildViews()
     _searchHome = new SearchHomeController;
     _searchHome->setParent(this);
     _searchHome->useSearchBar(txtSearch, btnSearchClear, btnSearchCancel);
+}
+
+qreal LibHomeController::listHeight()
+{
+    return view()->frame().height() - 2 * kBarHeight;
+}
+
+bool LibHomeController::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Resize && watched == view() && baseTableView)
+        baseTableView->setSize(QSizeF(baseTableView->frame().width(), listHeight()));
+    return PageBaseAlert::eventFilter(watched, event);
 }
 
 // ---- Loading ----

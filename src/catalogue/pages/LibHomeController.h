@@ -104,9 +104,12 @@ public:
 
 protected:
     void openColumn(const TrackInfoPtr& column) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildViews();
+    // Below the search bar, to the view's foot.
+    qreal listHeight();
     void loadTrackTab(const QString& topType, bool stale);
     void requestRecommends();
     void clearCarousel();

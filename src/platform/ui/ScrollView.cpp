@@ -189,6 +189,10 @@ bool ScrollView::eventFilter(QObject* watched, QEvent* event)
         touchBegan(pressTarget_);
         return false;
     }
+    // That press has travelled up all its parents; the next one may come in
+    // an event at the same address.
+    if (type == QEvent::MouseButtonRelease)
+        lastPress_ = nullptr;
     if (track_ == Track::None)
         return false;
     const QPointF global = me->globalPosition();
