@@ -26,6 +26,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QHash>
+#include <atomic>
 
 using namespace plat;
 
@@ -47,6 +48,15 @@ Feedback& feedback()
 {
     static Feedback f;
     return f;
+}
+
+// How many forced hides have run. A forced hide works at once, while shows
+// and hides asked for before it may still wait in the queue: those must not
+// count after it, or a spinner shown before it would stay for good.
+std::atomic<int>& forcedHides()
+{
+    static std::atomic<int> n{0};
+    return n;
 }
 
 QHash<QString, PageBase::CellMaker>& cellMakers()
@@ -132,7 +142,11 @@ void PageBase::handleGetColorRingList(const plat::Notification& note)
 
 void PageBase::showLoading_noticeDetail_autoHidde(bool spinner, const QString& text, bool autoHide)
 {
-    MainThread::post(mainContext(), [spinner, text, autoHide] { showLoadingInner(spinner, text, autoHide); });
+    const int forced = forcedHides();
+    MainThread::post(mainContext(), [spinner, text, autoHide, forced] {
+        if (forced == forcedHides())
+            showLoadingInner(spinner, text, autoHide);
+    });
 }
 
 void PageBase::showLoadingInner(bool spinner, QString text, bool autoHide)
@@ -195,7 +209,11 @@ void PageBase::showLoadingInner(bool spinner, QString text, bool autoHide)
 
 void PageBase::hiddeLoad_anyway()
 {
-    MainThread::post(mainContext(), [] { hiddeLoad_anywayInner(); });
+    const int forced = forcedHides();
+    MainThread::post(mainContext(), [forced] {
+        if (forced == forcedHides())
+            hiddeLoad_anywayInner();
+    });
 }
 
 void PageBase::hiddeLoad_anywayInner()
@@ -222,6 +240,7 @@ void PageBase::forceHiddeLoad()
 {
     MainThread::runAndWait([] {
         Feedback& f = feedback();
+        ++forcedHides();
         f.count = 0;
         if (f.toast) {
             Animation::stopAll(f.toast);

@@ -133,6 +133,32 @@ TEST_F(SearchPage, TheFieldRefusesALoneSpaceAndDeletingTheFirstCharacterClears)
     EXPECT_EQ(home->txtSearch->text(), QStringLiteral("xy"));
 }
 
+TEST_F(SearchPage, ClearingASearchAtOnceAndSearchingAgainLeavesNoToast)
+{
+    plat::Clock::setManual(true);
+    test::tapCenter(home->txtSearch);
+    ASSERT_TRUE(waitFor([&] { return !tags().isEmpty(); }));
+    // The tags' toast hides itself a while later.
+    plat::Clock::advance(2000);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(PageBase::loadingCount(), 0);
+    home->txtSearch->becomeFirstResponder();
+    QInputMethodEvent first;
+    first.setCommitString(QStringLiteral("版"));
+    QCoreApplication::sendEvent(editor(), &first);
+    // Return and the deletion come in one go, before the search's toast is up.
+    QTest::keyClick(editor(), Qt::Key_Return);
+    QTest::keyClick(editor(), Qt::Key_Backspace);
+    EXPECT_EQ(home->txtSearch->text(), QString());
+    QInputMethodEvent second;
+    second.setCommitString(QStringLiteral("夏日"));
+    QCoreApplication::sendEvent(editor(), &second);
+    QTest::keyClick(editor(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return searched() && !search->_listData.isEmpty(); }));
+    EXPECT_TRUE(waitFor([] { return PageBase::loadingCount() == 0; })) << PageBase::loadingCount();
+    EXPECT_FALSE(PageBase::loadingToast()->isVisible());
+}
+
 TEST_F(SearchPage, RepliesOfTheWrongShapeShowWhatIsReadable)
 {
     test::tapCenter(home->txtSearch);

@@ -78,6 +78,29 @@ TEST_F(Pages, ToastMeasuresItsTextAndCountsShows)
     EXPECT_EQ(PageBase::loadingCount(), 0);
 }
 
+TEST_F(Pages, AForcedHideEndsTheShowsAskedForBeforeItThatStillWait)
+{
+    // A search's request and page show the toast, a clear cancels the
+    // request and hides the toast at once, all before the queue runs.
+    PageBase::showLoading_noticeDetail_autoHidde(true, QString(), false);
+    PageBase::showLoading_noticeDetail_autoHidde(true, QStringLiteral("正在搜索..."), false);
+    PageBase::hiddeLoad_anyway();
+    PageBase::forceHiddeLoad();
+    settle();
+    EXPECT_EQ(PageBase::loadingCount(), 0);
+    EXPECT_FALSE(PageBase::loadingToast() && PageBase::loadingToast()->isVisible());
+
+    // What is asked for after it counts as ever.
+    PageBase::showLoading_noticeDetail_autoHidde(true, QStringLiteral("正在搜索..."), false);
+    settle();
+    EXPECT_EQ(PageBase::loadingCount(), 1);
+    ASSERT_NE(PageBase::loadingToast(), nullptr);
+    EXPECT_TRUE(PageBase::loadingToast()->isVisible());
+    PageBase::hiddeLoad_anyway();
+    settle();
+    EXPECT_EQ(PageBase::loadingCount(), 0);
+}
+
 TEST_F(Pages, LongToastTextWrapsIntoLinesOf20Points)
 {
     const QFont font = plat::Fonts::system(13);
