@@ -178,17 +178,20 @@ TEST(FirstUse, TheHomeSearchShowsItsBarAndListsToTheFootAtBothHeights)
         for (QWidget* list : {static_cast<QWidget*>(search->scrollHotTag), static_cast<QWidget*>(search->baseTableView)})
             EXPECT_EQ(windowY(list, list->height()), windowY(home->viewFoot, 0));
 
-        // Typing, searching with Return, correcting and searching again.
+        // Typing, searching with Return, correcting once the answer is in and
+        // searching again. The server may log a search before the client has
+        // put up its toast, so the log does not tell it is over.
+        const auto answered = [&] { return !search->_cmdSearch; };
         app.tap(library->txtSearch);
         typeText(library->txtSearch->editor(), QStringLiteral("铃"));
         QTest::keyClick(library->txtSearch->editor(), Qt::Key_Return);
-        ASSERT_TRUE(app.waitForCommand(QStringLiteral("search_content")));
+        ASSERT_TRUE(waitUntil(answered, 20000));
         ASSERT_TRUE(app.waitForNoLoading());
         EXPECT_TRUE(reachable(library->txtSearch->editor()));
         QTest::keyClick(library->txtSearch->editor(), Qt::Key_Backspace);
         typeText(library->txtSearch->editor(), QStringLiteral("歌"));
         QTest::keyClick(library->txtSearch->editor(), Qt::Key_Return);
-        ASSERT_TRUE(app.waitForCommand(QStringLiteral("search_content"), 2));
+        ASSERT_TRUE(waitUntil(answered, 20000));
         EXPECT_TRUE(argumentValues(app, QStringLiteral("key")).contains(QStringLiteral("歌")))
             << argumentValues(app, QStringLiteral("key")).join(u',').toStdString();
         ASSERT_TRUE(app.waitForNoLoading());
