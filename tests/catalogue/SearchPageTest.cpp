@@ -133,7 +133,9 @@ TEST_F(SearchPage, TheFieldRefusesALoneSpaceAndDeletingTheFirstCharacterClears)
     EXPECT_EQ(home->txtSearch->text(), QStringLiteral("xy"));
 }
 
-TEST_F(SearchPage, ClearingASearchAtOnceAndSearchingAgainLeavesNoToast)
+// A search's toast ends with the search, also when the search is cut short
+// before its toast is up: cleared at once, or overtaken by another search.
+TEST_F(SearchPage, ASearchCutShortAtOnceLeavesNoToast)
 {
     plat::Clock::setManual(true);
     test::tapCenter(home->txtSearch);
@@ -143,20 +145,39 @@ TEST_F(SearchPage, ClearingASearchAtOnceAndSearchingAgainLeavesNoToast)
     QCoreApplication::processEvents();
     ASSERT_EQ(PageBase::loadingCount(), 0);
     home->txtSearch->becomeFirstResponder();
-    QInputMethodEvent first;
-    first.setCommitString(QStringLiteral("版"));
-    QCoreApplication::sendEvent(editor(), &first);
-    // Return and the deletion come in one go, before the search's toast is up.
-    QTest::keyClick(editor(), Qt::Key_Return);
-    QTest::keyClick(editor(), Qt::Key_Backspace);
-    EXPECT_EQ(home->txtSearch->text(), QString());
-    QInputMethodEvent second;
-    second.setCommitString(QStringLiteral("夏日"));
-    QCoreApplication::sendEvent(editor(), &second);
-    QTest::keyClick(editor(), Qt::Key_Return);
-    ASSERT_TRUE(waitFor([&] { return searched() && !search->_listData.isEmpty(); }));
-    EXPECT_TRUE(waitFor([] { return PageBase::loadingCount() == 0; })) << PageBase::loadingCount();
-    EXPECT_FALSE(PageBase::loadingToast()->isVisible());
+    auto type = [&](const QString& text) {
+        QInputMethodEvent typed;
+        typed.setCommitString(text);
+        QCoreApplication::sendEvent(editor(), &typed);
+    };
+    struct Case
+    {
+        const char* name;
+        std::function<void()> keys; // all in one go, before any queued work runs
+    };
+    const QList<Case> cases = {
+        {"cleared and searched again",
+         [&] {
+             type(QStringLiteral("版"));
+             QTest::keyClick(editor(), Qt::Key_Return);
+             QTest::keyClick(editor(), Qt::Key_Backspace);
+             EXPECT_EQ(home->txtSearch->text(), QString());
+             type(QStringLiteral("夏日"));
+             QTest::keyClick(editor(), Qt::Key_Return);
+         }},
+        {"searched twice",
+         [&] {
+             QTest::keyClick(editor(), Qt::Key_Return);
+             QTest::keyClick(editor(), Qt::Key_Return);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.keys();
+        ASSERT_TRUE(waitFor([&] { return searched() && !search->_listData.isEmpty(); }));
+        EXPECT_TRUE(waitFor([] { return PageBase::loadingCount() == 0; })) << PageBase::loadingCount();
+        EXPECT_FALSE(PageBase::loadingToast()->isVisible());
+    }
 }
 
 TEST_F(SearchPage, RepliesOfTheWrongShapeShowWhatIsReadable)

@@ -230,6 +230,9 @@ void SearchHomeController::doSearch()
     _listData.clear();
     baseTableView->reloadData();
     _curPageIndex = 0;
+    // A search still in flight is dropped unanswered: its toast goes with it.
+    if (_cmdSearch)
+        hiddeLoad_anyway();
     sendSearch(0);
     showLoading_noticeDetail_autoHidde(true, QStringLiteral("正在搜索..."), false);
 }
