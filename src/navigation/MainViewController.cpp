@@ -299,11 +299,7 @@ void MainViewController::footBtn_Clicked(Button* button)
         Global::setSetupCategory(3);
         lblTopTitle->setText(kTitleDiy);
         lblTopTitle->show();
-        if (auto* page = qobject_cast<PageRingDIY*>(_ringDiy.data())) {
-            page->setIsFromBottom(true);
-            page->view()->setFrame(libraryFrame());
-            page->bindDataByCustomDiy();
-        }
+        bindStudioForTab();
         showStudioInBody();
         break;
     case 2:
@@ -332,6 +328,15 @@ void MainViewController::footBtn_Clicked(Button* button)
         break;
     default:
         break;
+    }
+}
+
+void MainViewController::bindStudioForTab()
+{
+    if (auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data())) {
+        studio->setIsFromBottom(true);
+        studio->view()->setFrame(libraryFrame());
+        studio->bindDataByCustomDiy();
     }
 }
 
@@ -515,9 +520,13 @@ void MainViewController::viewDidAppear(bool animated)
         if (auto* library = libraryHome())
             library->changeRingState(getIndexOfSegment());
     }
-    // The one studio, pushed meanwhile, returns to the DIY tab.
-    if (btnDIY->isSelected() && !studioEmbedded())
+    // The one studio, pushed meanwhile, returns to the DIY tab, set up for
+    // the tab again unless it still holds a work to save.
+    if (btnDIY->isSelected() && !studioEmbedded()) {
+        if (auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data()); studio && studio->canLeave())
+            bindStudioForTab();
         showStudioInBody();
+    }
     // The page in the body appears with this one (older systems have the
     // container tell it): the library then hears the ring-back tone
     // manager and reports a setting finished elsewhere.
@@ -624,13 +633,9 @@ void MainViewController::openSchemaURL()
     Global::setSetupCategory(3);
     lblTopTitle->setText(kTitleDiy);
     lblTopTitle->show();
+    // Bound for the tab, as the tab binds it, even when an earlier link pushed it.
+    bindStudioForTab();
     auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data());
-    if (studio) {
-        // Bound for the tab, as the tab binds it, even when an earlier link pushed it.
-        studio->setIsFromBottom(true);
-        studio->view()->setFrame(libraryFrame());
-        studio->bindDataByCustomDiy();
-    }
     // The one studio, pushed by an earlier link, leaves the stack first: the
     // home page takes it into the body when it is back on top.
     if (root && studio && root->isExists(studio)) {

@@ -108,6 +108,8 @@ private:
     void selectTab(plat::Button* tab, bool selected);
     void deselectTabs();
     void showInBody(plat::ViewController* page, const QRectF& frame);
+    // The studio set up as the DIY tab shows it.
+    void bindStudioForTab();
     void showStudioInBody();
     bool studioEmbedded() const;
     QRectF libraryFrame() const;

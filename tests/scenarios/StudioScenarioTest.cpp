@@ -1301,6 +1301,11 @@ TEST_P(StudioLinkPair, OneWorkingStudioWithAWayOut)
         ASSERT_TRUE(underFinger(s->btnBack));
         app.tap(s->btnBack);
         ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+        // Back on a DIY tab that was shown, the studio is the tab's again.
+        if (app.home()->btnDIY->isSelected()) {
+            EXPECT_EQ(app.home()->bodyContent(), s->view());
+            EXPECT_TRUE(s->btnSelMusic->isEnabled()) << "on the DIY tab the background can be chosen";
+        }
     }
     ASSERT_TRUE(app.home()->view()->isVisible());
     ASSERT_TRUE(underFinger(app.home()->btnChimLorup));
