@@ -192,7 +192,9 @@ QJsonObject CommandHandler::login(Call& c)
         // The device's user signed in before its push token came: the token
         // is now its own, so the account (and a number bound to it) stays.
         if (user.isEmpty() && !token.isEmpty() && !untokened.isEmpty()) {
-            m_db.exec(QStringLiteral("UPDATE users SET token = ? WHERE uid = ?"), {token, untokened.value(QStringLiteral("uid"))});
+            // Pushes reach the user by this token: a login that could not keep it fails.
+            if (m_db.exec(QStringLiteral("UPDATE users SET token = ? WHERE uid = ?"), {token, untokened.value(QStringLiteral("uid"))}) != 1)
+                return failed(QStringLiteral("登录失败，请稍后再试"));
             user = m_db.row(QStringLiteral("SELECT * FROM users WHERE uid = ?"), {untokened.value(QStringLiteral("uid"))});
         }
         if (user.isEmpty()) {

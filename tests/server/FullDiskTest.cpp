@@ -84,6 +84,7 @@ struct WriteCase
     int code;
     const char* says;
     bool picture = false;
+    const char* device = nullptr; // another device than the test's
 };
 
 } // namespace
@@ -169,6 +170,11 @@ TEST_F(FullDisk, WritesThatCannotBeStoredAnswerFailureAndLeaveNothingBehind)
     // The carrier settles the setting now, while it can still be stored.
     ASSERT_EQ(run(QStringLiteral("get_crbt_list"), {}).value(QStringLiteral("code")).toInt(), 1);
 
+    // A device whose user signed in before its push token came.
+    ServerClient tokenless(server);
+    tokenless.usercode = QStringLiteral("device-0003");
+    ASSERT_EQ(tokenless.login(QString()).value(QStringLiteral("code")).toInt(), 1);
+
     const QStringList stored = contentsOf(catalogue());
     ASSERT_FALSE(stored.isEmpty());
     const QByteArray sms = bytesOf(outbox());
@@ -200,7 +206,10 @@ TEST_F(FullDisk, WritesThatCannotBeStoredAnswerFailureAndLeaveNothingBehind)
          {{"url", "http://127.0.0.1/uploads/t.wav"}, {"title", "新作"}, {"usetype", "1"}}, false, 0, "上传失败，请稍后再试"},
         {"act_delwork", "act_delwork", {{"workid", workid}}, false, 0, "删除失败，请稍后再试"},
         {"get_message filling a new inbox", "get_message", {{"datetime", ""}}, false, 0, "消息获取失败，请稍后再试"},
-        {"login of a new device", "login", {{"token", "another-token"}, {"autoregister", "1"}}, false, 0, "登录失败"},
+        {"login of a new device", "login", {{"token", "another-token"}, {"autoregister", "1"}}, false, 0, "登录失败", false,
+         "device-0002"},
+        {"login bringing a device's first push token", "login", {{"token", "late-token"}, {"autoregister", "1"}}, false, 0,
+         "登录失败，请稍后再试", false, "device-0003"},
     };
     for (const WriteCase& w : writes) {
         SCOPED_TRACE(w.name);
@@ -210,9 +219,9 @@ TEST_F(FullDisk, WritesThatCannotBeStoredAnswerFailureAndLeaveNothingBehind)
             reply = client.post(server.commandUrl(), client.signedQuery(QString::fromLatin1(w.command), w.args) + "&headpic="
                                                          + QUrl::toPercentEncoding(QString::fromLatin1(picture.toBase64())))
                         .json();
-        } else if (QLatin1String(w.command) == QLatin1String("login")) {
+        } else if (w.device) {
             ServerClient other(server);
-            other.usercode = QStringLiteral("device-0002");
+            other.usercode = QString::fromLatin1(w.device);
             reply = other.command(QStringLiteral("login"), w.args).json();
         } else {
             reply = run(QString::fromLatin1(w.command), w.args);
