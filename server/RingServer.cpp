@@ -161,6 +161,44 @@ RequestLog::Arguments noArguments()
     return {};
 }
 
+// The demo catalogue's web pages, by the name its messages, activities and
+// advertisements link (and the site the recommendation SMS names): a title
+// and its text.
+struct WebPage
+{
+    const char* name;
+    const char* title;
+    const char* body;
+};
+
+const WebPage kWebPages[] = {
+    {"tips", "铃声小贴士",
+     "<p>想让重要的人一打来就被认出？给TA设一首专属来电铃声：</p>"
+     "<ol><li>在铃声库里试听并下载喜欢的铃声；</li><li>点“设为来电铃声”，选择指定联系人；</li>"
+     "<li>在通讯录里选好联系人，设置就完成了。</li></ol>"
+     "<p>没有专属铃声的联系人来电时，仍然响起默认铃声。</p>"},
+    {"activity", "铃声达人招募",
+     "<p>铃声达人招募开始啦！</p>"
+     "<p>用DIY录一段你的原创铃声，上传到活动专区参加评选。人气最高的作品将成为本期达人铃声，推荐给所有铃友。</p>"
+     "<p>在“活动”页找到本活动，点“参加”即可报名。</p>"},
+    {"guide", "铃声下载指南",
+     "<p>三步下载铃声：</p>"
+     "<ol><li>在铃声库里按分类、排行或搜索找到铃声；</li><li>点铃声试听，满意后点“下载”；</li>"
+     "<li>下载好的铃声在侧边菜单的“本地铃声库”里，可设为来电铃声或短信铃声。</li></ol>"
+     "<p>建议在Wi-Fi下下载，节省流量。</p>"},
+    {"promo", "热门彩铃",
+     "<p>大家都在用的热门彩铃，一键设置，让朋友打来时先听到你的好歌。</p>"
+     "<p>开通彩铃功能后，在“热门彩铃”栏目里挑选设置即可。</p>"},
+    {"spring", "春季铃声征集",
+     "<p>春季铃声征集即将开始，敬请期待！</p>"
+     "<p>届时上传你录制的春日主题铃声，优秀作品将收入铃声库。</p>"},
+    {"notice", "系统公告",
+     "<p>欢迎使用铃声客户端！</p>"
+     "<p>这里有海量来电铃声、短信铃声和彩铃，还可以用DIY录制属于你自己的铃声。"
+     "使用中遇到问题，欢迎通过侧边菜单的“意见反馈”告诉我们。</p>"},
+    {"app", "铃声客户端", "<p>海量好听的铃声，免费试听、下载，一键设为来电铃声、短信铃声和彩铃。</p>"},
+};
+
 const char* kNotFoundPage = "<html><head><meta charset=\"utf-8\"><title>404 Not Found</title></head>"
                             "<body><h1>404 Not Found</h1></body></html>";
 
@@ -470,14 +508,18 @@ void RingServer::handleStat(const httplib::Request& req, httplib::Response& res)
     res.set_content(std::string(32 * 1024, ' '), "application/octet-stream");
 }
 
-void RingServer::handleWebPage(const httplib::Request& req, httplib::Response& res, const QString& title)
+void RingServer::handleWebPage(const httplib::Request& req, httplib::Response& res, const QString& name)
 {
     m_log->write(qs(req.method), qs(req.path), noArguments(), QStringLiteral("status=200"));
-    const QString name = title.toHtmlEscaped();
-    const QString page = QStringLiteral("<html><head><meta charset=\"utf-8\"><title>%1</title></head>"
-                                        "<body><h3>铃声客户端</h3><p>%1</p></body></html>").arg(name);
+    const auto page = std::find_if(std::begin(kWebPages), std::end(kWebPages),
+                                   [&name](const WebPage& p) { return name == QLatin1String(p.name); });
+    const QString title = page != std::end(kWebPages) ? QString::fromUtf8(page->title) : QStringLiteral("铃声客户端");
+    const QString body = page != std::end(kWebPages) ? QString::fromUtf8(page->body) : QStringLiteral("<p>页面内容正在准备中，敬请期待。</p>");
+    const QString html = QStringLiteral("<html><head><meta charset=\"utf-8\"><meta name=\"viewport\" content=\"width=320\">"
+                                        "<title>%1</title></head><body><h3>%1</h3>%2</body></html>")
+                             .arg(title, body);
     res.status = 200;
-    res.set_content(utf8(page), "text/html; charset=utf-8");
+    res.set_content(utf8(html), "text/html; charset=utf-8");
 }
 
 void RingServer::serveFile(const httplib::Request& req, httplib::Response& res, const QString& path)

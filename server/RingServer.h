@@ -75,7 +75,7 @@ private:
     void handleStoredFile(const httplib::Request& req, httplib::Response& res, const QString& name, const QString& folder);
     void handlePicture(const httplib::Request& req, httplib::Response& res, const QString& name);
     void handleStat(const httplib::Request& req, httplib::Response& res);
-    void handleWebPage(const httplib::Request& req, httplib::Response& res, const QString& title);
+    void handleWebPage(const httplib::Request& req, httplib::Response& res, const QString& name);
     void handleUpload(const httplib::Request& req, httplib::Response& res, bool greeting);
     void handleTestOptions(const httplib::Request& req, httplib::Response& res);
     // The phone network's SMS: a JSON {"from", "to": [numbers], "body"} a phone sent.

@@ -60,7 +60,7 @@ TEST_F(ActivityRules, AnAddressIsLoadedAndTheJoinButtonShowsOnlyWhileRunning)
     ASSERT_TRUE(waitFor([&] { return showing(page->webBody); }, kWebTimeoutMs));
     EXPECT_EQ(a->contype, 2);
     EXPECT_EQ(page->webBody->url().toString(), server->baseUrl() + "/web/activity.html");
-    EXPECT_TRUE(pageText().contains(QStringLiteral("activity")));
+    EXPECT_TRUE(pageText().contains(QStringLiteral("铃声达人招募")));
     EXPECT_FALSE(page->btnJoin->isVisible());
 }
 

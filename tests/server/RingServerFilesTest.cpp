@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QLocale>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 
 using test::RingServerProcess;
@@ -38,6 +39,30 @@ QDateTime parseHttpDate(const QByteArray& text)
 }
 
 } // namespace
+
+// The pages the demo messages, activities and advertisements link read as
+// what links them, in Chinese; a page of another name is a plain Chinese
+// page. None shows its file name as its text.
+TEST_F(RingServerFiles, WebPagesShowChineseTextThatFitsWhatLinksThem)
+{
+    const struct {
+        const char* name;
+        const char* says;
+    } pages[] = {
+        {"tips", "专属来电铃声"}, {"activity", "铃声达人招募"}, {"guide", "铃声下载指南"}, {"promo", "热门彩铃"},
+        {"spring", "春季铃声征集"}, {"notice", "欢迎使用铃声客户端"}, {"app", "铃声"}, {"hello", "铃声客户端"},
+    };
+    static const QRegularExpression kTags(QStringLiteral("<[^>]*>"));
+    for (const auto& page : pages) {
+        SCOPED_TRACE(page.name);
+        const ServerClient::Reply reply = client.get(server.baseUrl() + QStringLiteral("/web/%1.html").arg(QLatin1String(page.name)));
+        EXPECT_EQ(reply.status, 200);
+        EXPECT_TRUE(reply.header("Content-Type").contains("charset=utf-8")) << reply.header("Content-Type").constData();
+        const QString text = QString::fromUtf8(reply.body).remove(kTags);
+        EXPECT_TRUE(text.contains(QString::fromUtf8(page.says))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String(page.name), Qt::CaseInsensitive)) << text.toStdString();
+    }
+}
 
 TEST_F(RingServerFiles, RangeRequestsGetTheRightBytesAndHeaders)
 {
