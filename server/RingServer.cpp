@@ -5,6 +5,7 @@
 #include "server/CommandHandler.h"
 #include "server/CommandQuery.h"
 #include "server/GenerationQueue.h"
+#include "server/MultipartBody.h"
 #include "server/PictureStore.h"
 #include "server/RequestLog.h"
 #include "server/WebDesk.h"
@@ -36,6 +37,7 @@
 namespace {
 
 constexpr size_t kMaxPayload = 32u << 20; // uploads and form bodies above 32 MB are refused
+constexpr size_t kMaxParts = 16;          // an upload has three
 
 std::string utf8(const QString& text)
 {
@@ -107,52 +109,94 @@ RangeAnswer parseRange(const QString& header, qint64 size, qint64* first, qint64
     return RangeAnswer::Part;
 }
 
+// Refuses a body past the limit and closes the connection after the reply:
+// the rest of that body is never read, however long the peer goes on.
+void refuseTooLarge(httplib::Request& req, httplib::Response& res)
+{
+    static const std::string kText = "request body too large";
+    res.status = 413;
+    // So the library's reply says "Connection: close" instead of offering to keep it.
+    req.headers.erase("Connection");
+    req.set_header("Connection", "close");
+    // A reply whose body provider fails once the body is out ends the
+    // connection; the library offers no other way to end it from here.
+    res.set_content_provider(kText.size(), "text/plain", [](size_t offset, size_t length, httplib::DataSink& sink) {
+        sink.write(kText.data() + offset, length);
+        return false;
+    });
+}
+
 // The library holds to the payload limit only a body that states its
 // length; one sent in chunks, or up to the end of the connection, it reads
 // whole. So every body is read here piece by piece into the request as the
-// library fills it (form bodies stay plain bytes, as the handlers parse them
-// themselves). Past the limit nothing more is kept; the body is still read
-// to its end, as the library skips one whose stated length is too large, so
-// the connection stays in step, and the request is refused with 413.
+// library fills it, and refused with 413 as soon as it passes the limit. A
+// multipart body is read the same way, as plain bytes, so that its
+// boundaries and part headers count too, and split into its parts
+// afterwards; one of more than kMaxParts parts is refused as well.
 httplib::Server::HandlerWithContentReader bounded(std::function<void(const httplib::Request&, httplib::Response&)> handler)
 {
     return [handler = std::move(handler)](const httplib::Request& req, httplib::Response& res,
                                           const httplib::ContentReader& read) {
         auto& request = const_cast<httplib::Request&>(req);
-        size_t taken = 0;
-        auto fits = [&taken](size_t bytes) {
-            taken += bytes;
-            return taken <= kMaxPayload;
-        };
-        bool whole = false;
-        if (req.is_multipart_form_data()) {
-            auto part = request.files.end();
-            whole = read(
-                [&](const httplib::MultipartFormData& file) {
-                    const bool kept = fits(file.name.size() + file.filename.size() + file.content_type.size());
-                    part = kept ? request.files.emplace(file.name, file) : request.files.end();
-                    return true;
-                },
-                [&](const char* data, size_t length) {
-                    if (fits(length) && part != request.files.end())
-                        part->second.content.append(data, length);
-                    return true;
-                });
-        } else {
-            whole = read([&](const char* data, size_t length) {
-                if (fits(length))
-                    request.body.append(data, length);
-                return true;
-            });
-        }
-        if (taken > kMaxPayload) {
-            res.status = 413;
+        // The library would read a stated length past the limit to its end.
+        if (req.get_header_value<uint64_t>("Content-Length") > kMaxPayload)
+            return refuseTooLarge(request, res);
+        const bool multipart = req.is_multipart_form_data();
+        const std::string boundary = multipart ? MultipartBody::boundaryOf(req.get_header_value("Content-Type")) : std::string();
+        if (multipart && boundary.empty()) {
+            res.status = 400;
             return;
         }
-        // Otherwise a failed read has the library's answer already (a body
-        // that does not parse, a stated length past the limit).
-        if (whole)
-            handler(req, res);
+        // The library's reader parses a body of a multipart type itself.
+        const auto type = request.headers.equal_range("Content-Type").first;
+        std::string declared;
+        if (multipart)
+            std::swap(type->second, declared);
+        // Parts are counted by their delimiters as they come, so that a body
+        // of many small parts is refused at once rather than at the limit.
+        const std::string delimiter = "\r\n--" + boundary;
+        size_t scanned = 0;
+        size_t delimiters = 0;
+        bool tooLarge = false;
+        bool tooManyParts = false;
+        const bool whole = read([&](const char* data, size_t length) {
+            tooLarge = request.body.size() + length > kMaxPayload;
+            if (tooLarge)
+                return false;
+            request.body.append(data, length);
+            if (!multipart)
+                return true;
+            for (size_t at = request.body.find(delimiter, scanned); at != std::string::npos;
+                 at = request.body.find(delimiter, scanned)) {
+                ++delimiters;
+                scanned = at + delimiter.size();
+            }
+            if (request.body.size() >= delimiter.size())
+                scanned = std::max(scanned, request.body.size() - delimiter.size() + 1);
+            // Each part follows one, and one more closes the body.
+            tooManyParts = delimiters > kMaxParts + 1;
+            return !tooManyParts;
+        });
+        if (multipart)
+            std::swap(type->second, declared);
+        if (tooLarge || tooManyParts)
+            return refuseTooLarge(request, res);
+        // Otherwise a failed read has the library's answer already.
+        if (!whole)
+            return;
+        if (multipart) {
+            switch (MultipartBody::parse(request.body, boundary, kMaxParts, &request.files)) {
+            case MultipartBody::Outcome::Parsed:
+                break;
+            case MultipartBody::Outcome::TooManyParts:
+                return refuseTooLarge(request, res);
+            case MultipartBody::Outcome::Malformed:
+                res.status = 400;
+                return;
+            }
+            std::string().swap(request.body);
+        }
+        handler(req, res);
     };
 }
 

@@ -70,27 +70,56 @@ public:
     {
         if (!m_connected)
             return {};
-        QByteArray header = r.method + ' ' + r.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + r.contentType + "\r\n";
-        if (r.framing == Framing::Chunked)
-            header += "Transfer-Encoding: chunked\r\n";
-        else if (r.framing == Framing::Length)
-            header += "Content-Length: " + QByteArray::number(r.size()) + "\r\n";
-        bool sent = send(header + "\r\n") && piece(r, r.head);
-        QByteArray batch;
-        for (qint64 i = 0; sent && i < r.count; ++i) {
-            batch += r.unit;
-            if (batch.size() >= 64 * 1024 || i + 1 == r.count) {
-                sent = piece(r, batch);
-                batch.clear();
-            }
-        }
+        bool sent = send(header(r, r.size())) && piece(r, r.head);
+        const qint64 perBatch = std::max<qint64>(1, 64 * 1024 / std::max<qsizetype>(1, r.unit.size()));
+        const QByteArray batch = r.unit.repeated(perBatch);
+        for (qint64 left = r.count; sent && left > 0; left -= perBatch)
+            sent = piece(r, left >= perBatch ? batch : r.unit.repeated(left));
         sent = sent && piece(r, r.tail) && (r.framing != Framing::Chunked || send("0\r\n\r\n"));
         if (r.framing == Framing::ToClose)
             ::shutdown(m_fd, SHUT_WR);
         return read();
     }
 
+    // Sends the head and then units without end, until the server ends the
+    // connection or guard bytes are out; the bytes sent, and whether the
+    // server ended it.
+    qint64 sendUntilClosed(const Request& r, qint64 stated, qint64 guard, bool* closed)
+    {
+        *closed = false;
+        if (!m_connected || !send(header(r, stated)) || !piece(r, r.head))
+            return 0;
+        const QByteArray batch = r.unit.repeated(64 * 1024 / r.unit.size());
+        qint64 sent = r.head.size();
+        while (sent < guard) {
+            if (!piece(r, batch)) {
+                *closed = errno == EPIPE || errno == ECONNRESET;
+                return sent;
+            }
+            sent += batch.size();
+        }
+        return sent;
+    }
+
+    // After a reply: whether the server ended the connection.
+    bool closedByServer()
+    {
+        char byte = 0;
+        const ssize_t n = ::recv(m_fd, &byte, 1, 0);
+        return n == 0 || (n < 0 && errno == ECONNRESET);
+    }
+
 private:
+    static QByteArray header(const Request& r, qint64 stated)
+    {
+        QByteArray header = r.method + ' ' + r.path + " HTTP/1.1\r\nHost: 127.0.0.1\r\nContent-Type: " + r.contentType + "\r\n";
+        if (r.framing == Framing::Chunked)
+            header += "Transfer-Encoding: chunked\r\n";
+        else if (r.framing == Framing::Length)
+            header += "Content-Length: " + QByteArray::number(stated) + "\r\n";
+        return header + "\r\n";
+    }
+
     bool send(const QByteArray& bytes)
     {
         for (qsizetype done = 0; done < bytes.size();) {
@@ -196,8 +225,9 @@ protected:
 // Every body is held to the same 32 MB whatever its framing: chunked, with a
 // length, or read to the end of the connection; a route or a path without
 // one alike. The server refuses it without keeping it (its memory grows by
-// far less than the body), and a connection that stays open serves the
-// next request of the same route normally, its chunked body read as before.
+// far less than the body) and ends that connection rather than read the
+// rest; a new one serves the next request of the same route normally. After
+// a body within the limit the same connection goes on.
 TEST_F(RingServerLimits, BodiesPastTheLimitAreRefusedWhateverTheirFraming)
 {
     const qint64 units64MB = 64 * kMegabyte / 4;
@@ -216,9 +246,7 @@ TEST_F(RingServerLimits, BodiesPastTheLimitAreRefusedWhateverTheirFraming)
          command(Framing::Chunked, signedRinginfo, {}, 0), 200, 1},
         {"command, with a length", command(Framing::Length, "headpic=", "AAAA", units64MB), 413,
          command(Framing::Chunked, signedRinginfo, {}, 0), 200, 1},
-        // The library writes nothing to a peer that has closed its side: here
-        // only the memory tells.
-        {"command, to the end of the connection", command(Framing::ToClose, "headpic=", "AAAA", units64MB), 0, {}, 0, 0},
+        {"command, to the end of the connection", command(Framing::ToClose, "headpic=", "AAAA", units64MB), 413, {}, 0, 0},
         {"command, 31 MB of short arguments", command(Framing::Length, {}, "a=1&", 31 * kMegabyte / 4), 200,
          command(Framing::Chunked, signedRinginfo, {}, 0), 200, 1},
         {"sms, chunked", {"POST", "/sms", "application/json", Framing::Chunked, R"({"body":")", "text", units64MB, "\"}"}, 413, sms,
@@ -243,9 +271,13 @@ TEST_F(RingServerLimits, BodiesPastTheLimitAreRefusedWhateverTheirFraming)
         EXPECT_EQ(connection.exchange(c.big).status, c.status);
         const qint64 grown = memoryKb(pid, "VmHWM") - before;
         EXPECT_LT(grown, 300 * 1024) << "kB grown";
+        if (c.status == 413) {
+            EXPECT_TRUE(connection.closedByServer());
+        }
         if (c.next.method.isEmpty())
             continue;
-        const Reply next = connection.exchange(c.next);
+        Connection fresh(server.port());
+        const Reply next = (c.status == 413 ? fresh : connection).exchange(c.next);
         EXPECT_EQ(next.status, c.nextStatus);
         if (c.nextCode != 0) {
             EXPECT_EQ(next.json().value(QStringLiteral("code")).toInt(), c.nextCode) << next.body.constData();
@@ -255,6 +287,73 @@ TEST_F(RingServerLimits, BodiesPastTheLimitAreRefusedWhateverTheirFraming)
     const QStringList stored = QDir(server.dataDir() + QStringLiteral("/uploads")).entryList(QDir::Files);
     ASSERT_EQ(stored.size(), 1);
     EXPECT_EQ(QFileInfo(server.dataDir() + QStringLiteral("/uploads/") + stored.value(0)).size(), 400);
+}
+
+// A multipart body counts every byte it brings, boundaries and part headers
+// too, and holds a few parts at most: parts with nothing in them, or one
+// part with megabytes of headers, are refused like any other body past the
+// limit, and the server's memory grows by far less than what they would
+// have kept.
+TEST_F(RingServerLimits, MultipartBodiesCountEveryByteAndHoldFewParts)
+{
+    const QByteArray emptyPart = "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"\"\r\n\r\n\r\n";
+    const QByteArray end = "--" + kBoundary + "--\r\n";
+    const QByteArray filePart = "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"g.m4r\"\r\n";
+    const struct {
+        const char* name;
+        Request body;
+        qint64 growthMb; // at most; a body kept up to the limit takes its 32 MB and the copies it grew through
+    } cases[] = {
+        {"64 MB of empty parts", {"POST", "/upload", kMultipart, Framing::Chunked, {}, emptyPart, 64 * kMegabyte / emptyPart.size(), end},
+         150},
+        {"greeting, 64 MB of empty parts",
+         {"POST", kGreetingPath, kMultipart, Framing::Chunked, {}, emptyPart, 64 * kMegabyte / emptyPart.size(), end}, 150},
+        {"empty parts within the limit", {"POST", "/upload", kMultipart, Framing::Chunked, {}, emptyPart, 100000, end}, 150},
+        {"a part with 40 MB of headers",
+         {"POST", "/upload", kMultipart, Framing::Chunked, filePart, "X-Note: xxxxxxxxxxxxxxxxxxx\r\n", 40 * kMegabyte / 29,
+          "\r\ntake\r\n" + end},
+         300},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(server.restart()) << server.errorOutput().toStdString();
+        const qint64 pid = server.processId();
+        const qint64 before = memoryKb(pid, "VmRSS");
+        ASSERT_GT(before, 0);
+        Connection connection(server.port());
+        EXPECT_EQ(connection.exchange(c.body).status, 413);
+        EXPECT_LT(memoryKb(pid, "VmHWM") - before, c.growthMb * 1024) << "kB grown";
+    }
+    EXPECT_TRUE(QDir(server.dataDir() + QStringLiteral("/uploads")).entryList(QDir::Files).isEmpty());
+}
+
+// A body that never ends is read only up to the limit: then the server
+// answers and ends the connection, whether the body comes in chunks, with a
+// length past the limit, or up to the end of the connection. What the
+// sender got out before that is the limit and what the sockets buffer.
+TEST_F(RingServerLimits, AnEndlessBodyIsCutAtTheLimit)
+{
+    const qint64 guard = 1024 * kMegabyte;
+    const struct {
+        const char* name;
+        Request body;
+        qint64 stated; // the length a Length framing states
+    } cases[] = {
+        {"chunked", command(Framing::Chunked, "headpic=", "AAAA", 0), 0},
+        {"a length past the limit", command(Framing::Length, "headpic=", "AAAA", 0), 1000000 * kMegabyte},
+        {"to the end of the connection", command(Framing::ToClose, "headpic=", "AAAA", 0), 0},
+        {"upload, chunked", upload("/upload", "take", 0), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Connection connection(server.port());
+        bool closed = false;
+        const qint64 sent = connection.sendUntilClosed(c.body, c.stated, guard, &closed);
+        EXPECT_TRUE(closed) << "errno " << errno;
+        EXPECT_LT(sent, 96 * kMegabyte) << "bytes sent";
+    }
+    // The server goes on serving.
+    EXPECT_EQ(client.command(QStringLiteral("get_ringinfo"), {{QStringLiteral("ringid"), QStringLiteral("1003")}}).status, 200);
 }
 
 // A command carries a score of arguments: many more are refused at once,
