@@ -14,8 +14,16 @@
 #include <cstdlib>
 #include <thread>
 
+#include <malloc.h>
+
 int main(int argc, char** argv)
 {
+    // Request bodies of megabytes are read on any of hundreds of threads.
+    // Left to itself, the C allocator raises its mapping threshold after the
+    // first such buffer is freed and keeps the next ones in per-thread arenas
+    // for good; a fixed threshold maps every large buffer on its own, so it
+    // goes back to the system as soon as it is freed.
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     QCoreApplication app(argc, argv);
     QStringList args = QCoreApplication::arguments();
     if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {

@@ -356,6 +356,19 @@ TEST_F(RingServerLimits, AnEndlessBodyIsCutAtTheLimit)
     EXPECT_EQ(client.command(QStringLiteral("get_ringinfo"), {{QStringLiteral("ringid"), QStringLiteral("1003")}}).status, 200);
 }
 
+// Large bodies give their memory back: after twenty of them, refused one
+// after the other, the server is about as large as before.
+TEST_F(RingServerLimits, LargeBodiesLeaveNoMemoryBehind)
+{
+    const qint64 pid = server.processId();
+    ASSERT_GT(memoryKb(pid, "VmRSS"), 0);
+    for (int i = 0; i < 20; ++i) {
+        Connection connection(server.port());
+        ASSERT_EQ(connection.exchange(command(Framing::Chunked, "headpic=", "AAAA", 64 * kMegabyte / 4)).status, 413) << i;
+    }
+    EXPECT_LT(memoryKb(pid, "VmRSS"), 500 * 1024) << "kB resident";
+}
+
 // A command carries a score of arguments: many more are refused at once,
 // with the reason in the log, and never compared pair by pair; a hundred
 // more than the client ever sends are still served.
