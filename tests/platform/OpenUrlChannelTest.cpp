@@ -213,6 +213,17 @@ TEST_F(Channel, KeepsListeningWhenItsDescriptorsRunOut)
     const test::LogCapture log;
     auto* channel = OpenUrlChannel::instance();
     ASSERT_TRUE(channel->listen());
+    QSignalSpy opened(channel, &OpenUrlChannel::urlOpened);
+    auto handOver = [] {
+        auto sent = std::async(std::launch::async,
+                               [] { return OpenUrlChannel::sendToRunning(QStringLiteral("gtdiy://x"), {}); });
+        EXPECT_TRUE(test::waitUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
+        return sent.get();
+    };
+    // A URL taken as usual first: the sanitizers' build checks a call through
+    // a type it meets for the first time by making a pipe, which it cannot do
+    // once the descriptors have run out.
+    ASSERT_EQ(handOver(), OpenUrlChannel::HandOver::Taken);
     socklen_t length = 0;
     const sockaddr_un address = channelAddress(&length);
     rlimit before{};
@@ -254,11 +265,8 @@ TEST_F(Channel, KeepsListeningWhenItsDescriptorsRunOut)
     EXPECT_EQ(waitForChild(pid), 0);
     close(connected[0]);
     close(done[1]);
-    QSignalSpy opened(channel, &OpenUrlChannel::urlOpened);
-    auto sent = std::async(std::launch::async, [] { return OpenUrlChannel::sendToRunning(QStringLiteral("gtdiy://x"), {}); });
-    ASSERT_TRUE(test::waitUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
-    EXPECT_EQ(sent.get(), OpenUrlChannel::HandOver::Taken);
-    EXPECT_TRUE(test::waitUntil([&] { return opened.count() == 1; }));
+    EXPECT_EQ(handOver(), OpenUrlChannel::HandOver::Taken);
+    EXPECT_TRUE(test::waitUntil([&] { return opened.count() == 2; }));
 }
 
 // The socket's folder must be the user's own and open to them alone, else
