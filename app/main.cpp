@@ -150,7 +150,9 @@ int main(int argc, char** argv)
 
     PallimorAppDelegate delegate;
     delegate.connectPlatform();
-    plat::OpenUrlChannel::instance()->listen();
+    if (!plat::OpenUrlChannel::instance()->listen())
+        std::fprintf(stderr, "ringclient takes no URLs from other programs on this data folder: %s\n",
+                     qPrintable(plat::OpenUrlChannel::instance()->errorString()));
     delegate.application_didFinishLaunchingWithOptions({});
     if (!openUrl.isEmpty())
         delegate.application_openURL_sourceApplication_annotation(openUrl, sourceApp);

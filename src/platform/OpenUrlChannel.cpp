@@ -1,18 +1,22 @@
 #include "platform/OpenUrlChannel.h"
 
+#include "platform/LocalListener.h"
+#include "platform/MainThread.h"
 #include "platform/Paths.h"
 
 #include <QCryptographicHash>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
 #include <cerrno>
 #include <cstring>
 #include <memory>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace plat {
@@ -23,12 +27,33 @@ constexpr int kTimeoutMs = 3000;
 constexpr int kAnswerMs = 10000;
 constexpr int kRetryMs = 50;
 constexpr qint64 kMaxMessage = 64 * 1024;
+// Well past what a sender takes to finish its exchange, which it starts as
+// soon as it is connected; an idle connection holds a descriptor for nothing.
+constexpr int kIdleMs = 20000;
 // The sender's last word: it took the answer "ok" and said so.
 constexpr char kOpened[] = "opened\n";
 
-// The name lives in the abstract namespace: no file to make, to protect or
-// to leave behind when the program crashes. Anyone on the machine may
-// connect to it, so each end talks only to a peer of its own user.
+// Why the folder may not hold the socket: empty when it is a folder (not a
+// link) of this user's that no one else may enter or write to.
+QString unsafeFolder(const QString& folder)
+{
+    struct stat info{};
+    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
+        return QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(folder);
+    if (info.st_uid != geteuid())
+        return QStringLiteral("the folder %1 belongs to another user (%2)").arg(folder).arg(info.st_uid);
+    if ((info.st_mode & 07777) != 0700)
+        return QStringLiteral("the folder %1 has mode %2, not 0700")
+            .arg(folder)
+            .arg(info.st_mode & 07777, 4, 8, QChar(u'0'));
+    return {};
+}
+
+// Root may connect whatever the folder's mode, and a sender finds another
+// user's listener in a folder that user made: each end talks only to a peer
+// of its own user.
 bool peerIsSameUser(const QLocalSocket& socket)
 {
     ucred peer{};
@@ -57,71 +82,83 @@ OpenUrlChannel* OpenUrlChannel::instance()
     return channel;
 }
 
+QString OpenUrlChannel::socketFolder()
+{
+    QString base = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!QDir::isAbsolutePath(base))
+        base = QDir::tempPath();
+    return base + QStringLiteral("/ringclient-") + QString::number(geteuid());
+}
+
 QString OpenUrlChannel::serverName()
 {
     const QByteArray hash = QCryptographicHash::hash(Paths::home().toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("ringclient-") + QString::fromLatin1(hash.left(16));
+    return socketFolder() + u'/' + QString::fromLatin1(hash.left(16));
 }
 
 bool OpenUrlChannel::listen()
 {
-    if (m_server)
+    if (m_listener)
         return true;
-    m_server = new QLocalServer(this);
-    m_server->setSocketOptions(QLocalServer::AbstractNamespaceOption);
-    if (!m_server->listen(serverName())) {
-        delete m_server;
-        m_server = nullptr;
+    const QString folder = socketFolder();
+    // Made open to the user alone; one made by anyone else is refused below.
+    ::mkdir(QFile::encodeName(folder).constData(), 0700);
+    m_error = unsafeFolder(folder);
+    if (!m_error.isEmpty())
+        return false;
+    m_listener = new LocalListener(this);
+    if (!m_listener->listen(serverName())) {
+        m_error = m_listener->errorString();
+        delete m_listener;
+        m_listener = nullptr;
         return false;
     }
-    connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket* socket = m_server->nextPendingConnection()) {
-            if (!peerIsSameUser(*socket)) {
-                socket->abort();
-                socket->deleteLater();
-                continue;
-            }
-            connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-            // The message taken and answered "ok"; opened once its sender says
-            // it reported so.
-            auto taken = std::make_shared<QJsonObject>();
-            connect(socket, &QLocalSocket::readyRead, this, [this, socket, taken] {
-                if (socket->bytesAvailable() > kMaxMessage) {
-                    socket->abort();
-                    return;
-                }
-                if (!socket->canReadLine())
-                    return;
-                const QByteArray line = socket->readLine();
-                if (taken->isEmpty()) {
-                    const QJsonObject message = QJsonDocument::fromJson(line).object();
-                    const bool ok = !message.value(QStringLiteral("url")).toString().isEmpty();
-                    if (answer(*socket, ok ? "ok\n" : "no\n") && ok)
-                        *taken = message;
-                    else
-                        socket->disconnectFromServer();
-                    return;
-                }
-                if (line == kOpened)
-                    emit urlOpened(taken->value(QStringLiteral("url")).toString(),
-                                   taken->value(QStringLiteral("sourceApp")).toString());
-                socket->disconnectFromServer();
-            });
+    connect(m_listener, &LocalListener::newConnection, this, [this](QLocalSocket* socket) {
+        if (!peerIsSameUser(*socket)) {
+            socket->abort();
+            socket->deleteLater();
+            return;
         }
+        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
+        MainThread::callLater(socket, kIdleMs, [socket] { socket->abort(); });
+        // The message taken and answered "ok"; opened once its sender says
+        // it reported so.
+        auto taken = std::make_shared<QJsonObject>();
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, taken] {
+            if (socket->bytesAvailable() > kMaxMessage) {
+                socket->abort();
+                return;
+            }
+            if (!socket->canReadLine())
+                return;
+            const QByteArray line = socket->readLine();
+            if (taken->isEmpty()) {
+                const QJsonObject message = QJsonDocument::fromJson(line).object();
+                const bool ok = !message.value(QStringLiteral("url")).toString().isEmpty();
+                if (answer(*socket, ok ? "ok\n" : "no\n") && ok)
+                    *taken = message;
+                else
+                    socket->disconnectFromServer();
+                return;
+            }
+            if (line == kOpened)
+                emit urlOpened(taken->value(QStringLiteral("url")).toString(),
+                               taken->value(QStringLiteral("sourceApp")).toString());
+            socket->disconnectFromServer();
+        });
     });
     return true;
 }
 
 void OpenUrlChannel::close()
 {
-    delete m_server;
-    m_server = nullptr;
+    delete m_listener;
+    m_listener = nullptr;
 }
 
 OpenUrlChannel::HandOver OpenUrlChannel::sendToRunning(const QString& url, const QString& sourceApp, int waitMs)
 {
     QLocalSocket socket;
-    socket.setSocketOptions(QLocalSocket::AbstractNamespaceOption);
     const QDeadlineTimer starting(waitMs);
     for (;;) {
         socket.connectToServer(serverName());

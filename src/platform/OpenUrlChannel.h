@@ -3,9 +3,9 @@
 #include <QObject>
 #include <QString>
 
-class QLocalServer;
-
 namespace plat {
+
+class LocalListener;
 
 // Opened URLs from outside the running program: a second
 // `ringclient --open-url URL [--source-app ID]` hands its URL over a local
@@ -13,16 +13,20 @@ namespace plat {
 // system hands a URL to a running application. The listener answers "ok"
 // when it takes the URL and "no" (or closes) when it refuses it; it opens the
 // URL once the sender, having read "ok", says "opened", so that a sender that
-// gave up waiting has opened nothing.
+// gave up waiting has opened nothing. The socket lies in a folder that only
+// the user may enter, so no one else can take its name; a connection that
+// has not finished its exchange within 20 s is closed.
 class OpenUrlChannel : public QObject
 {
     Q_OBJECT
 public:
     static OpenUrlChannel* instance();
 
-    // Starts taking URLs for this data root; false when another instance
-    // already does.
+    // Starts taking URLs for this data root; false, with errorString()
+    // saying why, when another instance already does or the socket's folder
+    // is not the user's own.
     bool listen();
+    QString errorString() const { return m_error; }
     void close();
     enum class HandOver
     {
@@ -37,15 +41,20 @@ public:
     // Hands the URL to the instance running on this data root, waiting up to
     // `waitMs` for one that has started but does not listen yet.
     static HandOver sendToRunning(const QString& url, const QString& sourceApp, int waitMs = 0);
-    // The socket name for this data root.
+    // The socket for this data root, in socketFolder().
     static QString serverName();
+    // The folder, made on the first listen: "ringclient-UID" in
+    // $XDG_RUNTIME_DIR, else in the temporary folder. It must belong to the
+    // user and be open to them alone (mode 0700).
+    static QString socketFolder();
 
 signals:
     void urlOpened(const QString& url, const QString& sourceApp);
 
 private:
     OpenUrlChannel() = default;
-    QLocalServer* m_server = nullptr;
+    LocalListener* m_listener = nullptr;
+    QString m_error;
 };
 
 } // namespace plat

@@ -9,6 +9,7 @@
 #include "platform/ui/Window.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/AppScenario.h"
+#include "tests/support/ScopedVariable.h"
 #include "tests/support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -17,9 +18,11 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocalServer>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -175,6 +178,7 @@ struct ProgramRun
 {
     int exitCode = -1; // -1: did not end normally
     QByteArray output;
+    QByteArray errors;
 };
 
 // The program as another process on the same home and server, ending at its
@@ -197,6 +201,7 @@ ProgramRun runProgram(AppScenario& app, const QStringList& arguments)
     }
     run.exitCode = program.exitStatus() == QProcess::NormalExit ? program.exitCode() : -1;
     run.output = program.readAllStandardOutput();
+    run.errors = program.readAllStandardError();
     return run;
 }
 
@@ -421,4 +426,45 @@ TEST(OpenUrlBusyProgram, TheSenderWaitsTenSecondsAndALateAnswerChangesNothing)
     EXPECT_EQ(running.exitCode(), 0) << (runningSaid + running.readAllStandardError()).right(3000).toStdString();
     EXPECT_EQ(plat::PropertyList::readFile(global).typeId(), QMetaType::QVariantMap) << "its stores written at its end";
     EXPECT_EQ(storedSourceApp(), QStringLiteral("com.example.early"));
+}
+
+// A program that cannot listen for URLs from other programs on its data
+// folder says so as it starts, and runs on.
+TEST(OpenUrlCannotListen, AProgramSaysSoAtItsStart)
+{
+    AppScenario app;
+    app.setGuideSeen();
+    ASSERT_TRUE(app.server().start());
+    QTemporaryDir runtime;
+    const QByteArray runtimePath = QFile::encodeName(runtime.path());
+    const test::ScopedVariable variable("XDG_RUNTIME_DIR", &runtimePath);
+    const QString folder = plat::OpenUrlChannel::socketFolder();
+    struct Case
+    {
+        const char* what;
+        QFile::Permissions folderMode;
+        bool held; // another listener has the socket's name
+        QString says;
+    };
+    const QFile::Permissions own = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const QList<Case> cases{
+        {"a folder open to others", own | QFile::ReadOther | QFile::ExeOther, false, folder},
+        {"a name held by another listener", own, true, plat::OpenUrlChannel::serverName()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(QFile::setPermissions(folder, c.folderMode));
+        QLocalServer other;
+        if (c.held) {
+            ASSERT_TRUE(other.listen(plat::OpenUrlChannel::serverName()));
+        }
+        const ProgramRun run = runProgram(app, {});
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.output, QByteArray("first frame\n"));
+        const QString said = QString::fromLocal8Bit(run.errors);
+        EXPECT_TRUE(said.contains(QStringLiteral("takes no URLs from other programs on this data folder: ")))
+            << said.toStdString();
+        EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
+    }
 }

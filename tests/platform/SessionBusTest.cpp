@@ -1,4 +1,5 @@
 #include "platform/SessionBus.h"
+#include "tests/support/ScopedVariable.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -6,31 +7,7 @@
 
 namespace {
 
-// Sets a variable for one test and puts the old value back.
-class ScopedVariable
-{
-public:
-    ScopedVariable(const char* name, const QByteArray* value) : m_name(name), m_had(qEnvironmentVariableIsSet(name))
-    {
-        m_old = qgetenv(name);
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    ~ScopedVariable()
-    {
-        if (m_had)
-            qputenv(m_name, m_old);
-        else
-            qunsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    bool m_had;
-    QByteArray m_old;
-};
+using test::ScopedVariable;
 
 TEST(SessionBus, OnlyABusThatIsThereIsUsed)
 {
