@@ -13,6 +13,7 @@
 #include "crbt/CRBTUpload.h"
 #include "crbt/pages/ColorRingLocalMgrController.h"
 #include "crbt/pages/ColorRingMainMgrController.h"
+#include "crbt/pages/NotificationViewController.h"
 #include "navigation/MainViewController.h"
 #include "navigation/PallimorAppDelegate.h"
 #include "navigation/RootViewController.h"
@@ -1322,5 +1323,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LinkPair{"namedThenFree", true, false}, LinkPair{"namedThenFreeSliding", true, true},
                       LinkPair{"freeThenNamed", false, false}, LinkPair{"freeThenNamedSliding", false, true}),
     [](const ::testing::TestParamInfo<LinkPair>& info) { return std::string(info.param.name); });
+
+// A ring-back tone set from the studio is done with, whichever way the notify
+// page is left: the tabs offer nothing for saving afterwards.
+TEST_F(StudioScenario, AWorkSetAsTheRingBackToneIsNotOfferedForSavingAfterGoingHome)
+{
+    start(true);
+    PageRingDIY* s = openDiyTab();
+    ASSERT_NE(s, nullptr);
+    recordOneTake(s, 1500);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为默认彩铃")));
+    NormAlertView* confirm = steps::topAlert();
+    ASSERT_TRUE(confirm && confirm->tag() == 100503);
+    app.tap(confirm->btnDetermine);
+    EXPECT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            app.advance(CRBTUpload::kSuccessEventDelayMs);
+            return s->isUploaded;
+        },
+        30000));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("NotificationViewController"), 30000));
+    auto* notify = qobject_cast<NotificationViewController*>(app.topPage());
+    ASSERT_NE(notify, nullptr);
+    EXPECT_EQ(notify->lblSetDone->text(), QStringLiteral("彩铃已设置成功！"));
+
+    app.tap(notify->btnHome);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    EXPECT_TRUE(s->canLeave());
+    app.tap(app.home()->btnChimLorup);
+    EXPECT_EQ(shownInputAlert(), nullptr) << "保存已录制的文件 for a work already set";
+    EXPECT_FALSE(inDiyList(work));
+}
 
 } // namespace
