@@ -6,6 +6,7 @@
 #include "catalogue/pages/LocalLibHomeController.h"
 #include "catalogue/pages/LocalRecListController.h"
 #include "catalogue/pages/RingListController.h"
+#include "catalogue/pages/SetAsActions.h"
 #include "contacts/ContactData.h"
 #include "core/Global.h"
 #include "core/LocalRecordManager.h"
@@ -474,9 +475,24 @@ TEST_F(StudioScenario, AWorkMadeOverTheSmsTonesBecomesTheSmsTone)
     const QByteArray filed = readAll(work->targetFilePath);
     EXPECT_FALSE(filed.isEmpty());
     EXPECT_EQ(readAll(plat::Paths::ringtoneFolder() + u'/' + installed), filed);
-    EXPECT_EQ(Global::getRingtoneSetState(), 3);
     EXPECT_FALSE(s->_curSelTrk) << "the work is done with";
     EXPECT_TRUE(takesOnDisk().isEmpty());
+    // No list or library lies under the studio to tell it: the studio does, at once.
+    EXPECT_EQ(app.topPage(), s);
+    NormAlertView* told = steps::topAlert();
+    ASSERT_NE(told, nullptr);
+    EXPECT_TRUE(test::alertSays(QStringLiteral("铃声设置成功！是否立即进行桌面刷新生效该条铃声？")));
+    test::renderToPng(app.window(), QStringLiteral("studio-sms-tone-set"));
+    app.tap(told->btnCancel);
+    EXPECT_EQ(steps::topAlert(), nullptr);
+    // Told once: the home page shown after back says nothing more.
+    app.tap(s->btnBack);
+    NormAlertView* stay = steps::topAlert();
+    ASSERT_TRUE(stay && stay->tag() == 500002);
+    app.tap(stay->btnDetermine);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    app.advance(SetAsActions::kReportDelayMs + 100);
+    EXPECT_EQ(steps::topAlert(), nullptr);
 }
 
 TEST_F(StudioScenario, AWorkBecomesAContactsCallRingtone)

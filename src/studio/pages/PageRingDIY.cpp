@@ -71,6 +71,7 @@ constexpr int kTagClRing = 100503;
 constexpr int kTagRedo = 100505;
 constexpr int kTagActivityUpload = 500001;
 constexpr int kTagReturnToApp = 500002;
+constexpr int kTagRestart = 100301;
 // A picture on a button that is off is drawn this faint, as the buttons fade their own.
 constexpr qreal kOffAlpha = 0.4;
 
@@ -1721,6 +1722,10 @@ void PageRingDIY::normAlertView_clickedButtonWithTitle_tag(NormAlertView* alert,
     case kTagReturnToApp:
         popBackWithChoice(yes);
         return;
+    case kTagRestart:
+        if (yes)
+            Global::doRestartSpringBoard();
+        return;
     default:
         PageBase::normAlertView_clickedButtonWithTitle_tag(alert, title, tag);
     }
@@ -1775,11 +1780,15 @@ void PageRingDIY::doSetMsgRingInner()
         Global::setRingtoneSetState(3);
         clearRecordCaches();
         _curSelTrk.reset();
-        if (IRootPage* root = hub()) {
-            if (root->isControllerExist(QStringLiteral("RingListController")))
-                root->popToRingList();
-            else if (root->isControllerExist(QStringLiteral("LibHomeController")))
-                root->popToLibHome();
+        IRootPage* root = hub();
+        if (root && root->isControllerExist(QStringLiteral("RingListController"))) {
+            root->popToRingList();
+        } else if (root && root->isControllerExist(QStringLiteral("LibHomeController"))) {
+            root->popToLibHome();
+        } else {
+            // No list lies under the studio to tell it when it shows again.
+            Global::setRingtoneSetState(0);
+            showQuestion(kTagRestart, QStringLiteral("铃声设置成功！是否立即进行桌面刷新生效该条铃声？"));
         }
     } else if (Global::isDebVersion()) {
         showNormAlert_message_btnTitle(QStringLiteral("提示"), QStringLiteral("铃声设置失败"), QString());
