@@ -609,6 +609,19 @@ void MainViewController::openSchemaURL()
     if (parameters.value(QStringLiteral("action")).toString() != QStringLiteral("diy"))
         return;
 
+    // What the studio holds is settled first (saved or let go); the link acts on the answer.
+    const auto act = [home = QPointer<MainViewController>(this), parameters] {
+        if (home)
+            home->openStudioForLink(parameters);
+    };
+    if (auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data()))
+        studio->doSaveRecordFileThen(act);
+    else
+        act();
+}
+
+void MainViewController::openStudioForLink(const QVariantMap& parameters)
+{
     RootViewController* root = hub();
     if (parameters.contains(QStringLiteral("name"))) {
         // The name may end up in a file name: it is made safe like any outside text.

@@ -108,6 +108,8 @@ private:
     void selectTab(plat::Button* tab, bool selected);
     void deselectTabs();
     void showInBody(plat::ViewController* page, const QRectF& frame);
+    // The studio a "gtdiy://" link with action diy asks for.
+    void openStudioForLink(const QVariantMap& parameters);
     // The studio set up as the DIY tab shows it.
     void bindStudioForTab();
     void showStudioInBody();

@@ -6,6 +6,7 @@
 #include "catalogue/pages/LocalLibHomeController.h"
 #include "catalogue/pages/LocalRecListController.h"
 #include "catalogue/pages/RingListController.h"
+#include "catalogue/pages/SetAsActions.h"
 #include "contacts/ContactData.h"
 #include "core/Global.h"
 #include "core/LocalRecordManager.h"
@@ -13,6 +14,7 @@
 #include "crbt/CRBTUpload.h"
 #include "crbt/pages/ColorRingLocalMgrController.h"
 #include "crbt/pages/ColorRingMainMgrController.h"
+#include "crbt/pages/NotificationViewController.h"
 #include "navigation/MainViewController.h"
 #include "navigation/PallimorAppDelegate.h"
 #include "navigation/RootViewController.h"
@@ -336,6 +338,47 @@ protected:
         return work;
     }
 
+    // The rows of the drafts tab of the ring-back tone manager.
+    QList<TrackInfoPtr> drafts()
+    {
+        app.hub()->gotoColorRingMgrView();
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController")));
+        auto* manager = qobject_cast<ColorRingMainMgrController*>(app.topPage());
+        if (!manager)
+            return {};
+        app.tap(manager->btnLocalMgr);
+        return rows(manager->localCtrl);
+    }
+
+    // The rows of the local library's recordings tab.
+    QList<TrackInfoPtr> recordings()
+    {
+        app.hub()->gotoLocalHomeView();
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("LocalLibHomeController")));
+        auto* local = qobject_cast<LocalLibHomeController*>(app.topPage());
+        if (!local)
+            return {};
+        app.tap(local->btnReclist);
+        return rows(local->_localReclist);
+    }
+
+    static QList<TrackInfoPtr> rows(PageBase* page)
+    {
+        QList<TrackInfoPtr> tracks;
+        for (const QVariant& v : page->_listData)
+            if (const TrackInfoPtr t = v.value<TrackInfoPtr>(); t && !t->isMenu)
+                tracks << t;
+        return tracks;
+    }
+
+    static bool holds(const QList<TrackInfoPtr>& list, const TrackInfoPtr& work)
+    {
+        for (const TrackInfoPtr& t : list)
+            if (t->trkRecordID == work->trkRecordID)
+                return true;
+        return false;
+    }
+
     QTemporaryDir feeds;
 };
 
@@ -473,9 +516,24 @@ TEST_F(StudioScenario, AWorkMadeOverTheSmsTonesBecomesTheSmsTone)
     const QByteArray filed = readAll(work->targetFilePath);
     EXPECT_FALSE(filed.isEmpty());
     EXPECT_EQ(readAll(plat::Paths::ringtoneFolder() + u'/' + installed), filed);
-    EXPECT_EQ(Global::getRingtoneSetState(), 3);
     EXPECT_FALSE(s->_curSelTrk) << "the work is done with";
     EXPECT_TRUE(takesOnDisk().isEmpty());
+    // No list or library lies under the studio to tell it: the studio does, at once.
+    EXPECT_EQ(app.topPage(), s);
+    NormAlertView* told = steps::topAlert();
+    ASSERT_NE(told, nullptr);
+    EXPECT_TRUE(test::alertSays(QStringLiteral("铃声设置成功！是否立即进行桌面刷新生效该条铃声？")));
+    test::renderToPng(app.window(), QStringLiteral("studio-sms-tone-set"));
+    app.tap(told->btnCancel);
+    EXPECT_EQ(steps::topAlert(), nullptr);
+    // Told once: the home page shown after back says nothing more.
+    app.tap(s->btnBack);
+    NormAlertView* stay = steps::topAlert();
+    ASSERT_TRUE(stay && stay->tag() == 500002);
+    app.tap(stay->btnDetermine);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    app.advance(SetAsActions::kReportDelayMs + 100);
+    EXPECT_EQ(steps::topAlert(), nullptr);
 }
 
 TEST_F(StudioScenario, AWorkBecomesAContactsCallRingtone)
@@ -744,47 +802,6 @@ void PrintTo(const WayIn& way, std::ostream* os)
 
 class StudioSavedWork : public StudioScenario, public ::testing::WithParamInterface<WayIn>
 {
-protected:
-    // The rows of the drafts tab of the ring-back tone manager.
-    QList<TrackInfoPtr> drafts()
-    {
-        app.hub()->gotoColorRingMgrView();
-        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController")));
-        auto* manager = qobject_cast<ColorRingMainMgrController*>(app.topPage());
-        if (!manager)
-            return {};
-        app.tap(manager->btnLocalMgr);
-        return rows(manager->localCtrl);
-    }
-
-    // The rows of the local library's recordings tab.
-    QList<TrackInfoPtr> recordings()
-    {
-        app.hub()->gotoLocalHomeView();
-        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("LocalLibHomeController")));
-        auto* local = qobject_cast<LocalLibHomeController*>(app.topPage());
-        if (!local)
-            return {};
-        app.tap(local->btnReclist);
-        return rows(local->_localReclist);
-    }
-
-    static QList<TrackInfoPtr> rows(PageBase* page)
-    {
-        QList<TrackInfoPtr> tracks;
-        for (const QVariant& v : page->_listData)
-            if (const TrackInfoPtr t = v.value<TrackInfoPtr>(); t && !t->isMenu)
-                tracks << t;
-        return tracks;
-    }
-
-    static bool holds(const QList<TrackInfoPtr>& list, const TrackInfoPtr& work)
-    {
-        for (const TrackInfoPtr& t : list)
-            if (t->trkRecordID == work->trkRecordID)
-                return true;
-        return false;
-    }
 };
 
 TEST_P(StudioSavedWork, TheSavedWorkIsListedWhereItsKindBelongs)
@@ -1322,5 +1339,142 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LinkPair{"namedThenFree", true, false}, LinkPair{"namedThenFreeSliding", true, true},
                       LinkPair{"freeThenNamed", false, false}, LinkPair{"freeThenNamedSliding", false, true}),
     [](const ::testing::TestParamInfo<LinkPair>& info) { return std::string(info.param.name); });
+
+// A ring-back tone work finished on the DIY tab waits for its name; a link
+// that would replace it first asks what leaving the tab asks, and its studio
+// follows the answer.
+struct LinkAnswer
+{
+    const char* name;
+    bool save;
+};
+
+void PrintTo(const LinkAnswer& answer, std::ostream* os)
+{
+    *os << answer.name;
+}
+
+class StudioLink : public StudioScenario
+{
+protected:
+    static inline const QString kLink = QStringLiteral("gtdiy://x?action=diy&name=Link2&code=1000&backurl=x");
+
+    // The save question answered; then the link's studio is pushed with its track.
+    void answerAndFollow(PageRingDIY* s, InputAlertView* save, bool yes)
+    {
+        app.tap(yes ? save->btnDetermine : save->btnCancel);
+        EXPECT_EQ(shownInputAlert(), nullptr);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+        EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("Link2"));
+        EXPECT_TRUE(s->canLeave()) << "the link's studio holds no work";
+    }
+};
+
+class StudioLinkOverWork : public StudioLink, public ::testing::WithParamInterface<LinkAnswer>
+{
+};
+
+TEST_P(StudioLinkOverWork, AFinishedWorkIsOfferedForSavingBeforeTheLinksStudio)
+{
+    const LinkAnswer& answer = GetParam();
+    // Verified, so that the drafts (草稿箱) open.
+    start(true);
+    PageRingDIY* s = openDiyTab();
+    ASSERT_NE(s, nullptr);
+    recordOneTake(s, 1500);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("取消")));
+    ASSERT_FALSE(s->canLeave());
+
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
+    InputAlertView* save = shownInputAlert();
+    ASSERT_NE(save, nullptr) << "the work is not replaced without a word";
+    EXPECT_TRUE(test::alertSays(QStringLiteral("保存已录制的文件")));
+    EXPECT_EQ(save->txtField()->text(), work->trkName);
+    EXPECT_EQ(app.topPage(), app.hub()->getMenuController()) << "the link waits for the answer";
+    EXPECT_EQ(s->_curSelTrk, work);
+    test::renderToPng(app.window(), QStringLiteral("studio-link-save-question"));
+    answerAndFollow(s, save, answer.save);
+
+    EXPECT_EQ(holds(drafts(), work), answer.save) << "草稿箱";
+    EXPECT_EQ(inDiyList(work), answer.save);
+    // Kept, its file is listed; let go, no file of it stays behind.
+    EXPECT_EQ(filedFiles(work->trkRecordID),
+              answer.save ? QStringList{QFileInfo(work->targetFilePath).fileName()} : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, StudioLinkOverWork,
+                         ::testing::Values(LinkAnswer{"kept", true}, LinkAnswer{"letGo", false}),
+                         [](const ::testing::TestParamInfo<LinkAnswer>& info) { return std::string(info.param.name); });
+
+// A take still running when the link comes is finished and filed as 完成
+// would, and then offered for saving.
+TEST_F(StudioLink, ATakeRunningWhenTheLinkComesIsFinishedAndOfferedForSaving)
+{
+    // Verified, so that the drafts (草稿箱) open.
+    start(true);
+    PageRingDIY* s = openDiyTab();
+    ASSERT_NE(s, nullptr);
+    app.tap(s->btnBottomLeft);
+    app.advance(100);
+    ASSERT_TRUE(s->isRecording());
+    app.advance(1500);
+
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
+    EXPECT_FALSE(s->isRecording());
+    EXPECT_EQ(s->recordTracks.size(), 1) << "the take is kept";
+    app.advance(100);
+    app.advance(100);
+    ASSERT_TRUE(waitUntil([&] { return shownInputAlert() != nullptr; }, 60000));
+    const TrackInfoPtr work = s->_curSelTrk;
+    ASSERT_TRUE(work);
+    EXPECT_TRUE(s->isCompressed);
+    EXPECT_EQ(steps::sheetEntries(), QStringList{}) << "the question, not the set actions";
+    InputAlertView* save = shownInputAlert();
+    EXPECT_EQ(save->txtField()->text(), work->trkName);
+    EXPECT_EQ(app.topPage(), app.hub()->getMenuController());
+    save->txtField()->setText(QStringLiteral("链接前的录音"));
+    answerAndFollow(s, save, true);
+
+    EXPECT_EQ(work->trkName, QStringLiteral("链接前的录音"));
+    EXPECT_TRUE(holds(drafts(), work)) << "草稿箱";
+    EXPECT_EQ(filedFiles(work->trkRecordID), QStringList{QStringLiteral("链接前的录音.wav")});
+}
+
+// A ring-back tone set from the studio is done with, whichever way the notify
+// page is left: the tabs offer nothing for saving afterwards.
+TEST_F(StudioScenario, AWorkSetAsTheRingBackToneIsNotOfferedForSavingAfterGoingHome)
+{
+    start(true);
+    PageRingDIY* s = openDiyTab();
+    ASSERT_NE(s, nullptr);
+    recordOneTake(s, 1500);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为默认彩铃")));
+    NormAlertView* confirm = steps::topAlert();
+    ASSERT_TRUE(confirm && confirm->tag() == 100503);
+    app.tap(confirm->btnDetermine);
+    EXPECT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            app.advance(CRBTUpload::kSuccessEventDelayMs);
+            return s->isUploaded;
+        },
+        30000));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("NotificationViewController"), 30000));
+    auto* notify = qobject_cast<NotificationViewController*>(app.topPage());
+    ASSERT_NE(notify, nullptr);
+    EXPECT_EQ(notify->lblSetDone->text(), QStringLiteral("彩铃已设置成功！"));
+
+    app.tap(notify->btnHome);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    EXPECT_TRUE(s->canLeave());
+    app.tap(app.home()->btnChimLorup);
+    EXPECT_EQ(shownInputAlert(), nullptr) << "保存已录制的文件 for a work already set";
+    EXPECT_FALSE(inDiyList(work));
+}
 
 } // namespace

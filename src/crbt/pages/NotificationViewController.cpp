@@ -266,6 +266,8 @@ void NotificationViewController::messageComposeViewController_didFinishWithResul
 
 void NotificationViewController::onHomeClick()
 {
+    // Home, as back, leaves the studio's work set and done with.
+    NotifyPageHub::instance()->clearRingDiyFileName();
     popHome();
 }
 

@@ -46,10 +46,12 @@
 #include "studio/RingSystemKit.h"
 
 #include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <cmath>
+#include <utility>
 
 using plat::Button;
 using plat::ImageView;
@@ -71,6 +73,7 @@ constexpr int kTagClRing = 100503;
 constexpr int kTagRedo = 100505;
 constexpr int kTagActivityUpload = 500001;
 constexpr int kTagReturnToApp = 500002;
+constexpr int kTagRestart = 100301;
 // A picture on a button that is off is drawn this faint, as the buttons fade their own.
 constexpr qreal kOffAlpha = 0.4;
 
@@ -1448,6 +1451,7 @@ void PageRingDIY::conversionFailed()
     setSession(kCategoryPlayback);
     // A failure closes the dialog and says so; a cancel has closed it already.
     if (!cancelled) {
+        _afterSave = nullptr;
         dismissCompressAlert();
         enterPhase(PhaseRecordDone);
         showNormAlert_message_btnTitle(QStringLiteral("提示"), QStringLiteral("铃声压缩失败，请重试"), QString());
@@ -1466,6 +1470,7 @@ void PageRingDIY::Callback_onCancelUpload_clickedButtonWithTitle_tag(UploadAlert
     if (tag != 0)
         return;
     _compressAlert = nullptr;
+    _afterSave = nullptr;
     RingMp3Encoder::stop_tomp3 = true;
     if (audioConverter)
         audioConverter->stopConvert();
@@ -1526,6 +1531,7 @@ bool PageRingDIY::doModifyRecordTrackAfterCompressed()
     const QString name = _curRecordCustomName.value_or(_curSelTrk->trkName);
     const QString path = DownUtil::doMoveRecordFile_newFileName_recordID(comperessedFilePath, name, _curSelTrk->trkRecordID);
     if (path.isEmpty()) {
+        _afterSave = nullptr;
         showNormAlert_message_btnTitle(QStringLiteral("提示"), QStringLiteral("压缩后的文件移动失败"), QString());
         return false;
     }
@@ -1559,6 +1565,14 @@ bool PageRingDIY::doModifyRecordTrackToMp3AfterCompressed()
 
 void PageRingDIY::continueAfterConversion()
 {
+    if (_afterSave) {
+        // Finished for a link: a work listed when filed leaves nothing to ask.
+        if (waitsForName())
+            doSaveRecordFile();
+        else
+            std::exchange(_afterSave, nullptr)();
+        return;
+    }
     if (s_mode == ActivityMode) {
         if (doCompressAndUploadDIY([this] { onUploadActiviyFinished(); }))
             onUploadActiviyFinished();
@@ -1721,6 +1735,10 @@ void PageRingDIY::normAlertView_clickedButtonWithTitle_tag(NormAlertView* alert,
     case kTagReturnToApp:
         popBackWithChoice(yes);
         return;
+    case kTagRestart:
+        if (yes)
+            Global::doRestartSpringBoard();
+        return;
     default:
         PageBase::normAlertView_clickedButtonWithTitle_tag(alert, title, tag);
     }
@@ -1775,11 +1793,15 @@ void PageRingDIY::doSetMsgRingInner()
         Global::setRingtoneSetState(3);
         clearRecordCaches();
         _curSelTrk.reset();
-        if (IRootPage* root = hub()) {
-            if (root->isControllerExist(QStringLiteral("RingListController")))
-                root->popToRingList();
-            else if (root->isControllerExist(QStringLiteral("LibHomeController")))
-                root->popToLibHome();
+        IRootPage* root = hub();
+        if (root && root->isControllerExist(QStringLiteral("RingListController"))) {
+            root->popToRingList();
+        } else if (root && root->isControllerExist(QStringLiteral("LibHomeController"))) {
+            root->popToLibHome();
+        } else {
+            // No list lies under the studio to tell it when it shows again.
+            Global::setRingtoneSetState(0);
+            showQuestion(kTagRestart, QStringLiteral("铃声设置成功！是否立即进行桌面刷新生效该条铃声？"));
         }
     } else if (Global::isDebVersion()) {
         showNormAlert_message_btnTitle(QStringLiteral("提示"), QStringLiteral("铃声设置失败"), QString());
@@ -1945,6 +1967,34 @@ void PageRingDIY::doSaveRecordFile()
     }
 }
 
+bool PageRingDIY::waitsForName() const
+{
+    // A ring-back tone work is listed only once it is saved; the other kinds
+    // are listed when filed, activity works and greetings go their own ways.
+    return s_mode != ActivityMode && !isFromShare && _curSetupCategory == 3 && !canLeave();
+}
+
+void PageRingDIY::doSaveRecordFileThen(std::function<void()> next)
+{
+    // A later link, while the question or the conversion runs, takes the place of the earlier one.
+    if (_afterSave) {
+        _afterSave = std::move(next);
+        return;
+    }
+    const bool finishing = s_mode != ActivityMode && !isFromShare && (isRecording() || _compressAlert);
+    if (!finishing && !waitsForName()) {
+        next();
+        return;
+    }
+    _afterSave = std::move(next);
+    if (finishing) {
+        if (isRecording())
+            btnBottomRight_Click();
+        return;
+    }
+    doSaveRecordFile();
+}
+
 void PageRingDIY::inputAlertView_clickedButtonWithTitle(InputAlertView* alert, const QString& title)
 {
     const QString text = alert && alert->txtField() ? alert->txtField()->text().trimmed() : QString();
@@ -1968,6 +2018,7 @@ void PageRingDIY::inputAlertView_clickedButtonWithTitle(InputAlertView* alert, c
             const QString path = DownUtil::doMoveRecordFile_newFileName_recordID(_curSelTrk->targetFilePath, name,
                                                                                  _curSelTrk->trkRecordID);
             if (path.isEmpty()) {
+                _afterSave = nullptr;
                 showNormAlert_message_btnTitle(QStringLiteral("提示"), QStringLiteral("文件'%1'保存失败，请重试！").arg(name),
                                                QString());
                 return;
@@ -1977,9 +2028,19 @@ void PageRingDIY::inputAlertView_clickedButtonWithTitle(InputAlertView* alert, c
             _curSelTrk->targetFilePath = path;
             _curSelTrk->trkName = name;
         }
-        if (title == QStringLiteral("是") && _curSelTrk)
+        if (title == QStringLiteral("是") && _curSelTrk) {
             LocalRecordManager::doAddCrbtTrkDIY(_curSelTrk);
+        } else if (_curSelTrk && !_curSelTrk->targetFilePath.isEmpty()) {
+            // Let go: no file of it stays behind out of the person's reach.
+            QFile::remove(_curSelTrk->targetFilePath);
+            QFile::remove(_curSelTrk->targetMp3FilePath);
+            QDir().rmdir(QFileInfo(_curSelTrk->targetFilePath).absolutePath());
+        }
         _curRecordCustomName.reset();
+        if (_afterSave) {
+            std::exchange(_afterSave, nullptr)();
+            return;
+        }
         leave();
         return;
     }

@@ -78,6 +78,11 @@ public:
     // Only a work made and not yet filed holds the person back.
     bool canLeave() const { return !_curSelTrk || !_curRecordCustomName.has_value(); }
     void doSaveRecordFile();
+    // Before something replaces what the studio holds (a link): a take still
+    // running is finished as the finish button finishes it, and a work that
+    // waits for its name is offered for saving as leaving the tab offers it;
+    // `next` runs once that is answered, at once when nothing waits.
+    void doSaveRecordFileThen(std::function<void()> next);
     void clearFileName() { _curRecordCustomName.reset(); }
 
     // PageRingDIYDelegate.
@@ -226,6 +231,7 @@ private:
     void clearAll();
     void clearRecordCaches();
     void leave();
+    bool waitsForName() const;
     void continueAfterConversion();
     void startPassTwo();
     void conversionFailed();
@@ -249,6 +255,8 @@ private:
     std::shared_ptr<AudioConverter> audioConverter;
     QPointer<UploadAlertView> _compressAlert;
     std::function<void()> _actionCallback;
+    // What waits for the save question's answer (a link).
+    std::function<void()> _afterSave;
     ActivityInfoPtr _activityInfo;
     std::optional<MarketingInfo> _divMarketInfo;
     std::optional<MarketingInfo> _diyMarketInfo;
