@@ -113,6 +113,8 @@ TEST_F(Pages, AResultKeepsItsTwoSecondsWhenARequestFollowsAtOnce)
         SCOPED_TRACE(slowRequest);
         PageBase::showLoading_noticeDetail_autoHidde(false, result, true);
         PageBase::showLoading_noticeDetail_autoHidde(true, QString(), false);
+        // The shows, then the result's hide scheduled from them.
+        settle();
         settle();
         plat::View* toast = PageBase::loadingToast();
         ASSERT_NE(toast, nullptr);
