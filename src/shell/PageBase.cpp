@@ -41,6 +41,11 @@ struct Feedback
     QPointer<Spinner> spinner;
     QPointer<Label> label;
     int count = 0;
+    // The result toast on screen (its serial; 0: none) and whether a
+    // request's toast waits for its time to end.
+    int result = 0;
+    int resultSerial = 0;
+    bool requestHeld = false;
     QPointer<View> lock;
 };
 
@@ -151,6 +156,8 @@ void PageBase::showLoading_noticeDetail_autoHidde(bool spinner, const QString& t
 
 void PageBase::showLoadingInner(bool spinner, QString text, bool autoHide)
 {
+    // A request's toast: the spinner and no text of its own.
+    const bool request = spinner && text.isNull() && !autoHide;
     if (text.isNull())
         text = QStringLiteral("正在获取数据...");
     if (!setUtil::canConnectNet()) {
@@ -159,6 +166,50 @@ void PageBase::showLoadingInner(bool spinner, QString text, bool autoHide)
         spinner = false;
         autoHide = true;
     }
+    Feedback& f = feedback();
+    // A result ("通知成功") is often followed at once by a request (its
+    // report): the request's toast waits until the result has had its time,
+    // or it would take the result's place before anyone read it.
+    if (request && spinner && f.result) {
+        ++f.count;
+        f.requestHeld = true;
+        return;
+    }
+    placeToast(spinner, text);
+    ++f.count;
+    const bool result = !spinner && autoHide;
+    f.result = result ? ++f.resultSerial : 0;
+    if (!result)
+        f.requestHeld = false;
+    if (!autoHide)
+        return;
+    const int serial = f.result;
+    MainThread::post(mainContext(), [serial] {
+        if (!serial) {
+            delayHiddeLoad_anyway();
+            return;
+        }
+        MainThread::callLater(mainContext(), 2000, [serial] {
+            endResult(serial);
+            hiddeLoad_anyway();
+        });
+    });
+}
+
+void PageBase::endResult(int serial)
+{
+    Feedback& f = feedback();
+    if (f.result != serial)
+        return;
+    f.result = 0;
+    // Besides the result's own show, a request still runs: its toast now.
+    if (f.requestHeld && f.count > 1)
+        placeToast(true, QStringLiteral("正在获取数据..."));
+    f.requestHeld = false;
+}
+
+void PageBase::placeToast(bool spinner, QString text)
+{
     text = text.trimmed();
     const QFont font = Fonts::system(13);
     const qreal w0 = text.isEmpty() ? 0 : Fonts::width(text, font);
@@ -202,9 +253,6 @@ void PageBase::showLoadingInner(bool spinner, QString text, bool autoHide)
     if (spinner)
         f.spinner->startAnimating();
     f.toast->show();
-    ++f.count;
-    if (autoHide)
-        MainThread::post(mainContext(), [] { delayHiddeLoad_anyway(); });
 }
 
 void PageBase::hiddeLoad_anyway()
@@ -222,6 +270,8 @@ void PageBase::hiddeLoad_anywayInner()
     --f.count;
     if (f.count > 0)
         return;
+    f.result = 0;
+    f.requestHeld = false;
     if (f.toast) {
         QPointer<View> toast = f.toast;
         Animation::alpha(toast, 0.0, 0.6, Animation::Curve::EaseInOut, [toast](bool finished) {
@@ -242,6 +292,8 @@ void PageBase::forceHiddeLoad()
         Feedback& f = feedback();
         ++forcedHides();
         f.count = 0;
+        f.result = 0;
+        f.requestHeld = false;
         if (f.toast) {
             Animation::stopAll(f.toast);
             f.toast->hide();

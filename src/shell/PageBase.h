@@ -137,6 +137,8 @@ public:
 
 private:
     static void showLoadingInner(bool spinner, QString text, bool autoHide);
+    static void endResult(int serial);
+    static void placeToast(bool spinner, QString text);
     static void hiddeLoad_anywayInner();
     static void placeLock(QWidget* parent, const QRectF& frame);
 };

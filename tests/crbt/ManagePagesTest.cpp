@@ -17,11 +17,13 @@
 #include "crbt/SPProcGeneral.h"
 #include "platform/AddressBook.h"
 #include "platform/DemoDevice.h"
+#include "platform/DeviceProfile.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Images.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/TableView.h"
+#include "platform/ui/TextLines.h"
 #include "platform/ui/Window.h"
 #include "ringtones/RingtoneIndex.h"
 #include "shell/IRootPage.h"
@@ -287,6 +289,35 @@ TEST_F(ManagePagesTest, ReplaceExplanationsAndRows)
     EXPECT_EQ(enabled, (QMap<qint64, bool>{{1, true}, {2, false}, {4, true}}));
     EXPECT_FALSE(page->tableView_canEditRowAtIndexPath(table, {0, 0}));
     test::renderToPng(window.get(), QStringLiteral("crbt-replace-page"));
+}
+
+TEST_F(ManagePagesTest, ReplaceExplanationShowsWholeAboveTheList)
+{
+    carrierLimit(10);
+    CRBTManager::instance()->setColorRingList(tones(10));
+    for (const int screen : {480, 568}) {
+        test::PageStackWindow::close(window, stack);
+        plat::DeviceProfile::setValue(QStringLiteral("screenHeight"), screen);
+        stack = test::PageStackWindow::open(window, screen);
+        ASSERT_NE(stack, nullptr);
+        auto* page = push(new CRBTReplaceController(window.get()));
+        for (const int type : {0, 1, 2}) {
+            SCOPED_TRACE(QStringLiteral("%1 type %2").arg(screen).arg(type).toStdString());
+            page->doLoadDataWithReplaceTrk_contacts_replaceType(tone(99, 2), {}, type);
+            plat::Label* label = page->labelDesc;
+            const plat::TextLines whole(label->text(), label->font(), label->frame().width(), 10);
+            // Too long for one line: left-aligned, every line shown.
+            ASSERT_GT(whole.lines().size(), 1);
+            EXPECT_EQ(label->alignment(), Qt::AlignLeft);
+            EXPECT_GE(label->frame().height(), whole.height());
+            EXPECT_LE(label->frame().bottom(), page->viewDesc->frame().height());
+            // The list starts under the explanation and reaches the page's foot.
+            EXPECT_EQ(page->viewBody->frame().top(), page->viewDesc->frame().bottom());
+            EXPECT_EQ(page->viewBody->frame().bottom(), Global::maxContentScreenHeight());
+            EXPECT_EQ(page->baseTableView->frame().size(), page->viewBody->frame().size());
+            test::renderToPng(window.get(), QStringLiteral("crbt-replace-explanation-%1-%2").arg(type).arg(screen));
+        }
+    }
 }
 
 TEST_F(ManagePagesTest, SmsBodiesByEdition)

@@ -1,5 +1,6 @@
 #include "tests/support/PageSteps.h"
 
+#include "catalogue/pages/LibHomeController.h"
 #include "catalogue/pages/SetAsActions.h"
 #include "contacts/ContactData.h"
 #include "core/CMDHelper.h"
@@ -19,6 +20,7 @@
 #include "crbt/pages/UCColorRingRemoteCell.h"
 #include "crbt/SPProc.h"
 #include "crbt/SPProcGeneral.h"
+#include "navigation/MainViewController.h"
 #include "navigation/RootViewController.h"
 #include "platform/Paths.h"
 #include "platform/ui/Animation.h"
@@ -301,6 +303,11 @@ TEST_F(ManageScenario, ListExpandPreviewSetForContactsAndNotifyTheCallers)
     // The messaging app sends it and opens the program again with its
     // answer, which the page reports.
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("set_user_spread")));
+    // The report's own notice waits: "通知成功" is read for its time.
+    EXPECT_TRUE(waitUntil([] { return toast() == QStringLiteral("通知成功") && !PageBase::loadingSpinner()->isVisible(); }))
+        << toast().toStdString();
+    app.advance(2000);
+    EXPECT_TRUE(app.waitForNoLoading());
     const QVariantMap back = AppScenario::outsideRecords(QStringLiteral("wechatHandleOpenURL")).value(0).toMap();
     EXPECT_TRUE(back.value(QStringLiteral("handled")).toBool());
     EXPECT_TRUE(app.loggedQueries(QStringLiteral("set_user_spread")).value(0).contains(QStringLiteral("phone=微博")));
@@ -513,6 +520,64 @@ TEST_F(ManageScenario, AFullLibraryOffersTheReplacePageAndTheChosenToneMakesRoom
     EXPECT_EQ(ids.size(), 10);
     EXPECT_EQ(idsOf(CRBTManager::instance()->colorRingList()), ids);
     EXPECT_EQ(manager->labelProgress->text(), QStringLiteral("使用10/10"));
+}
+
+TEST_F(ManageScenario, BackAfterAFullLibraryReplacementFromTheHomeListReturnsHome)
+{
+    start();
+    QList<QPair<qint64, QString>> ten;
+    for (int i = 0; i < 10; ++i)
+        ten << qMakePair(qint64(1010 + i), QString());
+    carrierHas(ten);
+
+    // The home list's first tone that the carrier does not hold yet, as the default.
+    selectSegment(RingBack);
+    LibHomeController* library = app.home()->libraryHome();
+    ASSERT_TRUE(waitUntil([&] { return firstToneRow(library) >= 0 && !library->_cmdGetTop; }, 20000));
+    ASSERT_TRUE(app.waitForNoLoading());
+    int row = -1;
+    for (int i = 0; i < library->_listData.size() && row < 0; ++i)
+        if (const TrackInfoPtr t = library->trackAt(i); t && !t->isMenu && t->type != 1 && (t->trkID < 1010 || t->trkID > 1019))
+            row = i;
+    ASSERT_GE(row, 0);
+    const TrackInfoPtr fresh = pressMenu(library, row, QStringLiteral("设为默认彩铃"));
+    ASSERT_TRUE(fresh);
+    NormAlertView* ask = steps::topAlert();
+    ASSERT_TRUE(ask && ask->tag() == SetAsActions::kTagDefault);
+    app.tap(ask->btnDetermine);
+    auto replaceShown = [&] { return qobject_cast<CRBTReplaceController*>(app.topPage()) != nullptr; };
+    ASSERT_TRUE(waitUntil([&] {
+        const NormAlertView* full = steps::topAlert();
+        return replaceShown() || (full && full->tag() == CRBTManager::kTagPersonalFull);
+    }, 20000)) << alertText().toStdString();
+    if (NormAlertView* full = steps::topAlert())
+        app.tap(full->btnDetermine);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CRBTReplaceController"))) << alertText().toStdString();
+    ASSERT_TRUE(unlocked());
+    QPointer<CRBTReplaceController> replace = qobject_cast<CRBTReplaceController*>(app.topPage());
+    ASSERT_GE(rowOf(replace, 1015), 0);
+
+    UCColorRingRemoteCell* cell = tapRow(replace->baseTableView, rowOf(replace, 1015));
+    ASSERT_NE(cell, nullptr);
+    app.tap(cell->btnConfirmChange);
+    NormAlertView* confirm = steps::topAlert();
+    ASSERT_TRUE(confirm && confirm->tag() == CRBTReplaceController::kTagConfirm);
+    app.tap(confirm->btnDetermine);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("NotificationViewController"), 30000)) << alertText().toStdString();
+    ASSERT_TRUE(unlocked());
+    EXPECT_TRUE(app.loggedQueries(QStringLiteral("set_user_crbt")).last().contains(QStringLiteral("ringid=%1").arg(fresh->trkID)));
+
+    // Back: the home page, where the setting began; no replace page on the
+    // way, nor one that still offers the tone just given up.
+    app.tap(qobject_cast<NotificationViewController*>(app.topPage())->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController"))) << stack();
+    ASSERT_TRUE(listSettled());
+    for (plat::ViewController* page : app.hub()->allControllers())
+        EXPECT_EQ(qobject_cast<CRBTReplaceController*>(page), nullptr) << stack();
+    ASSERT_TRUE(replace);
+    EXPECT_LT(rowOf(replace, 1015), 0);
+    EXPECT_EQ(app.loggedQueries(QStringLiteral("del_crbt_setting")).size(), 1);
+    test::renderToPng(app.window(), QStringLiteral("crbt-replace-back-home"));
 }
 
 TEST_F(ManageScenario, ADraftIsUploadedThenSetPendingThenActive)

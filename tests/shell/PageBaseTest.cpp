@@ -1,6 +1,7 @@
 #include "core/Global.h"
 #include "core/setUtil.h"
 #include "core/ShellHooks.h"
+#include "platform/Clock.h"
 #include "platform/Outside.h"
 #include "platform/Reachability.h"
 #include "platform/ui/Button.h"
@@ -27,6 +28,7 @@ class Pages : public ShellFixture
 protected:
     void TearDown() override
     {
+        plat::Clock::setManual(false);
         PageBase::forceHiddeLoad();
         PageBase::unlockView();
         for (VJDialog* d : VJDialog::dialogStack())
@@ -99,6 +101,48 @@ TEST_F(Pages, AForcedHideEndsTheShowsAskedForBeforeItThatStillWait)
     PageBase::hiddeLoad_anyway();
     settle();
     EXPECT_EQ(PageBase::loadingCount(), 0);
+}
+
+TEST_F(Pages, AResultKeepsItsTwoSecondsWhenARequestFollowsAtOnce)
+{
+    plat::Clock::setManual(true);
+    const QString result = QStringLiteral("通知成功");
+    // A result, then at once the request reporting it, answered within the
+    // result's time or after it.
+    for (const bool slowRequest : {false, true}) {
+        SCOPED_TRACE(slowRequest);
+        PageBase::showLoading_noticeDetail_autoHidde(false, result, true);
+        PageBase::showLoading_noticeDetail_autoHidde(true, QString(), false);
+        // The shows, then the result's hide scheduled from them.
+        settle();
+        settle();
+        plat::View* toast = PageBase::loadingToast();
+        ASSERT_NE(toast, nullptr);
+        EXPECT_EQ(PageBase::loadingLabel()->text(), result);
+        EXPECT_FALSE(PageBase::loadingSpinner()->isVisible());
+        if (!slowRequest) {
+            PageBase::hiddeLoad_anyway();
+            settle();
+            EXPECT_EQ(PageBase::loadingLabel()->text(), result);
+            EXPECT_FALSE(Animation::isAnyRunning(toast));
+        }
+        plat::Clock::advance(1999);
+        settle();
+        EXPECT_EQ(PageBase::loadingLabel()->text(), result);
+        plat::Clock::advance(1);
+        settle();
+        if (slowRequest) {
+            // Read: the request still runs, and now says so.
+            EXPECT_EQ(PageBase::loadingLabel()->text(), QStringLiteral("正在获取数据..."));
+            EXPECT_TRUE(PageBase::loadingSpinner()->isVisible());
+            EXPECT_FALSE(Animation::isAnyRunning(toast));
+            PageBase::hiddeLoad_anyway();
+            settle();
+        }
+        EXPECT_EQ(PageBase::loadingCount(), 0);
+        EXPECT_TRUE(Animation::isRunning(toast, "alpha"));
+        PageBase::forceHiddeLoad();
+    }
 }
 
 TEST_F(Pages, LongToastTextWrapsIntoLinesOf20Points)

@@ -3,6 +3,7 @@
 #include "core/CMDs.h"
 #include "core/Global.h"
 #include "crbt/CRBTManager.h"
+#include "crbt/CRBTReplace.h"
 #include "crbt/CRBTSetting.h"
 #include "crbt/pages/UCColorRingRemoteCell.h"
 #include "crbt/SPProc.h"
@@ -11,9 +12,12 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextLines.h"
 #include "playback/PlayUtil.h"
 #include "shell/IRootPage.h"
 #include "shell/TopBar.h"
+
+#include <cmath>
 
 using namespace plat;
 
@@ -21,6 +25,8 @@ namespace {
 
 const QString kCl = QStringLiteral("彩铃");
 const QString kTip = QStringLiteral("提示");
+// The longest explanation takes two lines; a few more leave room for any limit.
+constexpr int kMaxDescLines = 4;
 
 } // namespace
 
@@ -51,9 +57,9 @@ void CRBTReplaceController::viewDidLoad()
     TopBar::build(this, [this] { popBack(); });
     lblTopTitle->setFrame(QRectF(60, 14, 200, 22));
     lblTopTitle->setText(QStringLiteral("%1替换").arg(kCl));
-    auto* descBack = new View(v, QRectF(0, 50, 320, 40));
-    descBack->setBackgroundColor(QColor(255, 250, 228));
-    labelDesc = new Label(descBack, QRectF(10, 2, 300, 36));
+    viewDesc = new View(v, QRectF(0, 50, 320, 40));
+    viewDesc->setBackgroundColor(QColor(255, 250, 228));
+    labelDesc = new Label(viewDesc, QRectF(10, 2, 300, 36));
     labelDesc->setFont(Fonts::system(13));
     labelDesc->setTextColor(QColor(120, 90, 30));
     labelDesc->setNumberOfLines(0);
@@ -121,10 +127,27 @@ void CRBTReplaceController::doLoadDataWithReplaceTrk_contacts_replaceType(const 
     const QString text = explanation(type, limit);
     if (!text.isNull())
         labelDesc->setText(text);
-    const bool oneLine = Fonts::width(labelDesc->text(), Fonts::system(13)) < labelDesc->frame().width();
-    labelDesc->setAlignment((oneLine ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+    layoutExplanation();
     selectedRow = -1;
     reloadTable();
+}
+
+// Centred on one line, else left-aligned on as many as it takes: the band
+// grows to the whole text and the list moves down under it.
+void CRBTReplaceController::layoutExplanation()
+{
+    const qreal width = labelDesc->frame().width();
+    const bool oneLine = Fonts::width(labelDesc->text(), labelDesc->font()) < width;
+    labelDesc->setAlignment((oneLine ? Qt::AlignHCenter : Qt::AlignLeft) | Qt::AlignVCenter);
+    const qreal textHeight = TextLines(labelDesc->text(), labelDesc->font(), width, kMaxDescLines).height();
+    const qreal labelHeight = std::ceil(qMax<qreal>(36, textHeight));
+    labelDesc->setFrame(QRectF(10, 2, width, labelHeight));
+    viewDesc->setFrame(QRectF(0, 50, 320, labelHeight + 4));
+    const qreal top = viewDesc->frame().bottom();
+    const QRectF list(0, 0, 320, 460 + Global::adaptiveScreenHeith() - top);
+    viewBody->setFrame(QRectF(QPointF(0, top), list.size()));
+    baseTableView->setFrame(list);
+    viewNoData->setFrame(list);
 }
 
 bool CRBTReplaceController::shouldExpand(const TrackInfoPtr& track) const
@@ -200,6 +223,10 @@ void CRBTReplaceController::handleSetCRBT(const Notification& note)
     const int code = setting->resultCode();
     const QString msg = setting->resultMsg();
     const SetCrbtInfoPtr info = setting->crbtInfo();
+    // Past its first phase the chosen tone is gone, whatever the setting gave.
+    if (const auto replace = std::dynamic_pointer_cast<CRBTReplace>(setting);
+        replace && (code == 1 || code == 1006 || setting->cmdPhase() != 0))
+        dropRow(replace->replacedTrk());
     if (code != 1 && code != 1006) {
         reportSetFailure(*setting, QStringLiteral("在线"));
         QString text = msg;
@@ -218,6 +245,18 @@ void CRBTReplaceController::handleSetCRBT(const Notification& note)
     }
     showSetSuccess(msg, _replaceTrk, code);
     popBackToCrbtSettingOrigin();
+}
+
+void CRBTReplaceController::dropRow(const TrackInfoPtr& track)
+{
+    if (!track)
+        return;
+    if (_curSelTrk == track)
+        _curSelTrk.reset();
+    unSelectCell();
+    _listData.removeIf([&](const QVariant& row) { return row.value<TrackInfoPtr>() == track; });
+    selectedRow = -1;
+    reloadTable();
 }
 
 void CRBTReplaceController::popBack()

@@ -51,6 +51,7 @@ public:
     bool tableView_canEditRowAtIndexPath(plat::TableView*, const plat::IndexPath&) override { return false; }
     void tugRefreshTableHeaderDidTriggerRefresh(TugRefreshTableHeaderView*) override {}
 
+    plat::View* viewDesc = nullptr;
     plat::Label* labelDesc = nullptr;
     plat::View* viewBody = nullptr;
 
@@ -59,6 +60,10 @@ protected:
     QRectF tableFrame() const override;
 
 private:
+    // A tone the page no longer offers.
+    void dropRow(const TrackInfoPtr& track);
+    void layoutExplanation();
+
     TrackInfoPtr _replaceTrk;
     QList<ABContactPtr> _contacts;
     int _replaceType = 0;

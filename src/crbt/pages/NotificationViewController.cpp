@@ -10,6 +10,7 @@
 #include "core/TrackFileUrl.h"
 #include "crbt/CRBTOperation.h"
 #include "crbt/pages/ColorRingRemoteMgrController.h"
+#include "crbt/pages/CRBTReplaceController.h"
 #include "platform/ImageBytes.h"
 #include "platform/Outside.h"
 #include "platform/Settings.h"
@@ -24,6 +25,7 @@
 #include "playback/TrackUrlManager.h"
 #include "shell/IPush.h"
 #include "shell/IRootPage.h"
+#include "shell/PushBaseController.h"
 #include "shell/TitleBar.h"
 
 
@@ -271,11 +273,24 @@ void NotificationViewController::onHomeClick()
     popHome();
 }
 
+// A replace page under this one has made its replacement: off the stack
+// with it, or the way back would show it again offering the tone it gave up.
+void NotificationViewController::leaveReplacePages()
+{
+    auto* stack = dynamic_cast<PushBaseController*>(IPush::_push());
+    if (!stack)
+        return;
+    for (ViewController* page : stack->allControllers())
+        if (qobject_cast<CRBTReplaceController*>(page))
+            stack->doRemoveViewController(page);
+}
+
 void NotificationViewController::popBack()
 {
     NotifyPageHub::instance()->clearRingDiyFileName();
     unlockView();
     if (qobject_cast<ColorRingRemoteMgrController*>(_target.target())) {
+        leaveReplacePages();
         popBackToCrbtSettingOrigin();
         return;
     }

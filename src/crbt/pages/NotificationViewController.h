@@ -57,6 +57,7 @@ public:
 
 private:
     void composeSms();
+    void leaveReplacePages();
     static QString productWeb();
 
     SetCrbtInfoPtr _setting;
