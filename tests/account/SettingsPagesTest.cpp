@@ -32,10 +32,12 @@
 #include "platform/ui/Images.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ScrollView.h"
+#include "platform/ui/TextLines.h"
 #include "platform/ui/Window.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QPlainTextEdit>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -423,6 +425,23 @@ TEST_F(SettingsPages, AMessageOfAnyLengthGetsARowOfAFewLines)
     EXPECT_LT(table->rectForRowAtIndexPath({0, 2}).height(), cut);
     ASSERT_TRUE(qobject_cast<UCMessageCell*>(table->cellForRowAtIndexPath({0, 0})));
     test::renderToPng(window.get(), QStringLiteral("account-messages-long"));
+}
+
+// The feedback box's placeholder is long enough to wrap: it shows whole,
+// inside the box.
+TEST_F(SettingsPages, TheFeedbackPlaceholderShowsWhole)
+{
+    auto* feed = open<FeedController>();
+    plat::Label* placeholder = feed->lblPlaceHold;
+    EXPECT_EQ(placeholder->text(), QStringLiteral("请输入反馈内容，并留下您的联系方式email或qq。"));
+    // A label shows as many lines as its frame holds.
+    const plat::TextLines whole(placeholder->text(), placeholder->font(), placeholder->frame().width(), 10);
+    ASSERT_FALSE(whole.isCut());
+    EXPECT_NE(placeholder->numberOfLines(), 1);
+    EXPECT_GE(placeholder->frame().height() + 0.5, whole.lines().size() * QFontMetricsF(placeholder->font()).height())
+        << whole.lines().size() << " lines";
+    EXPECT_TRUE(QRectF(QPointF(), placeholder->parentWidget()->size()).contains(placeholder->frame())) << "inside the box";
+    test::renderToPng(window.get(), QStringLiteral("account-feedback-placeholder"));
 }
 
 TEST_F(SettingsPages, HelpPagesFollowTheScrollAndTheOtherPagesRender)

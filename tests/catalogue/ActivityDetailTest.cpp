@@ -7,6 +7,7 @@
 #include "shell/NormAlertView.h"
 #include "shell/ZETCellMenu.h"
 #include "tests/catalogue/ActivityFixture.h"
+#include "tests/support/CellMenus.h"
 
 #include <QLineEdit>
 
@@ -160,6 +161,29 @@ TEST_F(ActivityDetail, ATappedWorkPreviewsAndItsMenuSetsIt)
         EXPECT_EQ(actions.acted.last(), QStringLiteral("%1:%2").arg(QLatin1String(c.action)).arg(chosen->cid));
     }
     EXPECT_EQ(actions.acted.size(), 2);
+}
+
+// Works may share a tone: only the work tapped looks selected (the player's
+// ring, the menu's arrow), also once a page over this one has gone.
+TEST_F(ActivityDetail, OnlyTheTappedWorkLooksSelectedWhenWorksShareATone)
+{
+    open(activity(1, 1));
+    const TrackInfoPtr tapped = page->trackAt(0);
+    ASSERT_TRUE(tapped);
+    bool sharedOnScreen = false;
+    for (plat::TableViewCell* c : page->baseTableView->visibleCells()) {
+        const TrackInfoPtr t = page->trackAt(page->baseTableView->indexPathForCell(c).row);
+        sharedOnScreen = sharedOnScreen || (t && t != tapped && t->trkID == tapped->trkID);
+    }
+    ASSERT_TRUE(sharedOnScreen) << "another work of the tapped one's tone is on screen";
+
+    tapRow(page->baseTableView, 0);
+    ASSERT_TRUE(waitFor([&] { return PlayUtil::getTrack() == tapped; }));
+    EXPECT_EQ(test::tracksLookingSelected(page), QList<TrackInfoPtr>{tapped});
+    stack->doPushViewController_animated(new PageBaseAlert, false);
+    stack->doPopViewControllerAnimated(false);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(test::tracksLookingSelected(page), QList<TrackInfoPtr>{tapped});
 }
 
 TEST_F(ActivityDetail, ComingBackReportsTheRingtoneSettingThatEndedMeanwhile)

@@ -257,6 +257,27 @@ TEST_F(ManagePagesTest, DraftInfoLines)
     EXPECT_EQ(UCColorRingLocalCell::infoLine(*draft), QStringLiteral("时长 00:00 | 大小 0.7M | 添加日期 "));
 }
 
+// A draft's length reads the same whether it is the catalogue's whole
+// seconds or the converted file's measured ones: rounded to the second.
+TEST_F(ManagePagesTest, DraftLengthsAreRoundedToTheSecond)
+{
+    const struct
+    {
+        const char* playTime;
+        const char* shown;
+    } cases[] = {
+        {"34", "00:34"},        {"26.999000", "00:27"}, {"33.999000", "00:34"}, {"26.499000", "00:26"},
+        {"59.500000", "01:00"}, {"0.400000", "00:00"},  {"-3.7", "00:00"},      {"abc", "00:00"},
+    };
+    auto draft = std::make_shared<TrackInfo>();
+    draft->ringm4rsize = QStringLiteral("1024");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.playTime);
+        draft->mp3playtime = QString::fromLatin1(c.playTime);
+        EXPECT_EQ(UCColorRingLocalCell::infoLine(*draft).section(u' ', 1, 1), QLatin1String(c.shown));
+    }
+}
+
 TEST_F(ManagePagesTest, ReplaceExplanationsAndRows)
 {
     EXPECT_EQ(CRBTReplaceController::explanation(0, 10),

@@ -1,3 +1,4 @@
+#include "catalogue/ActivityInfo.h"
 #include "core/Global.h"
 #include "navigation/MainViewController.h"
 #include "navigation/QzMenuController.h"
@@ -20,6 +21,7 @@
 #include "tests/support/ScenarioFixture.h"
 #include "tests/support/TestSupport.h"
 
+#include <QImage>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -351,12 +353,80 @@ TEST_F(StudioControls, PushedInCustomModeTheBackgroundButtonIsOff)
     EXPECT_FALSE(s->btnSelMusic->isEnabled());
 }
 
+// The pixels of a widget drawn alone, its children left out.
+QImage drawnAlone(QWidget* w)
+{
+    QImage image(w->size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    w->render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+
+// Where two drawings of the same size differ, or where the first is not clear.
+QRect inkBetween(const QImage& drawn, const QImage& without = QImage())
+{
+    QRect ink;
+    for (int y = 0; y < drawn.height(); ++y)
+        for (int x = 0; x < drawn.width(); ++x)
+            if (without.isNull() ? qAlpha(drawn.pixel(x, y)) != 0 : drawn.pixel(x, y) != without.pixel(x, y))
+                ink |= QRect(x, y, 1, 1);
+    return ink;
+}
+
+// Where a button's title is drawn: its drawing with and without it.
+QRect titleInk(plat::Button* button)
+{
+    const QString title = button->title();
+    const QImage with = drawnAlone(button);
+    button->setTitle(QString());
+    const QImage without = drawnAlone(button);
+    button->setTitle(title);
+    return inkBetween(with, without);
+}
+
+// Every text of the studio under its help (labels, button titles) lies where
+// the help picture is plain: no callout, arrow or hint is drawn over it.
+void expectHelpLeavesTheTextsClear(PageRingDIY* s)
+{
+    auto* picture = s->viewHelp->findChild<plat::ImageView*>();
+    ASSERT_NE(picture, nullptr);
+    const QImage image = picture->image().toImage();
+    const qreal ratio = image.devicePixelRatio();
+    ASSERT_EQ(QSizeF(image.size()) / ratio, picture->frame().size());
+    const QRgb plain = image.pixel(QPoint(4, 4) * ratio);
+    int texts = 0;
+    auto expectClear = [&](QWidget* w, const QRect& ink, const QString& what) {
+        if (ink.isEmpty())
+            return;
+        ++texts;
+        const QPointF at = w->mapTo(s->view(), QPointF()) - picture->mapTo(s->view(), QPointF());
+        const QRectF shown = QRectF(ink).translated(at);
+        const QRect pixels = QRectF(shown.topLeft() * ratio, shown.size() * ratio).toAlignedRect() & image.rect();
+        for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+            for (int x = pixels.left(); x <= pixels.right(); ++x)
+                if (image.pixel(x, y) != plain) {
+                    ADD_FAILURE() << "the help draws over \"" << what.toStdString() << "\" at (" << x / ratio << ", "
+                                  << y / ratio << ")";
+                    return;
+                }
+    };
+    for (plat::Label* label : s->view()->findChildren<plat::Label*>())
+        if (label->isVisible() && !s->viewHelp->isAncestorOf(label) && !label->text().isEmpty())
+            expectClear(label, inkBetween(drawnAlone(label)), label->text());
+    for (plat::Button* button : s->view()->findChildren<plat::Button*>())
+        if (button->isVisible() && !s->viewHelp->isAncestorOf(button) && !button->title().isEmpty())
+            expectClear(button, titleInk(button), button->title());
+    EXPECT_GE(texts, 3) << "the background bar's title, the record button's and the times";
+}
+
 } // namespace
 
-// The help's callouts on both screens (pictures to look at).
-TEST(StudioHelpPicture, ShowsOnBothScreens)
+// The help's callouts on both screens, on the DIY tab and in an activity's
+// studio, lie beside the page's texts, not over them.
+TEST(StudioHelpPicture, ShowsOnBothScreensBesideThePagesTexts)
 {
     for (int height : {480, 568}) {
+        SCOPED_TRACE(height);
         test::AppScenario app;
         app.setProfileValue(QStringLiteral("screenHeight"), height);
         ASSERT_TRUE(app.launchSignedIn());
@@ -366,5 +436,20 @@ TEST(StudioHelpPicture, ShowsOnBothScreens)
         ASSERT_NE(s, nullptr);
         ASSERT_TRUE(s->viewHelp->isVisible());
         test::renderToPng(app.window(), QStringLiteral("studio-help-%1").arg(height));
+        expectHelpLeavesTheTextsClear(s);
+        app.tap(s->viewHelp);
+        ASSERT_TRUE(waitUntil([&] { return s->viewHelp->isHidden(); }));
+
+        auto activity = std::make_shared<ActivityInfo>();
+        activity->actid = 1;
+        activity->name = QStringLiteral("我的铃声我做主");
+        activity->status = 1;
+        app.hub()->gotoDIYByActivityWith(QVariant::fromValue(activity));
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        ASSERT_EQ(PageRingDIY::diyMode(), PageRingDIY::ActivityMode);
+        app.tap(s->btnHelp);
+        ASSERT_TRUE(waitUntil([&] { return s->viewHelp->isVisible() && s->viewHelp->alpha() == 1.0; }));
+        test::renderToPng(app.window(), QStringLiteral("studio-help-activity-%1").arg(height));
+        expectHelpLeavesTheTextsClear(s);
     }
 }

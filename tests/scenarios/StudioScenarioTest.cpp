@@ -29,6 +29,7 @@
 #include "platform/ui/Window.h"
 #include "platform/UserDefaults.h"
 #include "playback/DownList.h"
+#include "playback/PlayUtil.h"
 #include "ringtones/pages/ContactHomeController.h"
 #include "ringtones/pages/FriendDetailController.h"
 #include "ringtones/pages/FriendManagerController.h"
@@ -47,6 +48,7 @@
 #include "studio/RingSystemKit.h"
 #include "tests/studio/StudioFixtures.h"
 #include "tests/support/AppScenario.h"
+#include "tests/support/CellMenus.h"
 #include "tests/support/Dialogs.h"
 #include "tests/support/RenderToPng.h"
 #include "tests/support/ScenarioFixture.h"
@@ -377,6 +379,25 @@ protected:
             if (t->trkRecordID == work->trkRecordID)
                 return true;
         return false;
+    }
+
+    // The activities tab's first activity, its works listed and settled.
+    ActivityDetailController* openFirstActivity()
+    {
+        app.tap(app.home()->btnActivity);
+        auto* activities = app.home()->findChild<ActivityHomeController*>();
+        EXPECT_NE(activities, nullptr);
+        if (!activities
+            || !waitUntil([&] { return !activities->_listData.isEmpty() && !activities->_cmdGetActList; }, 20000))
+            return nullptr;
+        app.tapRow(activities->baseTableView, 0);
+        if (!app.waitForTopPage(QStringLiteral("ActivityDetailController")))
+            return nullptr;
+        auto* detail = qobject_cast<ActivityDetailController*>(app.topPage());
+        EXPECT_TRUE(waitUntil([&] { return !detail->_listData.isEmpty(); }, 20000));
+        app.advance(1000);
+        EXPECT_TRUE(waitUntil([] { return !PageBase::lockOverlay() || !PageBase::lockOverlay()->isVisible(); }));
+        return detail;
     }
 
     QTemporaryDir feeds;
@@ -1095,16 +1116,8 @@ TEST_F(StudioScenario, AGreetingForAWebPageIsUploadedWithItsTextIntact)
 TEST_F(StudioScenario, AnActivityWorkIsNamedAndFiledWithItsMp3)
 {
     start(true);
-    app.tap(app.home()->btnActivity);
-    auto* activities = app.home()->findChild<ActivityHomeController*>();
-    ASSERT_NE(activities, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return !activities->_listData.isEmpty() && !activities->_cmdGetActList; }, 20000));
-    app.tapRow(activities->baseTableView, 0);
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
-    auto* detail = qobject_cast<ActivityDetailController*>(app.topPage());
-    ASSERT_TRUE(waitUntil([&] { return !detail->_listData.isEmpty(); }, 20000));
-    app.advance(1000);
-    ASSERT_TRUE(waitUntil([] { return !PageBase::lockOverlay() || !PageBase::lockOverlay()->isVisible(); }));
+    ActivityDetailController* detail = openFirstActivity();
+    ASSERT_NE(detail, nullptr);
     const ActivityInfoPtr activity = detail->_activityInfo;
     ASSERT_TRUE(activity);
     app.tap(detail->btnJoin);
@@ -1180,6 +1193,66 @@ TEST_F(StudioScenario, AnActivityWorkIsNamedAndFiledWithItsMp3)
     app.tap(s->btnBack);
     EXPECT_TRUE(inDiyList(work));
     EXPECT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+}
+
+// Works may share a tone. Back from the upload of a work made after one was
+// tapped, only that one looks selected, not another of the same tone.
+TEST_F(StudioScenario, BackFromAnUploadedWorkOnlyTheTappedWorkLooksSelected)
+{
+    start(true);
+    ActivityDetailController* detail = openFirstActivity();
+    ASSERT_NE(detail, nullptr);
+    const TrackInfoPtr tapped = detail->trackAt(0);
+    ASSERT_TRUE(tapped);
+    bool sharedOnScreen = false;
+    for (plat::TableViewCell* c : detail->baseTableView->visibleCells()) {
+        const TrackInfoPtr work = detail->trackAt(detail->baseTableView->indexPathForCell(c).row);
+        sharedOnScreen = sharedOnScreen || (work && work != tapped && work->trkID == tapped->trkID);
+    }
+    ASSERT_TRUE(sharedOnScreen) << "another work of the tapped one's tone is on screen";
+
+    app.tapRow(detail->baseTableView, 0);
+    // The preview starts after its delay on the program clock.
+    app.advance(1000);
+    ASSERT_TRUE(waitUntil([&] { return PlayUtil::getTrack() == tapped; }, 20000));
+    ASSERT_TRUE(detail->trackAt(1) && detail->trackAt(1)->isMenu);
+    EXPECT_EQ(test::tracksLookingSelected(detail), QList<TrackInfoPtr>{tapped});
+
+    app.tap(detail->btnJoin);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    PageRingDIY* s = studio();
+    closeHelp(s);
+    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    recordOneTake(s, 1500);
+    app.tap(s->btnBottomRight);
+    app.advance(100);
+    InputAlertView* naming = shownInputAlert();
+    ASSERT_NE(naming, nullptr);
+    naming->txtField()->setText(QStringLiteral("我的活动作品"));
+    app.tap(naming->btnDetermine);
+    app.advance(100);
+    app.advance(100);
+    ASSERT_TRUE(waitUntil([&] { return s->isCompressed && !s->compressAlert(); }, 60000));
+    ASSERT_TRUE(test::alertSays(QStringLiteral("是否将铃声上传到活动作品区？")));
+    app.tap(steps::topAlert()->btnDetermine);
+    EXPECT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
+    // The upload's success is told a moment after, on the program clock.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            app.advance(CRBTUpload::kSuccessEventDelayMs);
+            return test::alertSays(QStringLiteral("上传成功"));
+        },
+        30000));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+    app.tap(steps::topAlert()->btnOnly);
+    app.advance(1000);
+    QCoreApplication::processEvents();
+    test::renderToPng(app.window(), QStringLiteral("activity-detail-after-upload"));
+
+    const QList<TrackInfoPtr> selected = test::tracksLookingSelected(detail);
+    EXPECT_LE(selected.size(), 1);
+    for (const TrackInfoPtr& work : selected)
+        EXPECT_EQ(work, tapped) << work->trkName.toStdString() << " was never tapped";
 }
 
 struct LaunchingApp

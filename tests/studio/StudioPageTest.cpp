@@ -328,7 +328,7 @@ TEST_F(StudioPage, TimeDisplayCountsDownTheBackground)
 
 // A work over a background keeps the background's play times; over one that
 // has none, it takes the converted file's, as a work without background does,
-// and the drafts list shows its real length.
+// and the drafts list shows its length rounded to the second.
 TEST_F(StudioPage, EveryWorkHasItsLengthInTheDraftsList)
 {
     struct Case
@@ -380,7 +380,7 @@ TEST_F(StudioPage, EveryWorkHasItsLengthInTheDraftsList)
             const double seconds = studiotest::ffprobe(work->targetFilePath).value(QStringLiteral("duration")).toDouble();
             ASSERT_GT(seconds, 1);
             EXPECT_NEAR(work->m4rplaytime.toDouble(), seconds, 0.05);
-            const int whole = int(work->m4rplaytime.toDouble());
+            const int whole = int(std::lround(work->m4rplaytime.toDouble()));
             shown = QString::asprintf("%02d:%02d", whole / 60, whole % 60);
         } else {
             EXPECT_EQ(work->m4rplaytime, c.playTime);

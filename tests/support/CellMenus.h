@@ -1,7 +1,9 @@
 #pragma once
 
 #include "catalogue/pages/PageBaseAlert.h"
+#include "catalogue/pages/UCTrackCell.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/TableView.h"
 #include "shell/ZETCellMenu.h"
 
 #include <QStringList>
@@ -21,6 +23,17 @@ inline QStringList cellMenuTitles(PageBaseAlert* page)
     for (plat::Button* b : buttons)
         titles << b->title();
     return titles;
+}
+
+// The tracks of the rows on screen that look selected: the player's ring or
+// the arrow of an open menu.
+inline QList<TrackInfoPtr> tracksLookingSelected(PageBaseAlert* page)
+{
+    QList<TrackInfoPtr> tracks;
+    for (plat::TableViewCell* c : page->baseTableView->visibleCells())
+        if (auto* cell = dynamic_cast<UCTrackCell*>(c); cell && (!cell->imgMenu->isHidden() || !cell->imageViewMask->isHidden()))
+            tracks << page->trackAt(page->baseTableView->indexPathForCell(cell).row);
+    return tracks;
 }
 
 } // namespace test

@@ -9,8 +9,10 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Label.h"
+#include "platform/ui/TextLines.h"
 
 #include <QPlainTextEdit>
+#include <cmath>
 
 using namespace plat;
 
@@ -65,12 +67,16 @@ void FeedController::viewDidLoad()
     palette.setColor(QPalette::Base, Qt::white);
     txtContent->setPalette(palette);
     connect(txtContent, &QPlainTextEdit::textChanged, this, &FeedController::textViewDidChange);
-    lblPlaceHold = new Label(box, QRectF(10, 9, 280, 40));
-    lblPlaceHold->setFont(Fonts::system(14));
+    const QString placeholder = QStringLiteral("请输入反馈内容，并留下您的联系方式email或qq。");
+    const QFont placeholderFont = Fonts::system(14);
+    // As tall as the placeholder's lines: it shows whole.
+    const qreal placeholderHeight = std::ceil(TextLines(placeholder, placeholderFont, 280, 3).height());
+    lblPlaceHold = new Label(box, QRectF(10, 9, 280, placeholderHeight));
+    lblPlaceHold->setFont(placeholderFont);
     lblPlaceHold->setTextColor(QColor(0xa0, 0xa0, 0xa0));
-    lblPlaceHold->setNumberOfLines(2);
+    lblPlaceHold->setNumberOfLines(0);
     lblPlaceHold->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lblPlaceHold->setText(QStringLiteral("请输入反馈内容，并留下您的联系方式email或qq。"));
+    lblPlaceHold->setText(placeholder);
     lblPlaceHold->setUserInteractionEnabled(false);
     btnSubmit = new Button(view(), QRectF(60, 228, 200, 40));
     btnSubmit->setBackgroundImage(QStringLiteral("btn_bg_1.png"));

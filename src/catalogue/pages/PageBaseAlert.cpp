@@ -143,7 +143,7 @@ bool PageBaseAlert::isPlayerTrack(const TrackInfoPtr& item) const
     if (_isRecord)
         return PlayUtil::getTrackRecordID() == item->trkRecordID;
     // The player's id is 32-bit: compare the sign-extended low half.
-    return PlayUtil::getTrackID() == qint32(item->trkID);
+    return PlayUtil::getTrackID() == qint32(item->trkID) && !UCTrackCell::playsAnotherWork(*item);
 }
 
 void PageBaseAlert::schedulePreview(const TrackInfoPtr& track)
@@ -308,7 +308,7 @@ UCTrackCell* PageBaseAlert::getCellByTrackID(qint32 trackId) const
         if (!cell)
             continue;
         const TrackInfoPtr t = trackAt(baseTableView->indexPathForCell(cell).row);
-        if (t && !t->isMenu && t->trkID == qint64(trackId))
+        if (t && !t->isMenu && t->trkID == qint64(trackId) && !UCTrackCell::playsAnotherWork(*t))
             return cell;
     }
     return nullptr;

@@ -298,7 +298,13 @@ bool UCTrackCell::isPlayerTrack() const
 {
     // The player's id is 32-bit; compare the sign-extended low half.
     return _trk && PlayUtil::getTrackRecordID().isEmpty() && PlayUtil::getTrackID() == qint32(_trk->trkID)
-        && PlayUtil::getTrack();
+        && PlayUtil::getTrack() && !playsAnotherWork(*_trk);
+}
+
+bool UCTrackCell::playsAnotherWork(const TrackInfo& work)
+{
+    const TrackInfoPtr playing = PlayUtil::getTrack();
+    return playing && work.activityType == 1 && playing->cid != work.cid;
 }
 
 bool UCTrackCell::isPlayerRecord() const

@@ -66,6 +66,10 @@ public:
                                              int arrIndex) override;
     void CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd) override;
 
+    // The player holds another work of the same tone as this work: works of
+    // an activity may share a tone, and each is a row of its own.
+    static bool playsAnotherWork(const TrackInfo& work);
+
     // The size line's text for the sizes in kilobytes ("大小 512K", "大小 2.0M").
     static QString sizeText(double kilobytes);
     // The work review state's text and colour; false for states without one.

@@ -33,8 +33,11 @@ void UCColorRingLocalCell::displayFunctionView()
 
 QString UCColorRingLocalCell::infoLine(const TrackInfo& track)
 {
-    // A work's play time is written with decimals ("40.000000").
-    const int seconds = int(std::max<qint64>(0, RecordValue::toSeconds32(track.mp3playtime).value_or(0)));
+    // A work's play time is the catalogue's whole seconds or the converted
+    // file's, measured with decimals ("26.999000"): both are rounded, so
+    // works as long as each other read the same.
+    const double playTime = RecordValue::toReal(track.mp3playtime).value_or(0);
+    const int seconds = int(std::max<qint64>(0, RecordValue::toSeconds32(playTime + 0.5).value_or(0)));
     double kilobytes = track.ringm4rsize.toDouble();
     if (kilobytes == 0)
         kilobytes = track.ringmp3size.toDouble();
