@@ -65,6 +65,11 @@ SPProcGeneral* SPProc::SP()
     return current().get();
 }
 
+void SPProc::resetForTesting()
+{
+    replaceCurrent(nullptr);
+}
+
 std::shared_ptr<SPProcGeneral> SPProc::selectSPWithSPInfo(const std::shared_ptr<UserSPInfo>& spinfo)
 {
     const auto table = carrierTables().constFind(spinfo->spcode());

@@ -19,4 +19,6 @@ public:
     static SPProcGeneral* changeSPWithSPInfo(const std::shared_ptr<UserSPInfo>& spinfo);
     // By carrier and area, for a verified number.
     static std::shared_ptr<SPProcGeneral> selectSPWithSPInfo(const std::shared_ptr<UserSPInfo>& spinfo);
+    // No processor, as in a fresh process: the next SP() makes one.
+    static void resetForTesting();
 };

@@ -2,6 +2,7 @@
 
 #include "platform/PropertyList.h"
 #include "platform/Settings.h"
+#include "tests/support/EndsWithTestProgram.h"
 #include "tests/support/TestSupport.h"
 
 #include <QFile>
@@ -46,6 +47,7 @@ bool RingServerProcess::start(const QStringList& extraArgs)
     stop();
     m_stderr.clear();
     m_process = std::make_unique<QProcess>();
+    endsWithTestProgram(*m_process);
     QByteArray out;
     QObject::connect(m_process.get(), &QProcess::readyReadStandardOutput, m_process.get(),
                      [this, &out] { out += m_process->readAllStandardOutput(); });

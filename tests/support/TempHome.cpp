@@ -1,12 +1,15 @@
 #include "tests/support/TempHome.h"
 
 #include "account/MsgList.h"
+#include "contacts/ContactData.h"
 #include "core/Global.h"
 #include "core/setUtil.h"
+#include "crbt/SPProc.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/UserDefaults.h"
+#include "shell/IRootPage.h"
 
 namespace test {
 
@@ -32,6 +35,11 @@ void TempHome::resetCaches()
     Global::resetForTesting();
     setUtil::resetForTesting();
     MsgList::instance()->resetForTesting();
+    ContactData::resetForTesting();
+    SPProc::resetForTesting();
+    // A hub a test registered and did not take back (a failed assertion
+    // ends the test early) must not answer the next test's pages.
+    IRootPage::set_root(nullptr);
 }
 
 } // namespace test

@@ -6,7 +6,8 @@ namespace test {
 
 // Points every root of the program at a fresh temporary folder for the life
 // of the object, and forgets every cached store (user defaults, settings,
-// device profile, Global's and setUtil's process state) on the way in and out.
+// device profile, Global's and setUtil's process state, the contacts, the
+// carrier processor, the registered hub) on the way in and out.
 class TempHome
 {
 public:

@@ -1,5 +1,7 @@
 #include "tests/support/XvfbDisplay.h"
 
+#include "tests/support/EndsWithTestProgram.h"
+
 #include <QStandardPaths>
 
 namespace test {
@@ -18,6 +20,7 @@ bool XvfbDisplay::start()
     const QString program = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
     if (program.isEmpty())
         return false;
+    endsWithTestProgram(m_process);
     // The server picks a free display and writes its number once it accepts clients.
     m_process.start(program, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
                               QStringLiteral("0"), QStringLiteral("1280x1024x24"), QStringLiteral("-nolisten"),
