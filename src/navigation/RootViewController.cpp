@@ -105,7 +105,9 @@ void RootViewController::viewDidLoad()
     doPushViewController_animated(_menuController, false);
     if (Global::getSystemVersionFirstNumber() < 5)
         _mainHome->viewDidAppear(false);
-    viewMsgCount = new MessageBadge(view(), {292, 3, 24, MessageBadge::kHeight});
+    // On the home page's bar beside its settings button: pages pushed over
+    // the home cover it, and it comes back with the home.
+    viewMsgCount = new MessageBadge(_mainHome->viewTop, {292, 3, 24, MessageBadge::kHeight});
     viewMsgCount->doSetMsgCount(Global::getMessageUnreadCount());
     m_startup = std::make_unique<StartupChain>(view(), this);
     m_startup->openRingList = [this](const TrackInfoPtr& trk) { gotoRingListController_trk(trk); };
