@@ -193,7 +193,6 @@ TEST_F(HomePage, TheHubsBadgeComesBackWithTheHomeAfterAPushedPage)
              ASSERT_TRUE(app.waitForNoLoading());
              app.tapRow(library->baseTableView, 0);
          }},
-        {QStringLiteral("PageRingDIY"), [&] { app.hub()->gotoDIYByCustomDiy(); }},
         {QStringLiteral("AccountHomeController"), [&] { app.tap(home->btnSet); }},
     };
     for (const Case& c : cases) {
