@@ -41,8 +41,8 @@ void MessageBadge::doSetMsgCount(int count)
         return;
     }
     if (!parentWidget() && m_home) {
-        // Back at its own place in the stack: what was put over the home
-        // since (pages, the feature guide, the splash) stays over it.
+        // Back at its own place among its siblings: what was put over it
+        // since stays over it.
         QWidget* above = m_below && m_below->parentWidget() == m_home ? siblingAbove(m_below) : nullptr;
         if (auto* home = qobject_cast<plat::View*>(m_home.data())) {
             if (above)

@@ -19,6 +19,7 @@
 #include "core/CMDs.h"
 #include "core/Global.h"
 #include "core/LocalRecordManager.h"
+#include "core/UserManager.h"
 #include "crbt/pages/ColorRingMainMgrController.h"
 #include "crbt/pages/CRBTReplaceController.h"
 #include "crbt/pages/CRBTSettingAfterDeletedController.h"
@@ -102,10 +103,18 @@ void RootViewController::viewDidLoad()
     _menuController = new QzMenuController(this);
     _menuController->initWithRootViewController(_mainHome);
     _menuController->setLeftViewController(_accountHome);
+    // Every login that ends well may bring a new user record (a number just
+    // bound, verified): the side menu shows it at once.
+    connect(UserManager::instance(), &UserManager::loginEnded, this, [this](bool success) {
+        if (success)
+            userDidChange();
+    });
     doPushViewController_animated(_menuController, false);
     if (Global::getSystemVersionFirstNumber() < 5)
         _mainHome->viewDidAppear(false);
-    viewMsgCount = new MessageBadge(view(), {292, 3, 24, MessageBadge::kHeight});
+    // On the home page's bar beside its settings button: pages pushed over
+    // the home cover it, and it comes back with the home.
+    viewMsgCount = new MessageBadge(_mainHome->viewTop, {292, 3, 24, MessageBadge::kHeight});
     viewMsgCount->doSetMsgCount(Global::getMessageUnreadCount());
     m_startup = std::make_unique<StartupChain>(view(), this);
     m_startup->openRingList = [this](const TrackInfoPtr& trk) { gotoRingListController_trk(trk); };

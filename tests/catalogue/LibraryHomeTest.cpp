@@ -8,6 +8,8 @@
 #include "platform/ui/ScrollView.h"
 #include "tests/catalogue/CatalogueFixture.h"
 
+#include <QWheelEvent>
+
 namespace {
 
 class LibraryHome : public CatalogueFixture
@@ -153,6 +155,45 @@ TEST_F(LibraryHome, WhileTheListIsOffItsTopPanelIsDimmedAndTakesNoTaps)
     EXPECT_EQ(mask->frame(), home->viewTopPanel->frame());
     EXPECT_TRUE(mask->isVisible());
     home->doSetDisableCell(false);
+}
+
+TEST_F(LibraryHome, ARowTappedUnderTheTabStripStaysInViewWithItsMenu)
+{
+    LibHomeController* home = open();
+    ASSERT_TRUE(waitFor([&] { return loaded(home) && home->_listData.size() == 20; }));
+    plat::Clock::setManual(true); // no preview: only the list is looked at
+    plat::TableView* table = home->baseTableView;
+    auto inWindow = [this](QWidget* w) { return QRectF(w->mapTo(window.get(), QPointF(0, 0)), QSizeF(w->size())); };
+    // Three wheel steps down: the panel is up to its tab strip and the rows start under it.
+    for (int step = 0; step < 3; ++step) {
+        QWheelEvent wheel(QPointF(160, 200), table->mapToGlobal(QPointF(160, 200)), QPoint(), QPoint(0, -120),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(table, &wheel);
+    }
+    QCoreApplication::processEvents();
+    const qreal stripBottom = inWindow(home->viewTab).bottom();
+    const qreal listBottom = inWindow(table).bottom();
+    QList<QWidget*> shown;
+    for (plat::TableViewCell* cell : table->visibleCells())
+        if (inWindow(cell).bottom() > stripBottom)
+            shown.append(cell);
+    ASSERT_GE(shown.size(), 3);
+    ASSERT_LT(inWindow(shown.first()).top(), stripBottom) << "the first row starts under the strip";
+
+    const int row = table->indexPathForCell(static_cast<plat::TableViewCell*>(shown.at(1))).row;
+    const QRectF before = inWindow(shown.at(1));
+    test::tapCenter(shown.at(1));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(home->_lastRowIdx, row + 1);
+    test::renderToPng(window.get(), QStringLiteral("library-home-menu-under-the-strip"));
+    plat::TableViewCell* tapped = table->cellForRowAtIndexPath({0, row});
+    plat::TableViewCell* menu = table->cellForRowAtIndexPath({0, row + 1});
+    ASSERT_NE(tapped, nullptr);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(inWindow(tapped), before) << "the row stays under the finger";
+    EXPECT_GE(inWindow(tapped).top(), stripBottom);
+    EXPECT_GE(inWindow(menu).top(), stripBottom);
+    EXPECT_LE(inWindow(menu).bottom(), listBottom);
 }
 
 TEST_F(LibraryHome, ACategoryOpensItsRingListAndItsSubColumns)

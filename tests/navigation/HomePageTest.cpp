@@ -15,6 +15,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QFontMetricsF>
+#include <functional>
 #include <gtest/gtest.h>
 
 using test::AppScenario;
@@ -162,6 +163,58 @@ TEST_F(HomePage, TheHubsBadgeLeavesTheSettingsTitleReadable)
         const QRectF shown(badge->mapTo(app.window(), QPoint()), badge->size());
         EXPECT_FALSE(shown.intersects(title)) << count;
     }
+}
+
+TEST_F(HomePage, TheHubsBadgeComesBackWithTheHomeAfterAPushedPage)
+{
+    Global::setMessageUnreadCount(33);
+    auto* badge = app.window()->findChild<MessageBadge*>();
+    ASSERT_NE(badge, nullptr);
+    // The badge is what a finger finds at its place.
+    auto badgeOnTop = [&] {
+        if (!app.window()->isAncestorOf(badge) || !badge->isVisible())
+            return false;
+        QWidget* seen = app.window()->childAt(badge->mapTo(app.window(), badge->rect().center()));
+        return seen && (seen == badge || badge->isAncestorOf(seen));
+    };
+    ASSERT_TRUE(badgeOnTop());
+    LibHomeController* library = home->libraryHome();
+    ASSERT_NE(library, nullptr);
+    struct Case
+    {
+        QString page;
+        std::function<void()> open;
+    };
+    const QList<Case> cases{
+        {QStringLiteral("RingListController"),
+         [&] {
+             app.tap(library->btnType);
+             ASSERT_TRUE(test::waitUntil([&] { return !library->_listLibData.isEmpty(); }));
+             ASSERT_TRUE(app.waitForNoLoading());
+             app.tapRow(library->baseTableView, 0);
+         }},
+        {QStringLiteral("AccountHomeController"), [&] { app.tap(home->btnSet); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.page.toStdString());
+        c.open();
+        ASSERT_TRUE(app.waitForTopPage(c.page));
+        ASSERT_TRUE(app.waitForNoLoading());
+        EXPECT_FALSE(badgeOnTop()) << "the page covers it";
+        auto* page = qobject_cast<PageBase*>(app.topPage());
+        ASSERT_TRUE(page && page->btnBack);
+        app.tap(page->btnBack);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+        EXPECT_TRUE(badgeOnTop());
+        EXPECT_EQ(badge->lblMsgCount->text(), QStringLiteral("33"));
+    }
+    test::renderToPng(app.window(), QStringLiteral("home-badge-after-pages"));
+    // Read, it goes; a new message brings it back.
+    Global::setMessageUnreadCount(0);
+    EXPECT_FALSE(badgeOnTop());
+    Global::setMessageUnreadCount(1);
+    EXPECT_TRUE(badgeOnTop());
+    EXPECT_EQ(badge->lblMsgCount->text(), QStringLiteral("1"));
 }
 
 TEST_F(HomePage, SideMenuOpensByDragAndButtonAndClosesByTap)

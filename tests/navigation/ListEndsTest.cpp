@@ -38,13 +38,12 @@ QWidget* lastTableRow(plat::TableView* table)
 }
 
 // Drags the list up as a person would, a stretch at a time from just above
-// the bar, until a drag carries it a little past its end (not so far that it
-// loads more), and lets it settle.
-void dragToEnd(AppScenario& app, plat::ScrollView* list, const QRectF& bar)
+// the bar, until a drag carries it `past` its end (by default a little, not
+// so far that it loads more), and lets it settle.
+void dragToEnd(AppScenario& app, plat::ScrollView* list, const QRectF& bar, qreal past = 30)
 {
     const qreal low = qMin<qreal>(list->height(), list->mapFrom(list->window(), bar.topLeft()).y()) - 20;
     constexpr qreal stretch = 240;
-    constexpr qreal past = 30;
     for (int i = 0; i < 50; ++i) {
         const qreal move = qMin(list->maximumOffset().y() - list->contentOffset().y() + past, stretch);
         app.drag(list, QPointF(160, low), QPointF(160, low - move), 300);
@@ -158,5 +157,62 @@ TEST(ListsOverTheFootBar, RestWithTheirLastRowWhollyAboveTheBar)
             EXPECT_LE(shown.bottom(), bar.top()) << "the last row ends under the foot bar";
             EXPECT_GE(shown.top(), inWindow(list).top()) << "the last row is in view";
         }
+    }
+}
+
+TEST(ListsOverTheFootBar, ANewSearchAfterALongerOneShowsItsRows)
+{
+    struct Case
+    {
+        int height;
+        bool byCancel; // else by the clear button
+    };
+    for (const Case& c : {Case{480, true}, Case{568, false}}) {
+        SCOPED_TRACE(c.height);
+        AppScenario app;
+        app.setProfileValue(QStringLiteral("screenHeight"), c.height);
+        app.setProfileValue(QStringLiteral("pushBehaviour"), QStringLiteral("silent"));
+        app.setGuideSeen();
+        ASSERT_TRUE(app.launch());
+        ASSERT_TRUE(app.waitForNoLoading());
+        MainViewController* home = app.home();
+        LibHomeController* library = home->libraryHome();
+        ASSERT_NE(library, nullptr);
+        SearchHomeController* search = library->_searchHome;
+        plat::TableView* list = nullptr;
+        auto searchFor = [&](const QString& text) {
+            app.tap(library->txtSearch);
+            if (!app.waitForNoLoading())
+                return false;
+            const int sent = app.commandCount(QStringLiteral("search_content"));
+            app.tap(library->txtSearch);
+            typeAndSearch(library->txtSearch->editor(), text);
+            list = search->baseTableView;
+            return app.waitForCommand(QStringLiteral("search_content"), sent + 1) && app.waitForNoLoading()
+                && test::waitUntil([&] { return !search->_listData.isEmpty(); });
+        };
+
+        // A long search, every page of it loaded, dragged to its end.
+        ASSERT_TRUE(searchFor(QStringLiteral("D")));
+        const QRectF bar = inWindow(home->viewFoot);
+        while (search->_haveMoreData) {
+            const auto rows = search->_listData.size();
+            dragToEnd(app, list, bar, 160); // far enough to load the next page
+            ASSERT_TRUE(test::waitUntil([&] { return search->_listData.size() > rows; }));
+            ASSERT_TRUE(app.waitForNoLoading());
+        }
+        const auto longer = search->_listData.size();
+        ASSERT_GE(longer, 40);
+        dragToEnd(app, list, bar);
+        ASSERT_TRUE(app.waitForNoLoading());
+        ASSERT_EQ(list->contentOffset(), list->maximumOffset());
+
+        app.tap(c.byCancel ? library->btnSearchCancel : library->btnSearchClear);
+        ASSERT_TRUE(searchFor(QStringLiteral("夏日")));
+        test::renderToPng(app.window(), QStringLiteral("search-after-a-longer-one-%1").arg(c.height));
+        ASSERT_LT(search->_listData.size(), longer);
+        QWidget* first = list->cellForRowAtIndexPath({0, 0});
+        ASSERT_NE(first, nullptr) << "the first row shows";
+        EXPECT_TRUE(inWindow(list).contains(inWindow(first))) << "wholly in view";
     }
 }

@@ -385,6 +385,38 @@ TEST_F(TableKit, SwipeLeftOffersDeleteOnlyWhereEditable)
     EXPECT_TRUE(rows.selected.isEmpty());
 }
 
+TEST_F(TableKit, AListScrolledToItsEndAndGivenFewerRowsShowsThem)
+{
+    struct Case
+    {
+        int first, second;
+        IndexPath inView;
+    };
+    const QList<Case> cases{
+        {3, 0, {0, 0}},   // shorter than the screen: from its first row
+        {12, 0, {0, 11}}, // longer: at its new end
+        {0, 0, {-1, -1}}, // nothing left
+    };
+    const QList<QStringList> full = rows.sections;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.first);
+        rows.sections = full;
+        table->reloadData();
+        table->setContentOffset(table->maximumOffset());
+        rows.sections = {full[0].mid(0, c.first), full[1].mid(0, c.second)};
+        table->reloadData();
+        EXPECT_EQ(table->contentOffset(), table->maximumOffset());
+        if (c.inView.section < 0)
+            continue;
+        TableViewCell* cell = table->cellForRowAtIndexPath(c.inView);
+        ASSERT_NE(cell, nullptr);
+        const QRectF shown(QPointF(0, table->contentOffset().y()), table->frame().size());
+        EXPECT_TRUE(shown.contains(cell->frame())) << "row " << c.inView.row << " wholly in view";
+        if (c.first == 3)
+            test::renderToPng(window.get(), QStringLiteral("table_fewer_rows"));
+    }
+}
+
 // Rows whose heights are costly: they count 30 until asked, then 30, 50 or 70.
 class EstimatedRows : public Rows
 {

@@ -314,6 +314,11 @@ void ActivityDetailController::followListOffset()
     viewTopPanel->setOrigin(QPointF(0, kBarHeight - shift));
 }
 
+qreal ActivityDetailController::listTopCover() const
+{
+    return ListTopPanel::cover(viewTopPanel, baseTableView);
+}
+
 // ---- Join, rules, search ----
 
 void ActivityDetailController::onJoinClick()

@@ -87,6 +87,7 @@ public:
 
 protected:
     void bindTrackCell(plat::TableViewCell* cell, const TrackInfoPtr& track, int row) override;
+    qreal listTopCover() const override;
 
 private:
     void buildViews();

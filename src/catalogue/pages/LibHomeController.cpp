@@ -452,6 +452,11 @@ void LibHomeController::followListOffset()
     viewTopPanel->setOrigin(QPointF(_frmTopPanel.x(), _frmTopPanel.y() - shift));
 }
 
+qreal LibHomeController::listTopCover() const
+{
+    return ListTopPanel::cover(viewTopPanel, baseTableView);
+}
+
 void LibHomeController::tugRefreshTableHeaderDidTriggerRefresh(TugRefreshTableHeaderView*)
 {
     if (refusedOffline(Pull::Header))

@@ -104,6 +104,7 @@ public:
 
 protected:
     void openColumn(const TrackInfoPtr& column) override;
+    qreal listTopCover() const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -27,6 +27,11 @@ qreal ListTopPanel::collapse(qreal offsetY, qreal height, qreal tabHeight)
     return qBound<qreal>(0, offsetY + height, height - tabHeight);
 }
 
+qreal ListTopPanel::cover(const View* panel, const View* list)
+{
+    return qMax<qreal>(0, panel->frame().bottom() - list->frame().top());
+}
+
 void ListTopPanel::setLocked(View* panel, View*& mask, bool locked)
 {
     if (locked) {

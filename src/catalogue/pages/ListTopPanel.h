@@ -24,6 +24,8 @@ public:
     // scrolled to offsetY, has moved up with the list: with it until only the
     // tab strip is left.
     static qreal collapse(qreal offsetY, qreal height, qreal tabHeight);
+    // How much of the list's top the panel (beside it in one parent) covers now.
+    static qreal cover(const plat::View* panel, const plat::View* list);
     // Locks the panel and dims it with a mask (made once, beside the panel in
     // its parent, kept in mask), or unlocks it and hides the mask.
     static void setLocked(plat::View* panel, plat::View*& mask, bool locked);

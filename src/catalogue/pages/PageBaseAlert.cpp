@@ -215,13 +215,21 @@ void PageBaseAlert::scrollMenuRowIntoView(int row)
 {
     if (!baseTableView)
         return;
-    const QRectF r = baseTableView->rectForRowAtIndexPath({0, row});
-    const qreal top = baseTableView->contentOffset().y();
-    const qreal bottom = top + baseTableView->frame().height() - baseTableView->contentInset().bottom();
-    if (r.bottom() > bottom)
-        baseTableView->scrollToRowAtIndexPath({0, row}, TableView::ScrollPosition::Bottom, false);
-    else if (r.top() < top + baseTableView->contentInset().top())
-        baseTableView->scrollToRowAtIndexPath({0, row}, TableView::ScrollPosition::Top, false);
+    // The tapped row and its menu, wholly in view with the least movement:
+    // where they already are, they stay under the finger.
+    TableView* table = baseTableView;
+    const QRectF rows = table->rectForRowAtIndexPath({0, row - 1}).united(table->rectForRowAtIndexPath({0, row}));
+    const qreal cover = listTopCover();
+    const qreal shown = table->frame().height() - table->contentInset().bottom();
+    const qreal offset = table->contentOffset().y();
+    qreal y = offset;
+    if (rows.bottom() > y + shown)
+        y = rows.bottom() - shown;
+    if (rows.top() < y + cover)
+        y = rows.top() - cover;
+    y = qBound(table->minimumOffset().y(), y, table->maximumOffset().y());
+    if (y != offset)
+        table->setContentOffset(QPointF(table->contentOffset().x(), y));
 }
 
 void PageBaseAlert::doRemoveCellMenu()

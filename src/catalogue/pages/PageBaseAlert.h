@@ -165,6 +165,8 @@ protected:
     bool takeRingPage(const QVariant& reply, bool retypeAll = false);
     // The header's height added to the footer's place.
     virtual qreal footTop() const;
+    // How much of the list's top a panel laid over it covers now.
+    virtual qreal listTopCover() const { return 0; }
     void scrollMenuRowIntoView(int row);
 
     QColor _cellBackground = QColor(240, 241, 241);

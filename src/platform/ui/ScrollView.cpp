@@ -51,6 +51,13 @@ QPointF ScrollView::maximumOffset() const
                    qMax(lo.y(), contentSize_.height() + inset_.bottom() - frame().height()));
 }
 
+void ScrollView::keepOffsetInside(bool animated)
+{
+    const QPointF hi = maximumOffset();
+    if (offset_.y() > hi.y() && !dragging_)
+        setContentOffset(QPointF(offset_.x(), hi.y()), animated);
+}
+
 void ScrollView::setContentOffset(const QPointF& offset, bool animated)
 {
     if (!animated) {

@@ -49,6 +49,9 @@ public:
     // The offsets at rest (inside the insets).
     QPointF minimumOffset() const;
     QPointF maximumOffset() const;
+    // After the content shrank: an offset past its new end comes back to it,
+    // so that what is left shows. A finger dragging keeps it.
+    void keepOffsetInside(bool animated = false);
 
 signals:
     void didScroll();

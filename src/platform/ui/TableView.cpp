@@ -340,6 +340,7 @@ void TableView::reloadData()
     selected_ = IndexPath{-1, -1};
     rebuildLayout();
     rebuildHeaders();
+    keepOffsetInside();
     fill();
 }
 
@@ -436,10 +437,7 @@ void TableView::remap(const std::function<int(const IndexPath&)>& newRow, const 
     rebuildLayout();
     for (auto it = visible_.constBegin(); it != visible_.constEnd(); ++it)
         place(it.value(), it.key(), animated);
-    // Keep the offset inside the new content.
-    const QPointF hi = maximumOffset();
-    if (contentOffset().y() > hi.y() && !isDragging())
-        setContentOffset(QPointF(contentOffset().x(), hi.y()), animated);
+    keepOffsetInside(animated);
     fill();
 }
 
@@ -484,6 +482,7 @@ void TableView::reloadRowsAtIndexPaths(const QList<IndexPath>& paths)
     // A reloaded row may have a new height: the rows below it move.
     for (auto it = visible_.cbegin(); it != visible_.cend(); ++it)
         it.value()->setFrame(rectForRowAtIndexPath(it.key()));
+    keepOffsetInside();
     fill();
 }
 
