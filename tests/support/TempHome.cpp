@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/UserDefaults.h"
+#include "ringtones/RingtoneSet.h"
 #include "shell/IRootPage.h"
 
 namespace test {
@@ -37,6 +38,8 @@ void TempHome::resetCaches()
     MsgList::instance()->resetForTesting();
     ContactData::resetForTesting();
     SPProc::resetForTesting();
+    // Its address-book connection belongs to the old device root.
+    RingtoneSet::releaseShared();
     // A hub a test registered and did not take back (a failed assertion
     // ends the test early) must not answer the next test's pages.
     IRootPage::set_root(nullptr);
