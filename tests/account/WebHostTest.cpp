@@ -12,6 +12,7 @@
 #include "shell/ZETActionSheet.h"
 #include "tests/support/RenderToPng.h"
 #include "tests/support/RingServerProcess.h"
+#include "tests/support/EndsWithTestProgram.h"
 
 #include <QApplication>
 #include <QImage>
@@ -328,6 +329,7 @@ TEST_F(WebHost, DISABLED_TheEngineLoadsWithTheFirstPage)
 TEST(WebEngineModule, TheProgramStartsWithoutTheEngine)
 {
     QProcess child;
+    test::endsWithTestProgram(child);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_also_run_disabled_tests", "--gtest_filter=WebHost.DISABLED_TheEngineLoadsWithTheFirstPage"});
     ASSERT_TRUE(child.waitForFinished(180000));

@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(waitFor([&] { return idle(); }));
     }
 
-    QStringList worksRequests() const { return sent(QStringLiteral("act_getworkslist")); }
+    QStringList worksRequests() const { return requestsFor(QStringLiteral("act_getworkslist")); }
 
     ActivityDetailController* page = nullptr;
 };

@@ -56,7 +56,6 @@ protected:
     void SetUp() override
     {
         CatalogueFixture::SetUp();
-        logBase = server->requestLog().size();
         IRootPage::set_root(&hub);
         RootViewHook::setInstance(&hub);
         setVerified(false);
@@ -76,18 +75,6 @@ protected:
         Global::setUserInfo(user);
         // Logged in already: no login of the device's user replaces it.
         Global::setLogined(true);
-    }
-
-    // The decoded arguments of the requests for a command in this test.
-    QStringList sent(const QString& cmd) const
-    {
-        QStringList out;
-        for (const QString& line : server->requestLog().mid(logBase)) {
-            const QStringList fields = line.split(QLatin1Char('\t'));
-            if (fields.size() > 3 && fields.at(2) == cmd)
-                out << QUrl::fromPercentEncoding(fields.at(3).toUtf8());
-        }
-        return out;
     }
 
     // The last text the loading toast showed (it may have hidden by itself since).
@@ -117,5 +104,4 @@ protected:
     }
 
     FakeHub hub;
-    qsizetype logBase = 0;
 };

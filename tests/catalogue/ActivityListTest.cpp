@@ -48,7 +48,7 @@ protected:
 TEST_F(ActivityList, ShowsEveryActivityWithItsPictureAndStateBadge)
 {
     load();
-    const QStringList lists = sent(QStringLiteral("act_getlist"));
+    const QStringList lists = requestsFor(QStringLiteral("act_getlist"));
     ASSERT_EQ(lists.size(), 1);
     const QStringList logo = Global::isRetinaScreen() ? QStringList{"logohight=220", "logowide=640"}
                                                       : QStringList{"logohight=110", "logowide=320"};
@@ -78,10 +78,10 @@ TEST_F(ActivityList, ShowsEveryActivityWithItsPictureAndStateBadge)
     // The tab chosen again keeps the list; a pull-down always asks.
     page->doLoadData();
     QCoreApplication::processEvents();
-    EXPECT_EQ(sent(QStringLiteral("act_getlist")).size(), 1);
+    EXPECT_EQ(requestsFor(QStringLiteral("act_getlist")).size(), 1);
     page->tugRefreshTableHeaderDidTriggerRefresh(page->refreshHeader());
     ASSERT_TRUE(waitFor([&] { return loaded(); }));
-    EXPECT_EQ(sent(QStringLiteral("act_getlist")).size(), 2);
+    EXPECT_EQ(requestsFor(QStringLiteral("act_getlist")).size(), 2);
     EXPECT_EQ(page->_listData.size(), 6);
 }
 

@@ -39,8 +39,8 @@ TEST_F(ActivityRules, HtmlRulesAreFetchedOnceAndRenderedInTheEngine)
     page->bindData(a);
     EXPECT_TRUE(showing(page->viewLoadding));
     ASSERT_TRUE(waitFor([&] { return showing(page->webBody); }, kWebTimeoutMs));
-    ASSERT_EQ(sent(QStringLiteral("act_info")).size(), 1);
-    EXPECT_TRUE(hasArgs(sent(QStringLiteral("act_info")).first(), {"actid=1"}));
+    ASSERT_EQ(requestsFor(QStringLiteral("act_info")).size(), 1);
+    EXPECT_TRUE(hasArgs(requestsFor(QStringLiteral("act_info")).first(), {"actid=1"}));
     EXPECT_EQ(a->contype, 1);
     EXPECT_TRUE(pageText().contains(QStringLiteral("录制你的原创铃声")));
     EXPECT_TRUE(page->btnJoin->isVisible());
@@ -50,7 +50,7 @@ TEST_F(ActivityRules, HtmlRulesAreFetchedOnceAndRenderedInTheEngine)
     // The same record again shows its rules without asking.
     page->bindData(a);
     ASSERT_TRUE(waitFor([&] { return showing(page->webBody) && !page->webBody->isLoading(); }, kWebTimeoutMs));
-    EXPECT_EQ(sent(QStringLiteral("act_info")).size(), 1);
+    EXPECT_EQ(requestsFor(QStringLiteral("act_info")).size(), 1);
 }
 
 TEST_F(ActivityRules, AnAddressIsLoadedAndTheJoinButtonShowsOnlyWhileRunning)
@@ -68,7 +68,7 @@ TEST_F(ActivityRules, AnAddressThatDoesNotAnswerShowsTheFailureView)
 {
     page->bindData(activity(7, 1, 3, QStringLiteral("http://127.0.0.1:1/rules.html")));
     ASSERT_TRUE(waitFor([&] { return showing(page->viewLoadFail); }, kWebTimeoutMs));
-    EXPECT_TRUE(sent(QStringLiteral("act_info")).isEmpty());
+    EXPECT_TRUE(requestsFor(QStringLiteral("act_info")).isEmpty());
     EXPECT_TRUE(page->webBody->isHidden());
 }
 

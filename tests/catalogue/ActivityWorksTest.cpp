@@ -117,7 +117,7 @@ TEST_F(ActivityWorks, TheServersWorksComeFirstThenTheLocalOnes)
     recordLocal(QStringLiteral("b"));
     recordLocal(QStringLiteral("a"));
     load();
-    const QStringList lists = sent(QStringLiteral("act_getworkslist"));
+    const QStringList lists = requestsFor(QStringLiteral("act_getworkslist"));
     ASSERT_EQ(lists.size(), 1);
     EXPECT_TRUE(hasArgs(lists.last(), {"order=-1", "search_relation=1", "search_phone=" + kMobile, "search_status=1",
                                       "start=0", "records=-1"}))
@@ -132,13 +132,13 @@ TEST_F(ActivityWorks, TheServersWorksComeFirstThenTheLocalOnes)
     // Back again with nothing changed: no request, a new studio work listed.
     recordLocal(QStringLiteral("c"));
     page->doLoadData();
-    EXPECT_EQ(sent(QStringLiteral("act_getworkslist")).size(), 1);
+    EXPECT_EQ(requestsFor(QStringLiteral("act_getworkslist")).size(), 1);
     EXPECT_EQ(rowNames(), (QStringList{"参赛作品1", "我的作品c", "我的作品a", "我的作品b"}));
 
     // After an upload from the studio the next visit asks again.
     Global::setFlagWithUploadChanged(true);
     load();
-    EXPECT_EQ(sent(QStringLiteral("act_getworkslist")).size(), 2);
+    EXPECT_EQ(requestsFor(QStringLiteral("act_getworkslist")).size(), 2);
     EXPECT_FALSE(Global::flagWithUploadChanged());
 }
 
@@ -149,7 +149,7 @@ TEST_F(ActivityWorks, WithoutServerWorksTheLocalOnesShowAndEveryVisitAsksAgain)
     load();
     EXPECT_EQ(rowNames(), QStringList{"我的作品a"});
     load();
-    EXPECT_EQ(sent(QStringLiteral("act_getworkslist")).size(), 2);
+    EXPECT_EQ(requestsFor(QStringLiteral("act_getworkslist")).size(), 2);
     EXPECT_EQ(rowNames(), QStringList{"我的作品a"});
 }
 
@@ -159,10 +159,10 @@ TEST_F(ActivityWorks, AnUnverifiedUserSeesNoWorksAtAll)
     load();
     EXPECT_TRUE(page->_listData.isEmpty());
     EXPECT_FALSE(page->viewNoData->isHidden());
-    EXPECT_TRUE(sent(QStringLiteral("act_getworkslist")).isEmpty());
+    EXPECT_TRUE(requestsFor(QStringLiteral("act_getworkslist")).isEmpty());
     page->tugRefreshTableHeaderDidTriggerRefresh(page->refreshHeader());
     EXPECT_TRUE(page->_listData.isEmpty());
-    EXPECT_TRUE(sent(QStringLiteral("act_getworkslist")).isEmpty());
+    EXPECT_TRUE(requestsFor(QStringLiteral("act_getworkslist")).isEmpty());
 }
 
 TEST_F(ActivityWorks, DeletingALocalWorkRemovesItsFilesWithoutARequest)
@@ -177,7 +177,7 @@ TEST_F(ActivityWorks, DeletingALocalWorkRemovesItsFilesWithoutARequest)
     EXPECT_EQ(rowNames(), QStringList{"参赛作品1"});
     EXPECT_TRUE(LocalRecordManager::getDIYActivityList().isEmpty());
     EXPECT_FALSE(QFile::exists(local->targetFilePath));
-    EXPECT_TRUE(sent(QStringLiteral("act_delwork")).isEmpty());
+    EXPECT_TRUE(requestsFor(QStringLiteral("act_delwork")).isEmpty());
 }
 
 TEST_F(ActivityWorks, DeletingAServerWorkSendsItsId)
@@ -190,8 +190,8 @@ TEST_F(ActivityWorks, DeletingAServerWorkSendsItsId)
                                                          {0, 0});
     EXPECT_EQ(toastText(), QStringLiteral("处理中..."));
     ASSERT_TRUE(waitFor([&] { return idle(); }));
-    ASSERT_EQ(sent(QStringLiteral("act_delwork")).size(), 1);
-    EXPECT_TRUE(hasArgs(sent(QStringLiteral("act_delwork")).first(), {"workid=" + QString::number(workid)}));
+    ASSERT_EQ(requestsFor(QStringLiteral("act_delwork")).size(), 1);
+    EXPECT_TRUE(hasArgs(requestsFor(QStringLiteral("act_delwork")).first(), {"workid=" + QString::number(workid)}));
 }
 
 TEST_F(ActivityWorks, AnUploadRemovesTheWorkThatWasUploadedNotTheOneSelectedNow)
@@ -217,7 +217,7 @@ TEST_F(ActivityWorks, AnUploadRemovesTheWorkThatWasUploadedNotTheOneSelectedNow)
     const QList<TrackInfoPtr> left = LocalRecordManager::getDIYActivityList();
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left.first()->trkRecordID, QStringLiteral("b"));
-    EXPECT_EQ(sent(QStringLiteral("act_getworkslist")).size(), 2);
+    EXPECT_EQ(requestsFor(QStringLiteral("act_getworkslist")).size(), 2);
     EXPECT_EQ(rowNames(), (QStringList{"参赛作品1", "我的作品b"}));
 }
 
@@ -341,7 +341,7 @@ TEST_F(ActivityUpload, TheUploadShowsItsProgressThenRemovesExactlyTheUploadedWor
     plat::Clock::advance(CRBTUpload::kSuccessEventDelayMs);
 
     ASSERT_TRUE(waitFor([&] { return LocalRecordManager::getDIYActivityList().size() == 1 && idle()
-                                     && sent(QStringLiteral("act_getworkslist")).size() == 2; }));
+                                     && requestsFor(QStringLiteral("act_getworkslist")).size() == 2; }));
     // Both files went up, then the work was filed under its activity.
     const auto files = served(QStringLiteral("/upload"));
     ASSERT_EQ(files.size(), 2);
@@ -400,7 +400,7 @@ TEST_F(ActivityUpload, AnUploadedWorkIsListedAsTheServersAndDeletingItThereEmpti
     ASSERT_EQ(rowNames(), QStringList{"我的作品a"});
     tapUpload(work);
     ASSERT_TRUE(waitFor([&] { return LocalRecordManager::getDIYActivityList().isEmpty() && idle()
-                                     && sent(QStringLiteral("act_getworkslist")).size() == 2; }));
+                                     && requestsFor(QStringLiteral("act_getworkslist")).size() == 2; }));
     // Now the server's, under review.
     ASSERT_EQ(rowNames(), QStringList{"我的作品a"});
     const TrackInfoPtr filed = page->trackAt(0);
@@ -409,8 +409,8 @@ TEST_F(ActivityUpload, AnUploadedWorkIsListedAsTheServersAndDeletingItThereEmpti
 
     page->tableView_commitEditingStyle_forRowAtIndexPath(page->baseTableView, plat::TableViewDataSource::EditingStyle::Delete,
                                                          {0, 0});
-    ASSERT_TRUE(waitFor([&] { return idle() && sent(QStringLiteral("act_getworkslist")).size() == 3; }));
-    EXPECT_TRUE(hasArgs(sent(QStringLiteral("act_delwork")).last(), {"workid=" + QString::number(filed->cid)}));
+    ASSERT_TRUE(waitFor([&] { return idle() && requestsFor(QStringLiteral("act_getworkslist")).size() == 3; }));
+    EXPECT_TRUE(hasArgs(requestsFor(QStringLiteral("act_delwork")).last(), {"workid=" + QString::number(filed->cid)}));
     EXPECT_EQ(served(QStringLiteral("act_delwork")).last().second, QStringLiteral("code=1"));
     EXPECT_TRUE(page->_listData.isEmpty());
     EXPECT_FALSE(page->viewNoData->isHidden());
@@ -431,7 +431,7 @@ TEST_F(ActivityUpload, CancelInTheDialogStopsTheUploadAndKeepsTheWork)
 
     // A later list request finds nothing filed and the work still waiting.
     page->tugRefreshTableHeaderDidTriggerRefresh(page->refreshHeader());
-    ASSERT_TRUE(waitFor([&] { return idle() && sent(QStringLiteral("act_getworkslist")).size() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return idle() && requestsFor(QStringLiteral("act_getworkslist")).size() == 2; }));
     EXPECT_TRUE(served(QStringLiteral("upload_userring")).isEmpty());
     EXPECT_EQ(LocalRecordManager::getDIYActivityList(), QList<TrackInfoPtr>{work});
     EXPECT_TRUE(filesThere(work));
@@ -454,7 +454,7 @@ TEST_F(ActivityUpload, AWorkTheServerRefusesStaysOnTheDeviceAndTheUserIsTold)
     ASSERT_EQ(left.size(), 1);
     EXPECT_EQ(left.first(), late);
     EXPECT_TRUE(filesThere(late));
-    EXPECT_EQ(sent(QStringLiteral("act_getworkslist")).size(), 1);
+    EXPECT_EQ(requestsFor(QStringLiteral("act_getworkslist")).size(), 1);
     EXPECT_EQ(rowNames(), (QStringList{"参赛作品1", "我的作品late"}));
 }
 

@@ -54,6 +54,7 @@ protected:
     {
         home = std::make_unique<test::TempHome>();
         server->pointClientHere();
+        logBase = server->requestLog().size();
         setOnline(true);
         network.checkNetWork();
         network.setTarget_onActon(&networkTarget, [] {});
@@ -89,11 +90,12 @@ protected:
                                                                    : plat::Reachability::Status::NotReachable);
     }
 
-    // The decoded arguments of every request the server took for a command.
+    // The decoded arguments of every request the server took for a command
+    // in this test: the server serves the whole suite.
     static QStringList requestsFor(const QString& cmd)
     {
         QStringList out;
-        for (const QString& line : server->requestLog()) {
+        for (const QString& line : server->requestLog().mid(logBase)) {
             const QStringList fields = line.split(QLatin1Char('\t'));
             if (fields.size() > 3 && fields.at(2) == cmd)
                 out << QUrl::fromPercentEncoding(fields.at(3).toUtf8());
@@ -170,6 +172,7 @@ protected:
     }
 
     static inline test::RingServerProcess* server = nullptr;
+    static inline qsizetype logBase = 0;
     std::unique_ptr<test::TempHome> home;
     setUtil network;
     QObject networkTarget;

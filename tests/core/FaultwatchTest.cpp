@@ -3,6 +3,7 @@
 #include "platform/Analytics.h"
 #include "platform/Bundle.h"
 #include "platform/Paths.h"
+#include "tests/support/EndsWithTestProgram.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -63,6 +64,7 @@ TEST(Faultwatch, CrashInAChildLeavesExactlyOneEvent)
         env.insert(kModeVariable, c.mode);
         env.insert(kHomeVariable, home.path());
         child.setProcessEnvironment(env);
+        test::endsWithTestProgram(child);
         child.start(QCoreApplication::applicationFilePath(),
                     {"--gtest_also_run_disabled_tests", "--gtest_catch_exceptions=0",
                      "--gtest_filter=FaultwatchChild.DISABLED_Crash"});

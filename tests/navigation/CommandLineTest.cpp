@@ -1,4 +1,5 @@
 #include "tests/support/AppScenario.h"
+#include "tests/support/EndsWithTestProgram.h"
 
 #include <QFileInfo>
 #include <QProcess>
@@ -16,6 +17,7 @@ QString runWithoutDisplay(const QStringList& arguments, int* exitCode)
         env.remove(QString::fromLatin1(name));
     QProcess program;
     program.setProcessEnvironment(env);
+    test::endsWithTestProgram(program);
     program.start(test::AppScenario::programPath(), arguments);
     if (!program.waitForFinished(30000)) {
         program.kill();
@@ -58,6 +60,7 @@ TEST(CommandLine, ExitAtFirstFrameEndsOnceTheHomePageWasPainted)
     env.insert(QStringLiteral("RC_EXIT_AT_FIRST_FRAME"), QStringLiteral("1"));
     QProcess program;
     program.setProcessEnvironment(env);
+    test::endsWithTestProgram(program);
     program.start(test::AppScenario::programPath(),
                   {QStringLiteral("--home"), home.path(), QStringLiteral("--server"),
                    QStringLiteral("%1:%2").arg(server.host()).arg(server.port())});

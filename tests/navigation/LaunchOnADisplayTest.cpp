@@ -1,6 +1,7 @@
 #include "tests/support/AppScenario.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbDisplay.h"
+#include "tests/support/EndsWithTestProgram.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@ TEST(LaunchOnADisplay, TheWholeLaunchRuns)
     QProcess program;
     program.setProcessEnvironment(display.environment());
     program.setProcessChannelMode(QProcess::ForwardedChannels);
+    test::endsWithTestProgram(program);
     program.start(AppScenario::programPath(), {QStringLiteral("--home"), app.homePath()});
     ASSERT_TRUE(program.waitForStarted());
     EXPECT_TRUE(test::waitUntil([&] { return program.state() != QProcess::Running || app.audioFetched().size() >= 3; }, 120000));

@@ -8,6 +8,7 @@
 #include "playback/DownList.h"
 #include "tests/support/AppScenario.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EndsWithTestProgram.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -132,6 +133,7 @@ TEST_P(EndingBySignal, SavesEveryStoreAsAQuitDoesAndARelaunchReadsThem)
     ASSERT_TRUE(app.prepareProgramRun()) << app.server().errorOutput().toStdString();
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedChannels);
+    test::endsWithTestProgram(program);
     program.start(AppScenario::programPath(), {QStringLiteral("--home"), app.homePath()});
     ASSERT_TRUE(program.waitForStarted());
     // Launched, signed in, the launch's three tones fetched: the program is

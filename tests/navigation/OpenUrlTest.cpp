@@ -11,6 +11,7 @@
 #include "tests/support/AppScenario.h"
 #include "tests/support/ScopedVariable.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EndsWithTestProgram.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -159,6 +160,7 @@ TEST_F(OpenUrl, ASecondProgramHandsItsUrlToTheRunningOne)
     QObject::connect(channel, &plat::OpenUrlChannel::urlOpened, app.delegate(),
                      &PallimorAppDelegate::application_openURL_sourceApplication_annotation, Qt::UniqueConnection);
     QProcess second;
+    test::endsWithTestProgram(second);
     second.start(AppScenario::programPath(),
                  {QStringLiteral("--home"), app.homePath(), QStringLiteral("--server"),
                   QStringLiteral("%1:%2").arg(app.server().host()).arg(app.server().port()), QStringLiteral("--open-url"),
@@ -189,6 +191,7 @@ ProgramRun runProgram(AppScenario& app, const QStringList& arguments)
     env.insert(QString::fromLatin1(plat::Window::exitAtFirstFrameVariable), QStringLiteral("1"));
     QProcess program;
     program.setProcessEnvironment(env);
+    test::endsWithTestProgram(program);
     program.start(AppScenario::programPath(),
                   QStringList{QStringLiteral("--home"), app.homePath(), QStringLiteral("--server"),
                               QStringLiteral("%1:%2").arg(app.server().host()).arg(app.server().port())}
@@ -257,23 +260,27 @@ TEST_F(OpenUrl, AHandOverLeavesTheRunningProgramsSavesInProgress)
 
 namespace {
 
-// Every file and folder under the folder, each file with its time and bytes.
-QMap<QString, QByteArray> snapshot(const QString& folder)
+// Every file and folder under the folder, each file with its time and bytes,
+// one line each, so that a difference names the file.
+QStringList snapshot(const QString& folder)
 {
-    QMap<QString, QByteArray> files;
+    QStringList files;
     QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         if (it.fileInfo().isDir()) {
-            files.insert(path, "folder");
+            files << path + QStringLiteral(" folder");
             continue;
         }
         QFile file(path);
         const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("unreadable");
-        files.insert(path, QByteArray::number(it.fileInfo().lastModified().toMSecsSinceEpoch()) + ' '
-                               + QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+        files << QStringLiteral("%1 %2 %3")
+                     .arg(path)
+                     .arg(it.fileInfo().lastModified().toMSecsSinceEpoch())
+                     .arg(QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex()));
     }
+    files.sort();
     return files;
 }
 
@@ -314,12 +321,13 @@ TEST(OpenUrlSecondProgram, EndsWithAMessageAndWritesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         opened.clear();
-        const QMap<QString, QByteArray> before = snapshot(app.homePath());
+        const QStringList before = snapshot(app.homePath());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         // Were it to start as a program of its own, it would end at its first frame.
         env.insert(QString::fromLatin1(plat::Window::exitAtFirstFrameVariable), QStringLiteral("1"));
         QProcess second;
         second.setProcessEnvironment(env);
+        test::endsWithTestProgram(second);
         second.start(AppScenario::programPath(), QStringList{QStringLiteral("--home"), app.homePath()} + c.arguments);
         ASSERT_TRUE(test::waitUntil([&] { return second.state() == QProcess::NotRunning; }, 60000));
         EXPECT_EQ(second.exitStatus(), QProcess::NormalExit);
@@ -358,6 +366,7 @@ TEST(OpenUrlBusyProgram, TheSenderWaitsTenSecondsAndALateAnswerChangesNothing)
     app.setGuideSeen();
     ASSERT_TRUE(app.prepareProgramRun()) << app.server().errorOutput().toStdString();
     QProcess running;
+    test::endsWithTestProgram(running);
     running.start(AppScenario::programPath(), {QStringLiteral("--home"), app.homePath()});
     ASSERT_TRUE(running.waitForStarted());
     ASSERT_TRUE(test::waitUntil(
@@ -393,6 +402,7 @@ TEST(OpenUrlBusyProgram, TheSenderWaitsTenSecondsAndALateAnswerChangesNothing)
         QProcess sender;
         QElapsedTimer waited;
         waited.start();
+        test::endsWithTestProgram(sender);
         sender.start(AppScenario::programPath(),
                      {QStringLiteral("--home"), app.homePath(), QStringLiteral("--open-url"),
                       QStringLiteral("gtdiy://open?action=diy&name=abc&code=1&backurl="), QStringLiteral("--source-app"),

@@ -9,6 +9,7 @@
 #include "platform/Settings.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/EndsWithTestProgram.h"
 
 #include <QEventLoop>
 #include <QFile>
@@ -365,6 +366,7 @@ TEST(NotificationCenter, APostFromAStaticAtExitEndsTheProgramCleanly)
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::MergedChannels);
+    test::endsWithTestProgram(child);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_also_run_disabled_tests", "--gtest_filter=NotificationCenterChild.DISABLED_PostsFromAStaticAtExit"});
     ASSERT_TRUE(child.waitForFinished(60000));

@@ -1,6 +1,7 @@
 #include "platform/ui/WebView.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/XvfbDisplay.h"
+#include "tests/support/EndsWithTestProgram.h"
 
 #include <QPointer>
 #include <QProcess>
@@ -69,6 +70,7 @@ TEST(WebView, TheFirstPageKeepsItsWindowOnADisplay)
     QProcess child;
     child.setProcessEnvironment(display.environment());
     child.setProcessChannelMode(QProcess::MergedChannels);
+    test::endsWithTestProgram(child);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_also_run_disabled_tests", "--gtest_filter=WebViewChild.DISABLED_TheFirstPageKeepsItsWindow"});
     ASSERT_TRUE(child.waitForFinished(120000));

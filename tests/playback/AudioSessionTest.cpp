@@ -1,5 +1,6 @@
 #include "platform/audio/AudioFilePlayer.h"
 #include "platform/audio/AudioSession.h"
+#include "tests/support/EndsWithTestProgram.h"
 
 #include <QCoreApplication>
 #include <QProcess>
@@ -28,6 +29,7 @@ TEST(AudioSessionChild, DISABLED_APlayerHeldUntilExit)
 TEST(AudioSession, APlayerDestroyedAtExitLeavesTheSessionCleanly)
 {
     QProcess child;
+    test::endsWithTestProgram(child);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_also_run_disabled_tests", "--gtest_filter=AudioSessionChild.DISABLED_APlayerHeldUntilExit"});
     ASSERT_TRUE(child.waitForFinished(60000));

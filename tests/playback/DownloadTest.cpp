@@ -4,6 +4,7 @@
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
+#include "tests/support/EndsWithTestProgram.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -258,6 +259,7 @@ TEST_F(DownloadTest, AKilledTransferLeavesNoToneAndItsLeftoverGoesAtTheNextStart
         env.insert(kChildHome, home->path());
         env.insert(kChildUrl, url);
         child.setProcessEnvironment(env);
+        test::endsWithTestProgram(child);
         child.start(QCoreApplication::applicationFilePath(),
                     {"--gtest_also_run_disabled_tests", "--gtest_filter=DownloadChild.DISABLED_StartAndDownload"});
     };

@@ -3,6 +3,7 @@
 #include "platform/audio/AudioProbe.h"
 #include "platform/audio/AudioSink.h"
 #include "platform/audio/MediaLibraries.h"
+#include "tests/support/EndsWithTestProgram.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -43,6 +44,7 @@ TEST(MediaLibraries, TheCodecLibrariesOpenAtTheirFirstCallAndWorkThrough)
     GTEST_SKIP() << "linked against the libraries on this processor";
 #endif
     QProcess child;
+    test::endsWithTestProgram(child);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_also_run_disabled_tests", "--gtest_filter=MediaLibrariesChild.DISABLED_OpenAtTheFirstCall"});
     ASSERT_TRUE(child.waitForFinished(60000));

@@ -36,6 +36,7 @@ public:
         plat::NullAudioSink::setDefaultSpeed(0);
         PlayUtil::resetForTesting();
         PlayUtil::addDelegate_forMode(&page, QStringLiteral("page"));
+        logBase = server->requestLog().size();
     }
     void TearDown() override
     {
@@ -43,9 +44,10 @@ public:
         DownloadsFixture::TearDown();
     }
 
-    static int requestsFor(const QString& path)
+    // Requests of this test only: the server serves the whole suite.
+    int requestsFor(const QString& path) const
     {
-        return int(server->requestLog().filter(path).size());
+        return int(server->requestLog().mid(logBase).filter(path).size());
     }
 
     static TrackInfoPtr tone(qint64 id)
@@ -57,6 +59,7 @@ public:
     }
 
     PlayerRecorder page;
+    qsizetype logBase = 0;
 };
 
 } // namespace

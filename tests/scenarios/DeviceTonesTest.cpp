@@ -14,6 +14,7 @@
 #include "platform/audio/MediaLibraries.h"
 #include "platform/Paths.h"
 #include "platform/ui/Button.h"
+#include "tests/support/EndsWithTestProgram.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -54,6 +55,7 @@ TEST(DeviceTones, TheLaunchOnAFreshDeviceLeavesTheCodecLibrariesUnloaded)
     GTEST_SKIP() << "linked against the libraries on this processor";
 #endif
     QProcess child;
+    test::endsWithTestProgram(child);
     child.start(QCoreApplication::applicationFilePath(),
                 {"--gtest_also_run_disabled_tests",
                  "--gtest_filter=DeviceTonesChild.DISABLED_TheLaunchLeavesTheCodecLibrariesUnloaded"});
