@@ -1516,6 +1516,57 @@ TEST_F(StudioLink, ATakeRunningWhenTheLinkComesIsFinishedAndOfferedForSaving)
     EXPECT_EQ(filedFiles(work->trkRecordID), QStringList{QStringLiteral("链接前的录音.wav")});
 }
 
+// A work named for an activity and not uploaded is kept as Back keeps it
+// when a link opens the studio over it, whether or not the upload question
+// was answered; the question goes with it.
+class StudioLinkOverActivityWork : public StudioLink, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(StudioLinkOverActivityWork, KeepsTheWorkBeforeTheLinksStudio)
+{
+    const bool answered = GetParam();
+    start(true);
+    ActivityDetailController* detail = openFirstActivity();
+    ASSERT_NE(detail, nullptr);
+    app.tap(detail->btnJoin);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    PageRingDIY* s = studio();
+    closeHelp(s);
+    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    recordOneTake(s, 1500);
+    app.tap(s->btnBottomRight);
+    app.advance(100);
+    InputAlertView* naming = shownInputAlert();
+    ASSERT_NE(naming, nullptr);
+    naming->txtField()->setText(QStringLiteral("活动作品"));
+    app.tap(naming->btnDetermine);
+    app.advance(100);
+    app.advance(100);
+    ASSERT_TRUE(waitUntil([&] { return s->isCompressed && !s->compressAlert(); }, 60000));
+    const TrackInfoPtr work = s->_curSelTrk;
+    ASSERT_TRUE(work);
+    NormAlertView* question = steps::topAlert();
+    ASSERT_TRUE(question && question->tag() == 500001);
+    if (answered)
+        app.tap(question->btnCancel);
+    ASSERT_FALSE(inDiyList(work));
+
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+    EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("Link2"));
+    EXPECT_EQ(steps::topAlert(), nullptr) << "no question about a work the studio no longer holds";
+    EXPECT_TRUE(inDiyList(work));
+    EXPECT_EQ(filedFiles(work->trkRecordID), (QStringList{QStringLiteral("活动作品.mp3"), QStringLiteral("活动作品.wav")}));
+    test::renderToPng(app.window(), QStringLiteral("studio-link-over-activity-work"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Question, StudioLinkOverActivityWork, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "answered" : "open");
+                         });
+
 // A ring-back tone set from the studio is done with, whichever way the notify
 // page is left: the tabs offer nothing for saving afterwards.
 TEST_F(StudioScenario, AWorkSetAsTheRingBackToneIsNotOfferedForSavingAfterGoingHome)

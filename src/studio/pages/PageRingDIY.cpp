@@ -1981,6 +1981,13 @@ void PageRingDIY::doSaveRecordFileThen(std::function<void()> next)
         _afterSave = std::move(next);
         return;
     }
+    if (s_mode == ActivityMode && isCompressed && !isUploaded && _curSelTrk) {
+        // Kept in the drafts as Back keeps it; its upload question goes with the studio it asked for.
+        for (VJDialog* d : VJDialog::dialogStack())
+            if (auto* question = qobject_cast<NormAlertView*>(d); question && question->tag() == kTagActivityUpload)
+                question->dismissAnimated(false);
+        LocalRecordManager::doAddTrkDIY(_curSelTrk);
+    }
     const bool finishing = s_mode != ActivityMode && !isFromShare && (isRecording() || _compressAlert);
     if (!finishing && !waitsForName()) {
         next();
