@@ -119,6 +119,15 @@ bool Analytics::flush()
     return true;
 }
 
+void Analytics::resetForTesting()
+{
+    m_dispatch.cancel();
+    QMutexLocker lock(&mutex);
+    m_account.clear();
+    m_period = 0;
+    pending.clear();
+}
+
 QVariantList Analytics::records()
 {
     return JsonLines::read(filePath());

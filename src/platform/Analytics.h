@@ -29,6 +29,9 @@ public:
     bool flush();
     // The hits written so far (tests).
     static QVariantList records();
+    // As before the first start: no dispatch period, nothing waiting (tests,
+    // on the main thread, when a test gives the program a new home).
+    void resetForTesting();
 
 private:
     Analytics();

@@ -289,6 +289,23 @@ TEST(Analytics, HitsAreWrittenWithoutSecrets)
     EXPECT_EQ(event.value("account").toString(), "UA-100000-01");
 }
 
+// A test's new home is a program started afresh: the tracker writes at once
+// again, and hits an earlier test left waiting never reach the new home.
+TEST(Analytics, ANewHomeTakesNoHitOfTheLastOne)
+{
+    auto* tracker = plat::Analytics::instance();
+    {
+        test::TempHome earlier;
+        tracker->startTrackerWithAccountID_dispatchPeriod("UA-100000-01", 10);
+        tracker->trackPageview("首页");
+    }
+    test::TempHome home;
+    tracker->trackPageview("设置");
+    const QVariantList hits = plat::Analytics::records();
+    ASSERT_EQ(hits.size(), 1);
+    EXPECT_EQ(hits[0].toMap().value("page").toString(), "设置");
+}
+
 TEST(JsonLines, AppendKeepsEarlierLinesAndStepsOverATornOne)
 {
     struct Case

@@ -5,6 +5,7 @@
 #include "core/Global.h"
 #include "core/setUtil.h"
 #include "crbt/SPProc.h"
+#include "platform/Analytics.h"
 #include "platform/DeviceProfile.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
@@ -38,6 +39,8 @@ void TempHome::resetCaches()
     MsgList::instance()->resetForTesting();
     ContactData::resetForTesting();
     SPProc::resetForTesting();
+    // Hits waiting for an earlier test's dispatch would land in the new home.
+    plat::Analytics::instance()->resetForTesting();
     // Its address-book connection belongs to the old device root.
     RingtoneSet::releaseShared();
     // A hub a test registered and did not take back (a failed assertion
