@@ -340,6 +340,32 @@ TEST_F(ContactPagesTest, TheStoreAddressIsPercentEncodedInLowerCase)
               QStringLiteral("cydia://search/a%20%e9%93%83"));
 }
 
+// A grid scrolled to the end of many friends and given few shows them.
+TEST_F(ContactPagesTest, AFriendGridScrolledToItsEndAndGivenFewerFriendsShowsThem)
+{
+    auto* friends = new FriendManagerController(window.get());
+    friends->view()->setFrame(QRectF(0, 0, 320, 460));
+    stack->doPushViewController_animated(friends, false);
+    ZETFriendList* grid = friends->friendList();
+    QList<TemplateInfoPtr> many;
+    for (int i = 0; i < 5; ++i)
+        many += LocalRecordManager::getTemplateList();
+    grid->doLoadData(&many);
+    plat::ScrollView* body = grid->scrollView();
+    ASSERT_GT(body->maximumOffset().y(), 400);
+    body->setContentOffset(body->maximumOffset(), false);
+
+    QList<TemplateInfoPtr> few = LocalRecordManager::getTemplateList().mid(0, 3);
+    grid->doLoadData(&few);
+    QCoreApplication::processEvents();
+    EXPECT_LE(body->contentOffset().y(), body->maximumOffset().y());
+    const QRectF first = grid->items().first()->frame().translated(-body->contentOffset());
+    // In view, give or take the one point the grid keeps for pulling.
+    EXPECT_GE(first.top(), -1.0);
+    EXPECT_LE(first.bottom(), body->frame().height());
+    test::renderToPng(friends->view(), QStringLiteral("friends-fewer"));
+}
+
 TEST_F(ContactPagesTest, ALongPressEntersDeleteModeAndADeleteSlidesTheLaterItemsBack)
 {
     plat::Clock::setManual(true);

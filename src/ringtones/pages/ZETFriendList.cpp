@@ -73,6 +73,8 @@ void ZETFriendList::doLoadData(QList<TemplateInfoPtr>* list)
     if (height <= scrollBody->frame().height())
         height = scrollBody->frame().height() + 1;
     scrollBody->setContentSize(QSizeF(320, height));
+    // Fewer friends than before: the grid's end comes back into view.
+    scrollBody->keepOffsetInside();
 }
 
 void ZETFriendList::doShowDelBtn(bool flag)
