@@ -319,6 +319,9 @@ TEST_F(ManagePagesTest, ReplaceExplanationShowsWholeAboveTheList)
     for (const int screen : {480, 568}) {
         test::PageStackWindow::close(window, stack);
         plat::DeviceProfile::setValue(QStringLiteral("screenHeight"), screen);
+        // The screen height is read once per start.
+        Global::resetForTesting();
+        ASSERT_EQ(Global::maxScreenHeight(), screen);
         stack = test::PageStackWindow::open(window, screen);
         ASSERT_NE(stack, nullptr);
         auto* page = push(new CRBTReplaceController(window.get()));
