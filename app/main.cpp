@@ -156,5 +156,8 @@ int main(int argc, char** argv)
     delegate.application_didFinishLaunchingWithOptions({});
     if (!openUrl.isEmpty())
         delegate.application_openURL_sourceApplication_annotation(openUrl, sourceApp);
-    return app.exec();
+    const int status = app.exec();
+    // The hand-over socket goes with the program.
+    plat::OpenUrlChannel::instance()->close();
+    return status;
 }

@@ -2,6 +2,7 @@
 #include "core/LocalRecordManager.h"
 #include "navigation/PallimorAppDelegate.h"
 #include "platform/AppLifecycle.h"
+#include "platform/OpenUrlChannel.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
@@ -149,10 +150,14 @@ TEST_P(EndingBySignal, SavesEveryStoreAsAQuitDoesAndARelaunchReadsThem)
     for (const QString& path : storeFiles())
         QFile::remove(path);
 
+    const QString handOver = plat::OpenUrlChannel::serverName();
+    ASSERT_TRUE(QFileInfo::exists(handOver)) << handOver.toStdString();
+
     ::kill(pid_t(program.processId()), GetParam());
     ASSERT_TRUE(program.waitForFinished(120000));
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(handOver)) << "the hand-over socket ends with the program";
     for (const QString& path : storeFiles())
         EXPECT_EQ(plat::PropertyList::readFile(path).typeId(), QMetaType::QVariantMap) << path.toStdString();
     const QString ended = plat::PropertyList::readFile(plat::UserDefaults::filePath())
