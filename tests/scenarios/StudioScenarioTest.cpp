@@ -400,6 +400,32 @@ protected:
         return detail;
     }
 
+    // Joins the activity from its page, records a take and names the work;
+    // the studio once the work is converted and its upload is asked for.
+    PageRingDIY* makeActivityWork(ActivityDetailController* detail, const QString& name)
+    {
+        app.tap(detail->btnJoin);
+        if (!app.waitForTopPage(QStringLiteral("PageRingDIY")))
+            return nullptr;
+        PageRingDIY* s = studio();
+        closeHelp(s);
+        if (!backgroundLoaded(s, PageRingDIY::kNoBackgroundID))
+            return nullptr;
+        recordOneTake(s, 1500);
+        app.tap(s->btnBottomRight);
+        app.advance(100);
+        InputAlertView* naming = shownInputAlert();
+        if (!naming)
+            return nullptr;
+        naming->txtField()->setText(name);
+        app.tap(naming->btnDetermine);
+        app.advance(100);
+        app.advance(100);
+        if (!waitUntil([&] { return s->isCompressed && !s->compressAlert(); }, 60000))
+            return nullptr;
+        return s;
+    }
+
     QTemporaryDir feeds;
 };
 
@@ -1218,21 +1244,8 @@ TEST_F(StudioScenario, BackFromAnUploadedWorkOnlyTheTappedWorkLooksSelected)
     ASSERT_TRUE(detail->trackAt(1) && detail->trackAt(1)->isMenu);
     EXPECT_EQ(test::tracksLookingSelected(detail), QList<TrackInfoPtr>{tapped});
 
-    app.tap(detail->btnJoin);
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
-    PageRingDIY* s = studio();
-    closeHelp(s);
-    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
-    recordOneTake(s, 1500);
-    app.tap(s->btnBottomRight);
-    app.advance(100);
-    InputAlertView* naming = shownInputAlert();
-    ASSERT_NE(naming, nullptr);
-    naming->txtField()->setText(QStringLiteral("我的活动作品"));
-    app.tap(naming->btnDetermine);
-    app.advance(100);
-    app.advance(100);
-    ASSERT_TRUE(waitUntil([&] { return s->isCompressed && !s->compressAlert(); }, 60000));
+    PageRingDIY* s = makeActivityWork(detail, QStringLiteral("我的活动作品"));
+    ASSERT_NE(s, nullptr);
     ASSERT_TRUE(test::alertSays(QStringLiteral("是否将铃声上传到活动作品区？")));
     app.tap(steps::topAlert()->btnDetermine);
     EXPECT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
@@ -1529,21 +1542,8 @@ TEST_P(StudioLinkOverActivityWork, KeepsTheWorkBeforeTheLinksStudio)
     start(true);
     ActivityDetailController* detail = openFirstActivity();
     ASSERT_NE(detail, nullptr);
-    app.tap(detail->btnJoin);
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
-    PageRingDIY* s = studio();
-    closeHelp(s);
-    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
-    recordOneTake(s, 1500);
-    app.tap(s->btnBottomRight);
-    app.advance(100);
-    InputAlertView* naming = shownInputAlert();
-    ASSERT_NE(naming, nullptr);
-    naming->txtField()->setText(QStringLiteral("活动作品"));
-    app.tap(naming->btnDetermine);
-    app.advance(100);
-    app.advance(100);
-    ASSERT_TRUE(waitUntil([&] { return s->isCompressed && !s->compressAlert(); }, 60000));
+    PageRingDIY* s = makeActivityWork(detail, QStringLiteral("活动作品"));
+    ASSERT_NE(s, nullptr);
     const TrackInfoPtr work = s->_curSelTrk;
     ASSERT_TRUE(work);
     NormAlertView* question = steps::topAlert();
