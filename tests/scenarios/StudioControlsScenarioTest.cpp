@@ -22,6 +22,7 @@
 #include "tests/support/TestSupport.h"
 
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -384,22 +385,30 @@ QRect titleInk(plat::Button* button)
     return inkBetween(with, without);
 }
 
+// The studio's help as it shows, at twice the points.
+QImage helpAsShown(PageRingDIY* s)
+{
+    QImage image(s->viewHelp->size() * 2, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(2.0);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    s->viewHelp->render(&painter);
+    return image;
+}
+
 // Every text of the studio under its help (labels, button titles) lies where
 // the help picture is plain: no callout, arrow or hint is drawn over it.
 void expectHelpLeavesTheTextsClear(PageRingDIY* s)
 {
-    auto* picture = s->viewHelp->findChild<plat::ImageView*>();
-    ASSERT_NE(picture, nullptr);
-    const QImage image = picture->image().toImage();
+    const QImage image = helpAsShown(s);
     const qreal ratio = image.devicePixelRatio();
-    ASSERT_EQ(QSizeF(image.size()) / ratio, picture->frame().size());
     const QRgb plain = image.pixel(QPoint(4, 4) * ratio);
     int texts = 0;
     auto expectClear = [&](QWidget* w, const QRect& ink, const QString& what) {
         if (ink.isEmpty())
             return;
         ++texts;
-        const QPointF at = w->mapTo(s->view(), QPointF()) - picture->mapTo(s->view(), QPointF());
+        const QPointF at = w->mapTo(s->view(), QPointF()) - s->viewHelp->mapTo(s->view(), QPointF());
         const QRectF shown = QRectF(ink).translated(at);
         const QRect pixels = QRectF(shown.topLeft() * ratio, shown.size() * ratio).toAlignedRect() & image.rect();
         for (int y = pixels.top(); y <= pixels.bottom(); ++y)
@@ -417,6 +426,27 @@ void expectHelpLeavesTheTextsClear(PageRingDIY* s)
         if (button->isVisible() && !s->viewHelp->isAncestorOf(button) && !button->title().isEmpty())
             expectClear(button, titleInk(button), button->title());
     EXPECT_GE(texts, 3) << "the background bar's title, the record button's and the times";
+}
+
+// The help's dashed frame lies on the finish button's top edge, where the
+// button shows once a take is recorded.
+void expectHelpFramesTheFinishButton(PageRingDIY* s)
+{
+    const QImage image = helpAsShown(s);
+    const QRectF button(s->btnBottomRight->mapTo(s->view(), QPointF()) - s->viewHelp->mapTo(s->view(), QPointF()),
+                        s->btnBottomRight->size());
+    int lit = 0;
+    int along = 0;
+    // Inside the rounded corners; the stroke may fall on either side of the edge.
+    for (qreal x = button.left() + 8; x < button.right() - 8; x += 0.5) {
+        ++along;
+        for (qreal dy : {-1.0, -0.5, 0.0, 0.5, 1.0})
+            if (qGray(image.pixel(QPointF(x * 2, (button.top() + dy) * 2).toPoint())) > 150) {
+                ++lit;
+                break;
+            }
+    }
+    EXPECT_GT(lit, along / 3) << "the dashed frame lies on the finish button";
 }
 
 } // namespace
@@ -437,6 +467,7 @@ TEST(StudioHelpPicture, ShowsOnBothScreensBesideThePagesTexts)
         ASSERT_TRUE(s->viewHelp->isVisible());
         test::renderToPng(app.window(), QStringLiteral("studio-help-%1").arg(height));
         expectHelpLeavesTheTextsClear(s);
+        expectHelpFramesTheFinishButton(s);
         app.tap(s->viewHelp);
         ASSERT_TRUE(waitUntil([&] { return s->viewHelp->isHidden(); }));
 
@@ -451,5 +482,6 @@ TEST(StudioHelpPicture, ShowsOnBothScreensBesideThePagesTexts)
         ASSERT_TRUE(waitUntil([&] { return s->viewHelp->isVisible() && s->viewHelp->alpha() == 1.0; }));
         test::renderToPng(app.window(), QStringLiteral("studio-help-activity-%1").arg(height));
         expectHelpLeavesTheTextsClear(s);
+        expectHelpFramesTheFinishButton(s);
     }
 }

@@ -317,9 +317,18 @@ void PageRingDIY::buildViews()
     lblImport->setAlignment(Qt::AlignCenter);
     viewImport->setHidden(true);
 
+    // The picture is drawn for the tab's layout. Below the finish callout's
+    // arrow it is a part of its own, moved down with the controls elsewhere.
     viewHelp = new View(v, QRectF(0, 0, 320, h));
-    auto* help = new ImageView(viewHelp, QRectF(0, 0, 320, h));
-    help->setImageNamed(Global::isIPhone5() ? QStringLiteral("newdiy_help-568h@2x.png") : QStringLiteral("newdiy_help.png"));
+    const QString helpPicture =
+        Global::isIPhone5() ? QStringLiteral("newdiy_help-568h@2x.png") : QStringLiteral("newdiy_help.png");
+    const qreal footTop = helpFootTop();
+    auto* helpHead = new View(viewHelp, QRectF(0, 0, 320, footTop));
+    (new ImageView(helpHead, QRectF(0, 0, 320, h)))->setImageNamed(helpPicture);
+    viewHelpGap = new View(viewHelp, QRectF(0, footTop, 320, 0));
+    viewHelpGap->setBackgroundColor(QColor(0, 0, 0, qRound(255 * 0.72)));
+    viewHelpFoot = new View(viewHelp, QRectF(0, footTop, 320, h - footTop));
+    (new ImageView(viewHelpFoot, QRectF(0, -footTop, 320, h)))->setImageNamed(helpPicture);
     auto* closeHelp = new Button(viewHelp, QRectF(0, 0, 320, h));
     closeHelp->addTarget(plat::Action::of(this, &PageRingDIY::btnCloseHelpClick));
     viewHelp->setHidden(true);
@@ -342,6 +351,10 @@ void PageRingDIY::viewDidAppear(bool animated)
     // On the DIY tab the foot bar takes the body's last points; record again
     // sits under the bar's middle button.
     viewControl->setFrame(QRectF(0, h - 80 - (isFromBottom ? 80 : 50), 320, 80));
+    // The help's foot follows the controls down from where the tab has them.
+    const qreal lower = viewControl->y() - (h - 80 - 80);
+    viewHelpGap->setFrame(QRectF(0, helpFootTop(), 320, lower));
+    viewHelpFoot->setFrame(QRectF(0, helpFootTop() + lower, 320, h - helpFootTop() - lower));
     btnRecordRedo->setFrame(QRectF(110, viewControl->y() + 78, 100, 26));
     // The volume panel opens just above the bar that holds its button.
     viewVolume->setFrame(QRectF(20, viewControl->y() - 64, 280, 62));
@@ -1138,6 +1151,12 @@ void PageRingDIY::clearRecordCaches()
 }
 
 // ---------------------------------------------------------------- help and volume
+
+qreal PageRingDIY::helpFootTop()
+{
+    // Just above the tab's finish button, below the arrow that points at it.
+    return Global::maxContentScreenHeight() - 80 - 80 + 18 - 4;
+}
 
 void PageRingDIY::btnHelpClick()
 {

@@ -197,9 +197,14 @@ public:
     plat::View* viewImport = nullptr;
     plat::Label* lblImport = nullptr;
     plat::View* viewHelp = nullptr;
+    // The help picture's part from its finish callout down, and the band
+    // that opens above it when the controls sit lower than on the tab.
+    plat::View* viewHelpFoot = nullptr;
+    plat::View* viewHelpGap = nullptr;
 
 private:
     void buildViews();
+    static qreal helpFootTop();
     void initBindData();
     void chooseOutput();
     void setOriginRingUrl(const QString& path);
