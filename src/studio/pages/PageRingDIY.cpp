@@ -1953,8 +1953,7 @@ void PageRingDIY::popBackStudio()
         return;
     }
     if (s_mode == ActivityMode) {
-        if (isCompressed && !isUploaded && _curSelTrk)
-            LocalRecordManager::doAddTrkDIY(_curSelTrk);
+        keepActivityWork();
         leave();
         return;
     }
@@ -1964,6 +1963,13 @@ void PageRingDIY::popBackStudio()
     }
     _curRecordCustomName.reset();
     leave();
+}
+
+void PageRingDIY::keepActivityWork()
+{
+    // An activity work named and converted but not uploaded goes to the drafts.
+    if (isCompressed && !isUploaded && _curSelTrk)
+        LocalRecordManager::doAddTrkDIY(_curSelTrk);
 }
 
 void PageRingDIY::leave()
@@ -2000,12 +2006,12 @@ void PageRingDIY::doSaveRecordFileThen(std::function<void()> next)
         _afterSave = std::move(next);
         return;
     }
-    if (s_mode == ActivityMode && isCompressed && !isUploaded && _curSelTrk) {
-        // Kept in the drafts as Back keeps it; its upload question goes with the studio it asked for.
+    if (s_mode == ActivityMode) {
+        // Kept as Back keeps it; its upload question goes with the studio it asked for.
         for (VJDialog* d : VJDialog::dialogStack())
             if (auto* question = qobject_cast<NormAlertView*>(d); question && question->tag() == kTagActivityUpload)
                 question->dismissAnimated(false);
-        LocalRecordManager::doAddTrkDIY(_curSelTrk);
+        keepActivityWork();
     }
     const bool finishing = s_mode != ActivityMode && !isFromShare && (isRecording() || _compressAlert);
     if (!finishing && !waitsForName()) {

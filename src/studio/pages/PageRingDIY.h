@@ -235,6 +235,7 @@ private:
     void reset();
     void clearAll();
     void clearRecordCaches();
+    void keepActivityWork();
     void leave();
     bool waitsForName() const;
     void continueAfterConversion();
