@@ -1,17 +1,30 @@
 #include "platform/Network.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QThread>
 #include <QThreadStorage>
 
 namespace plat {
 
+namespace {
+
+QThreadStorage<QNetworkAccessManager*> managers;
+
+} // namespace
+
 QNetworkAccessManager* Network::manager()
 {
-    // Deleted with its thread.
-    static QThreadStorage<QNetworkAccessManager*> managers;
-    if (!managers.hasLocalData())
+    // A worker's manager is deleted with its thread. The main thread's goes
+    // as the application object ends: its own network thread must not
+    // outlive that object, or an event still under way reaches no application.
+    if (!managers.hasLocalData()) {
         managers.setLocalData(new QNetworkAccessManager);
+        const QCoreApplication* app = QCoreApplication::instance();
+        if (app && QThread::currentThread() == app->thread())
+            qAddPostRoutine([] { managers.setLocalData(nullptr); });
+    }
     return managers.localData();
 }
 
