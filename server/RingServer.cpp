@@ -616,6 +616,12 @@ void RingServer::serveFile(const httplib::Request& req, httplib::Response& res, 
                  partial ? QStringLiteral("status=206 bytes=%1-%2/%3").arg(first).arg(last).arg(size)
                          : QStringLiteral("status=200 bytes=%1").arg(size));
 
+    // The library takes a body provider of no length for one that streams
+    // until it says it is done; an empty file has nothing to stream.
+    if (length == 0) {
+        res.set_content(std::string(), utf8(type));
+        return;
+    }
     auto file = std::make_shared<QFile>(path);
     if (!file->open(QIODevice::ReadOnly)) {
         res.status = 500;
@@ -662,6 +668,11 @@ void RingServer::handleUpload(const httplib::Request& req, httplib::Response& re
     const QString original = qs(file.filename);
     RequestLog::Arguments args{{QStringLiteral("filename"), original},
                                {QStringLiteral("size"), QString::number(file.content.size())}};
+    if (file.content.empty()) {
+        m_log->write(method, qs(req.path), args, QStringLiteral("refused: empty file"));
+        sendJson(res, QJsonObject{{QStringLiteral("code"), 400}, {QStringLiteral("msg"), QStringLiteral("文件为空")}});
+        return;
+    }
     // Every upload counts against its uid's quota and the total: a signed
     // one against the user its policy was made for, an unsigned (greeting)
     // one against the uid it names.

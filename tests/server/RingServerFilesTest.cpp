@@ -12,6 +12,8 @@
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 using test::RingServerProcess;
 using test::ServerClient;
 
@@ -32,6 +34,8 @@ protected:
     RingServerProcess server;
     ServerClient client{server};
 };
+
+const QByteArray kUploadType = "multipart/form-data; boundary=ChimLortingUploadBoundary";
 
 QDateTime parseHttpDate(const QByteArray& text)
 {
@@ -285,4 +289,90 @@ TEST_F(RingServerFiles, AnUploadWhoseRowIsNotStoredAnswersFailureAndKeepsNoFile)
     EXPECT_EQ(greeting.value(QStringLiteral("code")).toInt(), 500);
     EXPECT_EQ(greeting.value(QStringLiteral("msg")).toString(), QStringLiteral("保存失败"));
     EXPECT_TRUE(QDir(server.dataDir() + QStringLiteral("/uploads")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A stored file of no bytes, whatever folder it lies in, is answered at
+// once: an empty body that says its length, and for a range 416, as an
+// empty file has no byte to give. No request is left serving it, so the
+// server ends at once on a quit signal.
+TEST_F(RingServerFiles, EmptyFilesAreAnsweredAtOnce)
+{
+    QList<QVariantMap> rows;
+    {
+        const auto db = plat::SqlDatabase::open(server.dataDir() + QStringLiteral("/catalogue.sqlite"),
+                                                plat::SqlDatabase::Mode::ReadOnly);
+        ASSERT_TRUE(db);
+        ASSERT_TRUE(db->exec(QStringLiteral("SELECT tune FROM tones WHERE id = 1003"), {}, &rows));
+        ASSERT_EQ(rows.size(), 1);
+    }
+    const QString upload = QStringLiteral("uploads/1_00001_empty.wav");
+    const struct {
+        QString file; // in the data folder
+        QString path;
+        QByteArray range; // empty: none
+        int status;
+        QByteArray contentRange; // empty: none
+    } cases[] = {
+        {upload, QStringLiteral("/uploads/1_00001_empty.wav"), {}, 200, {}},
+        {QStringLiteral("heads/empty.png"), QStringLiteral("/heads/empty.png"), {}, 200, {}},
+        {QStringLiteral("img/tone-1003.png"), QStringLiteral("/img/tone-1003.png"), {}, 200, {}},
+        {QStringLiteral("audio/tune-%1.mp3").arg(rows.first().value(QStringLiteral("tune")).toLongLong()),
+         QStringLiteral("/audio/1003.mp3"), {}, 200, {}},
+        {upload, QStringLiteral("/uploads/1_00001_empty.wav"), "bytes=0-", 416, "bytes */0"},
+        {upload, QStringLiteral("/uploads/1_00001_empty.wav"), "bytes=-5", 416, "bytes */0"},
+        {upload, QStringLiteral("/uploads/1_00001_empty.wav"), "bytes=5-3", 200, {}}, // not a range: ignored
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString() + ' ' + c.range.toStdString());
+        const QString file = server.dataDir() + QLatin1Char('/') + c.file;
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(file).path()));
+        QFile empty(file);
+        ASSERT_TRUE(empty.open(QIODevice::WriteOnly));
+        empty.close();
+        QList<QPair<QByteArray, QByteArray>> headers;
+        if (!c.range.isEmpty())
+            headers.append({"Range", c.range});
+        const ServerClient::Reply reply = client.get(server.baseUrl() + c.path, headers);
+        ASSERT_EQ(reply.header("Content-Length"), QByteArray("0"));
+        EXPECT_EQ(reply.status, c.status);
+        EXPECT_TRUE(reply.body.isEmpty());
+        EXPECT_EQ(reply.header("Content-Range"), c.contentRange);
+    }
+    ::kill(pid_t(server.processId()), SIGTERM);
+    EXPECT_EQ(server.waitForExit(), 0);
+    EXPECT_FALSE(server.errorOutput().contains(QStringLiteral("still in flight"))) << server.errorOutput().toStdString();
+}
+
+// An upload with an empty file is refused, signed or not, and leaves
+// nothing behind: no file, no row.
+TEST_F(RingServerFiles, AnEmptyUploadIsRefusedAndNothingIsKept)
+{
+    client.login(QStringLiteral("uploader"));
+    const QJsonObject address = data(client.command(QStringLiteral("get_uploadurl"), {{QStringLiteral("filename"), QStringLiteral("take.wav")}}));
+    const struct {
+        const char* name;
+        QString url;
+        QByteArray policy;
+        QByteArray signature;
+    } cases[] = {
+        {"signed", address.value(QStringLiteral("url")).toString(), address.value(QStringLiteral("policy")).toString().toLatin1(),
+         address.value(QStringLiteral("signature")).toString().toLatin1()},
+        {"greeting", server.baseUrl() + QStringLiteral("/weixinclient/fileupload.htm?type=glimtone&uid=1&data=x"), {}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QJsonObject reply = client.post(c.url, ServerClient::multipart(c.policy, c.signature, QStringLiteral("take.wav"), {}),
+                                              kUploadType)
+                                      .json();
+        EXPECT_EQ(reply.value(QStringLiteral("code")).toInt(), 400);
+        EXPECT_EQ(reply.value(QStringLiteral("msg")).toString(), QStringLiteral("文件为空"));
+        EXPECT_TRUE(server.requestLog().last().endsWith(QStringLiteral("\trefused: empty file"))) << server.requestLog().last().toStdString();
+        EXPECT_TRUE(QDir(server.dataDir() + QStringLiteral("/uploads")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+    const auto db = plat::SqlDatabase::open(server.dataDir() + QStringLiteral("/catalogue.sqlite"), plat::SqlDatabase::Mode::ReadOnly);
+    ASSERT_TRUE(db);
+    QList<QVariantMap> rows;
+    ASSERT_TRUE(db->exec(QStringLiteral("SELECT COUNT(*) AS n FROM uploads"), {}, &rows));
+    ASSERT_EQ(rows.size(), 1);
+    EXPECT_EQ(rows.first().value(QStringLiteral("n")).toInt(), 0);
 }
