@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <string>
 
 namespace {
 
@@ -20,25 +21,36 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, text.find_last_not_of(" \t") - first + 1);
 }
 
-// The parameters after the first ";" of a header value, quoted or not:
-// form-data; name="file"; filename="take.m4r". Calls found(key, value).
+// The parameters after the first ";" of a header value, as RFC 7578 and
+// RFC 6266 have them: form-data; name="file"; filename="take.m4r". A value
+// is a token or a quoted string, in which a backslash escapes the next
+// character; a parameter without "=" is skipped. Calls found(key, value).
 template <typename Found>
 void readParameters(std::string_view value, Found found)
 {
     size_t at = value.find(';');
-    while (at != std::string_view::npos) {
-        const size_t equals = value.find('=', at + 1);
+    while (at < value.size()) {
+        const size_t equals = value.find_first_of("=;", at + 1);
         if (equals == std::string_view::npos)
             return;
+        if (value[equals] == ';') {
+            at = equals;
+            continue;
+        }
         const std::string_view key = trimmed(value.substr(at + 1, equals - at - 1));
-        const size_t start = value.find_first_not_of(" \t", equals + 1);
-        if (start != std::string_view::npos && value[start] == '"') {
-            const size_t close = std::min(value.find('"', start + 1), value.size());
-            found(key, value.substr(start + 1, close - start - 1));
-            at = value.find(';', close);
+        size_t start = std::min(value.find_first_not_of(" \t", equals + 1), value.size());
+        if (start < value.size() && value[start] == '"') {
+            std::string text;
+            for (++start; start < value.size() && value[start] != '"'; ++start) {
+                if (value[start] == '\\' && start + 1 < value.size())
+                    ++start;
+                text += value[start];
+            }
+            found(key, std::string_view(text));
+            at = value.find(';', start);
         } else {
-            at = value.find(';', equals + 1);
-            found(key, trimmed(value.substr(equals + 1, at == std::string_view::npos ? at : at - equals - 1)));
+            at = value.find(';', start);
+            found(key, trimmed(value.substr(start, at == std::string_view::npos ? at : at - start)));
         }
     }
 }

@@ -376,3 +376,36 @@ TEST_F(RingServerFiles, AnEmptyUploadIsRefusedAndNothingIsKept)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().value(QStringLiteral("n")).toInt(), 0);
 }
+
+// The file part is found by its name, and its file name read whole, however
+// its Content-Disposition quotes them and whatever other parameters it
+// carries: a quoted string takes a backslash as an escape, a parameter
+// without a value is passed over.
+TEST_F(RingServerFiles, UploadPartsAreReadByTheirDispositionParameters)
+{
+    const struct {
+        QByteArray contentType;
+        QByteArray disposition;
+        QString filename;
+    } cases[] = {
+        {kUploadType, R"(form-data; name="file"; filename="a.wav")", QStringLiteral("a.wav")},
+        {kUploadType, R"(form-data; name=file; filename=a.wav)", QStringLiteral("a.wav")},
+        {kUploadType, R"(form-data; foo; name="file"; filename="a.wav")", QStringLiteral("a.wav")},
+        {kUploadType, R"(form-data; name="file"; size; filename="a.wav")", QStringLiteral("a.wav")},
+        {kUploadType, R"(form-data; name="file"; filename="a\"b.wav")", QStringLiteral("a\"b.wav")},
+        {kUploadType, R"(form-data; name="file"; filename="a\\b.wav")", QStringLiteral("a\\b.wav")},
+        {kUploadType, R"(form-data; name="file"; filename="a;b=c.wav")", QStringLiteral("a;b=c.wav")},
+        {"multipart/form-data; charset; boundary=ChimLortingUploadBoundary", R"(form-data; name="file"; filename="a.wav")",
+         QStringLiteral("a.wav")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.contentType.toStdString() + ", " + c.disposition.toStdString());
+        const QByteArray body = "--ChimLortingUploadBoundary\r\nContent-Disposition: " + c.disposition
+            + "\r\nContent-Type: application/octet-stream\r\n\r\ngreeting-bytes\r\n--ChimLortingUploadBoundary--\r\n";
+        const ServerClient::Reply reply =
+            client.post(server.baseUrl() + QStringLiteral("/weixinclient/fileupload.htm?type=glimtone&uid=1&data=x"), body, c.contentType);
+        EXPECT_EQ(reply.json().value(QStringLiteral("code")).toInt(), 1) << reply.body.constData();
+        const QString logged = QStringLiteral("\tfilename=%1&size=14&").arg(QString::fromLatin1(QUrl::toPercentEncoding(c.filename, "*")));
+        EXPECT_TRUE(server.requestLog().last().contains(logged)) << server.requestLog().last().toStdString();
+    }
+}
