@@ -109,19 +109,22 @@ RangeAnswer parseRange(const QString& header, qint64 size, qint64* first, qint64
     return RangeAnswer::Part;
 }
 
-// Refuses a body past the limit and closes the connection after the reply:
-// the rest of that body is never read, however long the peer goes on.
-void refuseTooLarge(httplib::Request& req, httplib::Response& res)
+constexpr const char* kTooLarge = "request body too large";
+constexpr const char* kTooManyParts = "too many parts in the request body";
+
+// Refuses a body past the limits with 413 and the reason, and closes the
+// connection after the reply: the rest of that body is never read, however
+// long the peer goes on.
+void refuseBody(httplib::Request& req, httplib::Response& res, const std::string& reason)
 {
-    static const std::string kText = "request body too large";
     res.status = 413;
     // So the library's reply says "Connection: close" instead of offering to keep it.
     req.headers.erase("Connection");
     req.set_header("Connection", "close");
     // A reply whose body provider fails once the body is out ends the
     // connection; the library offers no other way to end it from here.
-    res.set_content_provider(kText.size(), "text/plain", [](size_t offset, size_t length, httplib::DataSink& sink) {
-        sink.write(kText.data() + offset, length);
+    res.set_content_provider(reason.size(), "text/plain", [reason](size_t offset, size_t length, httplib::DataSink& sink) {
+        sink.write(reason.data() + offset, length);
         return false;
     });
 }
@@ -140,7 +143,7 @@ httplib::Server::HandlerWithContentReader bounded(std::function<void(const httpl
         auto& request = const_cast<httplib::Request&>(req);
         // The library would read a stated length past the limit to its end.
         if (req.get_header_value<uint64_t>("Content-Length") > kMaxPayload)
-            return refuseTooLarge(request, res);
+            return refuseBody(request, res, kTooLarge);
         const bool multipart = req.is_multipart_form_data();
         const std::string boundary = multipart ? MultipartBody::boundaryOf(req.get_header_value("Content-Type")) : std::string();
         if (multipart && boundary.empty()) {
@@ -179,8 +182,10 @@ httplib::Server::HandlerWithContentReader bounded(std::function<void(const httpl
         });
         if (multipart)
             std::swap(type->second, declared);
-        if (tooLarge || tooManyParts)
-            return refuseTooLarge(request, res);
+        if (tooLarge)
+            return refuseBody(request, res, kTooLarge);
+        if (tooManyParts)
+            return refuseBody(request, res, kTooManyParts);
         // Otherwise a failed read has the library's answer already.
         if (!whole)
             return;
@@ -189,7 +194,7 @@ httplib::Server::HandlerWithContentReader bounded(std::function<void(const httpl
             case MultipartBody::Outcome::Parsed:
                 break;
             case MultipartBody::Outcome::TooManyParts:
-                return refuseTooLarge(request, res);
+                return refuseBody(request, res, kTooManyParts);
             case MultipartBody::Outcome::Malformed:
                 res.status = 400;
                 return;

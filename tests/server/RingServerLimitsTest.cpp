@@ -292,27 +292,30 @@ TEST_F(RingServerLimits, BodiesPastTheLimitAreRefusedWhateverTheirFraming)
 // A multipart body counts every byte it brings, boundaries and part headers
 // too, and holds a few parts at most: parts with nothing in them, or one
 // part with megabytes of headers, are refused like any other body past the
-// limit, and the server's memory grows by far less than what they would
-// have kept.
+// limit, the reply saying which limit it passed, and the server's memory
+// grows by far less than what they would have kept.
 TEST_F(RingServerLimits, MultipartBodiesCountEveryByteAndHoldFewParts)
 {
     const QByteArray emptyPart = "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"\"\r\n\r\n\r\n";
     const QByteArray end = "--" + kBoundary + "--\r\n";
     const QByteArray filePart = "--" + kBoundary + "\r\nContent-Disposition: form-data; name=\"file\"; filename=\"g.m4r\"\r\n";
+    const QByteArray tooMany = "too many parts in the request body";
     const struct {
         const char* name;
         Request body;
         qint64 growthMb; // at most; a body kept up to the limit takes its 32 MB and the copies it grew through
+        QByteArray says;
     } cases[] = {
         {"64 MB of empty parts", {"POST", "/upload", kMultipart, Framing::Chunked, {}, emptyPart, 64 * kMegabyte / emptyPart.size(), end},
-         150},
+         150, tooMany},
         {"greeting, 64 MB of empty parts",
-         {"POST", kGreetingPath, kMultipart, Framing::Chunked, {}, emptyPart, 64 * kMegabyte / emptyPart.size(), end}, 150},
-        {"empty parts within the limit", {"POST", "/upload", kMultipart, Framing::Chunked, {}, emptyPart, 100000, end}, 150},
+         {"POST", kGreetingPath, kMultipart, Framing::Chunked, {}, emptyPart, 64 * kMegabyte / emptyPart.size(), end}, 150, tooMany},
+        {"empty parts within the limit", {"POST", "/upload", kMultipart, Framing::Chunked, {}, emptyPart, 100000, end}, 150, tooMany},
+        {"seventeen empty parts", {"POST", "/upload", kMultipart, Framing::Chunked, {}, emptyPart, 17, end}, 150, tooMany},
         {"a part with 40 MB of headers",
          {"POST", "/upload", kMultipart, Framing::Chunked, filePart, "X-Note: xxxxxxxxxxxxxxxxxxx\r\n", 40 * kMegabyte / 29,
           "\r\ntake\r\n" + end},
-         300},
+         300, "request body too large"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -321,7 +324,9 @@ TEST_F(RingServerLimits, MultipartBodiesCountEveryByteAndHoldFewParts)
         const qint64 before = memoryKb(pid, "VmRSS");
         ASSERT_GT(before, 0);
         Connection connection(server.port());
-        EXPECT_EQ(connection.exchange(c.body).status, 413);
+        const Reply reply = connection.exchange(c.body);
+        EXPECT_EQ(reply.status, 413);
+        EXPECT_EQ(reply.body, c.says);
         EXPECT_LT(memoryKb(pid, "VmHWM") - before, c.growthMb * 1024) << "kB grown";
     }
     EXPECT_TRUE(QDir(server.dataDir() + QStringLiteral("/uploads")).entryList(QDir::Files).isEmpty());
