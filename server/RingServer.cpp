@@ -295,7 +295,6 @@ int RingServer::bind(QString* error)
         m_uploadedBytes += stored.size();
 
     m_http = std::make_unique<httplib::Server>();
-    m_http->new_task_queue = [] { return new httplib::ThreadPool(kRequestThreads); };
     m_http->set_payload_max_length(kMaxPayload);
     // A slow or idle peer holds a request thread only this long.
     m_http->set_read_timeout(5, 0);
@@ -431,8 +430,18 @@ void RingServer::returnUploadQuota(const QString& uid, qint64 bytes)
     m_uploadedByUid[uid] -= bytes;
 }
 
-bool RingServer::run()
+bool RingServer::run(const std::function<void()>& serving)
 {
+    if (m_http) {
+        // Requests are taken once the pool's threads are started, which on a
+        // busy machine takes a noticeable while; the library accepts right
+        // after it has the pool.
+        m_http->new_task_queue = [serving] {
+            auto* pool = new httplib::ThreadPool(kRequestThreads);
+            serving();
+            return pool;
+        };
+    }
     const bool served = m_http && m_http->listen_after_bind();
     std::lock_guard lock(m_runMutex);
     m_served = true;

@@ -48,8 +48,9 @@ public:
 
     // Opens the data folder and binds the port; the bound port, or -1 with *error.
     int bind(QString* error);
-    // Serves until stop(); false when serving failed.
-    bool run();
+    // Serves until stop(); false when serving failed. serving() is called
+    // on this thread once requests are taken.
+    bool run(const std::function<void()>& serving);
     // Refuses new connections and makes run() return once the replies in
     // flight are answered, streamed files to their last byte. Any thread.
     void stop();

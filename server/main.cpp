@@ -80,11 +80,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "ringserver: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("listening on %d\n", port);
-    std::fflush(stdout);
     bool served = false;
     std::thread serving([&] {
-        served = server.run();
+        served = server.run([port] {
+            std::printf("listening on %d\n", port);
+            std::fflush(stdout);
+        });
         QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
     });
     app.exec();
