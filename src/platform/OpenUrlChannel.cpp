@@ -40,6 +40,8 @@ QString unsafeFolder(const QString& folder)
     struct stat info{};
     if (::lstat(QFile::encodeName(folder).constData(), &info) != 0)
         return QStringLiteral("%1: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISLNK(info.st_mode))
+        return QStringLiteral("%1 is a symbolic link").arg(folder);
     if (!S_ISDIR(info.st_mode))
         return QStringLiteral("%1 is not a folder").arg(folder);
     if (info.st_uid != geteuid())

@@ -196,6 +196,40 @@ TEST_F(LibraryHome, ARowTappedUnderTheTabStripStaysInViewWithItsMenu)
     EXPECT_LE(inWindow(menu).bottom(), listBottom);
 }
 
+// Rows scrolled under the tab strip never show through it, beside whichever
+// tab is selected: the strip on the page is the strip's own picture.
+TEST_F(LibraryHome, RowsScrolledUnderTheTabStripDoNotShowThroughIt)
+{
+    LibHomeController* home = open();
+    ASSERT_TRUE(waitFor([&] { return loaded(home) && home->_listData.size() == 20; }));
+    for (plat::Button* tab : {home->btnNew, home->btnHot}) {
+        const QString title = tab->title();
+        SCOPED_TRACE(title.toStdString());
+        test::tapCenter(tab);
+        ASSERT_TRUE(waitFor([&] { return loaded(home) && home->selectedTab() == tab && home->_listData.size() == 20; }));
+        // Only the strip is left of the panel, with rows passing under it.
+        home->baseTableView->setContentOffset(QPointF(0, 200));
+        QCoreApplication::processEvents();
+        const QRect strip(home->viewTab->mapTo(window.get(), QPoint(0, 0)), home->viewTab->size());
+        const QRect list(home->baseTableView->mapTo(window.get(), QPoint(0, 0)), home->baseTableView->size());
+        ASSERT_TRUE(list.contains(strip)) << "the strip lies over the rows";
+
+        const QImage page = test::renderImage(window.get()).copy(QRect(strip.topLeft() * 2, strip.size() * 2));
+        const QImage own = test::renderImage(home->viewTab);
+        ASSERT_EQ(page.size(), own.size());
+        QList<int> showing; // the strip's columns (in points) where the page differs
+        for (int x = 0; x < own.width(); ++x)
+            for (int y = 0; y < own.height(); ++y)
+                if (page.pixel(x, y) != own.pixel(x, y)) {
+                    if (showing.isEmpty() || showing.last() != x / 2)
+                        showing << x / 2;
+                    break;
+                }
+        EXPECT_EQ(showing, QList<int>());
+        test::renderToPng(window.get(), QStringLiteral("library-home-rows-under-the-tabs-%1").arg(tab->tag()));
+    }
+}
+
 TEST_F(LibraryHome, ACategoryOpensItsRingListAndItsSubColumns)
 {
     LibHomeController* home = open();

@@ -32,6 +32,7 @@
 #include "tests/support/PageStackWindow.h"
 #include "tests/support/RenderToPng.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/UiTouch.h"
 
 #include <QTest>
 #include <gtest/gtest.h>
@@ -341,6 +342,67 @@ TEST_F(ManagePagesTest, ReplaceExplanationShowsWholeAboveTheList)
             EXPECT_EQ(page->baseTableView->frame().size(), page->viewBody->frame().size());
             test::renderToPng(window.get(), QStringLiteral("crbt-replace-explanation-%1-%2").arg(type).arg(screen));
         }
+    }
+}
+
+// A tapped row opens its action strip where it is: the list moves only as
+// far as it takes to show the row and its strip whole.
+TEST_F(ManagePagesTest, ATappedRowMovesTheLeastItTakesToShowItsStrip)
+{
+    const struct
+    {
+        const char* what;
+        bool replacePage;
+        bool cutByTheFoot; // else wholly in view, its strip too once open
+    } cases[] = {
+        {"management list, a row in view", false, false},
+        {"management list, a row cut by the list's foot", false, true},
+        {"replace page, a row in view", true, false},
+        {"replace page, a row cut by the list's foot", true, true},
+    };
+    carrierLimit(50);
+    QList<TrackInfoPtr> list = tones(12);
+    for (const TrackInfoPtr& t : list)
+        t->sourceid = QStringLiteral("0"); // no preview: only the list is looked at
+    CRBTManager::instance()->setColorRingList(list);
+    auto inWindow = [this](QWidget* w) { return QRectF(w->mapTo(window.get(), QPointF(0, 0)), QSizeF(w->size())); };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ColorRingRemoteMgrController* page = nullptr;
+        if (c.replacePage) {
+            auto* replace = push(new CRBTReplaceController(window.get()));
+            replace->doLoadDataWithReplaceTrk_contacts_replaceType(tone(99, 2), {}, 0);
+            page = replace;
+        } else {
+            page = push(new ColorRingMainMgrController(window.get()))->remoteCtrl;
+        }
+        plat::TableView* table = page->baseTableView;
+        ASSERT_EQ(table->numberOfRowsInSection(0), 12);
+        const int row = 5;
+        const QRectF rect = table->rectForRowAtIndexPath({0, row});
+        // In view: the second row from the top; cut: its last 10 points under the foot.
+        const qreal offset = c.cutByTheFoot ? rect.bottom() + 10 - table->frame().height() : rect.top() - rect.height();
+        table->setContentOffset(QPointF(0, offset));
+        plat::TableViewCell* tapped = table->cellForRowAtIndexPath({0, row});
+        ASSERT_NE(tapped, nullptr);
+        const QRectF before = inWindow(tapped);
+        test::tapCenter(tapped);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(page->selectedRow, row);
+        auto* cell = dynamic_cast<UCColorRingRemoteCell*>(table->cellForRowAtIndexPath({0, row}));
+        ASSERT_NE(cell, nullptr);
+        ASSERT_TRUE(cell->viewFunction->isVisibleTo(cell));
+        const QRectF after = inWindow(cell);
+        if (c.cutByTheFoot) {
+            EXPECT_EQ(after.bottom(), inWindow(table).bottom()) << "the strip comes just into view";
+        } else {
+            EXPECT_EQ(table->contentOffset().y(), offset);
+            EXPECT_EQ(after.top(), before.top()) << "the row stays under the finger";
+            EXPECT_LE(after.bottom(), inWindow(table).bottom());
+        }
+        test::renderToPng(window.get(), QStringLiteral("crbt-row-strip-%1-%2")
+                                            .arg(c.replacePage ? "replace" : "manage", c.cutByTheFoot ? "cut" : "in-view"));
+        stack->doPopViewControllerAnimated(false);
     }
 }
 

@@ -287,12 +287,13 @@ TEST_F(Channel, ASocketFolderNotTheUsersOwnIsRefused)
         mode_t mode;
         uid_t owner;
         bool link; // the folder is a link to one that is the user's own
+        const char* why; // follows the folder's name in the message
     };
     const Case cases[] = {
-        {"open to others", 0755, geteuid(), false},
-        {"writable by the group", 0770, geteuid(), false},
-        {"another user's", 0700, kOtherUser, false},
-        {"a link", 0700, geteuid(), true},
+        {"open to others", 0755, geteuid(), false, " has mode 0755, not 0700"},
+        {"writable by the group", 0770, geteuid(), false, " has mode 0770, not 0700"},
+        {"another user's", 0700, kOtherUser, false, " belongs to another user"},
+        {"a link", 0700, geteuid(), true, " is a symbolic link"},
     };
     auto* channel = OpenUrlChannel::instance();
     for (const Case& c : cases) {
@@ -312,7 +313,8 @@ TEST_F(Channel, ASocketFolderNotTheUsersOwnIsRefused)
         }
 
         EXPECT_FALSE(channel->listen());
-        EXPECT_TRUE(channel->errorString().contains(folder)) << channel->errorString().toStdString();
+        EXPECT_TRUE(channel->errorString().contains(folder + QLatin1String(c.why)))
+            << channel->errorString().toStdString();
         channel->close();
         struct stat info{};
         ASSERT_EQ(lstat(made.constData(), &info), 0);

@@ -7,20 +7,25 @@
 
 namespace test {
 
-QString renderToPng(QWidget* widget, const QString& name)
+QImage renderImage(QWidget* widget)
 {
-    const QString dir = qEnvironmentVariable("RC_RENDER_DIR");
-    if (dir.isEmpty() || !widget)
-        return QString();
-    QDir().mkpath(dir);
     QImage image(widget->size() * 2, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2.0);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     widget->render(&painter);
     painter.end();
+    return image;
+}
+
+QString renderToPng(QWidget* widget, const QString& name)
+{
+    const QString dir = qEnvironmentVariable("RC_RENDER_DIR");
+    if (dir.isEmpty() || !widget)
+        return QString();
+    QDir().mkpath(dir);
     const QString path = QDir(dir).filePath(name + QStringLiteral(".png"));
-    return image.save(path) ? path : QString();
+    return renderImage(widget).save(path) ? path : QString();
 }
 
 bool drawsText(QWidget* view)

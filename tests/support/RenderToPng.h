@@ -1,10 +1,15 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 class QWidget;
 
 namespace test {
+
+// The widget (with its children and effects) drawn at 2x over transparency:
+// what it does not draw stays transparent.
+QImage renderImage(QWidget* widget);
 
 // Renders the widget (with its children and effects) to
 // $RC_RENDER_DIR/<name>.png at 2x when RC_RENDER_DIR names a folder;

@@ -106,15 +106,16 @@ void LibHomeController::buildViews()
     pageControl = new UIPicPageControl(viewTopPanel, QRectF(0, 112, 320, 14));
 
     viewTab = new View(viewTopPanel, QRectF(0, kCarouselHeight, 320, kTabHeight));
-    auto makeTab = [this](int tag, const QString& title) {
-        Button* b = ListTopPanel::makeTab(viewTab, QRectF(tag * 107.0, 0, tag == 1 ? 106 : 107, kTabHeight), tag,
-                                          title, QStringLiteral("tab_bg"));
+    // 107, 106 and 107 points: the tabs tile the strip, so no row shows between them.
+    auto makeTab = [this](int tag, const QString& title, qreal x, qreal width) {
+        Button* b = ListTopPanel::makeTab(viewTab, QRectF(x, 0, width, kTabHeight), tag, title,
+                                          QStringLiteral("tab_bg"));
         b->addTarget(Action(this, [this, b] { onTabChange(b); }));
         return b;
     };
-    btnNew = makeTab(0, QStringLiteral("最新"));
-    btnHot = makeTab(1, QStringLiteral("最热"));
-    btnType = makeTab(2, QStringLiteral("分类"));
+    btnNew = makeTab(0, QStringLiteral("最新"), 0, 107);
+    btnHot = makeTab(1, QStringLiteral("最热"), 107, 106);
+    btnType = makeTab(2, QStringLiteral("分类"), 213, 107);
 
     _search = new EmbeddedSearch(viewTop, viewContent, QStringLiteral("设置铃声"), this);
     std::tie(txtSearch, btnSearchClear, btnSearchCancel) = _search->controls();

@@ -205,20 +205,20 @@ void PageBaseAlert::doSwitchCellMenu_idx(TableView* table, int a)
             if (guard)
                 guard->setUserInteractionEnabled(true);
         });
-        scrollMenuRowIntoView(inserted);
+        scrollRowsIntoView(inserted - 1, inserted);
         table->reloadRowsAtIndexPaths({{0, inserted}});
     }
     resetRefreshFootView(_haveMoreData);
 }
 
-void PageBaseAlert::scrollMenuRowIntoView(int row)
+void PageBaseAlert::scrollRowsIntoView(int first, int last, bool animated)
 {
     if (!baseTableView)
         return;
     // The tapped row and its menu, wholly in view with the least movement:
     // where they already are, they stay under the finger.
     TableView* table = baseTableView;
-    const QRectF rows = table->rectForRowAtIndexPath({0, row - 1}).united(table->rectForRowAtIndexPath({0, row}));
+    const QRectF rows = table->rectForRowAtIndexPath({0, first}).united(table->rectForRowAtIndexPath({0, last}));
     const qreal cover = listTopCover();
     const qreal shown = table->frame().height() - table->contentInset().bottom();
     const qreal offset = table->contentOffset().y();
@@ -229,7 +229,7 @@ void PageBaseAlert::scrollMenuRowIntoView(int row)
         y = rows.top() - cover;
     y = qBound(table->minimumOffset().y(), y, table->maximumOffset().y());
     if (y != offset)
-        table->setContentOffset(QPointF(table->contentOffset().x(), y));
+        table->setContentOffset(QPointF(table->contentOffset().x(), y), animated);
 }
 
 void PageBaseAlert::doRemoveCellMenu()

@@ -167,7 +167,9 @@ protected:
     virtual qreal footTop() const;
     // How much of the list's top a panel laid over it covers now.
     virtual qreal listTopCover() const { return 0; }
-    void scrollMenuRowIntoView(int row);
+    // Shows the list's rows first to last (a tapped row and its menu) below
+    // what covers the list's top, moving the list the least it takes.
+    void scrollRowsIntoView(int first, int last, bool animated = false);
 
     QColor _cellBackground = QColor(240, 241, 241);
     qreal _footOffsetModify = 0;

@@ -233,7 +233,8 @@ void ColorRingRemoteMgrController::tableView_didSelectRowAtIndexPath(TableView* 
             toast(QStringLiteral("该%1不支持在线播放").arg(kCl));
         }
     }
-    table->scrollToRowAtIndexPath(path, TableView::ScrollPosition::Middle, true);
+    // An expanded row holds its action strip.
+    scrollRowsIntoView(row, row, true);
 }
 
 void ColorRingRemoteMgrController::playTrk(const TrackInfoPtr& track)
