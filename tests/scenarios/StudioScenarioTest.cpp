@@ -50,6 +50,7 @@
 #include "tests/support/AppScenario.h"
 #include "tests/support/CellMenus.h"
 #include "tests/support/Dialogs.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/RenderToPng.h"
 #include "tests/support/ScenarioFixture.h"
 #include "tests/support/SystemRingtones.h"
@@ -1482,7 +1483,13 @@ TEST_P(StudioLinkOverWork, AFinishedWorkIsOfferedForSavingBeforeTheLinksStudio)
     EXPECT_EQ(app.topPage(), app.hub()->getMenuController()) << "the link waits for the answer";
     EXPECT_EQ(s->_curSelTrk, work);
     test::renderToPng(app.window(), QStringLiteral("studio-link-save-question"));
+    const test::LogCapture log;
+    const auto emptyRemovals = [] {
+        return test::LogCapture::lines().filter(QStringLiteral("Empty or null file name")).size();
+    };
+    const qsizetype removalsBefore = emptyRemovals();
     answerAndFollow(s, save, answer.save);
+    EXPECT_EQ(emptyRemovals(), removalsBefore) << "a file without a name is not removed";
 
     EXPECT_EQ(holds(drafts(), work), answer.save) << "草稿箱";
     EXPECT_EQ(inDiyList(work), answer.save);

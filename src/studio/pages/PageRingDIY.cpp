@@ -2065,7 +2065,9 @@ void PageRingDIY::inputAlertView_clickedButtonWithTitle(InputAlertView* alert, c
         } else if (_curSelTrk && !_curSelTrk->targetFilePath.isEmpty()) {
             // Let go: no file of it stays behind out of the person's reach.
             QFile::remove(_curSelTrk->targetFilePath);
-            QFile::remove(_curSelTrk->targetMp3FilePath);
+            // Only an activity work has an MP3 beside it.
+            if (!_curSelTrk->targetMp3FilePath.isEmpty())
+                QFile::remove(_curSelTrk->targetMp3FilePath);
             QDir().rmdir(QFileInfo(_curSelTrk->targetFilePath).absolutePath());
         }
         _curRecordCustomName.reset();
