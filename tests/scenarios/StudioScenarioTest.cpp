@@ -59,6 +59,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -1220,6 +1221,46 @@ TEST_F(StudioScenario, AnActivityWorkIsNamedAndFiledWithItsMp3)
     app.tap(s->btnBack);
     EXPECT_TRUE(inDiyList(work));
     EXPECT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+}
+
+// An activity's studio looks the same whether it is the first studio of the
+// run or the DIY tab's came before it: nothing of one mode's layout stays.
+TEST_F(StudioScenario, AnActivitysStudioLooksTheSameWhicheverStudioTheRunOpenedFirst)
+{
+    QImage shown[2];
+    for (const bool tabFirst : {false, true}) {
+        SCOPED_TRACE(tabFirst ? "after the DIY tab's studio" : "first of the run");
+        if (tabFirst) {
+            app.shutDown();
+            ASSERT_TRUE(app.launchSignedIn());
+            ASSERT_TRUE(app.waitForNoLoading());
+            ASSERT_TRUE(app.closeSplash());
+            ASSERT_NE(openDiyTab(), nullptr);
+        } else {
+            // Verified, so that the activity may be joined.
+            start(true);
+        }
+        ActivityDetailController* detail = openFirstActivity();
+        ASSERT_NE(detail, nullptr);
+        app.tap(detail->btnJoin);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        PageRingDIY* s = studio();
+        closeHelp(s);
+        ASSERT_EQ(PageRingDIY::diyMode(), PageRingDIY::ActivityMode);
+        ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+        app.advance(PageRingDIY::kMonitorMs);
+        shown[tabFirst] = s->view()->grab().toImage();
+        test::renderToPng(s->view(), tabFirst ? QStringLiteral("studio-activity-after-tab")
+                                              : QStringLiteral("studio-activity-first"));
+    }
+    ASSERT_EQ(shown[0].size(), shown[1].size());
+    QRect differs;
+    for (int y = 0; y < shown[0].height(); ++y)
+        for (int x = 0; x < shown[0].width(); ++x)
+            if (shown[0].pixel(x, y) != shown[1].pixel(x, y))
+                differs |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(differs.isEmpty()) << "the two differ from (" << differs.x() << ", " << differs.y() << ") to ("
+                                   << differs.right() << ", " << differs.bottom() << ")";
 }
 
 // Works may share a tone. Back from the upload of a work made after one was

@@ -511,6 +511,8 @@ void PageRingDIY::initBindData()
         _divMarketInfo.reset();
         _diyMarketInfo.reset();
         imgDiy->setHidden(true);
+        // As free recording has it, whichever studio the run opened first.
+        lblBackground->setHidden(true);
         lblTopTitle->setText(QStringLiteral("录制铃声作品"));
         enterButton();
         btnSelMusic->setTitle(kNoBackgroundName);
