@@ -317,8 +317,10 @@ void PageRingDIY::buildViews()
     lblImport->setAlignment(Qt::AlignCenter);
     viewImport->setHidden(true);
 
-    // The picture is drawn for the tab's layout. Below the finish callout's
-    // arrow it is a part of its own, moved down with the controls elsewhere.
+    // The picture is drawn for the tab's layout. Below the top of the tab's
+    // controls it is a part of its own, moved down with the controls
+    // elsewhere; the band that opens above it carries the finish callout's
+    // arrow on, which runs straight down at x 254 there.
     viewHelp = new View(v, QRectF(0, 0, 320, h));
     const QString helpPicture =
         Global::isIPhone5() ? QStringLiteral("newdiy_help-568h@2x.png") : QStringLiteral("newdiy_help.png");
@@ -327,6 +329,7 @@ void PageRingDIY::buildViews()
     (new ImageView(helpHead, QRectF(0, 0, 320, h)))->setImageNamed(helpPicture);
     viewHelpGap = new View(viewHelp, QRectF(0, footTop, 320, 0));
     viewHelpGap->setBackgroundColor(QColor(0, 0, 0, qRound(255 * 0.72)));
+    (new View(viewHelpGap, QRectF(253, 0, 2, h)))->setBackgroundColor(Qt::white);
     viewHelpFoot = new View(viewHelp, QRectF(0, footTop, 320, h - footTop));
     (new ImageView(viewHelpFoot, QRectF(0, -footTop, 320, h)))->setImageNamed(helpPicture);
     auto* closeHelp = new Button(viewHelp, QRectF(0, 0, 320, h));
@@ -1156,8 +1159,9 @@ void PageRingDIY::clearRecordCaches()
 
 qreal PageRingDIY::helpFootTop()
 {
-    // Just above the tab's finish button, below the arrow that points at it.
-    return Global::maxContentScreenHeight() - 80 - 80 + 18 - 4;
+    // The top of the tab's controls: the finish callout's arrowhead and
+    // frame lie below it, only the arrow's line crosses it.
+    return Global::maxContentScreenHeight() - 80 - 80;
 }
 
 void PageRingDIY::btnHelpClick()
