@@ -18,6 +18,7 @@
 #include "navigation/MainViewController.h"
 #include "navigation/PallimorAppDelegate.h"
 #include "navigation/RootViewController.h"
+#include "platform/Analytics.h"
 #include "platform/audio/MediaPlayer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -575,6 +576,14 @@ TEST_F(StudioScenario, AWorkMadeOverTheSmsTonesBecomesTheSmsTone)
     test::renderToPng(app.window(), QStringLiteral("studio-sms-tone-set"));
     app.tap(told->btnCancel);
     EXPECT_EQ(steps::topAlert(), nullptr);
+    // Counted as a list's set-as question counts it.
+    ASSERT_TRUE(plat::Analytics::instance()->flush());
+    QVariantMap notNow;
+    for (const QVariant& record : plat::Analytics::records())
+        if (record.toMap().value(QStringLiteral("action")).toString() == QStringLiteral("成功暂不重启"))
+            notNow = record.toMap();
+    EXPECT_EQ(notNow.value(QStringLiteral("category")).toString(), QStringLiteral("铃声设置_短信铃声_为我_在线"));
+    EXPECT_EQ(notNow.value(QStringLiteral("label")).toString(), work->trkName);
     // Told once: the home page shown after back says nothing more.
     app.tap(s->btnBack);
     NormAlertView* stay = steps::topAlert();

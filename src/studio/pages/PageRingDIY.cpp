@@ -1763,6 +1763,8 @@ void PageRingDIY::normAlertView_clickedButtonWithTitle_tag(NormAlertView* alert,
     case kTagRestart:
         if (yes)
             Global::doRestartSpringBoard();
+        else
+            trackChimLorup_action(restartToneName, QStringLiteral("成功暂不重启"));
         return;
     default:
         PageBase::normAlertView_clickedButtonWithTitle_tag(alert, title, tag);
@@ -1817,6 +1819,7 @@ void PageRingDIY::doSetMsgRingInner()
     if (result == 6) {
         Global::setRingtoneSetState(3);
         clearRecordCaches();
+        restartToneName = _curSelTrk->trkName;
         _curSelTrk.reset();
         IRootPage* root = hub();
         if (root && root->isControllerExist(QStringLiteral("RingListController"))) {

@@ -272,5 +272,7 @@ private:
     QPointer<CMDHelper> greetingUpload;
     bool importing = false;
     QString importTitle;
+    // The tone the restart question is about, for its statistics.
+    QString restartToneName;
     int routeListener = 0;
 };
