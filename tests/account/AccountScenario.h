@@ -8,7 +8,6 @@
 #include "navigation/PageRegistry.h"
 #include "navigation/QzMenuController.h"
 #include "navigation/RootViewController.h"
-#include "navigation/StartupChain.h"
 #include "platform/PushService.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Label.h"
@@ -69,12 +68,7 @@ protected:
     void tapUserEntry()
     {
         // The advertisement splash a relaunch shows is closed first.
-        StartupChain* chain = app.hub()->startupChain();
-        if (chain->controlMarketing && chain->controlMarketing->isVisible()) {
-            app.tap(chain->btnCloseMarketing);
-            ASSERT_TRUE(test::waitUntil([&] { return !chain->controlMarketing; }));
-            app.advance(1000); // the chain's next step
-        }
+        ASSERT_TRUE(app.closeSplash());
         if (!(app.hub()->getMenuController()->menuFlag() & 2))
             app.tap(app.home()->btnMenu());
         auto* menu = qobject_cast<AccountHomeController*>(app.hub()->getMenuController()->leftViewController());

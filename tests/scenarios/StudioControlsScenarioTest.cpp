@@ -449,10 +449,56 @@ void expectHelpFramesTheFinishButton(PageRingDIY* s)
     EXPECT_GT(lit, along / 3) << "the dashed frame lies on the finish button";
 }
 
+// Where the help's arrow to the finish button leaves (its top) and ends
+// (its tip), in points: followed up from just above the button's top edge
+// along the lit pixels nearest the last ones.
+struct Arrow
+{
+    qreal top = -1;
+    qreal tip = -1;
+};
+
+Arrow finishArrow(PageRingDIY* s)
+{
+    const QImage image = helpAsShown(s);
+    const QRectF button(s->btnBottomRight->mapTo(s->view(), QPointF()) - s->viewHelp->mapTo(s->view(), QPointF()),
+                        s->btnBottomRight->size());
+    const auto lit = [&](qreal x, qreal y) { return qGray(image.pixel(QPointF(x * 2, y * 2).toPoint())) > 150; };
+    Arrow arrow;
+    qreal x = -1;
+    // Clear of the frame's stroke.
+    for (qreal y = button.top() - 2.5; y > 0; y -= 0.5) {
+        const qreal from = x < 0 ? button.left() : x - 2;
+        const qreal to = x < 0 ? button.right() : x + 2;
+        qreal found = -1;
+        for (qreal at = from; at <= to; at += 0.5)
+            if (lit(at, y) && (found < 0 || std::abs(at - x) < std::abs(found - x)))
+                found = at;
+        if (found < 0 && x >= 0)
+            break;
+        if (found < 0)
+            continue;
+        if (x < 0)
+            arrow.tip = y;
+        arrow.top = y;
+        x = found;
+    }
+    return arrow;
+}
+
+// The arrow ends just above the finish button's frame.
+void expectArrowEndsAtTheFinishButton(PageRingDIY* s, const Arrow& arrow)
+{
+    const qreal top = (s->btnBottomRight->mapTo(s->view(), QPointF()) - s->viewHelp->mapTo(s->view(), QPointF())).y();
+    ASSERT_GE(arrow.tip, 0) << "no arrow above the finish button";
+    EXPECT_LT(top - arrow.tip, 10) << "the arrow ends " << top - arrow.tip << " points above the finish button";
+}
+
 } // namespace
 
 // The help's callouts on both screens, on the DIY tab and in an activity's
-// studio, lie beside the page's texts, not over them.
+// studio, lie beside the page's texts, not over them; the finish callout's
+// arrow runs from under its text to the finish button wherever the button is.
 TEST(StudioHelpPicture, ShowsOnBothScreensBesideThePagesTexts)
 {
     for (int height : {480, 568}) {
@@ -468,6 +514,8 @@ TEST(StudioHelpPicture, ShowsOnBothScreensBesideThePagesTexts)
         test::renderToPng(app.window(), QStringLiteral("studio-help-%1").arg(height));
         expectHelpLeavesTheTextsClear(s);
         expectHelpFramesTheFinishButton(s);
+        const Arrow onTab = finishArrow(s);
+        expectArrowEndsAtTheFinishButton(s, onTab);
         app.tap(s->viewHelp);
         ASSERT_TRUE(waitUntil([&] { return s->viewHelp->isHidden(); }));
 
@@ -483,5 +531,8 @@ TEST(StudioHelpPicture, ShowsOnBothScreensBesideThePagesTexts)
         test::renderToPng(app.window(), QStringLiteral("studio-help-activity-%1").arg(height));
         expectHelpLeavesTheTextsClear(s);
         expectHelpFramesTheFinishButton(s);
+        const Arrow pushed = finishArrow(s);
+        expectArrowEndsAtTheFinishButton(s, pushed);
+        EXPECT_NEAR(pushed.top, onTab.top, 1) << "the arrow leaves from under its callout, as on the tab";
     }
 }

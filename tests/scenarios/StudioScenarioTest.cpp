@@ -18,6 +18,7 @@
 #include "navigation/MainViewController.h"
 #include "navigation/PallimorAppDelegate.h"
 #include "navigation/RootViewController.h"
+#include "platform/Analytics.h"
 #include "platform/audio/MediaPlayer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
@@ -50,6 +51,7 @@
 #include "tests/support/AppScenario.h"
 #include "tests/support/CellMenus.h"
 #include "tests/support/Dialogs.h"
+#include "tests/support/LogCapture.h"
 #include "tests/support/RenderToPng.h"
 #include "tests/support/ScenarioFixture.h"
 #include "tests/support/SystemRingtones.h"
@@ -58,6 +60,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
@@ -573,6 +576,14 @@ TEST_F(StudioScenario, AWorkMadeOverTheSmsTonesBecomesTheSmsTone)
     test::renderToPng(app.window(), QStringLiteral("studio-sms-tone-set"));
     app.tap(told->btnCancel);
     EXPECT_EQ(steps::topAlert(), nullptr);
+    // Counted as a list's set-as question counts it.
+    ASSERT_TRUE(plat::Analytics::instance()->flush());
+    QVariantMap notNow;
+    for (const QVariant& record : plat::Analytics::records())
+        if (record.toMap().value(QStringLiteral("action")).toString() == QStringLiteral("成功暂不重启"))
+            notNow = record.toMap();
+    EXPECT_EQ(notNow.value(QStringLiteral("category")).toString(), QStringLiteral("铃声设置_短信铃声_为我_在线"));
+    EXPECT_EQ(notNow.value(QStringLiteral("label")).toString(), work->trkName);
     // Told once: the home page shown after back says nothing more.
     app.tap(s->btnBack);
     NormAlertView* stay = steps::topAlert();
@@ -1221,6 +1232,46 @@ TEST_F(StudioScenario, AnActivityWorkIsNamedAndFiledWithItsMp3)
     EXPECT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
 }
 
+// An activity's studio looks the same whether it is the first studio of the
+// run or the DIY tab's came before it: nothing of one mode's layout stays.
+TEST_F(StudioScenario, AnActivitysStudioLooksTheSameWhicheverStudioTheRunOpenedFirst)
+{
+    QImage shown[2];
+    for (const bool tabFirst : {false, true}) {
+        SCOPED_TRACE(tabFirst ? "after the DIY tab's studio" : "first of the run");
+        if (tabFirst) {
+            app.shutDown();
+            ASSERT_TRUE(app.launchSignedIn());
+            ASSERT_TRUE(app.waitForNoLoading());
+            ASSERT_TRUE(app.closeSplash());
+            ASSERT_NE(openDiyTab(), nullptr);
+        } else {
+            // Verified, so that the activity may be joined.
+            start(true);
+        }
+        ActivityDetailController* detail = openFirstActivity();
+        ASSERT_NE(detail, nullptr);
+        app.tap(detail->btnJoin);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        PageRingDIY* s = studio();
+        closeHelp(s);
+        ASSERT_EQ(PageRingDIY::diyMode(), PageRingDIY::ActivityMode);
+        ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+        app.advance(PageRingDIY::kMonitorMs);
+        shown[tabFirst] = s->view()->grab().toImage();
+        test::renderToPng(s->view(), tabFirst ? QStringLiteral("studio-activity-after-tab")
+                                              : QStringLiteral("studio-activity-first"));
+    }
+    ASSERT_EQ(shown[0].size(), shown[1].size());
+    QRect differs;
+    for (int y = 0; y < shown[0].height(); ++y)
+        for (int x = 0; x < shown[0].width(); ++x)
+            if (shown[0].pixel(x, y) != shown[1].pixel(x, y))
+                differs |= QRect(x, y, 1, 1);
+    EXPECT_TRUE(differs.isEmpty()) << "the two differ from (" << differs.x() << ", " << differs.y() << ") to ("
+                                   << differs.right() << ", " << differs.bottom() << ")";
+}
+
 // Works may share a tone. Back from the upload of a work made after one was
 // tapped, only that one looks selected, not another of the same tone.
 TEST_F(StudioScenario, BackFromAnUploadedWorkOnlyTheTappedWorkLooksSelected)
@@ -1482,7 +1533,13 @@ TEST_P(StudioLinkOverWork, AFinishedWorkIsOfferedForSavingBeforeTheLinksStudio)
     EXPECT_EQ(app.topPage(), app.hub()->getMenuController()) << "the link waits for the answer";
     EXPECT_EQ(s->_curSelTrk, work);
     test::renderToPng(app.window(), QStringLiteral("studio-link-save-question"));
+    const test::LogCapture log;
+    const auto emptyRemovals = [] {
+        return test::LogCapture::lines().filter(QStringLiteral("Empty or null file name")).size();
+    };
+    const qsizetype removalsBefore = emptyRemovals();
     answerAndFollow(s, save, answer.save);
+    EXPECT_EQ(emptyRemovals(), removalsBefore) << "a file without a name is not removed";
 
     EXPECT_EQ(holds(drafts(), work), answer.save) << "草稿箱";
     EXPECT_EQ(inDiyList(work), answer.save);

@@ -5,6 +5,7 @@
 #include "navigation/MainViewController.h"
 #include "navigation/PallimorAppDelegate.h"
 #include "navigation/RootViewController.h"
+#include "navigation/StartupChain.h"
 #include "platform/AppLifecycle.h"
 #include "platform/Clock.h"
 #include "platform/DeviceProfile.h"
@@ -233,6 +234,18 @@ bool AppScenario::waitForCommand(const QString& command, int count, int timeoutM
 bool AppScenario::waitForNoLoading(int timeoutMs)
 {
     return waitUntil([] { return PageBase::loadingCount() == 0; }, timeoutMs);
+}
+
+bool AppScenario::closeSplash()
+{
+    StartupChain* chain = hub() ? hub()->startupChain() : nullptr;
+    if (!chain || !chain->controlMarketing || !chain->controlMarketing->isVisible())
+        return true;
+    tap(chain->btnCloseMarketing);
+    if (!waitUntil([&] { return !chain->controlMarketing; }))
+        return false;
+    advance(1000);
+    return true;
 }
 
 plat::ViewController* AppScenario::topPage() const

@@ -105,6 +105,9 @@ public:
     plat::ViewController* topPage() const;
     // Spins until no loading notice holds touches.
     bool waitForNoLoading(int timeoutMs = 20000);
+    // The advertisement splash a later launch shows, if it shows, closed by
+    // its close button; the start-up chain's next step is run.
+    bool closeSplash();
 
     // Touches as a finger gives them, through the window.
     void tap(QWidget* view);

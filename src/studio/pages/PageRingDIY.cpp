@@ -317,8 +317,10 @@ void PageRingDIY::buildViews()
     lblImport->setAlignment(Qt::AlignCenter);
     viewImport->setHidden(true);
 
-    // The picture is drawn for the tab's layout. Below the finish callout's
-    // arrow it is a part of its own, moved down with the controls elsewhere.
+    // The picture is drawn for the tab's layout. Below the top of the tab's
+    // controls it is a part of its own, moved down with the controls
+    // elsewhere; the band that opens above it carries the finish callout's
+    // arrow on, which runs straight down at x 254 there.
     viewHelp = new View(v, QRectF(0, 0, 320, h));
     const QString helpPicture =
         Global::isIPhone5() ? QStringLiteral("newdiy_help-568h@2x.png") : QStringLiteral("newdiy_help.png");
@@ -327,6 +329,7 @@ void PageRingDIY::buildViews()
     (new ImageView(helpHead, QRectF(0, 0, 320, h)))->setImageNamed(helpPicture);
     viewHelpGap = new View(viewHelp, QRectF(0, footTop, 320, 0));
     viewHelpGap->setBackgroundColor(QColor(0, 0, 0, qRound(255 * 0.72)));
+    (new View(viewHelpGap, QRectF(253, 0, 2, h)))->setBackgroundColor(Qt::white);
     viewHelpFoot = new View(viewHelp, QRectF(0, footTop, 320, h - footTop));
     (new ImageView(viewHelpFoot, QRectF(0, -footTop, 320, h)))->setImageNamed(helpPicture);
     auto* closeHelp = new Button(viewHelp, QRectF(0, 0, 320, h));
@@ -511,6 +514,8 @@ void PageRingDIY::initBindData()
         _divMarketInfo.reset();
         _diyMarketInfo.reset();
         imgDiy->setHidden(true);
+        // As free recording has it, whichever studio the run opened first.
+        lblBackground->setHidden(true);
         lblTopTitle->setText(QStringLiteral("录制铃声作品"));
         enterButton();
         btnSelMusic->setTitle(kNoBackgroundName);
@@ -1154,8 +1159,9 @@ void PageRingDIY::clearRecordCaches()
 
 qreal PageRingDIY::helpFootTop()
 {
-    // Just above the tab's finish button, below the arrow that points at it.
-    return Global::maxContentScreenHeight() - 80 - 80 + 18 - 4;
+    // The top of the tab's controls: the finish callout's arrowhead and
+    // frame lie below it, only the arrow's line crosses it.
+    return Global::maxContentScreenHeight() - 80 - 80;
 }
 
 void PageRingDIY::btnHelpClick()
@@ -1757,6 +1763,8 @@ void PageRingDIY::normAlertView_clickedButtonWithTitle_tag(NormAlertView* alert,
     case kTagRestart:
         if (yes)
             Global::doRestartSpringBoard();
+        else
+            trackChimLorup_action(restartToneName, QStringLiteral("成功暂不重启"));
         return;
     default:
         PageBase::normAlertView_clickedButtonWithTitle_tag(alert, title, tag);
@@ -1811,6 +1819,7 @@ void PageRingDIY::doSetMsgRingInner()
     if (result == 6) {
         Global::setRingtoneSetState(3);
         clearRecordCaches();
+        restartToneName = _curSelTrk->trkName;
         _curSelTrk.reset();
         IRootPage* root = hub();
         if (root && root->isControllerExist(QStringLiteral("RingListController"))) {
@@ -2065,7 +2074,9 @@ void PageRingDIY::inputAlertView_clickedButtonWithTitle(InputAlertView* alert, c
         } else if (_curSelTrk && !_curSelTrk->targetFilePath.isEmpty()) {
             // Let go: no file of it stays behind out of the person's reach.
             QFile::remove(_curSelTrk->targetFilePath);
-            QFile::remove(_curSelTrk->targetMp3FilePath);
+            // Only an activity work has an MP3 beside it.
+            if (!_curSelTrk->targetMp3FilePath.isEmpty())
+                QFile::remove(_curSelTrk->targetMp3FilePath);
             QDir().rmdir(QFileInfo(_curSelTrk->targetFilePath).absolutePath());
         }
         _curRecordCustomName.reset();

@@ -197,8 +197,9 @@ public:
     plat::View* viewImport = nullptr;
     plat::Label* lblImport = nullptr;
     plat::View* viewHelp = nullptr;
-    // The help picture's part from its finish callout down, and the band
-    // that opens above it when the controls sit lower than on the tab.
+    // The help picture's part from the tab's controls down, and the band,
+    // with the finish callout's arrow, that opens above it when the controls
+    // sit lower than on the tab.
     plat::View* viewHelpFoot = nullptr;
     plat::View* viewHelpGap = nullptr;
 
@@ -271,5 +272,7 @@ private:
     QPointer<CMDHelper> greetingUpload;
     bool importing = false;
     QString importTitle;
+    // The tone the restart question is about, for its statistics.
+    QString restartToneName;
     int routeListener = 0;
 };
