@@ -21,6 +21,7 @@
 #include "platform/audio/MediaPlayer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/PropertyList.h"
 #include "platform/SqlDatabase.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -103,6 +104,21 @@ bool inDiyList(const TrackInfoPtr& work)
         if (t->trkRecordID == work->trkRecordID && t->trkName == work->trkName)
             return true;
     return false;
+}
+
+// The DIY store on disk, as a file, and the record identifiers it lists.
+QString diyStoreFile()
+{
+    return Global::getLocalFolder() + u'/' + LocalRecordManager::kDiyFile;
+}
+
+QStringList storedDiyRecords()
+{
+    QStringList ids;
+    const QVariantList list = plat::PropertyList::readFile(diyStoreFile()).toMap().value(QStringLiteral("list")).toList();
+    for (const QVariant& item : list)
+        ids << item.toMap().value(QStringLiteral("trkRecordID")).toString();
+    return ids;
 }
 
 InputAlertView* shownInputAlert()
@@ -1600,5 +1616,77 @@ TEST_F(StudioScenario, AWorkSetAsTheRingBackToneIsNotOfferedForSavingAfterGoingH
     EXPECT_EQ(shownInputAlert(), nullptr) << "保存已录制的文件 for a work already set";
     EXPECT_FALSE(inDiyList(work));
 }
+
+// An activity work uploaded (or kept on the device by Back) is done with:
+// another tab asks nothing about it, also for someone who never opened the
+// DIY tab, and the store on disk is left as it was.
+struct SettledActivityWork
+{
+    const char* name;
+    bool upload;
+};
+
+void PrintTo(const SettledActivityWork& way, std::ostream* os)
+{
+    *os << way.name;
+}
+
+class StudioSettledActivityWork : public StudioScenario, public ::testing::WithParamInterface<SettledActivityWork>
+{
+};
+
+TEST_P(StudioSettledActivityWork, AnotherTabAsksNothingAndStoresNothing)
+{
+    const bool upload = GetParam().upload;
+    start(true);
+    ActivityDetailController* detail = openFirstActivity();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->_activityInfo->name, QStringLiteral("我的铃声我做主"));
+    PageRingDIY* s = makeActivityWork(detail, QStringLiteral("做完的作品"));
+    ASSERT_NE(s, nullptr);
+    const TrackInfoPtr work = s->_curSelTrk;
+    ASSERT_TRUE(work);
+    NormAlertView* question = steps::topAlert();
+    ASSERT_TRUE(question && question->tag() == 500001);
+    if (upload) {
+        app.tap(question->btnDetermine);
+        ASSERT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                app.advance(CRBTUpload::kSuccessEventDelayMs);
+                return test::alertSays(QStringLiteral("上传成功"));
+            },
+            30000));
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+        NormAlertView* told = steps::topAlert();
+        ASSERT_TRUE(told && told->btnOnly);
+        EXPECT_EQ(told->btnOnly->title(), QStringLiteral("知道了"));
+        app.tap(told->btnOnly);
+    } else {
+        app.tap(question->btnCancel);
+        app.tap(s->btnBack);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+    }
+    app.advance(1000);
+    EXPECT_EQ(storedDiyRecords().count(work->trkRecordID), upload ? 0 : 1);
+    const QByteArray stored = readAll(diyStoreFile());
+
+    app.tap(detail->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    app.tap(app.home()->btnChimLorup);
+    EXPECT_EQ(app.home()->bodyContent(), app.home()->libraryHome()->view());
+    if (InputAlertView* save = shownInputAlert()) {
+        ADD_FAILURE() << "保存已录制的文件 for a work done with: " << save->txtField()->text().toStdString();
+        // 是, as a person would answer it.
+        app.tap(save->btnDetermine);
+    }
+    EXPECT_TRUE(readAll(diyStoreFile()) == stored) << "the store on disk is untouched";
+    EXPECT_EQ(storedDiyRecords().count(work->trkRecordID), upload ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StudioSettledActivityWork,
+    ::testing::Values(SettledActivityWork{"uploaded", true}, SettledActivityWork{"keptByBack", false}),
+    [](const ::testing::TestParamInfo<SettledActivityWork>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1560,8 +1560,10 @@ bool PageRingDIY::doModifyRecordTrackAfterCompressed()
     _curSelTrk->ringm4rsize = QString::number(k);
     _curSelTrk->trkSize = float(k);
     takeFileLength(*_curSelTrk, _trk, avplayer->duration().seconds());
-    if (Global::getCurrentSetupCategory() != 3)
+    if (Global::getCurrentSetupCategory() != 3) {
         LocalRecordManager::doAddTrkDIY(_curSelTrk);
+        workSettled();
+    }
     return true;
 }
 
@@ -1636,6 +1638,7 @@ void PageRingDIY::handleUpload(const plat::Notification& note)
     enterPhase(PhaseRecordDone);
     if (op.state == 3) {
         isUploaded = true;
+        workSettled();
         if (_actionCallback)
             plat::MainThread::post(this, [step = _actionCallback] { step(); });
     } else if (op.state == 5) {
@@ -1968,8 +1971,17 @@ void PageRingDIY::popBackStudio()
 void PageRingDIY::keepActivityWork()
 {
     // An activity work named and converted but not uploaded goes to the drafts.
-    if (isCompressed && !isUploaded && _curSelTrk)
+    if (isCompressed && !isUploaded && _curSelTrk) {
         LocalRecordManager::doAddTrkDIY(_curSelTrk);
+        workSettled();
+    }
+}
+
+void PageRingDIY::workSettled()
+{
+    // Listed on the device or uploaded: nothing of the work is left to save,
+    // whichever way the studio is left from now on.
+    _curRecordCustomName.reset();
 }
 
 void PageRingDIY::leave()

@@ -236,6 +236,7 @@ private:
     void clearAll();
     void clearRecordCaches();
     void keepActivityWork();
+    void workSettled();
     void leave();
     bool waitsForName() const;
     void continueAfterConversion();
