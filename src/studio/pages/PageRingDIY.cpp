@@ -1706,11 +1706,13 @@ void PageRingDIY::doOpenSheet()
             buttons << QStringLiteral("设为默认%1").arg(kCrbt) << QStringLiteral("联系人%1").arg(kCrbt);
     }
     auto* sheet = new ZETActionSheet(QString(), this, QStringLiteral("取消"), buttons);
+    _proSheet = sheet;
     sheet->show();
 }
 
 void PageRingDIY::actionSheet_clickedButtonTitle(QObject*, const QString& title)
 {
+    _proSheet = nullptr;
     if (!_curSelTrk)
         return;
     if (title == QStringLiteral("设为电话铃声")) {
@@ -1995,8 +1997,12 @@ void PageRingDIY::leave()
 
 void PageRingDIY::doSaveRecordFile()
 {
+    // Asked once: the question on screen answers for whoever asks again (a link).
+    if (_saveDialog)
+        return;
     auto* dialog = new InputAlertView(QStringLiteral("保存已录制的文件"), this, QStringLiteral("否"), QStringLiteral("是"));
     dialog->setObjectName(QStringLiteral("saveDialog"));
+    _saveDialog = dialog;
     dialog->show();
     if (plat::TextField* field = dialog->txtField()) {
         field->setText(_curRecordCustomName.value_or(QString()));
@@ -2018,6 +2024,10 @@ void PageRingDIY::doSaveRecordFileThen(std::function<void()> next)
         _afterSave = std::move(next);
         return;
     }
+    // The finish sheet acts on the work the link settles: it goes, so that the
+    // question asked below is on top and answerable.
+    if (_proSheet)
+        _proSheet->dismissAnimated(false);
     if (s_mode == ActivityMode) {
         // Kept as Back keeps it; its upload question goes with the studio it asked for.
         for (VJDialog* d : VJDialog::dialogStack())
@@ -2043,6 +2053,7 @@ void PageRingDIY::inputAlertView_clickedButtonWithTitle(InputAlertView* alert, c
 {
     const QString text = alert && alert->txtField() ? alert->txtField()->text().trimmed() : QString();
     if (alert && alert->objectName() == QStringLiteral("saveDialog")) {
+        _saveDialog = nullptr;
         if (title == QStringLiteral("是") && _curSelTrk && !text.isEmpty() && text != _curRecordCustomName) {
             const QString folder = Global::getDocumentFile() + QStringLiteral("/Record/") + _curSelTrk->trkRecordID;
             const QString extension = QFileInfo(_curSelTrk->targetFilePath).suffix();
