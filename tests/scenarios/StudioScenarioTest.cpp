@@ -22,6 +22,7 @@
 #include "platform/audio/MediaPlayer.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "platform/PropertyList.h"
 #include "platform/SqlDatabase.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
@@ -106,6 +107,21 @@ bool inDiyList(const TrackInfoPtr& work)
         if (t->trkRecordID == work->trkRecordID && t->trkName == work->trkName)
             return true;
     return false;
+}
+
+// The DIY store on disk, as a file, and the record identifiers it lists.
+QString diyStoreFile()
+{
+    return Global::getLocalFolder() + u'/' + LocalRecordManager::kDiyFile;
+}
+
+QStringList storedDiyRecords()
+{
+    QStringList ids;
+    const QVariantList list = plat::PropertyList::readFile(diyStoreFile()).toMap().value(QStringLiteral("list")).toList();
+    for (const QVariant& item : list)
+        ids << item.toMap().value(QStringLiteral("trkRecordID")).toString();
+    return ids;
 }
 
 InputAlertView* shownInputAlert()
@@ -193,6 +209,14 @@ protected:
     }
 
     PageRingDIY* studio() { return qobject_cast<PageRingDIY*>(app.hub()->getRingDiyController()); }
+
+    // A finger on the view's middle touches it (or something inside it).
+    static bool underFinger(QWidget* view)
+    {
+        QWidget* window = view->window();
+        QWidget* touched = window->childAt(view->mapTo(window, view->rect().center()));
+        return touched && (touched == view || view->isAncestorOf(touched));
+    }
 
     // The background picker's row pressed and its menu's "选择"; the track chosen.
     TrackInfoPtr pickServerBackground(PageRingDIY* s, int row)
@@ -1404,14 +1428,6 @@ void PrintTo(const LinkPair& pair, std::ostream* os)
 
 class StudioLinkPair : public StudioScenario, public ::testing::WithParamInterface<LinkPair>
 {
-protected:
-    // A finger on the view's middle touches it (or something inside it).
-    static bool underFinger(QWidget* view)
-    {
-        QWidget* window = view->window();
-        QWidget* touched = window->childAt(view->mapTo(window, view->rect().center()));
-        return touched && (touched == view || view->isAncestorOf(touched));
-    }
 };
 
 // Whichever order the links come in, the person sees one studio that answers
@@ -1657,5 +1673,171 @@ TEST_F(StudioScenario, AWorkSetAsTheRingBackToneIsNotOfferedForSavingAfterGoingH
     EXPECT_EQ(shownInputAlert(), nullptr) << "保存已录制的文件 for a work already set";
     EXPECT_FALSE(inDiyList(work));
 }
+
+// An activity work uploaded (or kept on the device by Back) is done with:
+// another tab asks nothing about it, also for someone who never opened the
+// DIY tab, and the store on disk is left as it was.
+struct SettledActivityWork
+{
+    const char* name;
+    bool upload;
+};
+
+void PrintTo(const SettledActivityWork& way, std::ostream* os)
+{
+    *os << way.name;
+}
+
+class StudioSettledActivityWork : public StudioScenario, public ::testing::WithParamInterface<SettledActivityWork>
+{
+};
+
+TEST_P(StudioSettledActivityWork, AnotherTabAsksNothingAndStoresNothing)
+{
+    const bool upload = GetParam().upload;
+    start(true);
+    ActivityDetailController* detail = openFirstActivity();
+    ASSERT_NE(detail, nullptr);
+    EXPECT_EQ(detail->_activityInfo->name, QStringLiteral("我的铃声我做主"));
+    PageRingDIY* s = makeActivityWork(detail, QStringLiteral("做完的作品"));
+    ASSERT_NE(s, nullptr);
+    const TrackInfoPtr work = s->_curSelTrk;
+    ASSERT_TRUE(work);
+    NormAlertView* question = steps::topAlert();
+    ASSERT_TRUE(question && question->tag() == 500001);
+    if (upload) {
+        app.tap(question->btnDetermine);
+        ASSERT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                app.advance(CRBTUpload::kSuccessEventDelayMs);
+                return test::alertSays(QStringLiteral("上传成功"));
+            },
+            30000));
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+        NormAlertView* told = steps::topAlert();
+        ASSERT_TRUE(told && told->btnOnly);
+        EXPECT_EQ(told->btnOnly->title(), QStringLiteral("知道了"));
+        app.tap(told->btnOnly);
+    } else {
+        app.tap(question->btnCancel);
+        app.tap(s->btnBack);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+    }
+    app.advance(1000);
+    EXPECT_EQ(storedDiyRecords().count(work->trkRecordID), upload ? 0 : 1);
+    const QByteArray stored = readAll(diyStoreFile());
+
+    app.tap(detail->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    app.tap(app.home()->btnChimLorup);
+    EXPECT_EQ(app.home()->bodyContent(), app.home()->libraryHome()->view());
+    if (InputAlertView* save = shownInputAlert()) {
+        ADD_FAILURE() << "保存已录制的文件 for a work done with: " << save->txtField()->text().toStdString();
+        // 是, as a person would answer it.
+        app.tap(save->btnDetermine);
+    }
+    EXPECT_TRUE(readAll(diyStoreFile()) == stored) << "the store on disk is untouched";
+    EXPECT_EQ(storedDiyRecords().count(work->trkRecordID), upload ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StudioSettledActivityWork,
+    ::testing::Values(SettledActivityWork{"uploaded", true}, SettledActivityWork{"keptByBack", false}),
+    [](const ::testing::TestParamInfo<SettledActivityWork>& info) { return std::string(info.param.name); });
+
+// The save question is on screen (leaving the DIY tab, Back in a link's
+// studio) or the finish sheet is, when a link comes: one question, on top
+// and answerable; after its answer the link's studio opens and stays, and
+// the work is filed, or let go, once.
+struct QuestionOrigin
+{
+    const char* name;
+    enum Kind { TabSwitch, BackInLinkStudio, FinishSheet } from;
+    bool save;
+};
+
+void PrintTo(const QuestionOrigin& origin, std::ostream* os)
+{
+    *os << origin.name;
+}
+
+class StudioLinkOverQuestion : public StudioLink, public ::testing::WithParamInterface<QuestionOrigin>
+{
+protected:
+    static QList<InputAlertView*> openInputAlerts()
+    {
+        QList<InputAlertView*> open;
+        for (VJDialog* d : VJDialog::dialogStack())
+            if (auto* input = qobject_cast<InputAlertView*>(d))
+                open << input;
+        return open;
+    }
+};
+
+TEST_P(StudioLinkOverQuestion, OneQuestionThenTheLinksStudioStays)
+{
+    const QuestionOrigin& origin = GetParam();
+    start(false);
+    PageRingDIY* s = nullptr;
+    if (origin.from == QuestionOrigin::BackInLinkStudio) {
+        ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
+            QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000"), QString()));
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        s = studio();
+        ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+        closeHelp(s);
+    } else {
+        s = openDiyTab();
+    }
+    ASSERT_NE(s, nullptr);
+    recordOneTake(s, 1500);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    switch (origin.from) {
+    case QuestionOrigin::TabSwitch:
+        ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("取消")));
+        app.tap(app.home()->btnChimLorup);
+        ASSERT_NE(shownInputAlert(), nullptr);
+        break;
+    case QuestionOrigin::BackInLinkStudio:
+        ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("取消")));
+        app.tap(s->btnBack);
+        ASSERT_NE(shownInputAlert(), nullptr);
+        break;
+    case QuestionOrigin::FinishSheet:
+        ASSERT_FALSE(steps::sheetEntries().isEmpty());
+        break;
+    }
+
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
+    test::renderToPng(app.window(), QStringLiteral("studio-link-over-question-%1").arg(QLatin1String(origin.name)));
+    EXPECT_EQ(openInputAlerts().size(), 1) << "one question";
+    EXPECT_EQ(steps::sheetEntries(), QStringList{}) << "nothing over the question";
+    InputAlertView* save = shownInputAlert();
+    ASSERT_NE(save, nullptr);
+    EXPECT_TRUE(test::alertSays(QStringLiteral("保存已录制的文件")));
+    EXPECT_EQ(VJDialog::dialogStack().last(), save);
+    EXPECT_TRUE(underFinger(save->btnDetermine)) << "answerable";
+    EXPECT_EQ(save->txtField()->text(), work->trkName);
+    answerAndFollow(s, save, origin.save);
+
+    // The link's studio stays, nothing more asked.
+    app.advance(2000);
+    EXPECT_EQ(app.topPage(), s);
+    EXPECT_TRUE(VJDialog::dialogStack().isEmpty());
+    EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("Link2"));
+    EXPECT_EQ(storedDiyRecords().count(work->trkRecordID), origin.save ? 1 : 0);
+    EXPECT_EQ(filedFiles(work->trkRecordID),
+              origin.save ? QStringList{QFileInfo(work->targetFilePath).fileName()} : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Origins, StudioLinkOverQuestion,
+    ::testing::Values(QuestionOrigin{"tabSwitchKept", QuestionOrigin::TabSwitch, true},
+                      QuestionOrigin{"tabSwitchLetGo", QuestionOrigin::TabSwitch, false},
+                      QuestionOrigin{"backInLinkStudioKept", QuestionOrigin::BackInLinkStudio, true},
+                      QuestionOrigin{"finishSheetKept", QuestionOrigin::FinishSheet, true}),
+    [](const ::testing::TestParamInfo<QuestionOrigin>& info) { return std::string(info.param.name); });
 
 } // namespace

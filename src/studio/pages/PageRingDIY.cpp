@@ -1566,8 +1566,10 @@ bool PageRingDIY::doModifyRecordTrackAfterCompressed()
     _curSelTrk->ringm4rsize = QString::number(k);
     _curSelTrk->trkSize = float(k);
     takeFileLength(*_curSelTrk, _trk, avplayer->duration().seconds());
-    if (Global::getCurrentSetupCategory() != 3)
+    if (Global::getCurrentSetupCategory() != 3) {
         LocalRecordManager::doAddTrkDIY(_curSelTrk);
+        workSettled();
+    }
     return true;
 }
 
@@ -1642,6 +1644,7 @@ void PageRingDIY::handleUpload(const plat::Notification& note)
     enterPhase(PhaseRecordDone);
     if (op.state == 3) {
         isUploaded = true;
+        workSettled();
         if (_actionCallback)
             plat::MainThread::post(this, [step = _actionCallback] { step(); });
     } else if (op.state == 5) {
@@ -1709,11 +1712,13 @@ void PageRingDIY::doOpenSheet()
             buttons << QStringLiteral("设为默认%1").arg(kCrbt) << QStringLiteral("联系人%1").arg(kCrbt);
     }
     auto* sheet = new ZETActionSheet(QString(), this, QStringLiteral("取消"), buttons);
+    _proSheet = sheet;
     sheet->show();
 }
 
 void PageRingDIY::actionSheet_clickedButtonTitle(QObject*, const QString& title)
 {
+    _proSheet = nullptr;
     if (!_curSelTrk)
         return;
     if (title == QStringLiteral("设为电话铃声")) {
@@ -1977,8 +1982,17 @@ void PageRingDIY::popBackStudio()
 void PageRingDIY::keepActivityWork()
 {
     // An activity work named and converted but not uploaded goes to the drafts.
-    if (isCompressed && !isUploaded && _curSelTrk)
+    if (isCompressed && !isUploaded && _curSelTrk) {
         LocalRecordManager::doAddTrkDIY(_curSelTrk);
+        workSettled();
+    }
+}
+
+void PageRingDIY::workSettled()
+{
+    // Listed on the device or uploaded: nothing of the work is left to save,
+    // whichever way the studio is left from now on.
+    _curRecordCustomName.reset();
 }
 
 void PageRingDIY::leave()
@@ -1992,8 +2006,12 @@ void PageRingDIY::leave()
 
 void PageRingDIY::doSaveRecordFile()
 {
+    // Asked once: the question on screen answers for whoever asks again (a link).
+    if (_saveDialog)
+        return;
     auto* dialog = new InputAlertView(QStringLiteral("保存已录制的文件"), this, QStringLiteral("否"), QStringLiteral("是"));
     dialog->setObjectName(QStringLiteral("saveDialog"));
+    _saveDialog = dialog;
     dialog->show();
     if (plat::TextField* field = dialog->txtField()) {
         field->setText(_curRecordCustomName.value_or(QString()));
@@ -2015,6 +2033,10 @@ void PageRingDIY::doSaveRecordFileThen(std::function<void()> next)
         _afterSave = std::move(next);
         return;
     }
+    // The finish sheet acts on the work the link settles: it goes, so that the
+    // question asked below is on top and answerable.
+    if (_proSheet)
+        _proSheet->dismissAnimated(false);
     if (s_mode == ActivityMode) {
         // Kept as Back keeps it; its upload question goes with the studio it asked for.
         for (VJDialog* d : VJDialog::dialogStack())
@@ -2040,6 +2062,7 @@ void PageRingDIY::inputAlertView_clickedButtonWithTitle(InputAlertView* alert, c
 {
     const QString text = alert && alert->txtField() ? alert->txtField()->text().trimmed() : QString();
     if (alert && alert->objectName() == QStringLiteral("saveDialog")) {
+        _saveDialog = nullptr;
         if (title == QStringLiteral("是") && _curSelTrk && !text.isEmpty() && text != _curRecordCustomName) {
             const QString folder = Global::getDocumentFile() + QStringLiteral("/Record/") + _curSelTrk->trkRecordID;
             const QString extension = QFileInfo(_curSelTrk->targetFilePath).suffix();

@@ -20,6 +20,7 @@
 
 class UIMaskView;
 class SelMusicViewController;
+class ZETActionSheet;
 namespace plat {
 class AudioRecorder;
 class Button;
@@ -237,6 +238,7 @@ private:
     void clearAll();
     void clearRecordCaches();
     void keepActivityWork();
+    void workSettled();
     void leave();
     bool waitsForName() const;
     void continueAfterConversion();
@@ -264,6 +266,9 @@ private:
     std::function<void()> _actionCallback;
     // What waits for the save question's answer (a link).
     std::function<void()> _afterSave;
+    // The save question while it waits for its answer, and the finish sheet while it shows.
+    QPointer<InputAlertView> _saveDialog;
+    QPointer<ZETActionSheet> _proSheet;
     ActivityInfoPtr _activityInfo;
     std::optional<MarketingInfo> _divMarketInfo;
     std::optional<MarketingInfo> _diyMarketInfo;
