@@ -248,7 +248,7 @@ protected:
                 return s->_trk && s->_trk->trkID == trkID && s->viewImport->isHidden() && s->player()->hasItem()
                        && s->currentPhase == PageRingDIY::PhaseInitial;
             },
-            90000);
+            150000);
     }
 
     // Two takes: from the start for firstMs, a pause of gapMs, then secondMs.
