@@ -253,6 +253,8 @@ TEST_P(HomePageScreens, TheActivityTabOffersMyWorks)
         SCOPED_TRACE(c.tab->title().toStdString());
         ASSERT_TRUE(app.waitForNoLoading()) << "a loading notice holds the taps";
         app.tap(c.tab);
+        // The activity list locks the screen while it loads.
+        ASSERT_TRUE(test::waitUntil([] { return !PageBase::lockOverlay() || !PageBase::lockOverlay()->isVisible(); }));
         ASSERT_TRUE(app.waitForNoLoading());
         EXPECT_EQ(home->btnMyCase->isVisible(), c.works);
         EXPECT_TRUE(underFinger(home->btnSet));
