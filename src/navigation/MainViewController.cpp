@@ -131,6 +131,8 @@ void MainViewController::buildViews()
     btnDone->addTarget(plat::Action::of(this, &MainViewController::onDoneClick));
     btnDone->hide();
     btnMyCase = barButton(QStringLiteral("作品"));
+    // Left of 设置, clear of the title and of both badges.
+    btnMyCase->setFrame(QRectF(194, 11, 48, 28));
     btnMyCase->addTarget(plat::Action::of(this, &MainViewController::onMyCaseClick));
     btnMyCase->hide();
     btnRingDiy = barButton(QStringLiteral("DIY"));
@@ -259,6 +261,7 @@ void MainViewController::footBtn_Clicked(Button* button)
     stopDIY();
     _segmentedControl->hide();
     deselectTabs();
+    btnMyCase->hide();
     PlayUtil::stop();
     if (_friendManager) {
         if (auto* friends = qobject_cast<FriendManagerController*>(_friendManager.data()))
@@ -307,6 +310,7 @@ void MainViewController::footBtn_Clicked(Button* button)
         selectTab(btnActivity, true);
         lblTopTitle->setText(kTitleActivity);
         lblTopTitle->show();
+        onDisplayMyCaseButton();
         if (!_activityHome)
             _activityHome = PageRegistry::make(QStringLiteral("ActivityHomeController"), this);
         showInBody(_activityHome, QRectF(0, 0, 320, a + 360));
@@ -421,6 +425,15 @@ void MainViewController::doShowDoneBtn()
 {
     btnDone->show();
     btnSet->hide();
+    refreshMessageCount();
+}
+
+void MainViewController::onDisplayMyCaseButton()
+{
+    // 设置 stays: the unread badge shows only beside it.
+    btnMyCase->show();
+    btnDone->hide();
+    btnRingDiy->hide();
     refreshMessageCount();
 }
 
@@ -642,6 +655,7 @@ void MainViewController::openStudioForLink(const QVariantMap& parameters)
     // Free recording in the home page's body; the tab bookkeeping stays.
     _segmentedControl->hide();
     deselectTabs();
+    btnMyCase->hide();
     selectTab(btnDIY, true);
     Global::setSetupCategory(3);
     lblTopTitle->setText(kTitleDiy);

@@ -44,6 +44,8 @@ public:
     void onDoneClick();
     void didEditItems();
     void doShowDoneBtn();
+    // The 活动 tab's bar: 作品 (the works waiting on the device) beside 设置.
+    void onDisplayMyCaseButton();
     void refreshMessageCount();
     void addressUpdate() override;
     void hideViewTop();

@@ -2,6 +2,7 @@
 #include "core/Global.h"
 #include "navigation/MainViewController.h"
 #include "navigation/MessageBadge.h"
+#include "navigation/PallimorAppDelegate.h"
 #include "navigation/QzMenuController.h"
 #include "navigation/RootViewController.h"
 #include "platform/Outside.h"
@@ -216,6 +217,80 @@ TEST_F(HomePage, TheHubsBadgeComesBackWithTheHomeAfterAPushedPage)
     EXPECT_TRUE(badgeOnTop());
     EXPECT_EQ(badge->lblMsgCount->text(), QStringLiteral("1"));
 }
+
+// The home page on a screen of each height.
+class HomePageScreens : public HomePage, public ::testing::WithParamInterface<int>
+{
+protected:
+    void SetUp() override
+    {
+        app.setProfileValue(QStringLiteral("screenHeight"), GetParam());
+        HomePage::SetUp();
+    }
+};
+
+// 作品 shows while the 活动 tab does, beside 设置, clear of the title and of
+// both unread badges, and opens the user's works.
+TEST_P(HomePageScreens, TheActivityTabOffersMyWorks)
+{
+    Global::setMessageUnreadCount(3);
+    auto* badge = app.window()->findChild<MessageBadge*>();
+    ASSERT_NE(badge, nullptr);
+    const auto onWindow = [&](QWidget* w) { return QRectF(w->mapTo(app.window(), QPoint()), w->size()); };
+    // A finger on the button's middle touches the button.
+    const auto underFinger = [&](QWidget* w) {
+        QWidget* seen = app.window()->childAt(w->mapTo(app.window(), w->rect().center()));
+        return seen && (seen == w || w->isAncestorOf(seen));
+    };
+    struct Case
+    {
+        plat::Button* tab;
+        bool works;
+    };
+    const QList<Case> cases{{home->btnActivity, true}, {home->btnDIY, false},      {home->btnActivity, true},
+                            {home->btnUserManager, false}, {home->btnActivity, true}, {home->btnChimLorup, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.tab->title().toStdString());
+        ASSERT_TRUE(app.waitForNoLoading()) << "a loading notice holds the taps";
+        app.tap(c.tab);
+        // The activity list locks the screen while it loads.
+        ASSERT_TRUE(test::waitUntil([] { return !PageBase::lockOverlay() || !PageBase::lockOverlay()->isVisible(); }));
+        ASSERT_TRUE(app.waitForNoLoading());
+        EXPECT_EQ(home->btnMyCase->isVisible(), c.works);
+        EXPECT_TRUE(underFinger(home->btnSet));
+        EXPECT_TRUE(home->lblSmall->isVisible());
+        EXPECT_TRUE(badge->isVisible());
+    }
+
+    // A link's free recording takes the body over the 活动 tab.
+    app.tap(home->btnActivity);
+    ASSERT_TRUE(home->btnMyCase->isVisible());
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(QStringLiteral("gtdiy://x?action=diy"),
+                                                                                   QString()));
+    EXPECT_EQ(shownPage(), QStringLiteral("PageRingDIY"));
+    EXPECT_FALSE(home->btnMyCase->isVisible());
+
+    app.tap(home->btnActivity);
+    ASSERT_TRUE(home->btnMyCase->isVisible());
+    EXPECT_EQ(home->btnMyCase->title(), QStringLiteral("作品"));
+    EXPECT_TRUE(underFinger(home->btnMyCase));
+    const QRectF works = onWindow(home->btnMyCase);
+    for (QWidget* other : {static_cast<QWidget*>(home->btnSet), static_cast<QWidget*>(home->lblSmall),
+                           static_cast<QWidget*>(badge)})
+        EXPECT_FALSE(works.intersects(onWindow(other))) << other->metaObject()->className();
+    const QFontMetricsF metrics(home->lblTopTitle->font());
+    QRectF title(QPointF(), QSizeF(metrics.horizontalAdvance(home->lblTopTitle->text()), metrics.height()));
+    title.moveCenter(onWindow(home->lblTopTitle).center());
+    EXPECT_FALSE(works.intersects(title)) << "活动 stays readable";
+    test::renderToPng(app.window(), QStringLiteral("home-activity-%1").arg(GetParam()));
+
+    app.tap(home->btnMyCase);
+    EXPECT_TRUE(app.waitForTopPage(QStringLiteral("ActivityCaseListController")));
+    test::renderToPng(app.window(), QStringLiteral("my-works-%1").arg(GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, HomePageScreens, ::testing::Values(480, 568),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 TEST_F(HomePage, SideMenuOpensByDragAndButtonAndClosesByTap)
 {

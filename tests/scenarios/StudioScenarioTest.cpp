@@ -1,5 +1,6 @@
 #include "tests/support/PageSteps.h"
 
+#include "catalogue/pages/ActivityCaseListController.h"
 #include "catalogue/pages/ActivityDetailController.h"
 #include "catalogue/pages/ActivityHomeController.h"
 #include "catalogue/pages/LibHomeController.h"
@@ -7,6 +8,7 @@
 #include "catalogue/pages/LocalRecListController.h"
 #include "catalogue/pages/RingListController.h"
 #include "catalogue/pages/SetAsActions.h"
+#include "catalogue/pages/UCTrackCell.h"
 #include "contacts/ContactData.h"
 #include "core/Global.h"
 #include "core/LocalRecordManager.h"
@@ -1639,6 +1641,137 @@ INSTANTIATE_TEST_SUITE_P(Question, StudioLinkOverActivityWork, ::testing::Bool()
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "answered" : "open");
                          });
+
+// The activity works waiting on the device for their upload, whichever way
+// the studio was left, are listed by name under 作品 on the 活动 tab; from
+// there one goes to its activity and another is deleted.
+class StudioMyWorks : public StudioLink
+{
+protected:
+    // The names the page's rows show for the works on the device.
+    static QStringList localNames(ActivityCaseListController* page)
+    {
+        QStringList names;
+        plat::TableView* table = page->baseTableView;
+        for (int row = 0; row < table->numberOfRowsInSection(0); ++row) {
+            table->scrollToRowAtIndexPath({0, row}, plat::TableView::ScrollPosition::Top, false);
+            auto* cell = qobject_cast<UCTrackCell*>(table->cellForRowAtIndexPath({0, row}));
+            if (cell && cell->trk() && cell->trk()->state == ActivityCaseListController::kLocalState)
+                names << cell->labelTrackName->text();
+        }
+        table->scrollToRowAtIndexPath({0, 0}, plat::TableView::ScrollPosition::Top, false);
+        names.sort();
+        return names;
+    }
+
+    static int rowNamed(ActivityCaseListController* page, const QString& name)
+    {
+        for (int row = 0; row < page->_listData.size(); ++row)
+            if (const TrackInfoPtr t = page->trackAt(row); t && !t->isMenu && t->trkName == name)
+                return row;
+        return -1;
+    }
+
+    static bool settled(ActivityCaseListController* page)
+    {
+        return !page->_cmdGetWorksList && (!PageBase::lockOverlay() || !PageBase::lockOverlay()->isVisible());
+    }
+};
+
+TEST_F(StudioMyWorks, TheWorksLeftInTheStudioAreListedAndOneIsUploadedToItsActivity)
+{
+    start(true);
+    ActivityDetailController* detail = openFirstActivity();
+    ASSERT_NE(detail, nullptr);
+    const ActivityInfoPtr activity = detail->_activityInfo;
+    ASSERT_TRUE(activity);
+    struct Leaving
+    {
+        QString name;
+        bool answered; // 否 to the upload question
+        bool byLink;
+    };
+    const QList<Leaving> leavings{{QStringLiteral("否后返回的作品"), true, false},
+                                  {QStringLiteral("否后链接的作品"), true, true},
+                                  {QStringLiteral("链接来时的作品"), false, true}};
+    QMap<QString, TrackInfoPtr> made;
+    for (const Leaving& l : leavings) {
+        SCOPED_TRACE(l.name.toStdString());
+        PageRingDIY* s = makeActivityWork(detail, l.name);
+        ASSERT_NE(s, nullptr);
+        made.insert(l.name, s->_curSelTrk);
+        NormAlertView* question = steps::topAlert();
+        ASSERT_TRUE(question && question->tag() == 500001);
+        if (l.answered)
+            app.tap(question->btnCancel);
+        if (l.byLink) {
+            ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
+            ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+        }
+        app.tap(s->btnBack);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+    }
+    app.tap(detail->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    MainViewController* home = app.home();
+    ASSERT_TRUE(home->btnActivity->isSelected());
+    ASSERT_TRUE(home->btnMyCase->isVisible()) << "作品 on the 活动 tab";
+    test::renderToPng(app.window(), QStringLiteral("home-activity-tab"));
+
+    app.tap(home->btnMyCase);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityCaseListController")));
+    auto* works = qobject_cast<ActivityCaseListController*>(app.topPage());
+    ASSERT_TRUE(waitUntil([&] { return settled(works); }, 20000));
+    QStringList names = made.keys();
+    names.sort();
+    EXPECT_EQ(localNames(works), names);
+    test::renderToPng(app.window(), QStringLiteral("my-works"));
+
+    // A tap previews the work and opens its menu; its upload goes to its activity.
+    const QString uploaded = leavings.at(0).name;
+    const int row = rowNamed(works, uploaded);
+    ASSERT_GE(row, 0);
+    app.tapRow(works->baseTableView, row);
+    app.advance(1000);
+    EXPECT_TRUE(waitUntil([&] { return PlayUtil::getTrackRecordID() == made.value(uploaded)->trkRecordID; }, 20000));
+    EXPECT_EQ(test::cellMenuTitles(works), QStringList{QStringLiteral("上传至活动区")});
+    test::renderToPng(app.window(), QStringLiteral("my-works-menu"));
+    plat::Button* upload = nullptr;
+    for (plat::Button* b : works->cellMenu()->findChildren<plat::Button*>())
+        if (b->isVisible() && b->title() == QStringLiteral("上传至活动区"))
+            upload = b;
+    ASSERT_NE(upload, nullptr);
+    app.tap(upload);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
+    const QMap<QString, QString> sent = loggedArguments(app.requestLog(), QStringLiteral("upload_userring"));
+    EXPECT_EQ(sent.value(QStringLiteral("title")), uploaded);
+    EXPECT_EQ(sent.value(QStringLiteral("usetype")), QStringLiteral("2"));
+    EXPECT_EQ(sent.value(QStringLiteral("objid")), QString::number(activity->actid));
+    // Told a moment after, on the program clock: the work leaves the device
+    // and comes back as the server's.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            app.advance(CRBTUpload::kSuccessEventDelayMs);
+            const int at = rowNamed(works, uploaded);
+            return settled(works) && at >= 0
+                   && works->trackAt(at)->state != ActivityCaseListController::kLocalState;
+        },
+        30000));
+    names.removeOne(uploaded);
+    EXPECT_EQ(localNames(works), names);
+    test::renderToPng(app.window(), QStringLiteral("my-works-after-upload"));
+
+    // Deleted, a work on the device goes with its files.
+    const TrackInfoPtr deleted = made.value(leavings.at(2).name);
+    ASSERT_TRUE(app.swipeDelete(works->baseTableView, rowNamed(works, deleted->trkName)));
+    names.removeOne(deleted->trkName);
+    EXPECT_EQ(localNames(works), names);
+    EXPECT_EQ(filedFiles(deleted->trkRecordID), QStringList{});
+    QStringList stored;
+    for (const TrackInfoPtr& w : LocalRecordManager::getDIYActivityList())
+        stored << w->trkName;
+    EXPECT_EQ(stored, names);
+}
 
 // A ring-back tone set from the studio is done with, whichever way the notify
 // page is left: the tabs offer nothing for saving afterwards.
