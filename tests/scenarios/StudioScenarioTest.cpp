@@ -1773,6 +1773,40 @@ TEST_F(StudioMyWorks, TheWorksLeftInTheStudioAreListedAndOneIsUploadedToItsActiv
     EXPECT_EQ(stored, names);
 }
 
+// A work named for an activity and not uploaded is kept when the studio
+// records afresh over it, and kept once whichever way the studio is left
+// afterwards.
+TEST_F(StudioScenario, RecordingAgainOverAnActivityWorkKeepsTheWorkOnce)
+{
+    start(true);
+    ActivityDetailController* detail = openFirstActivity();
+    ASSERT_NE(detail, nullptr);
+    PageRingDIY* s = makeActivityWork(detail, QStringLiteral("重录前的作品"));
+    ASSERT_NE(s, nullptr);
+    const TrackInfoPtr work = s->_curSelTrk;
+    ASSERT_TRUE(work);
+    NormAlertView* upload = steps::topAlert();
+    ASSERT_TRUE(upload && upload->tag() == 500001);
+    app.tap(upload->btnCancel);
+    ASSERT_FALSE(inDiyList(work));
+
+    app.tap(s->btnRecordRedo);
+    NormAlertView* again = steps::topAlert();
+    ASSERT_TRUE(again && again->tag() == 100505);
+    app.tap(again->btnDetermine);
+    EXPECT_EQ(s->currentPhase, PageRingDIY::PhaseInitial);
+    EXPECT_TRUE(inDiyList(work));
+    EXPECT_EQ(filedFiles(work->trkRecordID),
+              (QStringList{QStringLiteral("重录前的作品.mp3"), QStringLiteral("重录前的作品.wav")}));
+
+    app.tap(s->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+    int entries = 0;
+    for (const TrackInfoPtr& w : LocalRecordManager::getDIYActivityList())
+        entries += w->trkRecordID == work->trkRecordID;
+    EXPECT_EQ(entries, 1);
+}
+
 // A ring-back tone set from the studio is done with, whichever way the notify
 // page is left: the tabs offer nothing for saving afterwards.
 TEST_F(StudioScenario, AWorkSetAsTheRingBackToneIsNotOfferedForSavingAfterGoingHome)

@@ -1104,6 +1104,8 @@ void PageRingDIY::resetAVPlayer()
 
 void PageRingDIY::reset()
 {
+    // Starting afresh (another take, another background) keeps a named work.
+    keepActivityWork();
     recordTracks.clear();
     recordStartTime = MediaTime::invalid();
     RingSystemKit::resetTmpRecordCache();
@@ -1754,7 +1756,6 @@ void PageRingDIY::normAlertView_clickedButtonWithTitle_tag(NormAlertView* alert,
     case kTagRedo:
         if (yes) {
             _recordTimeSpace.clear();
-            _curSelTrk.reset();
             enterPhase(PhaseInitial);
         }
         return;
@@ -1981,11 +1982,15 @@ void PageRingDIY::popBackStudio()
 
 void PageRingDIY::keepActivityWork()
 {
-    // An activity work named and converted but not uploaded goes to the drafts.
-    if (isCompressed && !isUploaded && _curSelTrk) {
-        LocalRecordManager::doAddTrkDIY(_curSelTrk);
-        workSettled();
-    }
+    // An activity work named and converted but not uploaded goes to the
+    // drafts, once: the studio lets go of it, so that a work deleted there
+    // later is not filed again.
+    if (s_mode != ActivityMode || !isCompressed || isUploaded || !_curSelTrk)
+        return;
+    LocalRecordManager::doAddTrkDIY(_curSelTrk);
+    workSettled();
+    _curSelTrk.reset();
+    isCompressed = false;
 }
 
 void PageRingDIY::workSettled()
