@@ -63,6 +63,9 @@ constexpr int kPendingReview = 1;
 constexpr int kActive = 2;
 constexpr int kRefused = 4;
 
+// The rows of a user's library: works kept aside are not in it.
+const QString kInLibrary = QStringLiteral(" AND id NOT IN (SELECT row_id FROM carrier_aside)");
+
 // The carrier's number for opening requests by SMS.
 const QString kOpeningSmsNumber = QStringLiteral("10658000");
 
@@ -78,6 +81,7 @@ CarrierDesk::CarrierDesk(Catalogue& db, const ServerOptions& options, CommandHan
                              " outcome INTEGER NOT NULL)"));
     m_db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS carrier_openings (uid INTEGER NOT NULL, type INTEGER NOT NULL,"
                              " since INTEGER NOT NULL, PRIMARY KEY (uid, type))"));
+    m_db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS carrier_aside (row_id INTEGER PRIMARY KEY)"));
     closeServicesAtStart();
 }
 
@@ -107,16 +111,20 @@ QString CarrierDesk::areaOf(const QString& mobile)
 }
 
 // Negative values are the carrier's "no figure given".
-CarrierDesk::Limits CarrierDesk::limitsOf(int carrier)
+CarrierDesk::Limits CarrierDesk::limitsOf(int carrier) const
 {
+    Limits limits;
     switch (carrier) {
-    case 2: return {5, 3, 10, 1};
-    case 3: return {-1, -1, -1, -1};
-    default: return {10, 5, 20, 5};
+    case 2: limits = {5, 3, 10, 1}; break;
+    case 3: limits = {-1, -1, -1, -1}; break;
+    default: limits = {10, 5, 20, 5}; break;
     }
+    if (m_options.diymax > 0)
+        limits.diymax = m_options.diymax;
+    return limits;
 }
 
-CarrierDesk::Limits CarrierDesk::limitsFor(const QVariantMap& user)
+CarrierDesk::Limits CarrierDesk::limitsFor(const QVariantMap& user) const
 {
     const QString mobile = user.value(QStringLiteral("mobile")).toString();
     // Without a verified number no carrier information was announced, so none is enforced.
@@ -130,6 +138,11 @@ CarrierDesk::Limits CarrierDesk::limitsFor(const QVariantMap& user)
     if (limits.diymax < 0)
         limits.diymax = limits.crbtmax;
     return limits;
+}
+
+int CarrierDesk::diyInLibrary(qint64 uid)
+{
+    return m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ? AND isdiy = 1") + kInLibrary, {uid});
 }
 
 qint64 CarrierDesk::nextId()
@@ -202,7 +215,9 @@ QJsonObject CarrierDesk::getCrbtList(const CommandQuery& q, const QString& base,
     settle(uid);
     const QString caller = q.value(QStringLiteral("caller")).trimmed();
     QJsonArray list;
-    for (const QVariantMap& row : m_db.rows(QStringLiteral("SELECT * FROM user_crbt WHERE uid = ? ORDER BY addtime DESC, id DESC"), {uid})) {
+    for (const QVariantMap& row :
+         m_db.rows(QStringLiteral("SELECT * FROM user_crbt WHERE uid = ?") + kInLibrary + QStringLiteral(" ORDER BY addtime DESC, id DESC"),
+                   {uid})) {
         if (!caller.isEmpty() && !callerList(row.value(QStringLiteral("caller")).toString()).contains(caller))
             continue;
         list.append(toneJson(row, base));
@@ -257,7 +272,7 @@ QJsonObject CarrierDesk::setTone(const QVariantMap& user, qint64 ringid, int idt
                 answer = failed(QStringLiteral("彩铃不存在"));
                 return true;
             }
-            if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ?"), {uid}) >= crbtmax) {
+            if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ?") + kInLibrary, {uid}) >= crbtmax) {
                 answer = carrierAnswer(kResLibraryFull, QStringLiteral("个人彩铃库已满"));
                 return true;
             }
@@ -275,6 +290,13 @@ QJsonObject CarrierDesk::setTone(const QVariantMap& user, qint64 ringid, int idt
             answer = failed(QStringLiteral("彩铃不存在"));
             return true;
         }
+        const qint64 rowId = row.value(QStringLiteral("id")).toLongLong();
+        // A work kept aside takes a DIY place now, when there is one.
+        const bool aside = m_db.count(QStringLiteral("SELECT COUNT(*) FROM carrier_aside WHERE row_id = ?"), {rowId}) > 0;
+        if (aside && diyInLibrary(uid) >= limits.diymax) {
+            answer = carrierAnswer(kResLibraryFull, QStringLiteral("DIY彩铃库已满"));
+            return true;
+        }
         const int state = row.value(QStringLiteral("diystate")).toInt();
         if (state == kRefused) {
             answer = carrierAnswer(0, QStringLiteral("该彩铃未通过审核，无法设置"));
@@ -282,7 +304,6 @@ QJsonObject CarrierDesk::setTone(const QVariantMap& user, qint64 ringid, int idt
         }
         const bool inReview = takesSettingInReview(state);
 
-        const qint64 rowId = row.value(QStringLiteral("id")).toLongLong();
         QStringList merged = callerList(row.value(QStringLiteral("caller")).toString());
         if (holdsNumbers(callers) && !holdsNumbers(merged)
             && m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ? AND id <> ? AND caller <> '' AND caller <> '0'"),
@@ -311,7 +332,8 @@ QJsonObject CarrierDesk::setTone(const QVariantMap& user, qint64 ringid, int idt
         if (m_db.exec(QStringLiteral("UPDATE user_crbt SET caller = ?, callername = ? WHERE id = ?"),
                       {merged.join(QLatin1Char(',')), callername, rowId})
                 != 1
-            || (!inReview && !makePending(rowId, kPendingSetting, kActive)))
+            || (!inReview && !makePending(rowId, kPendingSetting, kActive))
+            || (aside && m_db.exec(QStringLiteral("DELETE FROM carrier_aside WHERE row_id = ?"), {rowId}) != 1))
             return false;
         answer = carrierAnswer(kResOk, QStringLiteral("设置成功"));
         return true;
@@ -344,7 +366,8 @@ QJsonObject CarrierDesk::delCrbtSetting(const CommandQuery& q, const QVariantMap
     if (caller == QLatin1String("-2")) {
         const bool removed = m_db.transaction([&] {
             return m_db.exec(QStringLiteral("DELETE FROM user_crbt WHERE id = ?"), {rowId}) == 1
-                && m_db.exec(QStringLiteral("DELETE FROM carrier_pending WHERE row_id = ?"), {rowId}) >= 0;
+                && m_db.exec(QStringLiteral("DELETE FROM carrier_pending WHERE row_id = ?"), {rowId}) >= 0
+                && m_db.exec(QStringLiteral("DELETE FROM carrier_aside WHERE row_id = ?"), {rowId}) >= 0;
         });
         if (!removed)
             return failed(QStringLiteral("删除失败，请稍后再试"));
@@ -505,17 +528,17 @@ QJsonObject CarrierDesk::uploadUserring(const CommandQuery& q, const QVariantMap
             answer = ok(QJsonObject{{QStringLiteral("userringid"), workid}});
             return true;
         }
-        if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ? AND isdiy = 1"), {uid}) >= limitsFor(user).diymax) {
-            answer = failed(QStringLiteral("DIY彩铃库已满"));
-            return true;
-        }
+        // With every DIY place taken the work waits aside: the user frees a
+        // place when setting it.
+        const bool aside = diyInLibrary(uid) >= limitsFor(user).diymax;
         const qint64 ringid = kUploadIdBase + seq;
         const qint64 rowId = m_db.exec(
             QStringLiteral("INSERT INTO user_crbt (uid, ringid, name, singer, diystate, isdiy, sourcetype, sourceid, url,"
                            " seconds, addtime) VALUES (?, ?, ?, ?, ?, 1, 1, ?, ?, ?, ?)"),
             {uid, ringid, title, user.value(QStringLiteral("nickname")), kPendingReview, q.value(QStringLiteral("backring")),
              parts.first(), seconds, now});
-        if (rowId <= 0 || !makePending(rowId, kPendingReview, failsReview(title) ? kRefused : kActive))
+        if (rowId <= 0 || !makePending(rowId, kPendingReview, failsReview(title) ? kRefused : kActive)
+            || (aside && m_db.exec(QStringLiteral("INSERT INTO carrier_aside (row_id) VALUES (?)"), {rowId}) <= 0))
             return false;
         answer = ok(QJsonObject{{QStringLiteral("userringid"), ringid}});
         return true;

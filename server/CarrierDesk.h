@@ -17,7 +17,9 @@ struct ServerOptions;
 // the opening of the ring-back tone and DIY functions, and the uploads that
 // become personal tones or activity works. A setting, an upload's review and
 // an opening request are pending until the carrier delay has passed; they
-// settle when the user's library or state is next read.
+// settle when the user's library or state is next read. A DIY work uploaded
+// while the DIY places are all taken is kept aside, out of the library and
+// its lists, until it is set in a place the user has freed.
 class CarrierDesk
 {
 public:
@@ -61,9 +63,11 @@ private:
         int crbtmax, onsetcrbtmax, setnummax, diymax;
     };
     // As announced (negative: none given).
-    static Limits limitsOf(int carrier);
+    Limits limitsOf(int carrier) const;
     // As enforced for the user, the carrier's defaults in place of missing figures.
-    static Limits limitsFor(const QVariantMap& user);
+    Limits limitsFor(const QVariantMap& user) const;
+    // The user's DIY tones in the library (works kept aside left out).
+    int diyInLibrary(qint64 uid);
 
     QJsonObject setTone(const QVariantMap& user, qint64 ringid, int idtype, const QStringList& callers,
                         const QString& callername);

@@ -73,6 +73,8 @@ bool ServerOptions::setCarrierStep(const QString& name, const QString& value)
         checkPhoneMode = number;
     else if (name == QLatin1String("open-result") && ok && number >= 0)
         openResult = number;
+    else if (name == QLatin1String("diymax") && ok && number >= 0)
+        diymax = number;
     else
         return false;
     return true;
@@ -186,5 +188,6 @@ QString ServerOptions::usage()
         "  --diy-route N            the DIY function's opening route 1-10\n"
         "  --check-phone-mode N     the carrier information's phone-check mode\n"
         "  --open-result RES        answer every opening request with this result code\n"
+        "  --diymax N               every carrier offers N DIY places (0: the carrier's own)\n"
         "  --services-closed        every user's ring-back tone and DIY functions are closed at start\n");
 }

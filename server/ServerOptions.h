@@ -46,6 +46,8 @@ struct ServerOptions
     int diyRoute = 0;
     int checkPhoneMode = 0;
     int openResult = 0;
+    // The DIY places every carrier announces and keeps (0: the carrier's own).
+    int diymax = 0;
     // Every user's ring-back tone and DIY functions are closed at start.
     bool servicesClosed = false;
 
@@ -54,7 +56,7 @@ struct ServerOptions
     // Applies one fault by its option name without the dashes ("throttle", ...).
     bool setFault(const QString& name, const QString& value);
     bool faultApplies(const QString& path) const;
-    // The carrier-step options by name ("crbt-route", ...); false when not one of them or bad.
+    // The carrier-step options by name ("crbt-route", "diymax" ...); false when not one of them or bad.
     bool setCarrierStep(const QString& name, const QString& value);
 
     static QString usage();

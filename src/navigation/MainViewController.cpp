@@ -277,6 +277,10 @@ void MainViewController::footBtn_Clicked(Button* button)
             studio->viewDidDisappear(false);
         studio->setIsFromBottom(false);
     }
+    // The library likewise: hidden by another tab it must not answer the
+    // ring-back tone settings of the pages that tab opens; its tab shows it again.
+    if (_libHome && _libHome->view()->parentWidget() == viewBody)
+        _libHome->viewDidDisappear(false);
     for (QWidget* child : viewBody->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         View::removeFromSuperview(child);
 
@@ -295,6 +299,8 @@ void MainViewController::footBtn_Clicked(Button* button)
             viewBody->addSubview(library->view());
         else
             showInBody(_libHome, libraryFrame());
+        if (_libHome)
+            _libHome->viewDidAppear(false);
         break;
     case 1:
         _bottomBtnTag = 1;

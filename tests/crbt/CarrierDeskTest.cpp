@@ -8,9 +8,7 @@
 
 #include <typeinfo>
 
-#include <QFile>
 #include <QJsonArray>
-#include <QRegularExpression>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -30,22 +28,7 @@ protected:
     {
         auto client = std::make_unique<test::ServerClient>(server);
         client->usercode = QStringLiteral("device-") + mobile;
-        client->login(QStringLiteral("token-") + mobile);
-        client->command(QStringLiteral("send_vcode"), {{QStringLiteral("mobile"), mobile}});
-        QFile outbox(server.dataDir() + QStringLiteral("/sms-outbox.jsonl"));
-        EXPECT_TRUE(outbox.open(QIODevice::ReadOnly));
-        QString code;
-        for (const QByteArray& line : outbox.readAll().split('\n')) {
-            const QJsonObject sms = QJsonDocument::fromJson(line).object();
-            if (sms.value(QStringLiteral("mobile")).toString() == mobile)
-                code = QRegularExpression(QStringLiteral("(\\d{6})")).match(sms.value(QStringLiteral("text")).toString()).captured(1);
-        }
-        const auto bound = client->command(QStringLiteral("user_binding"), {{QStringLiteral("info"), mobile},
-                                                                            {QStringLiteral("type"), QStringLiteral("1")},
-                                                                            {QStringLiteral("operating"), QStringLiteral("1")},
-                                                                            {QStringLiteral("code"), code}});
-        EXPECT_EQ(bound.json().value(QStringLiteral("code")).toInt(), 1) << bound.body.toStdString();
-        client->login(QStringLiteral("token-") + mobile);
+        EXPECT_TRUE(client->bindNumber(mobile, QStringLiteral("token-") + mobile)) << mobile.toStdString();
         return client;
     }
 
@@ -213,9 +196,10 @@ TEST_F(CarrierDeskTest, TheCarrierFollowsTheNumberAndEnforcesItsLimits)
                   .value(QStringLiteral("res")).toInt(), 1);
     const QString url = uploadedFile(*client);
     EXPECT_EQ(client->command(QStringLiteral("upload_userring"), registration(url, QStringLiteral("1"), 1)).json().value(QStringLiteral("code")).toInt(), 1);
+    // The one DIY place taken: a second work is taken but kept out of the library.
     const QJsonObject second = client->command(QStringLiteral("upload_userring"), registration(url, QStringLiteral("1"), 2)).json();
-    EXPECT_NE(second.value(QStringLiteral("code")).toInt(), 1);
-    EXPECT_EQ(second.value(QStringLiteral("msg")).toString(), QStringLiteral("DIY彩铃库已满"));
+    EXPECT_EQ(second.value(QStringLiteral("code")).toInt(), 1);
+    EXPECT_EQ(list(*client).size(), 5);
 }
 
 TEST_F(CarrierDeskTest, AnOpeningRequestWithoutACodeOpensAfterTheCarrierDelay)

@@ -1,4 +1,5 @@
 #include "tests/support/PageSteps.h"
+#include "tests/server/ServerClient.h"
 
 #include "catalogue/pages/ActivityCaseListController.h"
 #include "catalogue/pages/ActivityDetailController.h"
@@ -10,13 +11,18 @@
 #include "catalogue/pages/SetAsActions.h"
 #include "catalogue/pages/UCTrackCell.h"
 #include "contacts/ContactData.h"
+#include "core/CMDHelper.h"
 #include "core/Global.h"
 #include "core/LocalRecordManager.h"
 #include "core/UserInfo.h"
+#include "crbt/CRBTManager.h"
 #include "crbt/CRBTUpload.h"
 #include "crbt/pages/ColorRingLocalMgrController.h"
 #include "crbt/pages/ColorRingMainMgrController.h"
+#include "crbt/pages/CRBTReplaceController.h"
 #include "crbt/pages/NotificationViewController.h"
+#include "crbt/pages/UCColorRingRemoteCell.h"
+#include "crbt/SPProcGeneral.h"
 #include "navigation/MainViewController.h"
 #include "navigation/PallimorAppDelegate.h"
 #include "navigation/RootViewController.h"
@@ -64,10 +70,13 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -2006,5 +2015,223 @@ INSTANTIATE_TEST_SUITE_P(
                       QuestionOrigin{"backInLinkStudioKept", QuestionOrigin::BackInLinkStudio, true},
                       QuestionOrigin{"finishSheetKept", QuestionOrigin::FinishSheet, true}),
     [](const ::testing::TestParamInfo<QuestionOrigin>& info) { return std::string(info.param.name); });
+
+// The DIY library full: the studio warns that setting the work replaces a
+// tone, uploads it, and the setting offers the tone to give up (the replace
+// page, the set-after-delete page for contacts, or the one-place prompt when
+// the carrier has a single DIY place); the work then takes the chosen one's place.
+struct DiyFullCase
+{
+    const char* name;
+    int diymax;
+    bool forContacts;
+};
+
+void PrintTo(const DiyFullCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class StudioDiyLibraryFull : public StudioScenario, public ::testing::WithParamInterface<DiyFullCase>
+{
+protected:
+    // The waits for the replacement move the program clock in 100 ms steps
+    // while each request takes real time: no request may time out meanwhile.
+    void SetUp() override { CMDHelper::setIdleTimeoutMs(24 * 3600 * 1000); }
+    void TearDown() override
+    {
+        StudioScenario::TearDown();
+        CMDHelper::setIdleTimeoutMs(savedIdleTimeoutMs);
+    }
+
+    // The signed-in user's DIY places filled with works uploaded earlier;
+    // their identifiers. The program has fetched the full library.
+    QList<qint64> fillDiyLibrary(int count)
+    {
+        carrier.usercode = Global::getDeviceIdentifier();
+        carrier.login(plat::UserDefaults::value(Global::kPushTokenKey).toString());
+        const QString take = feeds.filePath(QStringLiteral("earlier.wav"));
+        EXPECT_TRUE(studiotest::writeWav(take, studiotest::stereo(44100 * 2, [](qint64 i) {
+                                             return int16_t(std::lround(8000 * std::sin(2 * M_PI * 330.0 * double(i) / 44100)));
+                                         })));
+        QList<qint64> ids;
+        for (int i = 0; i < count; ++i) {
+            const QJsonObject address = data(carrier.command(QStringLiteral("get_uploadurl"),
+                                                             {{QStringLiteral("filename"), QStringLiteral("earlier.wav")}}));
+            const QString url = carrier.post(address.value(QStringLiteral("url")).toString(),
+                                             test::ServerClient::multipart(address.value(QStringLiteral("policy")).toString().toLatin1(),
+                                                                           address.value(QStringLiteral("signature")).toString().toLatin1(),
+                                                                           QStringLiteral("earlier.wav"), readAll(take)),
+                                             "multipart/form-data; boundary=ChimLortingUploadBoundary")
+                                    .json().value(QStringLiteral("url")).toString();
+            ids << data(carrier.command(QStringLiteral("upload_userring"),
+                                        {{QStringLiteral("url"), url},
+                                         {QStringLiteral("backring"), QString::number(PageRingDIY::kNoBackgroundID)},
+                                         {QStringLiteral("title"), QStringLiteral("早先的作品%1").arg(i + 1)},
+                                         {QStringLiteral("usetype"), QStringLiteral("1")},
+                                         {QStringLiteral("playtime"), QStringLiteral("2")}}))
+                       .value(QStringLiteral("userringid")).toInteger();
+        }
+        CRBTManager::instance()->doGetColorRingList(1);
+        EXPECT_TRUE(waitUntil([&] { return CRBTManager::instance()->diyColorRingList().size() == count; }, 20000));
+        EXPECT_TRUE(app.waitForNoLoading());
+        return ids;
+    }
+
+    // The DIY tones as the server holds them: identifier and callers.
+    QMap<qint64, QString> serverDiyTones()
+    {
+        QMap<qint64, QString> tones;
+        for (const QJsonValue& row : data(carrier.command(QStringLiteral("get_crbt_list"), {{QStringLiteral("type"), QStringLiteral("2")}}))
+                                         .value(QStringLiteral("list")).toArray())
+            if (row.toObject().value(QStringLiteral("isdiy")).toInt() == 1)
+                tones.insert(row.toObject().value(QStringLiteral("objid")).toInteger(),
+                             row.toObject().value(QStringLiteral("caller")).toString());
+        return tones;
+    }
+
+    static QList<qint64> idsOf(const QList<TrackInfoPtr>& tones)
+    {
+        QList<qint64> ids;
+        for (const TrackInfoPtr& t : tones)
+            ids << t->trkID;
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    }
+
+    static QJsonObject data(const test::ServerClient::Reply& reply)
+    {
+        return reply.json().value(QStringLiteral("data")).toObject();
+    }
+
+    bool settled(const std::function<bool()>& done)
+    {
+        return waitUntil([&] {
+            app.advance(100);
+            return done();
+        }, 30000);
+    }
+
+    test::ServerClient carrier{app.server()};
+    const int savedIdleTimeoutMs = CMDHelper::idleTimeoutMs();
+};
+
+TEST_P(StudioDiyLibraryFull, TheWarnedSettingReplacesAChosenDiyToneWithTheWork)
+{
+    const DiyFullCase& c = GetParam();
+    app.setServerArgs({QStringLiteral("--diymax"), QString::number(c.diymax)});
+    start(true);
+    const QList<qint64> held = fillDiyLibrary(c.diymax);
+    ASSERT_TRUE(CRBTManager::instance()->isDIYColorRingFull());
+
+    PageRingDIY* s = openDiyTab();
+    ASSERT_NE(s, nullptr);
+    recordOneTake(s, 1500);
+    ASSERT_TRUE(finishAndConvert(s));
+    const TrackInfoPtr work = s->_curSelTrk;
+    ASSERT_TRUE(work);
+    // The warning comes a moment after the work is filed.
+    ASSERT_TRUE(waitUntil([] { return steps::topAlert(); }));
+    NormAlertView* warning = steps::topAlert();
+    ASSERT_EQ(warning->tag(), CRBTManager::kTagDIYFull);
+    EXPECT_TRUE(test::alertSays(QStringLiteral("彩铃库DIY彩铃已满，继续设置将替换现有彩铃。")));
+    app.tap(warning->btnOnly);
+    EXPECT_EQ(steps::sheetEntries(), (QStringList{QStringLiteral("设为默认彩铃"), QStringLiteral("联系人彩铃"),
+                                                  QStringLiteral("取消")}));
+    ABContactPtr contact;
+    if (c.forContacts) {
+        ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("联系人彩铃")));
+    } else {
+        ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为默认彩铃")));
+        NormAlertView* confirm = steps::topAlert();
+        ASSERT_TRUE(confirm && confirm->tag() == 100503);
+        app.tap(confirm->btnDetermine);
+    }
+    // Uploaded whatever the DIY library holds.
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            app.advance(CRBTUpload::kSuccessEventDelayMs);
+            return s->isUploaded || steps::topAlert();
+        },
+        30000));
+    ASSERT_TRUE(s->isUploaded) << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string());
+    const qint64 workId = work->trkID;
+    EXPECT_FALSE(held.contains(workId));
+    if (c.forContacts) {
+        ContactHomeController* picker = contactPicker();
+        ASSERT_NE(picker, nullptr);
+        contact = ContactData::contactsArray().value(0);
+        ASSERT_TRUE(contact);
+        steps::tapContact(picker, contact);
+        app.tap(picker->btnDone);
+        NormAlertView* confirm = steps::topAlert();
+        ASSERT_NE(confirm, nullptr);
+        app.tap(confirm->btnDetermine);
+    }
+
+    qint64 chosen = 0;
+    if (c.diymax == 1) {
+        // The one place: the prompt names the tone that gives it up.
+        ASSERT_TRUE(waitUntil([] { return steps::topAlert(); }));
+        NormAlertView* prompt = steps::topAlert();
+        ASSERT_TRUE(prompt && prompt->tag() == SPProcGeneral::kTagOnePlace)
+            << (prompt ? prompt->lblMsg->text().toStdString() : std::string());
+        EXPECT_TRUE(test::alertSays(
+            QStringLiteral("受限于运营商彩铃容量，须替代个人彩铃库中\"早先的作品1\"彩铃才能生效，是否继续？")));
+        test::renderToPng(app.window(), QStringLiteral("studio-diy-full-one-place-") + QString::fromLatin1(c.name));
+        chosen = held.first();
+        app.tap(prompt->btnDetermine);
+    } else {
+        const QString pageClass = c.forContacts ? QStringLiteral("CRBTSettingAfterDeletedController")
+                                                : QStringLiteral("CRBTReplaceController");
+        ASSERT_TRUE(app.waitForTopPage(pageClass, 20000))
+            << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string());
+        auto* page = qobject_cast<CRBTReplaceController*>(app.topPage());
+        ASSERT_NE(page, nullptr);
+        EXPECT_EQ(page->replaceType(), 2);
+        EXPECT_EQ(page->labelDesc->text(),
+                  QStringLiteral("您的DIY彩铃设置数量已达到上限%1，需从以下列表中选择一首进行替换。").arg(c.diymax));
+        // The library's DIY tones, not the work waiting for a place.
+        QList<TrackInfoPtr> rows;
+        for (int i = 0; i < page->_listData.size(); ++i)
+            rows << page->trackAt(i);
+        EXPECT_EQ(idsOf(rows), held);
+        test::renderToPng(app.window(), QStringLiteral("studio-diy-full-replace-") + QString::fromLatin1(c.name));
+        const TrackInfoPtr pick = page->trackAt(2);
+        ASSERT_TRUE(pick);
+        chosen = pick->trkID;
+        app.tapRow(page->baseTableView, 2, 12);
+        auto* cell = dynamic_cast<UCColorRingRemoteCell*>(page->baseTableView->cellForRowAtIndexPath({0, 2}));
+        ASSERT_TRUE(cell && !cell->viewFuncFriend->isHidden());
+        app.tap(cell->btnConfirmChange);
+        NormAlertView* confirm = steps::topAlert();
+        ASSERT_TRUE(confirm && confirm->tag() == CRBTReplaceController::kTagConfirm);
+        app.tap(confirm->btnDetermine);
+    }
+    ASSERT_TRUE(settled([&] { return app.topPage() && app.topPage()->metaObject()->className() == QByteArray("NotificationViewController"); }))
+        << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string());
+    EXPECT_TRUE(app.waitForNoLoading());
+
+    // The library holds as many DIY tones as before, the work in the chosen one's place, set as asked.
+    QList<qint64> expected = held;
+    expected.replace(held.indexOf(chosen), workId);
+    std::sort(expected.begin(), expected.end());
+    const QMap<qint64, QString> atServer = serverDiyTones();
+    EXPECT_EQ(atServer.keys(), expected);
+    const QString callers = c.forContacts
+        ? ContactData::getAllPhoneNumberWithContacts({contact}).value(ContactData::kCallerKey).toString()
+        : QStringLiteral("0");
+    EXPECT_EQ(atServer.value(workId), callers);
+    EXPECT_EQ(idsOf(CRBTManager::instance()->diyColorRingList()), expected);
+    EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, StudioDiyLibraryFull,
+                         ::testing::Values(DiyFullCase{"DefaultFivePlaces", 5, false},
+                                           DiyFullCase{"ContactsFivePlaces", 5, true},
+                                           DiyFullCase{"DefaultOnePlace", 1, false},
+                                           DiyFullCase{"ContactsOnePlace", 1, true}),
+                         [](const ::testing::TestParamInfo<DiyFullCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using test::RingServerProcess;
@@ -298,6 +299,86 @@ TEST_F(RingServerCommands, RingBackTonesAreSetListedAndDeleted)
     EXPECT_TRUE(rows.first().toObject().value(QStringLiteral("caller")).toString().isEmpty());
     client.command(QStringLiteral("del_crbt_setting"), {{QStringLiteral("ringid"), QStringLiteral("1008")}, {QStringLiteral("caller"), QStringLiteral("-2")}});
     EXPECT_TRUE(list().isEmpty());
+}
+
+// The DIY library's limit holds when a tone is set, where the client offers
+// to give one up: a work uploaded with every place taken waits aside.
+TEST_F(RingServerCommands, ADiyWorkUploadedToAFullLibraryWaitsAsideUntilSetInAFreedPlace)
+{
+    // The number's carrier has five DIY places.
+    ASSERT_TRUE(client.bindNumber(QStringLiteral("13800138000"), QStringLiteral("push-token-7")));
+    auto upload = [&](const QString& title) {
+        return client.command(QStringLiteral("upload_userring"), {{QStringLiteral("url"), server.baseUrl() + QStringLiteral("/uploads/take.wav")},
+                                                                  {QStringLiteral("backring"), QStringLiteral("0")},
+                                                                  {QStringLiteral("title"), title},
+                                                                  {QStringLiteral("usetype"), QStringLiteral("1")},
+                                                                  {QStringLiteral("playtime"), QStringLiteral("20")}})
+            .json();
+    };
+    auto set = [&](qint64 ringid, const QString& caller) {
+        return data(client.command(QStringLiteral("set_user_crbt"), {{QStringLiteral("caller"), caller},
+                                                                     {QStringLiteral("callername"), QString()},
+                                                                     {QStringLiteral("ringid"), QString::number(ringid)},
+                                                                     {QStringLiteral("idtype"), QStringLiteral("2")},
+                                                                     {QStringLiteral("mode"), QStringLiteral("1")},
+                                                                     {QStringLiteral("issyn"), QStringLiteral("1")}}));
+    };
+    // The library as listed: each tone's id and callers.
+    auto library = [&] {
+        QMap<qint64, QString> tones;
+        const QJsonArray rows = data(client.command(QStringLiteral("get_crbt_list"), {{QStringLiteral("type"), QStringLiteral("2")}}))
+                                    .value(QStringLiteral("list")).toArray();
+        for (const QJsonValue& row : rows) {
+            EXPECT_EQ(row.toObject().value(QStringLiteral("isdiy")).toInt(), 1);
+            tones.insert(row.toObject().value(QStringLiteral("objid")).toInteger(), row.toObject().value(QStringLiteral("caller")).toString());
+        }
+        EXPECT_EQ(tones.size(), rows.size()) << "a tone listed twice";
+        return tones;
+    };
+    QList<qint64> placed;
+    for (int i = 0; i < 5; ++i) {
+        const QJsonObject reply = upload(QStringLiteral("作品%1").arg(i));
+        ASSERT_EQ(reply.value(QStringLiteral("code")).toInt(), 1);
+        placed << reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("userringid")).toInteger();
+    }
+    ASSERT_EQ(library().keys(), placed);
+
+    const QJsonObject sixth = upload(QStringLiteral("新作品"));
+    ASSERT_EQ(sixth.value(QStringLiteral("code")).toInt(), 1) << sixth.value(QStringLiteral("msg")).toString().toStdString();
+    const qint64 work = sixth.value(QStringLiteral("data")).toObject().value(QStringLiteral("userringid")).toInteger();
+    EXPECT_FALSE(placed.contains(work));
+    EXPECT_EQ(library().keys(), placed) << "kept aside, out of the list";
+
+    // Set while every place is taken: refused, and still aside.
+    const QJsonObject refused = set(work, QString());
+    EXPECT_EQ(refused.value(QStringLiteral("res")).toInt(), 1004);
+    EXPECT_EQ(refused.value(QStringLiteral("resmsg")).toString(), QStringLiteral("DIY彩铃库已满"));
+    EXPECT_EQ(library().keys(), placed);
+
+    // The replacement: the chosen tone deleted, then the work set in its place.
+    ASSERT_EQ(data(client.command(QStringLiteral("del_crbt_setting"), {{QStringLiteral("ringid"), QString::number(placed.at(2))},
+                                                                       {QStringLiteral("caller"), QStringLiteral("-2")},
+                                                                       {QStringLiteral("issyn"), QStringLiteral("1")}}))
+                  .value(QStringLiteral("res")).toInt(), 1);
+    EXPECT_EQ(set(work, QString()).value(QStringLiteral("res")).toInt(), 1);
+    const QMap<qint64, QString> after = library();
+    QList<qint64> expected = placed;
+    expected.replace(2, work);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(after.keys(), expected);
+    EXPECT_EQ(after.value(work), QStringLiteral("0")) << "the default tone";
+
+    // The next work waits aside again; set for a caller in a freed place, it
+    // is that caller's tone.
+    const qint64 next = upload(QStringLiteral("又一作品")).value(QStringLiteral("data")).toObject().value(QStringLiteral("userringid")).toInteger();
+    ASSERT_GT(next, 0);
+    EXPECT_EQ(library(), after);
+    client.command(QStringLiteral("del_crbt_setting"), {{QStringLiteral("ringid"), QString::number(placed.at(0))},
+                                                        {QStringLiteral("caller"), QStringLiteral("-2")},
+                                                        {QStringLiteral("issyn"), QStringLiteral("1")}});
+    EXPECT_EQ(set(next, QStringLiteral("13900000000")).value(QStringLiteral("res")).toInt(), 1);
+    EXPECT_EQ(library().size(), 5);
+    EXPECT_EQ(library().value(next), QStringLiteral("13900000000"));
 }
 
 TEST_F(RingServerCommands, AUserIsOnlyReachableFromItsOwnDevice)

@@ -6,11 +6,13 @@
 #include "platform/Crypto.h"
 
 #include <QDateTime>
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QRegularExpression>
 #include <QUrl>
 
 #include <algorithm>
@@ -122,6 +124,32 @@ public:
                                       .json();
         uid = reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("uid")).toInteger();
         return reply;
+    }
+
+    // Logs in with the token and verifies the number with the code the
+    // server texted to it; logged in again as the verified user. False when
+    // the binding was refused.
+    bool bindNumber(const QString& mobile, const QString& token)
+    {
+        login(token);
+        command(QStringLiteral("send_vcode"), {{QStringLiteral("mobile"), mobile}});
+        QFile outbox(m_server.dataDir() + QStringLiteral("/sms-outbox.jsonl"));
+        if (!outbox.open(QIODevice::ReadOnly))
+            return false;
+        QString code;
+        for (const QByteArray& line : outbox.readAll().split('\n')) {
+            const QJsonObject sms = QJsonDocument::fromJson(line).object();
+            if (sms.value(QStringLiteral("mobile")).toString() == mobile)
+                code = QRegularExpression(QStringLiteral("(\\d{6})")).match(sms.value(QStringLiteral("text")).toString()).captured(1);
+        }
+        const Reply bound = command(QStringLiteral("user_binding"), {{QStringLiteral("info"), mobile},
+                                                                     {QStringLiteral("type"), QStringLiteral("1")},
+                                                                     {QStringLiteral("operating"), QStringLiteral("1")},
+                                                                     {QStringLiteral("code"), code}});
+        if (bound.json().value(QStringLiteral("code")).toInt() != 1)
+            return false;
+        login(token);
+        return true;
     }
 
 private:
