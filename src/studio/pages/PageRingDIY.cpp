@@ -210,10 +210,6 @@ void PageRingDIY::buildViews()
     imgSelMusicEnter->setImageNamed(QStringLiteral("newdiy_icon_enter.png"));
     imgSelMusicEnter->setUserInteractionEnabled(false);
     imgSelMusicEnter->setHidden(true);
-    lblBackground = new Label(v, QRectF(20, 106, 280, 18));
-    lblBackground->setFont(plat::Fonts::system(12));
-    lblBackground->setTextColor(QColor(0x66, 0x66, 0x66));
-    lblBackground->setText(QStringLiteral("背景音乐"));
     imgDiy = new ImageView(v, QRectF(20, 106, 280, 60));
     imgDiy->setHidden(true);
     imgHeadset = new ImageView(v, QRectF(20, 128, 18, 18));
@@ -475,7 +471,6 @@ void PageRingDIY::initBindData()
         _activityInfo.reset();
         _divMarketInfo.reset();
         _diyMarketInfo.reset();
-        lblBackground->setHidden(true);
         imgDiy->setHidden(true);
         imgSelMusicEnter->setHidden(true);
         btnSelMusic->setTitleInsets(QMarginsF(14, 0, 0, 0));
@@ -503,7 +498,6 @@ void PageRingDIY::initBindData()
         _divMarketInfo.reset();
         _diyMarketInfo.reset();
         imgDiy->setHidden(true);
-        lblBackground->setHidden(true);
         lblTopTitle->setText(QStringLiteral("个性%1录制").arg(kCrbt));
         enterButton();
         btnSelMusic->setTitle(QStringLiteral("选择背景音"));
@@ -514,8 +508,6 @@ void PageRingDIY::initBindData()
         _divMarketInfo.reset();
         _diyMarketInfo.reset();
         imgDiy->setHidden(true);
-        // As free recording has it, whichever studio the run opened first.
-        lblBackground->setHidden(true);
         lblTopTitle->setText(QStringLiteral("录制铃声作品"));
         enterButton();
         btnSelMusic->setTitle(kNoBackgroundName);
