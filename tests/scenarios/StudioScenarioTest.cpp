@@ -1840,4 +1840,80 @@ INSTANTIATE_TEST_SUITE_P(
                       QuestionOrigin{"finishSheetKept", QuestionOrigin::FinishSheet, true}),
     [](const ::testing::TestParamInfo<QuestionOrigin>& info) { return std::string(info.param.name); });
 
+// One of the studio's own questions about its work (set it, record again) is
+// open when a link comes: the question goes with the work, only the link's
+// studio (after the save question, while the work waits for its name) stays,
+// and nothing was set.
+struct OwnQuestion
+{
+    const char* name;
+    enum Kind { CallRingFromRingList, RingBackToneOnTab, RedoOnTab } from;
+    int tag;
+};
+
+void PrintTo(const OwnQuestion& question, std::ostream* os)
+{
+    *os << question.name;
+}
+
+class StudioLinkOverOwnQuestion : public StudioLink, public ::testing::WithParamInterface<OwnQuestion>
+{
+};
+
+TEST_P(StudioLinkOverOwnQuestion, TheQuestionGoesAndTheLinksStudioStays)
+{
+    const OwnQuestion& question = GetParam();
+    PageRingDIY* s = nullptr;
+    TrackInfoPtr work;
+    if (question.from == OwnQuestion::CallRingFromRingList) {
+        work = callToneWorkFromRingList();
+        ASSERT_TRUE(work);
+        s = studio();
+        ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为电话铃声")));
+    } else {
+        start(false);
+        s = openDiyTab();
+        ASSERT_NE(s, nullptr);
+        recordOneTake(s, 1500);
+        work = convertedWork(s);
+        ASSERT_TRUE(work);
+        if (question.from == OwnQuestion::RingBackToneOnTab) {
+            ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为默认彩铃")));
+        } else {
+            ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("取消")));
+            app.tap(s->btnRecordRedo);
+        }
+    }
+    NormAlertView* open = steps::topAlert();
+    ASSERT_TRUE(open && open->tag() == question.tag);
+    const QString callRing = preference(RingtonesManager::kRingtonePrefKey);
+
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
+    if (InputAlertView* save = shownInputAlert()) {
+        EXPECT_NE(question.from, OwnQuestion::CallRingFromRingList) << "a listed work is not asked for";
+        EXPECT_EQ(VJDialog::dialogStack(), QList<VJDialog*>{save}) << "the save question alone";
+        EXPECT_TRUE(underFinger(save->btnDetermine));
+        answerAndFollow(s, save, false);
+    } else {
+        EXPECT_EQ(question.from, OwnQuestion::CallRingFromRingList) << "保存已录制的文件 for the unsaved work";
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+    }
+
+    // The link's studio stays, with no question about the work it let go.
+    app.advance(2000);
+    EXPECT_EQ(app.topPage(), s);
+    EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("Link2"));
+    EXPECT_TRUE(VJDialog::dialogStack().isEmpty()) << "the question about the earlier work is gone";
+    EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), callRing);
+    EXPECT_FALSE(app.commands().contains(QStringLiteral("upload_userring")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, StudioLinkOverOwnQuestion,
+    ::testing::Values(OwnQuestion{"callRingFromRingList", OwnQuestion::CallRingFromRingList, 100501},
+                      OwnQuestion{"ringBackToneOnTab", OwnQuestion::RingBackToneOnTab, 100503},
+                      OwnQuestion{"redoOnTab", OwnQuestion::RedoOnTab, 100505}),
+    [](const ::testing::TestParamInfo<OwnQuestion>& info) { return std::string(info.param.name); });
+
 } // namespace

@@ -74,8 +74,16 @@ constexpr int kTagRedo = 100505;
 constexpr int kTagActivityUpload = 500001;
 constexpr int kTagReturnToApp = 500002;
 constexpr int kTagRestart = 100301;
+
 // A picture on a button that is off is drawn this faint, as the buttons fade their own.
 constexpr qreal kOffAlpha = 0.4;
+
+// The studio's questions whose 是 acts on the work it holds.
+bool asksAboutWork(int tag)
+{
+    return tag == kTagCallRing || tag == kTagMsgRing || tag == kTagClRing || tag == kTagRedo
+           || tag == kTagActivityUpload;
+}
 
 void setSession(const QString& category)
 {
@@ -2025,17 +2033,17 @@ void PageRingDIY::doSaveRecordFileThen(std::function<void()> next)
         _afterSave = std::move(next);
         return;
     }
-    // The finish sheet acts on the work the link settles: it goes, so that the
-    // question asked below is on top and answerable.
+    // The finish sheet and the studio's own questions act on the work the link
+    // settles: they go, so that the question asked below is on top and answerable,
+    // and no answer acts on a work the studio no longer holds.
     if (_proSheet)
         _proSheet->dismissAnimated(false);
-    if (s_mode == ActivityMode) {
-        // Kept as Back keeps it; its upload question goes with the studio it asked for.
-        for (VJDialog* d : VJDialog::dialogStack())
-            if (auto* question = qobject_cast<NormAlertView*>(d); question && question->tag() == kTagActivityUpload)
-                question->dismissAnimated(false);
+    for (VJDialog* d : VJDialog::dialogStack())
+        if (auto* question = qobject_cast<NormAlertView*>(d); question && asksAboutWork(question->tag()))
+            question->dismissAnimated(false);
+    // An activity work is kept as Back keeps it.
+    if (s_mode == ActivityMode)
         keepActivityWork();
-    }
     const bool finishing = s_mode != ActivityMode && !isFromShare && (isRecording() || _compressAlert);
     if (!finishing && !waitsForName()) {
         next();
