@@ -1916,4 +1916,50 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnQuestion{"redoOnTab", OwnQuestion::RedoOnTab, 100505}),
     [](const ::testing::TestParamInfo<OwnQuestion>& info) { return std::string(info.param.name); });
 
+// An activity work named and then its conversion cancelled has no files:
+// Back leaves nothing of it for another tab to offer for saving.
+TEST_F(StudioScenario, AnActivityWorkWhoseConversionWasCancelledIsNotOfferedForSaving)
+{
+    start(true);
+    ActivityDetailController* detail = openFirstActivity();
+    ASSERT_NE(detail, nullptr);
+    app.tap(detail->btnJoin);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    PageRingDIY* s = studio();
+    closeHelp(s);
+    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    recordOneTake(s, 1500);
+    app.advance(1000);
+    const QByteArray stored = readAll(diyStoreFile());
+
+    PassGate gate(AudioConverter::kAudioFormatLinearPCM);
+    app.tap(s->btnBottomRight);
+    app.advance(100);
+    InputAlertView* naming = shownInputAlert();
+    ASSERT_NE(naming, nullptr);
+    naming->txtField()->setText(QStringLiteral("取消的作品"));
+    app.tap(naming->btnDetermine);
+    app.advance(100);
+    app.advance(100);
+    ASSERT_TRUE(waitUntil([&] { return gate.held(); }, 60000));
+    ASSERT_TRUE(s->compressAlert());
+    app.tap(s->compressAlert()->btnCancel);
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return !s->converter(); }, 60000));
+    app.advance(100);
+    ASSERT_FALSE(s->isCompressed);
+
+    app.tap(s->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+    app.tap(detail->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    app.tap(app.home()->btnChimLorup);
+    if (InputAlertView* save = shownInputAlert()) {
+        ADD_FAILURE() << "保存已录制的文件 for a work without files: " << save->txtField()->text().toStdString();
+        // 是, as a person would answer it.
+        app.tap(save->btnDetermine);
+    }
+    EXPECT_TRUE(readAll(diyStoreFile()) == stored) << "the store on disk is untouched";
+}
+
 } // namespace

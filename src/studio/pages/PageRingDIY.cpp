@@ -1499,6 +1499,10 @@ void PageRingDIY::Callback_onCancelUpload_clickedButtonWithTitle_tag(UploadAlert
     RingMp3Encoder::stop_tomp3 = true;
     if (audioConverter)
         audioConverter->stopConvert();
+    // An activity work has no files yet and is named again at the next finish:
+    // nothing of it is left to save.
+    if (s_mode == ActivityMode)
+        _curRecordCustomName.reset();
     enterPhase(PhaseRecordDone);
 }
 
