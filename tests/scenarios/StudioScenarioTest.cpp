@@ -2234,4 +2234,126 @@ INSTANTIATE_TEST_SUITE_P(Settings, StudioDiyLibraryFull,
                                            DiyFullCase{"ContactsOnePlace", 1, true}),
                          [](const ::testing::TestParamInfo<DiyFullCase>& info) { return std::string(info.param.name); });
 
+// One of the studio's own questions about its work (set it, record again) is
+// open when a link comes: the question goes with the work, only the link's
+// studio (after the save question, while the work waits for its name) stays,
+// and nothing was set.
+struct OwnQuestion
+{
+    const char* name;
+    enum Kind { CallRingFromRingList, RingBackToneOnTab, RedoOnTab } from;
+    int tag;
+};
+
+void PrintTo(const OwnQuestion& question, std::ostream* os)
+{
+    *os << question.name;
+}
+
+class StudioLinkOverOwnQuestion : public StudioLink, public ::testing::WithParamInterface<OwnQuestion>
+{
+};
+
+TEST_P(StudioLinkOverOwnQuestion, TheQuestionGoesAndTheLinksStudioStays)
+{
+    const OwnQuestion& question = GetParam();
+    PageRingDIY* s = nullptr;
+    TrackInfoPtr work;
+    if (question.from == OwnQuestion::CallRingFromRingList) {
+        work = callToneWorkFromRingList();
+        ASSERT_TRUE(work);
+        s = studio();
+        ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为电话铃声")));
+    } else {
+        start(false);
+        s = openDiyTab();
+        ASSERT_NE(s, nullptr);
+        recordOneTake(s, 1500);
+        work = convertedWork(s);
+        ASSERT_TRUE(work);
+        if (question.from == OwnQuestion::RingBackToneOnTab) {
+            ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为默认彩铃")));
+        } else {
+            ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("取消")));
+            app.tap(s->btnRecordRedo);
+        }
+    }
+    NormAlertView* open = steps::topAlert();
+    ASSERT_TRUE(open && open->tag() == question.tag);
+    const QString callRing = preference(RingtonesManager::kRingtonePrefKey);
+
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
+    if (InputAlertView* save = shownInputAlert()) {
+        EXPECT_NE(question.from, OwnQuestion::CallRingFromRingList) << "a listed work is not asked for";
+        EXPECT_EQ(VJDialog::dialogStack(), QList<VJDialog*>{save}) << "the save question alone";
+        EXPECT_TRUE(underFinger(save->btnDetermine));
+        answerAndFollow(s, save, false);
+    } else {
+        EXPECT_EQ(question.from, OwnQuestion::CallRingFromRingList) << "保存已录制的文件 for the unsaved work";
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+    }
+
+    // The link's studio stays, with no question about the work it let go.
+    app.advance(2000);
+    EXPECT_EQ(app.topPage(), s);
+    EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("Link2"));
+    EXPECT_TRUE(VJDialog::dialogStack().isEmpty()) << "the question about the earlier work is gone";
+    EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), callRing);
+    EXPECT_FALSE(app.commands().contains(QStringLiteral("upload_userring")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, StudioLinkOverOwnQuestion,
+    ::testing::Values(OwnQuestion{"callRingFromRingList", OwnQuestion::CallRingFromRingList, 100501},
+                      OwnQuestion{"ringBackToneOnTab", OwnQuestion::RingBackToneOnTab, 100503},
+                      OwnQuestion{"redoOnTab", OwnQuestion::RedoOnTab, 100505}),
+    [](const ::testing::TestParamInfo<OwnQuestion>& info) { return std::string(info.param.name); });
+
+// An activity work named and then its conversion cancelled has no files:
+// Back leaves nothing of it for another tab to offer for saving.
+TEST_F(StudioScenario, AnActivityWorkWhoseConversionWasCancelledIsNotOfferedForSaving)
+{
+    start(true);
+    ActivityDetailController* detail = openFirstActivity();
+    ASSERT_NE(detail, nullptr);
+    app.tap(detail->btnJoin);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    PageRingDIY* s = studio();
+    closeHelp(s);
+    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    recordOneTake(s, 1500);
+    app.advance(1000);
+    const QByteArray stored = readAll(diyStoreFile());
+
+    PassGate gate(AudioConverter::kAudioFormatLinearPCM);
+    app.tap(s->btnBottomRight);
+    app.advance(100);
+    InputAlertView* naming = shownInputAlert();
+    ASSERT_NE(naming, nullptr);
+    naming->txtField()->setText(QStringLiteral("取消的作品"));
+    app.tap(naming->btnDetermine);
+    app.advance(100);
+    app.advance(100);
+    ASSERT_TRUE(waitUntil([&] { return gate.held(); }, 60000));
+    ASSERT_TRUE(s->compressAlert());
+    app.tap(s->compressAlert()->btnCancel);
+    gate.open();
+    ASSERT_TRUE(waitUntil([&] { return !s->converter(); }, 60000));
+    app.advance(100);
+    ASSERT_FALSE(s->isCompressed);
+
+    app.tap(s->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+    app.tap(detail->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    app.tap(app.home()->btnChimLorup);
+    if (InputAlertView* save = shownInputAlert()) {
+        ADD_FAILURE() << "保存已录制的文件 for a work without files: " << save->txtField()->text().toStdString();
+        // 是, as a person would answer it.
+        app.tap(save->btnDetermine);
+    }
+    EXPECT_TRUE(readAll(diyStoreFile()) == stored) << "the store on disk is untouched";
+}
+
 } // namespace

@@ -74,8 +74,16 @@ constexpr int kTagRedo = 100505;
 constexpr int kTagActivityUpload = 500001;
 constexpr int kTagReturnToApp = 500002;
 constexpr int kTagRestart = 100301;
+
 // A picture on a button that is off is drawn this faint, as the buttons fade their own.
 constexpr qreal kOffAlpha = 0.4;
+
+// The studio's questions whose 是 acts on the work it holds.
+bool asksAboutWork(int tag)
+{
+    return tag == kTagCallRing || tag == kTagMsgRing || tag == kTagClRing || tag == kTagRedo
+           || tag == kTagActivityUpload;
+}
 
 void setSession(const QString& category)
 {
@@ -210,10 +218,6 @@ void PageRingDIY::buildViews()
     imgSelMusicEnter->setImageNamed(QStringLiteral("newdiy_icon_enter.png"));
     imgSelMusicEnter->setUserInteractionEnabled(false);
     imgSelMusicEnter->setHidden(true);
-    lblBackground = new Label(v, QRectF(20, 106, 280, 18));
-    lblBackground->setFont(plat::Fonts::system(12));
-    lblBackground->setTextColor(QColor(0x66, 0x66, 0x66));
-    lblBackground->setText(QStringLiteral("背景音乐"));
     imgDiy = new ImageView(v, QRectF(20, 106, 280, 60));
     imgDiy->setHidden(true);
     imgHeadset = new ImageView(v, QRectF(20, 128, 18, 18));
@@ -475,7 +479,6 @@ void PageRingDIY::initBindData()
         _activityInfo.reset();
         _divMarketInfo.reset();
         _diyMarketInfo.reset();
-        lblBackground->setHidden(true);
         imgDiy->setHidden(true);
         imgSelMusicEnter->setHidden(true);
         btnSelMusic->setTitleInsets(QMarginsF(14, 0, 0, 0));
@@ -503,7 +506,6 @@ void PageRingDIY::initBindData()
         _divMarketInfo.reset();
         _diyMarketInfo.reset();
         imgDiy->setHidden(true);
-        lblBackground->setHidden(true);
         lblTopTitle->setText(QStringLiteral("个性%1录制").arg(kCrbt));
         enterButton();
         btnSelMusic->setTitle(QStringLiteral("选择背景音"));
@@ -514,8 +516,6 @@ void PageRingDIY::initBindData()
         _divMarketInfo.reset();
         _diyMarketInfo.reset();
         imgDiy->setHidden(true);
-        // As free recording has it, whichever studio the run opened first.
-        lblBackground->setHidden(true);
         lblTopTitle->setText(QStringLiteral("录制铃声作品"));
         enterButton();
         btnSelMusic->setTitle(kNoBackgroundName);
@@ -1501,6 +1501,10 @@ void PageRingDIY::Callback_onCancelUpload_clickedButtonWithTitle_tag(UploadAlert
     RingMp3Encoder::stop_tomp3 = true;
     if (audioConverter)
         audioConverter->stopConvert();
+    // An activity work has no files yet and is named again at the next finish:
+    // nothing of it is left to save.
+    if (s_mode == ActivityMode)
+        _curRecordCustomName.reset();
     enterPhase(PhaseRecordDone);
 }
 
@@ -2038,17 +2042,17 @@ void PageRingDIY::doSaveRecordFileThen(std::function<void()> next)
         _afterSave = std::move(next);
         return;
     }
-    // The finish sheet acts on the work the link settles: it goes, so that the
-    // question asked below is on top and answerable.
+    // The finish sheet and the studio's own questions act on the work the link
+    // settles: they go, so that the question asked below is on top and answerable,
+    // and no answer acts on a work the studio no longer holds.
     if (_proSheet)
         _proSheet->dismissAnimated(false);
-    if (s_mode == ActivityMode) {
-        // Kept as Back keeps it; its upload question goes with the studio it asked for.
-        for (VJDialog* d : VJDialog::dialogStack())
-            if (auto* question = qobject_cast<NormAlertView*>(d); question && question->tag() == kTagActivityUpload)
-                question->dismissAnimated(false);
+    for (VJDialog* d : VJDialog::dialogStack())
+        if (auto* question = qobject_cast<NormAlertView*>(d); question && asksAboutWork(question->tag()))
+            question->dismissAnimated(false);
+    // An activity work is kept as Back keeps it.
+    if (s_mode == ActivityMode)
         keepActivityWork();
-    }
     const bool finishing = s_mode != ActivityMode && !isFromShare && (isRecording() || _compressAlert);
     if (!finishing && !waitsForName()) {
         next();

@@ -173,7 +173,6 @@ public:
     plat::ImageView* imgBackground = nullptr;
     plat::Button* btnSelMusic = nullptr;
     plat::ImageView* imgSelMusicEnter = nullptr;
-    plat::Label* lblBackground = nullptr;
     plat::ImageView* imgDiy = nullptr;
     plat::ImageView* speekImageView = nullptr;
     plat::Button* btnRecord = nullptr;
