@@ -2051,8 +2051,7 @@ void PageRingDIY::doSaveRecordFileThen(std::function<void()> next)
         if (auto* question = qobject_cast<NormAlertView*>(d); question && asksAboutWork(question->tag()))
             question->dismissAnimated(false);
     // An activity work is kept as Back keeps it.
-    if (s_mode == ActivityMode)
-        keepActivityWork();
+    keepActivityWork();
     const bool finishing = s_mode != ActivityMode && !isFromShare && (isRecording() || _compressAlert);
     if (!finishing && !waitsForName()) {
         next();
