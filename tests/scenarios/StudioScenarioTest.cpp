@@ -1756,11 +1756,20 @@ TEST_F(StudioMyWorks, TheWorksLeftInTheStudioAreListedAndOneIsUploadedToItsActiv
     EXPECT_EQ(sent.value(QStringLiteral("title")), uploaded);
     EXPECT_EQ(sent.value(QStringLiteral("usetype")), QStringLiteral("2"));
     EXPECT_EQ(sent.value(QStringLiteral("objid")), QString::number(activity->actid));
-    // Told a moment after, on the program clock: the work leaves the device
-    // and comes back as the server's.
+    // Told a moment after, on the program clock: the works are fetched again.
+    // The clock stops once they are, so the request's own time-out never runs.
+    const int lists = app.commandCount(QStringLiteral("act_getworkslist"));
     ASSERT_TRUE(waitUntil(
         [&] {
+            if (app.commandCount(QStringLiteral("act_getworkslist")) > lists)
+                return true;
             app.advance(CRBTUpload::kSuccessEventDelayMs);
+            return false;
+        },
+        30000));
+    // The work leaves the device and comes back as the server's.
+    ASSERT_TRUE(waitUntil(
+        [&] {
             const int at = rowNamed(works, uploaded);
             return settled(works) && at >= 0
                    && works->trackAt(at)->state != ActivityCaseListController::kLocalState;
