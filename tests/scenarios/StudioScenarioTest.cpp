@@ -2319,18 +2319,31 @@ INSTANTIATE_TEST_SUITE_P(
                       OwnQuestion{"redoOnTab", OwnQuestion::RedoOnTab, 100505}),
     [](const ::testing::TestParamInfo<OwnQuestion>& info) { return std::string(info.param.name); });
 
-// An activity work named and then its conversion cancelled has no files:
-// Back leaves nothing of it for another tab to offer for saving.
-TEST_F(StudioScenario, AnActivityWorkWhoseConversionWasCancelledIsNotOfferedForSaving)
+// A work whose conversion was cancelled has no files: leaving the studio
+// leaves nothing of it for another tab to offer for saving, whether it was
+// named for an activity or made on the DIY tab.
+class StudioCancelledConversion : public StudioScenario, public ::testing::WithParamInterface<bool>
 {
+};
+
+TEST_P(StudioCancelledConversion, LeavesNothingToOfferForSaving)
+{
+    const bool activity = GetParam();
     start(true);
-    ActivityDetailController* detail = openFirstActivity();
-    ASSERT_NE(detail, nullptr);
-    app.tap(detail->btnJoin);
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
-    PageRingDIY* s = studio();
-    closeHelp(s);
-    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    ActivityDetailController* detail = nullptr;
+    PageRingDIY* s = nullptr;
+    if (activity) {
+        detail = openFirstActivity();
+        ASSERT_NE(detail, nullptr);
+        app.tap(detail->btnJoin);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        s = studio();
+        closeHelp(s);
+        ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    } else {
+        s = openDiyTab();
+        ASSERT_NE(s, nullptr);
+    }
     recordOneTake(s, 1500);
     app.advance(1000);
     const QByteArray stored = readAll(diyStoreFile());
@@ -2338,11 +2351,13 @@ TEST_F(StudioScenario, AnActivityWorkWhoseConversionWasCancelledIsNotOfferedForS
     PassGate gate(AudioConverter::kAudioFormatLinearPCM);
     app.tap(s->btnBottomRight);
     app.advance(100);
-    InputAlertView* naming = shownInputAlert();
-    ASSERT_NE(naming, nullptr);
-    naming->txtField()->setText(QStringLiteral("取消的作品"));
-    app.tap(naming->btnDetermine);
-    app.advance(100);
+    if (activity) {
+        InputAlertView* naming = shownInputAlert();
+        ASSERT_NE(naming, nullptr);
+        naming->txtField()->setText(QStringLiteral("取消的作品"));
+        app.tap(naming->btnDetermine);
+        app.advance(100);
+    }
     app.advance(100);
     ASSERT_TRUE(waitUntil([&] { return gate.held(); }, 60000));
     ASSERT_TRUE(s->compressAlert());
@@ -2352,10 +2367,12 @@ TEST_F(StudioScenario, AnActivityWorkWhoseConversionWasCancelledIsNotOfferedForS
     app.advance(100);
     ASSERT_FALSE(s->isCompressed);
 
-    app.tap(s->btnBack);
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
-    app.tap(detail->btnBack);
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    if (activity) {
+        app.tap(s->btnBack);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+        app.tap(detail->btnBack);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    }
     app.tap(app.home()->btnChimLorup);
     if (InputAlertView* save = shownInputAlert()) {
         ADD_FAILURE() << "保存已录制的文件 for a work without files: " << save->txtField()->text().toStdString();
@@ -2364,5 +2381,10 @@ TEST_F(StudioScenario, AnActivityWorkWhoseConversionWasCancelledIsNotOfferedForS
     }
     EXPECT_TRUE(readAll(diyStoreFile()) == stored) << "the store on disk is untouched";
 }
+
+INSTANTIATE_TEST_SUITE_P(Studios, StudioCancelledConversion, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "activity" : "diyTab");
+                         });
 
 } // namespace

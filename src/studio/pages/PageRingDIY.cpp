@@ -2028,6 +2028,12 @@ void PageRingDIY::doSaveRecordFile()
     }
 }
 
+bool PageRingDIY::canLeave() const
+{
+    // A work without its file (its conversion cancelled or failed) has nothing to save.
+    return !_curSelTrk || !_curRecordCustomName || !QFile::exists(_curSelTrk->targetFilePath);
+}
+
 bool PageRingDIY::waitsForName() const
 {
     // A ring-back tone work is listed only once it is saved; the other kinds

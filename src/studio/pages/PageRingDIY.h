@@ -77,7 +77,7 @@ public:
     void stopEverything();
     void setIsFromBottom(bool fromBottom) { isFromBottom = fromBottom; }
     // Only a work made and not yet filed holds the person back.
-    bool canLeave() const { return !_curSelTrk || !_curRecordCustomName.has_value(); }
+    bool canLeave() const;
     void doSaveRecordFile();
     // Before something replaces what the studio holds (a link): a take still
     // running is finished as the finish button finishes it, and a work that
