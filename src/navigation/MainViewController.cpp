@@ -227,12 +227,40 @@ QWidget* MainViewController::bodyContent() const
     return nullptr;
 }
 
-void MainViewController::showInBody(plat::ViewController* page, const QRectF& frame)
+void MainViewController::showInBody(plat::ViewController* page, std::optional<QRectF> frame)
 {
+    if (page != _bodyPage) {
+        tellBodyPage(false);
+        _bodyPage = page;
+        _bodyPageShown = false;
+    }
+    for (QWidget* child : viewBody->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!page || child != page->view())
+            View::removeFromSuperview(child);
     if (!page)
         return;
-    page->view()->setFrame(frame);
+    if (frame)
+        page->view()->setFrame(*frame);
     viewBody->addSubview(page->view());
+    if (_shown)
+        tellBodyPage(true);
+}
+
+void MainViewController::tellBodyPage(bool shown)
+{
+    if (!_bodyPage || _bodyPageShown == shown)
+        return;
+    // The one studio, pushed meanwhile, has left the body: the stack tells it.
+    const bool inBody = _bodyPage->view()->parentWidget() == viewBody;
+    if (shown && !inBody)
+        return;
+    _bodyPageShown = shown;
+    if (!inBody)
+        return;
+    if (shown)
+        _bodyPage->viewDidAppear(false);
+    else
+        _bodyPage->viewDidDisappear(false);
 }
 
 void MainViewController::selectTab(Button* tab, bool selected)
@@ -272,17 +300,8 @@ void MainViewController::footBtn_Clicked(Button* button)
     if (studio) {
         if (!studio->canLeave())
             studio->doSaveRecordFile();
-        // The studio's clock stops with the tab; the tab shows it again.
-        if (studioEmbedded())
-            studio->viewDidDisappear(false);
         studio->setIsFromBottom(false);
     }
-    // The library likewise: hidden by another tab it must not answer the
-    // ring-back tone settings of the pages that tab opens; its tab shows it again.
-    if (_libHome && _libHome->view()->parentWidget() == viewBody)
-        _libHome->viewDidDisappear(false);
-    for (QWidget* child : viewBody->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        View::removeFromSuperview(child);
 
     const qreal a = adaptive();
     switch (tag) {
@@ -296,11 +315,9 @@ void MainViewController::footBtn_Clicked(Button* button)
             library->changeRingState(getIndexOfSegment());
         // A library that is searching comes back as it was.
         if (auto* library = libraryHome(); library && library->isShowSearchView())
-            viewBody->addSubview(library->view());
+            showInBody(_libHome, std::nullopt);
         else
             showInBody(_libHome, libraryFrame());
-        if (_libHome)
-            _libHome->viewDidAppear(false);
         break;
     case 1:
         _bottomBtnTag = 1;
@@ -355,9 +372,6 @@ void MainViewController::showStudioInBody()
     if (auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data()))
         studio->setIsFromBottom(true);
     showInBody(_ringDiy, libraryFrame());
-    // Embedded, the studio runs its level and time display as when it is shown.
-    if (_ringDiy)
-        _ringDiy->viewDidAppear(false);
 }
 
 bool MainViewController::studioEmbedded() const
@@ -490,13 +504,8 @@ void MainViewController::stopDIY()
 
 void MainViewController::showViewWithStatus(bool appear)
 {
-    plat::ViewController* page = _bottomBtnTag == 0 ? _libHome.data() : _bottomBtnTag == 1 ? _ringDiy.data() : nullptr;
-    if (!page)
-        return;
-    if (appear)
-        page->viewDidAppear(false);
-    else
-        page->viewDidDisappear(false);
+    _shown = appear;
+    tellBodyPage(appear);
 }
 
 void MainViewController::gotoUserCenterAfterLogined()
@@ -546,18 +555,15 @@ void MainViewController::viewDidAppear(bool animated)
             bindStudioForTab();
         showStudioInBody();
     }
-    // The page in the body appears with this one (older systems have the
-    // container tell it): the library then hears the ring-back tone
-    // manager and reports a setting finished elsewhere.
-    if (Global::getSystemVersionFirstNumber() > 4)
-        showViewWithStatus(true);
+    // The page in the body appears with this one: the library then hears
+    // the ring-back tone manager and reports a setting finished elsewhere.
+    showViewWithStatus(true);
 }
 
 void MainViewController::viewDidDisappear(bool animated)
 {
     PageBase::viewDidDisappear(animated);
-    if (Global::getSystemVersionFirstNumber() > 4)
-        showViewWithStatus(false);
+    showViewWithStatus(false);
 }
 
 TrackInfoPtr MainViewController::trackFromAdLink(const QString& adlink)

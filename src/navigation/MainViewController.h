@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QVariantMap>
 
+#include <optional>
+
 class LibHomeController;
 class XRSegmentControl;
 namespace plat {
@@ -53,6 +55,8 @@ public:
     void showViewMask();
     void hideViewMask();
     void stopDIY();
+    // This page shows (true) or is covered or left (false): the page in the
+    // body is told the same.
     void showViewWithStatus(bool appear);
     void gotoUserCenterAfterLogined();
     void actionAfterCheckTel();
@@ -109,7 +113,11 @@ private:
     plat::Button* makeTab(int tag, const QString& title, const QString& icon);
     void selectTab(plat::Button* tab, bool selected);
     void deselectTabs();
-    void showInBody(plat::ViewController* page, const QRectF& frame);
+    // Every change of what the body shows goes through here: the page leaving
+    // is told it is hidden, the page coming that it is shown (while this page
+    // shows). No frame: the page's view keeps its own.
+    void showInBody(plat::ViewController* page, std::optional<QRectF> frame);
+    void tellBodyPage(bool shown);
     // The studio a "gtdiy://" link with action diy asks for.
     void openStudioForLink(const QVariantMap& parameters);
     // The studio set up as the DIY tab shows it.
@@ -125,6 +133,10 @@ private:
     QPointer<plat::ViewController> _ringDiy;
     QPointer<plat::ViewController> _activityHome;
     QPointer<plat::ViewController> _friendManager;
+    // The page the body shows, whether it was told it is shown, and whether this page shows.
+    QPointer<plat::ViewController> _bodyPage;
+    bool _bodyPageShown = false;
+    bool _shown = false;
     int _bottomBtnTag = 0;
     TrackInfoPtr schemaTrack_;
 };

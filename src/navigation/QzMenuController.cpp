@@ -1,6 +1,5 @@
 #include "navigation/QzMenuController.h"
 
-#include "core/Global.h"
 #include "navigation/MainViewController.h"
 #include "platform/ui/Animation.h"
 
@@ -48,26 +47,18 @@ void QzMenuController::viewDidLoad()
     watchTouches(true);
 }
 
-// Old systems leave the notices of the page in front to the container; newer
-// ones pass them on to the contained page themselves.
+// The contained page hears the container's notices on every system: the
+// home page passes them on to the page in its body.
 void QzMenuController::viewDidAppear(bool animated)
 {
-    if (Global::getSystemVersionFirstNumber() <= 4) {
-        if (auto* home = homeOf(_root))
-            home->showViewWithStatus(true);
-    } else if (_root) {
+    if (_root)
         _root->viewDidAppear(animated);
-    }
 }
 
 void QzMenuController::viewDidDisappear(bool animated)
 {
-    if (Global::getSystemVersionFirstNumber() <= 4) {
-        if (auto* home = homeOf(_root))
-            home->showViewWithStatus(false);
-    } else if (_root) {
+    if (_root)
         _root->viewDidDisappear(animated);
-    }
 }
 
 View* QzMenuController::rootView() const

@@ -110,8 +110,6 @@ void RootViewController::viewDidLoad()
             userDidChange();
     });
     doPushViewController_animated(_menuController, false);
-    if (Global::getSystemVersionFirstNumber() < 5)
-        _mainHome->viewDidAppear(false);
     // On the home page's bar beside its settings button: pages pushed over
     // the home cover it, and it comes back with the home.
     viewMsgCount = new MessageBadge(_mainHome->viewTop, {292, 3, 24, MessageBadge::kHeight});

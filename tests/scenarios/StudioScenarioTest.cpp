@@ -2387,4 +2387,107 @@ INSTANTIATE_TEST_SUITE_P(Studios, StudioCancelledConversion, ::testing::Bool(),
                              return std::string(info.param ? "activity" : "diyTab");
                          });
 
+// A link's studio over the library tab, the DIY library full: the work set
+// for a contact in the place of a chosen DIY tone reaches the notify page,
+// and the notify page leads back to the home page, the library hidden behind
+// the studio taking no part.
+class StudioLinkOverFullLibrary : public StudioDiyLibraryFull
+{
+protected:
+    NotificationViewController* notifyPageAfterReplacement()
+    {
+        app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("5")});
+        start(true);
+        held = fillDiyLibrary(5);
+        EXPECT_TRUE(CRBTManager::instance()->isDIYColorRingFull());
+        EXPECT_TRUE(app.home()->btnChimLorup->isSelected());
+        EXPECT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
+            QStringLiteral("gtdiy://x?action=diy&backurl=x"), QString()));
+        PageRingDIY* s = studio();
+        EXPECT_EQ(app.home()->bodyContent(), s->view());
+        closeHelp(s);
+        recordOneTake(s, 1500);
+        EXPECT_TRUE(finishAndConvert(s));
+        work = s->_curSelTrk;
+        EXPECT_TRUE(waitUntil([] { return steps::topAlert(); }));
+        NormAlertView* warning = steps::topAlert();
+        if (!work || !warning || warning->tag() != CRBTManager::kTagDIYFull)
+            return nullptr;
+        app.tap(warning->btnOnly);
+        EXPECT_TRUE(steps::tapSheetEntry(QStringLiteral("联系人彩铃")));
+        EXPECT_TRUE(settled([&] { return s->isUploaded || steps::topAlert(); }));
+        ContactHomeController* picker = s->isUploaded ? contactPicker() : nullptr;
+        if (!picker)
+            return nullptr;
+        steps::tapContact(picker, ContactData::contactsArray().value(0));
+        app.tap(picker->btnDone);
+        if (NormAlertView* confirm = steps::topAlert())
+            app.tap(confirm->btnDetermine);
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("CRBTSettingAfterDeletedController"), 20000));
+        auto* page = qobject_cast<CRBTReplaceController*>(app.topPage());
+        if (!page)
+            return nullptr;
+        chosen = page->trackAt(1)->trkID;
+        app.tapRow(page->baseTableView, 1, 12);
+        auto* cell = dynamic_cast<UCColorRingRemoteCell*>(page->baseTableView->cellForRowAtIndexPath({0, 1}));
+        if (!cell)
+            return nullptr;
+        app.tap(cell->btnConfirmChange);
+        NormAlertView* confirm = steps::topAlert();
+        if (!confirm || confirm->tag() != CRBTReplaceController::kTagConfirm)
+            return nullptr;
+        app.tap(confirm->btnDetermine);
+        EXPECT_TRUE(settled([&] { return app.topPage() && app.topPage()->metaObject()->className() == QByteArray("NotificationViewController"); }))
+            << "on top: " << app.topPage()->metaObject()->className();
+        EXPECT_TRUE(app.waitForNoLoading());
+        // Whatever the page says over it is answered, as a person would.
+        while (NormAlertView* said = steps::topAlert()) {
+            ADD_FAILURE() << "over the notify page: " << said->lblMsg->text().toStdString();
+            app.tap(said->btnOnly->isVisible() ? said->btnOnly : said->btnDetermine);
+            app.advance(100);
+        }
+        return qobject_cast<NotificationViewController*>(app.topPage());
+    }
+
+    // Back on the home page, the link's studio in its body, nothing holding
+    // touches: the library tab answers a tap.
+    void expectHomeAnswering()
+    {
+        ASSERT_TRUE(settled([&] { return app.topPage() && app.topPage()->metaObject()->className() == QByteArray("QzMenuController"); }))
+            << app.topPage()->metaObject()->className();
+        EXPECT_TRUE(app.waitForNoLoading());
+        EXPECT_FALSE(PageBase::lockOverlay() && PageBase::lockOverlay()->isVisible());
+        EXPECT_EQ(app.home()->bodyContent(), studio()->view());
+        EXPECT_FALSE(app.home()->libraryHome()->view()->isVisible());
+        app.tap(app.home()->btnChimLorup);
+        EXPECT_EQ(app.home()->bodyContent(), app.home()->libraryHome()->view());
+        // The chosen tone gave its place to the work, once.
+        EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 1);
+        const QMap<qint64, QString> atServer = serverDiyTones();
+        EXPECT_TRUE(atServer.contains(work->trkID));
+        EXPECT_FALSE(atServer.contains(chosen));
+        EXPECT_EQ(atServer.size(), held.size());
+    }
+
+    QList<qint64> held;
+    TrackInfoPtr work;
+    qint64 chosen = 0;
+};
+
+TEST_F(StudioLinkOverFullLibrary, TheNotifyPageLeadsBackByItsBackArrow)
+{
+    NotificationViewController* notify = notifyPageAfterReplacement();
+    ASSERT_NE(notify, nullptr);
+    app.tap(notify->btnBack);
+    expectHomeAnswering();
+}
+
+TEST_F(StudioLinkOverFullLibrary, TheNotifyPageLeadsBackByHome)
+{
+    NotificationViewController* notify = notifyPageAfterReplacement();
+    ASSERT_NE(notify, nullptr);
+    app.tap(notify->btnHome);
+    expectHomeAnswering();
+}
+
 } // namespace
