@@ -364,6 +364,8 @@ QJsonObject CarrierDesk::delCrbtSetting(const CommandQuery& q, const QVariantMap
         return failed(QStringLiteral("彩铃不存在"));
     const qint64 rowId = row.value(QStringLiteral("id")).toLongLong();
     if (caller == QLatin1String("-2")) {
+        if (m_options.keepDeleted)
+            return carrierAnswer(kResOk, QStringLiteral("删除成功"));
         const bool removed = m_db.transaction([&] {
             return m_db.exec(QStringLiteral("DELETE FROM user_crbt WHERE id = ?"), {rowId}) == 1
                 && m_db.exec(QStringLiteral("DELETE FROM carrier_pending WHERE row_id = ?"), {rowId}) >= 0

@@ -75,6 +75,8 @@ bool ServerOptions::setCarrierStep(const QString& name, const QString& value)
         openResult = number;
     else if (name == QLatin1String("diymax") && ok && number >= 0)
         diymax = number;
+    else if (name == QLatin1String("keep-deleted") && ok)
+        keepDeleted = number != 0;
     else
         return false;
     return true;
@@ -189,5 +191,6 @@ QString ServerOptions::usage()
         "  --check-phone-mode N     the carrier information's phone-check mode\n"
         "  --open-result RES        answer every opening request with this result code\n"
         "  --diymax N               every carrier offers N DIY places (0: the carrier's own)\n"
+        "  --keep-deleted 1         the carrier answers a tone's deletion with success but keeps the tone\n"
         "  --services-closed        every user's ring-back tone and DIY functions are closed at start\n");
 }

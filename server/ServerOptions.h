@@ -48,6 +48,8 @@ struct ServerOptions
     int openResult = 0;
     // The DIY places every carrier announces and keeps (0: the carrier's own).
     int diymax = 0;
+    // The carrier answers a tone's deletion with success but keeps the tone.
+    bool keepDeleted = false;
     // Every user's ring-back tone and DIY functions are closed at start.
     bool servicesClosed = false;
 

@@ -701,3 +701,42 @@ TEST_F(ManageScenario, ADraftIsUploadedThenSetPendingThenActive)
     EXPECT_EQ(serverCalls().size(), requests) << serverCalls().mid(requests).join(u'\n').toStdString();
     test::renderToPng(app.window(), QStringLiteral("crbt-manager-drafts-empty"));
 }
+
+// A carrier with one DIY place deletes after all, or keeps the tone it
+// answered success for: the list read again decides what the page says.
+TEST_F(ManageScenario, AOnePlaceCarriersDeletionIsToldAsTheListReadAgainShows)
+{
+    app.setServerArgs({QStringLiteral("--test-control"), QStringLiteral("--diymax"), QStringLiteral("1")});
+    start();
+    carrierHas({{1001, QString()}, {1002, QStringLiteral("13800000001")}});
+    ColorRingMainMgrController* manager = openManager();
+    ASSERT_NE(manager, nullptr);
+    ColorRingRemoteMgrController* online = manager->remoteCtrl;
+    struct Outcome
+    {
+        bool carrierKeeps;
+        QString toast;
+        QString count;
+    };
+    const QList<Outcome> outcomes{
+        {true, QStringLiteral("DIY彩铃删除失败。由于运营商限制，只能替换DIY彩铃。"), QStringLiteral("使用2/10")},
+        {false, QStringLiteral("删除成功"), QStringLiteral("使用1/10")},
+    };
+    for (const Outcome& o : outcomes) {
+        SCOPED_TRACE(o.carrierKeeps ? "kept" : "deleted");
+        ASSERT_TRUE(app.setServerOption(QStringLiteral("keep-deleted"), o.carrierKeeps ? QStringLiteral("1") : QStringLiteral("0")));
+        ASSERT_TRUE(app.swipeDelete(online->baseTableView, rowOf(online, 1002)));
+        NormAlertView* ask = steps::topAlert();
+        ASSERT_TRUE(ask && ask->tag() == ColorRingRemoteMgrController::kTagDelete);
+        ASSERT_TRUE(listSettled());
+        const int fetches = app.commandCount(QStringLiteral("get_crbt_list"));
+        app.tap(ask->btnDetermine);
+        ASSERT_TRUE(waitUntil([&] { return toast() == o.toast; }, 20000)) << toast().toStdString();
+        ASSERT_TRUE(listSettled());
+        EXPECT_GT(app.commandCount(QStringLiteral("get_crbt_list")), fetches) << "the list is read again";
+        EXPECT_EQ(rowOf(online, 1002) >= 0, o.carrierKeeps);
+        EXPECT_EQ(rowIds(online), idsOf(CRBTManager::instance()->colorRingList()));
+        EXPECT_EQ(manager->labelProgress->text(), o.count);
+        EXPECT_TRUE(unlocked());
+    }
+}

@@ -27,6 +27,12 @@ void toast(const QString& text)
     PageBase::showLoading_noticeDetail_autoHidde(false, text, true);
 }
 
+// The server's own text when it gave one.
+void toastOr(const QString& serverText, const QString& ours)
+{
+    toast(serverText.isEmpty() ? ours : serverText);
+}
+
 // The tone without callers: its caller text, and the numbers the record
 // keeps from it, read anew from an empty text; what that reading resets
 // besides is put back.
@@ -315,8 +321,6 @@ void ColorRingRemoteMgrController::removeLocalColorRing(const TrackInfoPtr& trac
     const TrackInfoPtr playing = PlayUtil::getTrack();
     if (playing && playing->isPersonalCRBT && playing->trkID == track->trkID)
         PlayUtil::stop();
-    if (SPProc::SP()->diymax() == 1 && track->isPersonalCRBT)
-        return;
     // The list may have been fetched anew since the question: its own record goes.
     CRBTManager* manager = CRBTManager::instance();
     TrackInfoPtr held = track;
@@ -329,8 +333,7 @@ void ColorRingRemoteMgrController::removeLocalColorRing(const TrackInfoPtr& trac
 
 void ColorRingRemoteMgrController::removeColorRingFromList(const TrackInfoPtr& track)
 {
-    if (!(SPProc::SP()->diymax() == 1 && track->isPersonalCRBT))
-        removeRowOf(track);
+    removeRowOf(track);
     delPath = IndexPath{-1, -1};
     _delTrk.reset();
 }
@@ -410,14 +413,13 @@ void ColorRingRemoteMgrController::handleDelColorRing(const Notification& note)
     unlockView();
     const TrackInfoPtr track = op->trk();
     const QString msg = op->resMsg();
-    auto told = [&msg](const QString& ours) { toast(msg.isEmpty() ? ours : msg); };
     if (stateOf(note) != CRBTOperation::StateSucceeded || op->res() != 1) {
-        told(QStringLiteral("%1 %2").arg(track->trkName, QStringLiteral("删除失败")));
+        toastOr(msg, QStringLiteral("%1 %2").arg(track->trkName, QStringLiteral("删除失败")));
         return;
     }
     // A success with the server's own text still does what succeeded.
     if (op->isClearContacts()) {
-        told(QStringLiteral("%1 %2").arg(track->trkName, QStringLiteral("联系人清除成功")));
+        toastOr(msg, QStringLiteral("%1 %2").arg(track->trkName, QStringLiteral("联系人清除成功")));
         PlayUtil::stop();
         for (const TrackInfoPtr& t : CRBTManager::instance()->colorRingList())
             if (t->trkID == track->trkID)
@@ -427,11 +429,34 @@ void ColorRingRemoteMgrController::handleDelColorRing(const Notification& note)
         copyStampReload();
         return;
     }
-    if (SPProc::SP()->diymax() == 1 && track->isPersonalCRBT && track->diystate == 2) {
-        toast(QStringLiteral("DIY%1删除失败。由于运营商限制，只能替换DIY%1。").arg(kCl));
+    if (SPProc::SP()->diymax() == 1) {
+        // A one-place carrier may have kept the tone: the list read again tells.
+        QPointer<ColorRingRemoteMgrController> self(this);
+        _actionColorListCallback = [self, track, msg] {
+            if (self)
+                self->endDeletionAsListed(track, msg);
+        };
+        CRBTManager::instance()->doGetColorRingList(1);
         return;
     }
-    told(QStringLiteral("%1 %2").arg(track->trkName, QStringLiteral("删除成功")));
+    endDeletion(track, msg);
+}
+
+void ColorRingRemoteMgrController::endDeletionAsListed(const TrackInfoPtr& track, const QString& msg)
+{
+    const QList<TrackInfoPtr> listed = CRBTManager::instance()->colorRingList();
+    if (std::any_of(listed.cbegin(), listed.cend(), [&](const TrackInfoPtr& t) { return t->trkID == track->trkID; })) {
+        toast(QStringLiteral("DIY%1删除失败。由于运营商限制，只能替换DIY%1。").arg(kCl));
+        delPath = IndexPath{-1, -1};
+        _delTrk.reset();
+        return;
+    }
+    endDeletion(track, msg);
+}
+
+void ColorRingRemoteMgrController::endDeletion(const TrackInfoPtr& track, const QString& msg)
+{
+    toastOr(msg, QStringLiteral("%1 %2").arg(track->trkName, QStringLiteral("删除成功")));
     removeLocalColorRing(track);
     removeColorRingFromList(track);
 }

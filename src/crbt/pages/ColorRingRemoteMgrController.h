@@ -123,4 +123,9 @@ protected:
 
 private:
     void endPullLater();
+    // A deletion the carrier answered with success: the toast, the tone out
+    // of the manager's list and its row out of this one.
+    void endDeletion(const TrackInfoPtr& track, const QString& msg);
+    // The same once the list was read again, unless the tone is still listed.
+    void endDeletionAsListed(const TrackInfoPtr& track, const QString& msg);
 };
