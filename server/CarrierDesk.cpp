@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QJsonArray>
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <climits>
 
@@ -145,6 +146,38 @@ int CarrierDesk::diyInLibrary(qint64 uid)
     return m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ? AND isdiy = 1") + kInLibrary, {uid});
 }
 
+int CarrierDesk::inLibrary(qint64 uid)
+{
+    return m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ?") + kInLibrary, {uid});
+}
+
+int CarrierDesk::waitingAside(qint64 uid)
+{
+    return m_db.count(QStringLiteral("SELECT COUNT(*) FROM carrier_aside a JOIN user_crbt u ON u.id = a.row_id WHERE u.uid = ?"),
+                      {uid});
+}
+
+bool CarrierDesk::namesOwnUploads(const QStringList& addresses, qint64 uid)
+{
+    // The route that serves uploads/ takes these names.
+    static const QRegularExpression kUploadPath(QStringLiteral("^/uploads/([A-Za-z0-9._-]{1,160})$"));
+    if (addresses.size() > kMaxAddresses)
+        return false;
+    for (const QString& address : addresses) {
+        if (address.size() > kMaxAddressLength)
+            return false;
+        const QUrl url(address, QUrl::StrictMode);
+        const QRegularExpressionMatch path = kUploadPath.match(url.path());
+        if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+            || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment() || !path.hasMatch())
+            return false;
+        // Uploads stored by an earlier version have no maker: nobody's.
+        if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM uploads WHERE name = ? AND uid = ?"), {path.captured(1), uid}) == 0)
+            return false;
+    }
+    return true;
+}
+
 qint64 CarrierDesk::nextId()
 {
     const qint64 id = m_db.exec(QStringLiteral("INSERT INTO carrier_ids (time) VALUES (?)"), {nowMs()});
@@ -272,7 +305,7 @@ QJsonObject CarrierDesk::setTone(const QVariantMap& user, qint64 ringid, int idt
                 answer = failed(QStringLiteral("彩铃不存在"));
                 return true;
             }
-            if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ?") + kInLibrary, {uid}) >= crbtmax) {
+            if (inLibrary(uid) >= crbtmax) {
                 answer = carrierAnswer(kResLibraryFull, QStringLiteral("个人彩铃库已满"));
                 return true;
             }
@@ -291,10 +324,14 @@ QJsonObject CarrierDesk::setTone(const QVariantMap& user, qint64 ringid, int idt
             return true;
         }
         const qint64 rowId = row.value(QStringLiteral("id")).toLongLong();
-        // A work kept aside takes a DIY place now, when there is one.
+        // A work kept aside takes a DIY place and a personal place now, when both are free.
         const bool aside = m_db.count(QStringLiteral("SELECT COUNT(*) FROM carrier_aside WHERE row_id = ?"), {rowId}) > 0;
         if (aside && diyInLibrary(uid) >= limits.diymax) {
             answer = carrierAnswer(kResLibraryFull, QStringLiteral("DIY彩铃库已满"));
+            return true;
+        }
+        if (aside && inLibrary(uid) >= crbtmax) {
+            answer = carrierAnswer(kResLibraryFull, QStringLiteral("个人彩铃库已满"));
             return true;
         }
         const int state = row.value(QStringLiteral("diystate")).toInt();
@@ -500,22 +537,27 @@ QJsonObject CarrierDesk::uploadUserring(const CommandQuery& q, const QVariantMap
         return notLoggedIn();
     const QString url = q.value(QStringLiteral("url"));
     const QStringList parts = url.split(QLatin1Char('|'));
-    for (const QString& part : parts) {
-        if (!part.contains(QLatin1String("/uploads/")))
-            return failed(QStringLiteral("文件地址无效"));
-    }
     const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
+    if (!namesOwnUploads(parts, uid))
+        return failed(QStringLiteral("文件地址无效"));
     settle(uid);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QString title = q.value(QStringLiteral("title")).left(100);
     const qint64 seconds = toLong(q.value(QStringLiteral("playtime")));
+    const bool activityWork = toLong(q.value(QStringLiteral("usetype"))) == 2;
+    // Without a DIY place or a personal place a DIY work waits aside: the
+    // user frees them when setting it.
+    const Limits limits = limitsFor(user);
+    const bool aside = !activityWork && (diyInLibrary(uid) >= limits.diymax || inLibrary(uid) >= limits.crbtmax);
+    if (aside && waitingAside(uid) >= kMaxAside)
+        return failed(QStringLiteral("已有%1首DIY彩铃等待设置，请先设置或删除后再上传").arg(kMaxAside));
     // The number, the work or tone and its review are stored together or not at all.
     QJsonObject answer;
     const bool stored = m_db.transaction([&] {
         const qint64 seq = nextId();
         if (seq < 0)
             return false;
-        if (toLong(q.value(QStringLiteral("usetype"))) == 2) {
+        if (activityWork) {
             const qint64 actid = toLong(q.value(QStringLiteral("objid")));
             if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM activities WHERE actid = ? AND status = 1"), {actid}) == 0) {
                 answer = failed(QStringLiteral("活动不存在或已结束"));
@@ -530,9 +572,6 @@ QJsonObject CarrierDesk::uploadUserring(const CommandQuery& q, const QVariantMap
             answer = ok(QJsonObject{{QStringLiteral("userringid"), workid}});
             return true;
         }
-        // With every DIY place taken the work waits aside: the user frees a
-        // place when setting it.
-        const bool aside = diyInLibrary(uid) >= limitsFor(user).diymax;
         const qint64 ringid = kUploadIdBase + seq;
         const qint64 rowId = m_db.exec(
             QStringLiteral("INSERT INTO user_crbt (uid, ringid, name, singer, diystate, isdiy, sourcetype, sourceid, url,"

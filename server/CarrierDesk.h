@@ -18,8 +18,9 @@ struct ServerOptions;
 // become personal tones or activity works. A setting, an upload's review and
 // an opening request are pending until the carrier delay has passed; they
 // settle when the user's library or state is next read. A DIY work uploaded
-// while the DIY places are all taken is kept aside, out of the library and
-// its lists, until it is set in a place the user has freed.
+// while the DIY places or the personal places are all taken is kept aside,
+// out of the library and its lists, until it is set once the user has freed
+// both; an upload is registered only by the user who made it.
 class CarrierDesk
 {
 public:
@@ -33,6 +34,11 @@ public:
     static constexpr int kResCodeRefused = 1013; // the SMS gateway refused to send another code yet
     // Uploaded tones are numbered from here, beyond 32 bits.
     static constexpr qint64 kUploadIdBase = 4000000000LL;
+    // Works of one user kept aside at most.
+    static constexpr int kMaxAside = 20;
+    // A registration names a work and perhaps its listening copy, each by its upload's address.
+    static constexpr int kMaxAddresses = 2;
+    static constexpr int kMaxAddressLength = 512;
 
     CarrierDesk(Catalogue& db, const ServerOptions& options, CommandHandler& handler);
 
@@ -66,8 +72,13 @@ private:
     Limits limitsOf(int carrier) const;
     // As enforced for the user, the carrier's defaults in place of missing figures.
     Limits limitsFor(const QVariantMap& user) const;
-    // The user's DIY tones in the library (works kept aside left out).
+    // The user's DIY tones, and all tones, in the library (works kept aside
+    // left out); the user's works kept aside.
     int diyInLibrary(qint64 uid);
+    int inLibrary(qint64 uid);
+    int waitingAside(qint64 uid);
+    // Whether every address names a file of uploads/ that the user stored.
+    bool namesOwnUploads(const QStringList& addresses, qint64 uid);
 
     QJsonObject setTone(const QVariantMap& user, qint64 ringid, int idtype, const QStringList& callers,
                         const QString& callername);

@@ -271,6 +271,7 @@ bool Catalogue::createSchema()
         "CREATE TABLE IF NOT EXISTS page_texts (code TEXT PRIMARY KEY, content TEXT)",
         "CREATE TABLE IF NOT EXISTS uploads (id INTEGER PRIMARY KEY, name TEXT, original TEXT, size INTEGER, uid INTEGER,"
         " time INTEGER)",
+        "CREATE INDEX IF NOT EXISTS uploads_by_name ON uploads (name)",
         "CREATE TABLE IF NOT EXISTS feedback (id INTEGER PRIMARY KEY, uid INTEGER, content TEXT, ver TEXT, time INTEGER)",
         "CREATE TABLE IF NOT EXISTS spreads (id INTEGER PRIMARY KEY, uid INTEGER, phone TEXT, time INTEGER)",
         "CREATE TABLE IF NOT EXISTS inbox (uid INTEGER NOT NULL, objid INTEGER NOT NULL, delivered INTEGER NOT NULL,"

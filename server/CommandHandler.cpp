@@ -473,10 +473,10 @@ bool CommandHandler::checkUpload(const QString& policy, const QString& signature
     return decoded.value(QStringLiteral("expires")).toInteger() >= QDateTime::currentSecsSinceEpoch();
 }
 
-qint64 CommandHandler::recordUpload(const QString& storedName, const QString& original, qint64 size)
+qint64 CommandHandler::recordUpload(const QString& storedName, const QString& original, qint64 size, qint64 maker)
 {
-    return m_db.exec(QStringLiteral("INSERT INTO uploads (name, original, size, time) VALUES (?, ?, ?, ?)"),
-                     {storedName, original, size, QDateTime::currentSecsSinceEpoch()});
+    return m_db.exec(QStringLiteral("INSERT INTO uploads (name, original, size, uid, time) VALUES (?, ?, ?, ?, ?)"),
+                     {storedName, original, size, maker > 0 ? QVariant(maker) : QVariant(), QDateTime::currentSecsSinceEpoch()});
 }
 
 // ---- catalogue ----------------------------------------------------------

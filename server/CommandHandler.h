@@ -44,8 +44,8 @@ public:
     QString uploadPolicy(const QString& fileName, qint64 uid) const;
     QString uploadSignature(const QString& policy) const;
     bool checkUpload(const QString& policy, const QString& signature, QString* uid) const;
-    // Records an uploaded file; its id.
-    qint64 recordUpload(const QString& storedName, const QString& original, qint64 size);
+    // Records an uploaded file and the user who made it (0: none known); its id.
+    qint64 recordUpload(const QString& storedName, const QString& original, qint64 size, qint64 maker);
 
     // The SMS gateway: sends a new code to the number (a line of the SMS
     // outbox), unless the number had one within the last minute or five

@@ -669,6 +669,22 @@ void RingServer::serveFile(const httplib::Request& req, httplib::Response& res, 
         });
 }
 
+QString RingServer::storedName(const QString& original)
+{
+    constexpr int kMaxName = 80;
+    constexpr int kMaxExtension = 10;
+    QString safe = plat::Paths::safeName(original, int(original.size()));
+    if (safe.isEmpty())
+        safe = QStringLiteral("upload.bin");
+    safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
+    if (safe.size() <= kMaxName)
+        return safe;
+    // A long name is shortened before its extension, by which it is served.
+    const qsizetype dot = safe.lastIndexOf(QLatin1Char('.'));
+    const QString extension = dot > 0 && safe.size() - dot <= kMaxExtension + 1 ? safe.mid(dot) : QString();
+    return safe.left(kMaxName - extension.size()) + extension;
+}
+
 void RingServer::handleUpload(const httplib::Request& req, httplib::Response& res, bool greeting)
 {
     const QString base = baseUrl(req);
@@ -717,18 +733,15 @@ void RingServer::handleUpload(const httplib::Request& req, httplib::Response& re
         sendJson(res, QJsonObject{{QStringLiteral("code"), 413}, {QStringLiteral("msg"), QStringLiteral("上传空间已满")}});
         return;
     }
-    QString safe = plat::Paths::safeName(original, 80);
-    if (safe.isEmpty())
-        safe = QStringLiteral("upload.bin");
-    safe.replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9._-]")), QStringLiteral("_"));
     const QString stored = QStringLiteral("%1_%2_%3")
                                .arg(QDateTime::currentMSecsSinceEpoch())
                                .arg(QRandomGenerator::system()->bounded(100000), 5, 10, QLatin1Char('0'))
-                               .arg(safe);
+                               .arg(storedName(original));
     const QString path = m_options.dataDir + QStringLiteral("/uploads/") + stored;
-    // The file and its row are kept together or not at all.
+    // The file and its row are kept together or not at all. A greeting's uid
+    // is only named, so nobody is its maker.
     const bool written = plat::AtomicFile::write(path, QByteArray::fromStdString(file.content));
-    const qint64 id = written ? m_commands->recordUpload(stored, original, bytes) : -1;
+    const qint64 id = written ? m_commands->recordUpload(stored, original, bytes, greeting ? 0 : uid.toLongLong()) : -1;
     if (id <= 0) {
         if (written)
             QFile::remove(path);

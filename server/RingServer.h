@@ -78,6 +78,8 @@ private:
     void handleStat(const httplib::Request& req, httplib::Response& res);
     void handleWebPage(const httplib::Request& req, httplib::Response& res, const QString& name);
     void handleUpload(const httplib::Request& req, httplib::Response& res, bool greeting);
+    // The client's file name made safe for the uploads folder and short, its extension kept.
+    static QString storedName(const QString& original);
     void handleTestOptions(const httplib::Request& req, httplib::Response& res);
     // The phone network's SMS: a JSON {"from", "to": [numbers], "body"} a phone sent.
     void handleSms(const httplib::Request& req, httplib::Response& res);

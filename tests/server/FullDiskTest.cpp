@@ -155,7 +155,9 @@ TEST_F(FullDisk, WritesThatCannotBeStoredAnswerFailureAndLeaveNothingBehind)
     ASSERT_EQ(tried.size(), 6);
     ASSERT_EQ(opening.size(), 6);
     const QString wrong = QStringLiteral("%1").arg((tried.toInt() + 1) % 1000000, 6, 10, QLatin1Char('0'));
-    const QJsonObject work = run(QStringLiteral("upload_userring"), {{QStringLiteral("url"), QStringLiteral("http://127.0.0.1/uploads/w.wav")},
+    const QString take = client.upload(QStringLiteral("w.wav"), "RIFF-work");
+    ASSERT_FALSE(take.isEmpty());
+    const QJsonObject work = run(QStringLiteral("upload_userring"), {{QStringLiteral("url"), take},
                                                                      {QStringLiteral("title"), QStringLiteral("作品")},
                                                                      {QStringLiteral("usetype"), QStringLiteral("2")},
                                                                      {QStringLiteral("objid"), QStringLiteral("1")}});
@@ -203,7 +205,7 @@ TEST_F(FullDisk, WritesThatCannotBeStoredAnswerFailureAndLeaveNothingBehind)
         {"del_crbt_setting of the callers", "del_crbt_setting", {{"ringid", "1250"}, {"caller", "-1"}}, false, 0, "操作失败，请稍后再试"},
         {"del_crbt_setting of the tone", "del_crbt_setting", {{"ringid", "1250"}, {"caller", "-2"}}, false, 0, "删除失败，请稍后再试"},
         {"upload_userring", "upload_userring",
-         {{"url", "http://127.0.0.1/uploads/t.wav"}, {"title", "新作"}, {"usetype", "1"}}, false, 0, "上传失败，请稍后再试"},
+         {{"url", take}, {"title", "新作"}, {"usetype", "1"}}, false, 0, "上传失败，请稍后再试"},
         {"act_delwork", "act_delwork", {{"workid", workid}}, false, 0, "删除失败，请稍后再试"},
         {"get_message filling a new inbox", "get_message", {{"datetime", ""}}, false, 0, "消息获取失败，请稍后再试"},
         {"login of a new device", "login", {{"token", "another-token"}, {"autoregister", "1"}}, false, 0, "登录失败", false,

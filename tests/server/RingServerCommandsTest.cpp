@@ -307,8 +307,10 @@ TEST_F(RingServerCommands, ADiyWorkUploadedToAFullLibraryWaitsAsideUntilSetInAFr
 {
     // The number's carrier has five DIY places.
     ASSERT_TRUE(client.bindNumber(QStringLiteral("13800138000"), QStringLiteral("push-token-7")));
+    const QString take = client.upload(QStringLiteral("take.wav"), "RIFF-take");
+    ASSERT_FALSE(take.isEmpty());
     auto upload = [&](const QString& title) {
-        return client.command(QStringLiteral("upload_userring"), {{QStringLiteral("url"), server.baseUrl() + QStringLiteral("/uploads/take.wav")},
+        return client.command(QStringLiteral("upload_userring"), {{QStringLiteral("url"), take},
                                                                   {QStringLiteral("backring"), QStringLiteral("0")},
                                                                   {QStringLiteral("title"), title},
                                                                   {QStringLiteral("usetype"), QStringLiteral("1")},

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QLocale>
 #include <QRandomGenerator>
@@ -238,6 +239,36 @@ TEST_F(RingServerFiles, UploadsAreKeptByteForByteOnlyWithAValidSignature)
                                 .value(QStringLiteral("list")).toArray();
     ASSERT_FALSE(urls.isEmpty());
     EXPECT_EQ(urls.first().toObject().value(QStringLiteral("url")).toString(), fileUrl);
+}
+
+// A long file name is shortened before its extension, which says how the
+// stored file is served.
+TEST_F(RingServerFiles, ALongUploadNameKeepsItsExtension)
+{
+    client.login(QStringLiteral("uploader"));
+    const QString longName(120, QLatin1Char('n'));
+    const struct
+    {
+        QString name;
+        QString type;
+    } cases[] = {
+        {longName + QStringLiteral(".wav"), QStringLiteral("audio/wav")},
+        {longName + QStringLiteral(".m4r"), QStringLiteral("audio/aac")},
+        {QStringLiteral("作品").repeated(50) + QStringLiteral(".mp3"), QStringLiteral("audio/mpeg")},
+        {QStringLiteral("a.b.") + longName + QStringLiteral(".mp3"), QStringLiteral("audio/mpeg")},
+        {longName, QStringLiteral("application/octet-stream")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString url = client.upload(c.name, "bytes");
+        ASSERT_FALSE(url.isEmpty());
+        const QString stored = url.section(QLatin1Char('/'), -1);
+        EXPECT_LE(stored.size(), 100);
+        EXPECT_EQ(QFileInfo(stored).suffix(), QFileInfo(c.name).suffix());
+        const ServerClient::Reply served = client.get(url);
+        EXPECT_EQ(served.body, "bytes");
+        EXPECT_EQ(served.header("Content-Type"), c.type.toLatin1());
+    }
 }
 
 TEST_F(RingServerFiles, GreetingUploadAndProfilePictureAreKept)

@@ -112,6 +112,19 @@ public:
         return body;
     }
 
+    // Uploads the bytes as the signed-in user, as the app does; the stored
+    // file's address, empty when refused.
+    QString upload(const QString& fileName, const QByteArray& bytes)
+    {
+        const QJsonObject address = command(QStringLiteral("get_uploadurl"), {{QStringLiteral("filename"), fileName}})
+                                        .json().value(QStringLiteral("data")).toObject();
+        return post(address.value(QStringLiteral("url")).toString(),
+                    multipart(address.value(QStringLiteral("policy")).toString().toLatin1(),
+                              address.value(QStringLiteral("signature")).toString().toLatin1(), fileName, bytes),
+                    "multipart/form-data; boundary=ChimLortingUploadBoundary")
+            .json().value(QStringLiteral("url")).toString();
+    }
+
     // Logs in with a push token; remembers the uid.
     QJsonObject login(const QString& token)
     {
