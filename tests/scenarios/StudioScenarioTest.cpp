@@ -1754,6 +1754,33 @@ TEST_F(StudioLink, TheReturnQuestionGoesWithTheEarlierStudio)
     EXPECT_TRUE(VJDialog::dialogStack().isEmpty());
 }
 
+// A link for free recording comes while the DIY tab imports a background
+// from the server: the import ends with the earlier studio, and its download,
+// when it ends, changes nothing in the link's studio.
+TEST_F(StudioLink, AnImportUnderWayEndsWithTheEarlierStudio)
+{
+    // Slow enough that the link surely comes while the background downloads.
+    app.setServerArgs(
+        {QStringLiteral("--throttle"), QStringLiteral("40000"), QStringLiteral("--only"), QStringLiteral("/audio/")});
+    start(false);
+    PageRingDIY* s = openDiyTab();
+    ASSERT_NE(s, nullptr);
+    const TrackInfoPtr background = pickServerBackground(s, 1);
+    ASSERT_TRUE(background);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    ASSERT_FALSE(s->viewImport->isHidden()) << "the background is being imported";
+
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
+        QStringLiteral("gtdiy://x?action=diy&backurl=x"), QString()));
+    EXPECT_TRUE(s->viewImport->isHidden()) << "the import notice over the link's studio";
+    ASSERT_TRUE(waitUntil([&] { return DownList::instance()->isDownload(background); }, 150000));
+    app.advance(1000);
+    EXPECT_EQ(app.home()->bodyContent(), s->view());
+    EXPECT_EQ(s->_trk->trkID, PageRingDIY::kNoBackgroundID) << "the earlier background in the link's studio";
+    EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("选择背景音"));
+    EXPECT_TRUE(s->viewImport->isHidden());
+}
+
 // The activity works waiting on the device for their upload, whichever way
 // the studio was left, are listed by name under 作品 on the 活动 tab; from
 // there one goes to its activity and another is deleted.
