@@ -440,16 +440,37 @@ protected:
         return detail;
     }
 
-    // Joins the activity from its page, records a take and names the work;
-    // the studio once the work is converted and its upload is asked for.
-    PageRingDIY* makeActivityWork(ActivityDetailController* detail, const QString& name)
+    // Joins the activity from its page: its studio, ready to record.
+    PageRingDIY* joinActivity(ActivityDetailController* detail)
     {
         app.tap(detail->btnJoin);
         if (!app.waitForTopPage(QStringLiteral("PageRingDIY")))
             return nullptr;
         PageRingDIY* s = studio();
         closeHelp(s);
-        if (!backgroundLoaded(s, PageRingDIY::kNoBackgroundID))
+        return backgroundLoaded(s, PageRingDIY::kNoBackgroundID) ? s : nullptr;
+    }
+
+    // A link to the studio with the server's tone 1000 as background: the
+    // studio pushed, the tone loaded, the help closed.
+    PageRingDIY* openLinkStudio(const QString& link, const QString& sourceApp = QString())
+    {
+        if (!app.delegate()->application_openURL_sourceApplication_annotation(link, sourceApp)
+            || !app.waitForTopPage(QStringLiteral("PageRingDIY")))
+            return nullptr;
+        PageRingDIY* s = studio();
+        if (!backgroundLoaded(s, 1000))
+            return nullptr;
+        closeHelp(s);
+        return s;
+    }
+
+    // Joins the activity from its page, records a take and names the work;
+    // the studio once the work is converted and its upload is asked for.
+    PageRingDIY* makeActivityWork(ActivityDetailController* detail, const QString& name)
+    {
+        PageRingDIY* s = joinActivity(detail);
+        if (!s)
             return nullptr;
         recordOneTake(s, 1500);
         app.tap(s->btnBottomRight);
@@ -1660,11 +1681,8 @@ TEST_F(StudioLink, TheNamingDialogGoesWithTheActivityWork)
     start(true);
     ActivityDetailController* detail = openFirstActivity();
     ASSERT_NE(detail, nullptr);
-    app.tap(detail->btnJoin);
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
-    PageRingDIY* s = studio();
-    closeHelp(s);
-    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    PageRingDIY* s = joinActivity(detail);
+    ASSERT_NE(s, nullptr);
     recordOneTake(s, 1500);
     app.tap(s->btnBottomRight);
     app.advance(100);
@@ -1731,13 +1749,10 @@ TEST_F(StudioLink, AnActivityUploadInFlightEndsForItsWorkAlone)
 TEST_F(StudioLink, TheReturnQuestionGoesWithTheEarlierStudio)
 {
     start(false);
-    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
+    PageRingDIY* s = openLinkStudio(
         QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000&backurl=http%3A%2F%2Fcaller.example%2Fback"),
-        QStringLiteral("com.apple.mobilesafari")));
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
-    PageRingDIY* s = studio();
-    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
-    closeHelp(s);
+        QStringLiteral("com.apple.mobilesafari"));
+    ASSERT_NE(s, nullptr);
     app.tap(s->btnBack);
     NormAlertView* question = steps::topAlert();
     ASSERT_TRUE(question && question->tag() == 500002);
@@ -2137,16 +2152,10 @@ TEST_P(StudioLinkOverQuestion, OneQuestionThenTheLinksStudioStays)
     const QuestionOrigin& origin = GetParam();
     start(false);
     PageRingDIY* s = nullptr;
-    if (origin.from == QuestionOrigin::BackInLinkStudio) {
-        ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
-            QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000"), QString()));
-        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
-        s = studio();
-        ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
-        closeHelp(s);
-    } else {
+    if (origin.from == QuestionOrigin::BackInLinkStudio)
+        s = openLinkStudio(QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000"));
+    else
         s = openDiyTab();
-    }
     ASSERT_NE(s, nullptr);
     recordOneTake(s, 1500);
     const TrackInfoPtr work = convertedWork(s);
@@ -2609,22 +2618,13 @@ TEST_P(StudioCancelledConversion, LeavesNothingToOfferForSaving)
     if (activity) {
         detail = openFirstActivity();
         ASSERT_NE(detail, nullptr);
-        app.tap(detail->btnJoin);
-        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
-        s = studio();
-        closeHelp(s);
-        ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+        s = joinActivity(detail);
     } else if (row.studio == CancelledWork::PushedByLink) {
-        ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
-            QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000"), QString()));
-        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
-        s = studio();
-        ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
-        closeHelp(s);
+        s = openLinkStudio(QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000"));
     } else {
         s = openDiyTab();
-        ASSERT_NE(s, nullptr);
     }
+    ASSERT_NE(s, nullptr);
     recordOneTake(s, 1500);
     app.advance(1000);
     const QByteArray stored = readAll(diyStoreFile());
