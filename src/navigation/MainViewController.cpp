@@ -298,8 +298,9 @@ void MainViewController::footBtn_Clicked(Button* button)
         refreshMessageCount();
     }
     if (studio) {
-        if (!studio->canLeave())
-            studio->doSaveRecordFile();
+        // Leaving the tab is a way out of the studio like any other: a work not
+        // settled is offered for saving while the next tab shows.
+        studio->doSaveRecordFileThen({});
         studio->setIsFromBottom(false);
     }
 
