@@ -137,8 +137,11 @@ TEST_P(HomeBody, OnlyThePageShownHearsARingBackToneEvent)
                 return;
         }
         EXPECT_EQ(library->view()->isVisible(), change.libraryShows);
-        EXPECT_EQ(failureAlertsOnASettingEvent(), int(change.studioShows) + int(change.libraryShows))
-            << "one alert from each page that hears the event";
+        EXPECT_EQ(app.hub()->getRingDiyController()->view()->isVisible(), change.studioShows);
+        // The studio answers only the settings of its own work: the library
+        // alone may hear a setting of a catalogue tone.
+        EXPECT_EQ(failureAlertsOnASettingEvent(), int(change.libraryShows))
+            << "an alert only from the library, and only while it shows";
     }
 }
 
