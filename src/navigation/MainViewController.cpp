@@ -270,8 +270,9 @@ void MainViewController::footBtn_Clicked(Button* button)
         refreshMessageCount();
     }
     if (studio) {
-        if (!studio->canLeave())
-            studio->doSaveRecordFile();
+        // Leaving the tab is a way out of the studio like any other: a work not
+        // settled is offered for saving while the next tab shows.
+        studio->doSaveRecordFileThen({});
         // The studio's clock stops with the tab; the tab shows it again.
         if (studioEmbedded())
             studio->viewDidDisappear(false);

@@ -11,6 +11,8 @@
 #include "core/UserInfo.h"
 #include "core/UserSPInfo.h"
 #include "crbt/CRBTManager.h"
+#include "crbt/CRBTSetting.h"
+#include "crbt/CRBTUpload.h"
 #include "crbt/SPProc.h"
 #include "crbt/SPProcGeneral.h"
 #include "platform/audio/AudioProbe.h"
@@ -77,13 +79,6 @@ constexpr int kTagRestart = 100301;
 
 // A picture on a button that is off is drawn this faint, as the buttons fade their own.
 constexpr qreal kOffAlpha = 0.4;
-
-// The studio's questions whose 是 acts on the work it holds.
-bool asksAboutWork(int tag)
-{
-    return tag == kTagCallRing || tag == kTagMsgRing || tag == kTagClRing || tag == kTagRedo
-           || tag == kTagActivityUpload;
-}
 
 void setSession(const QString& category)
 {
@@ -466,6 +461,8 @@ void PageRingDIY::initBindData()
 {
     if (!isViewLoaded())
         view();
+    // A new binding ends the work the studio held.
+    endWork();
     _curSetupCategory = Global::getCurrentSetupCategory();
     // Every studio opened anew starts with the background at full volume.
     sliderVolume->setValue(1.0f);
@@ -1104,8 +1101,11 @@ void PageRingDIY::resetAVPlayer()
 
 void PageRingDIY::reset()
 {
-    // Starting afresh (another take, another background) keeps a named work.
+    // Starting afresh (another take, another background) keeps a named work;
+    // a work let go that no list holds leaves no file behind.
     keepActivityWork();
+    if (_curSelTrk && !LocalRecordManager::getDIYTrkWithId(_curSelTrk->trkRecordID))
+        discardFiles(_curSelTrk);
     recordTracks.clear();
     recordStartTime = MediaTime::invalid();
     RingSystemKit::resetTmpRecordCache();
@@ -1271,6 +1271,7 @@ void PageRingDIY::btnRecordRedo_Click()
 void PageRingDIY::showQuestion(int tag, const QString& message)
 {
     auto* alert = new NormAlertView(QStringLiteral("提示"), message, tag, this, QStringLiteral("否"), QStringLiteral("是"));
+    _workDialogs << alert;
     alert->show();
 }
 
@@ -1334,6 +1335,7 @@ bool PageRingDIY::doFillRecordTrack()
     work->sourceid = QStringLiteral("");
     work->recording = getRecordTimeStr();
     work->isActivity = s_mode == ActivityMode;
+    _workEnded = false;
     if (s_mode == ActivityMode) {
         if (_activityInfo) {
             work->artName = _activityInfo->name;
@@ -1353,6 +1355,7 @@ bool PageRingDIY::doCompressDIY()
     if (s_mode == ActivityMode && !_curRecordCustomName) {
         auto* naming = new InputAlertView(QStringLiteral("为您的铃声起个名字"), this, QStringLiteral("取消"),
                                           QStringLiteral("确认"));
+        _workDialogs << naming;
         naming->show();
         return false;
     }
@@ -1380,7 +1383,7 @@ ZetEventTable PageRingDIY::zetGetEventCallbacks()
         t.insert(QStringLiteral("CRBT_OPER_GET_COLOR_RING_LIST"),
                  ZetEcbParam::initWithSEL_Range(&PageBase::handleGetColorRingList, 0));
         t.insert(CRBTManager::kOperUpload, ZetEcbParam::initWithSEL_Range(&PageRingDIY::handleUpload, 0));
-        t.insert(QStringLiteral("CRBT_OPER_SETTING"), ZetEcbParam::initWithSEL_Range(&PageBase::handleSetCRBT, 0));
+        t.insert(QStringLiteral("CRBT_OPER_SETTING"), ZetEcbParam::initWithSEL_Range(&PageRingDIY::handleSetting, 0));
         for (const QString& name : {AudioConverter::EVENT_AUDIO_CONVERTER_PROGRESS,
                                     AudioConverter::EVENT_AUDIO_CONVERTER_FINISH,
                                     AudioConverter::EVENT_AUDIO_CONVERTER_ERROR})
@@ -1478,10 +1481,11 @@ void PageRingDIY::conversionFailed()
     setSession(kCategoryPlayback);
     // A failure closes the dialog and says so; a cancel has closed it already.
     if (!cancelled) {
-        _afterSave = nullptr;
         dismissCompressAlert();
         enterPhase(PhaseRecordDone);
         showNormAlert_message_btnTitle(QStringLiteral("提示"), QStringLiteral("铃声压缩失败，请重试"), QString());
+        // Nothing of the work is left to save: the way out goes on.
+        continueWayOut();
     }
 }
 
@@ -1497,44 +1501,51 @@ void PageRingDIY::Callback_onCancelUpload_clickedButtonWithTitle_tag(UploadAlert
     if (tag != 0)
         return;
     _compressAlert = nullptr;
-    _afterSave = nullptr;
     RingMp3Encoder::stop_tomp3 = true;
     if (audioConverter)
         audioConverter->stopConvert();
-    // An activity work has no files yet and is named again at the next finish:
-    // nothing of it is left to save.
-    if (s_mode == ActivityMode)
-        _curRecordCustomName.reset();
+    // What the conversion had made of the work goes (an activity work's file
+    // before its MP3 step); the work keeps its name and is converted afresh at
+    // the next finish.
+    discardFiles(_curSelTrk);
     enterPhase(PhaseRecordDone);
+    // Nothing of the work is left to save: the way out goes on.
+    continueWayOut();
 }
 
 void PageRingDIY::toMp3Step()
 {
     RingMp3Encoder::stop_tomp3 = false;
     const QString mp3 = RingSystemKit::cachePathWithDirectory_File(QString(), RingSystemKit::kMp3FileName);
+    // The encoder's answer is for the work it was started for, while its dialog shows.
     RingMp3Encoder::toMp3_mp3FilePath_progress_success_fail(
         this, rawFile(), mp3,
         [this](double p) {
             if (_compressAlert)
                 _compressAlert->setProValue(progressRawRate + progressCompressRate * 0.2 + p * progressCompressRate * 0.8);
         },
-        [this] {
+        [this, work = _curSelTrk] {
+            if (work != _curSelTrk || !_compressAlert)
+                return;
             setSession(kCategoryPlayback);
             dismissCompressAlert();
             if (!doModifyRecordTrackToMp3AfterCompressed())
                 return;
             RingSystemKit::resetTmpRecordCache();
             isCompressed = true;
-            if (doCompressAndUploadDIY([this] { onUploadActiviyFinished(); }))
-                onUploadActiviyFinished();
+            continueAfterConversion();
         },
-        [this] {
+        [this, work = _curSelTrk] {
+            if (work != _curSelTrk)
+                return;
             QFile::remove(comperessedFilePath);
             setSession(kCategoryPlayback);
             if (_compressAlert) {
                 dismissCompressAlert();
                 enterPhase(PhaseRecordDone);
+                discardFiles(_curSelTrk);
                 showNormAlert_message_btnTitle(QStringLiteral("提示"), QStringLiteral("铃声压缩失败，请重试"), QString());
+                continueWayOut();
             }
         });
 }
@@ -1599,11 +1610,13 @@ bool PageRingDIY::doModifyRecordTrackToMp3AfterCompressed()
 void PageRingDIY::continueAfterConversion()
 {
     if (_afterSave) {
-        // Finished for a link: a work listed when filed leaves nothing to ask.
+        // Finished for a way out: a work listed when filed leaves nothing to
+        // ask, a named activity work is kept.
+        keepActivityWork();
         if (waitsForName())
             doSaveRecordFile();
         else
-            std::exchange(_afterSave, nullptr)();
+            continueWayOut();
         return;
     }
     if (s_mode == ActivityMode) {
@@ -1620,7 +1633,7 @@ void PageRingDIY::continueAfterConversion()
 
 bool PageRingDIY::doCompressAndUploadDIY(std::function<void()> step)
 {
-    _actionCallback = std::move(step);
+    _actionCallback = forWork(std::move(step));
     if (!doCompressDIY())
         return false;
     if (_curSetupCategory != 3)
@@ -1644,20 +1657,47 @@ bool PageRingDIY::doUploadDIY()
 
 void PageRingDIY::handleUpload(const plat::Notification& note)
 {
-    const CrbtHooks::Operation op = CrbtHooks::instance()->operationOf(note.userInfo.value_or(QVariantMap()));
-    if (!op.valid)
+    const auto upload = std::dynamic_pointer_cast<CRBTUpload>(
+        note.userInfo.value_or(QVariantMap()).value(CRBTManager::kCRBTKeyOperation).value<CRBTOperationPtr>());
+    if (!upload)
+        return;
+    const TrackInfoPtr work = upload->trk();
+    const bool uploaded = upload->state() == CRBTOperation::StateSucceeded;
+    // An uploaded activity work waits no more on the device.
+    if (uploaded && work && work->isActivity) {
+        LocalRecordManager::doRmTrkDIY(work->trkRecordID);
+        discardFiles(work);
+    }
+    // An upload of a work the studio left ends for that work alone.
+    if (!onScreen(work))
         return;
     enterPhase(PhaseRecordDone);
-    if (op.state == 3) {
+    if (uploaded) {
         isUploaded = true;
-        workSettled();
+        // A ring-back tone work is settled once it has its place, not by its upload.
+        if (work->isActivity)
+            workSettled();
         if (_actionCallback)
             plat::MainThread::post(this, [step = _actionCallback] { step(); });
-    } else if (op.state == 5) {
-        showNormAlert_message_btnTitle(QStringLiteral("提示"),
-                                       op.resultMsg.isEmpty() ? QStringLiteral("上传失败，请稍后再试") : op.resultMsg,
+    } else if (upload->state() == CRBTOperation::StateFailed) {
+        const QString msg = upload->resultMsg();
+        showNormAlert_message_btnTitle(QStringLiteral("提示"), msg.isEmpty() ? QStringLiteral("上传失败，请稍后再试") : msg,
                                        QString());
     }
+}
+
+void PageRingDIY::handleSetting(const plat::Notification& note)
+{
+    const auto setting = std::dynamic_pointer_cast<CRBTSetting>(
+        note.userInfo.value_or(QVariantMap()).value(CRBTManager::kCRBTKeyOperation).value<CRBTOperationPtr>());
+    const SetCrbtInfoPtr info = setting ? setting->crbtInfo() : nullptr;
+    // A setting of a work the studio left shows nothing over the studio's new work.
+    if (info && !(onScreen(_curSelTrk) && info->trkRecordID == _curSelTrk->trkRecordID)) {
+        if (setting->state() != CRBTOperation::StateStarting)
+            unlockView();
+        return;
+    }
+    PageBase::handleSetCRBT(note);
 }
 
 void PageRingDIY::onUploadActiviyFinished()
@@ -1702,7 +1742,7 @@ void PageRingDIY::CMDCallback_data_cmd(CMDHelper*, const QVariant& data, const Q
 
 void PageRingDIY::doOpenSheet()
 {
-    if (!SPProc::SP()->onDIYOpenSheet_target_action_context(_curSelTrk, plat::Action::of(this, &PageRingDIY::doOpenSheet),
+    if (!SPProc::SP()->onDIYOpenSheet_target_action_context(_curSelTrk, plat::Action(this, forWork([this] { doOpenSheet(); })),
                                                             QVariant()))
         return;
     QStringList buttons;
@@ -1783,7 +1823,7 @@ void PageRingDIY::normAlertView_clickedButtonWithTitle_tag(NormAlertView* alert,
 
 void PageRingDIY::doSetCallRingInner()
 {
-    const auto step = [this] { doSetCallRingInner(); };
+    const auto step = forWork([this] { doSetCallRingInner(); });
     if (!SPProc::SP()->onDIYSetDefault_target_action_context(_curSelTrk, plat::Action(this, step), QVariant()))
         return;
     if (!doCompressAndUploadDIY(step))
@@ -1817,7 +1857,7 @@ void PageRingDIY::doSetCallRingInner()
 
 void PageRingDIY::doSetMsgRingInner()
 {
-    const auto step = [this] { doSetMsgRingInner(); };
+    const auto step = forWork([this] { doSetMsgRingInner(); });
     if (!SPProc::SP()->onDIYSetDefault_target_action_context(_curSelTrk, plat::Action(this, step), QVariant()))
         return;
     if (!doCompressAndUploadDIY(step) || !_curSelTrk || _curSelTrk->targetFilePath.isEmpty())
@@ -1852,7 +1892,7 @@ void PageRingDIY::doSetMsgRingInner()
 void PageRingDIY::doSetClRingDelay()
 {
     if (Global::getCurrentSetupCategory() == 3) {
-        _actionColorListCallback = [this] { doSetClRingInner(); };
+        _actionColorListCallback = forWork([this] { doSetClRingInner(); });
         CRBTManager::instance()->doGetColorRingList(1);
     } else {
         doSetClRingInner();
@@ -1861,7 +1901,7 @@ void PageRingDIY::doSetClRingDelay()
 
 void PageRingDIY::doSetClRingInner()
 {
-    const auto step = [this] { doSetClRingInner(); };
+    const auto step = forWork([this] { doSetClRingInner(); });
     if (!SPProc::SP()->onDIYSetDefault_target_action_context(_curSelTrk, plat::Action(this, step), QVariant()))
         return;
     CRBTManager* manager = CRBTManager::instance();
@@ -1902,13 +1942,13 @@ void PageRingDIY::doSetContactDelay()
         showNormAlert_message_btnTitle(QStringLiteral("提示"), QStringLiteral("您所在的省份暂不支持联系人彩铃设置"), QString());
         return;
     }
-    _actionColorListCallback = [this] { doSetContactInner(); };
+    _actionColorListCallback = forWork([this] { doSetContactInner(); });
     CRBTManager::instance()->doGetColorRingList(1);
 }
 
 void PageRingDIY::doSetContactInner()
 {
-    const auto step = [this] { doSetContactInner(); };
+    const auto step = forWork([this] { doSetContactInner(); });
     if (!SPProc::SP()->onDIYSetContact_target_action_context(_curSelTrk, plat::Action(this, step), QVariant()))
         return;
     if (!doCompressAndUploadDIY(step))
@@ -1923,7 +1963,7 @@ void PageRingDIY::doChangeRingtone()
     // The friends' template editor: the work becomes the tone of the template
     // shown there (the user's own, or a friend's).
     if (!SPProc::SP()->onDIYChangeRingtone_target_action_context(
-            _curSelTrk, plat::Action::of(this, &PageRingDIY::doChangeRingtone), QVariant()))
+            _curSelTrk, plat::Action(this, forWork([this] { doChangeRingtone(); })), QVariant()))
         return;
     if (!_curSelTrk)
         return;
@@ -1971,17 +2011,7 @@ void PageRingDIY::popBackStudio()
         showQuestion(kTagReturnToApp, QStringLiteral("是否继续体验%1的其它功能？").arg(kCrbt));
         return;
     }
-    if (s_mode == ActivityMode) {
-        keepActivityWork();
-        leave();
-        return;
-    }
-    if (Global::getCurrentSetupCategory() == 3 && _curSelTrk && _curRecordCustomName && !isFromBottom && !isFromShare) {
-        doSaveRecordFile();
-        return;
-    }
-    _curRecordCustomName.reset();
-    leave();
+    doSaveRecordFileThen([this] { leave(); });
 }
 
 void PageRingDIY::keepActivityWork()
@@ -1999,9 +2029,49 @@ void PageRingDIY::keepActivityWork()
 
 void PageRingDIY::workSettled()
 {
-    // Listed on the device or uploaded: nothing of the work is left to save,
-    // whichever way the studio is left from now on.
+    // Listed on the device or uploaded to its activity: nothing of the work is
+    // left to save, whichever way the studio is left from now on.
     _curRecordCustomName.reset();
+}
+
+void PageRingDIY::endWork()
+{
+    // What the work has open goes with it, but the save question, which
+    // answers for whoever leaves; what it has running acts for it alone.
+    _workEnded = true;
+    if (_proSheet)
+        _proSheet->dismissAnimated(false);
+    for (const QPointer<VJDialog>& dialog : std::exchange(_workDialogs, {}))
+        if (dialog)
+            dialog->dismissAnimated(false);
+    if (IPush* stack = IPush::_push())
+        if (plat::ViewController* below = stack->findControllerBefore(QStringLiteral("SelMusicViewController")))
+            stack->doPopToViewController_animated(below, false);
+    keepActivityWork();
+}
+
+bool PageRingDIY::onScreen(const TrackInfoPtr& work) const
+{
+    return work && work == _curSelTrk && !_workEnded;
+}
+
+std::function<void()> PageRingDIY::forWork(std::function<void()> step) const
+{
+    return [this, work = _curSelTrk, step = std::move(step)] {
+        if (onScreen(work))
+            step();
+    };
+}
+
+void PageRingDIY::discardFiles(const TrackInfoPtr& work)
+{
+    if (!work || work->targetFilePath.isEmpty())
+        return;
+    QFile::remove(work->targetFilePath);
+    // Only an activity work has an MP3 beside it.
+    if (!work->targetMp3FilePath.isEmpty())
+        QFile::remove(work->targetMp3FilePath);
+    QDir().rmdir(QFileInfo(work->targetFilePath).absolutePath());
 }
 
 void PageRingDIY::leave()
@@ -2028,10 +2098,24 @@ void PageRingDIY::doSaveRecordFile()
     }
 }
 
+namespace {
+
+// A ring-back tone work uploaded has taken its place once the library lists it.
+bool hasPlaceInLibrary(const TrackInfoPtr& work)
+{
+    if (!work->isPersonalCRBT)
+        return false;
+    const QList<TrackInfoPtr>& tones = CRBTManager::instance()->diyColorRingList();
+    return std::any_of(tones.begin(), tones.end(), [&work](const TrackInfoPtr& t) { return t->trkID == work->trkID; });
+}
+
+} // namespace
+
 bool PageRingDIY::canLeave() const
 {
     // A work without its file (its conversion cancelled or failed) has nothing to save.
-    return !_curSelTrk || !_curRecordCustomName || !QFile::exists(_curSelTrk->targetFilePath);
+    return !_curSelTrk || !_curRecordCustomName || !QFile::exists(_curSelTrk->targetFilePath)
+           || hasPlaceInLibrary(_curSelTrk);
 }
 
 bool PageRingDIY::waitsForName() const
@@ -2043,33 +2127,39 @@ bool PageRingDIY::waitsForName() const
 
 void PageRingDIY::doSaveRecordFileThen(std::function<void()> next)
 {
-    // A later link, while the question or the conversion runs, takes the place of the earlier one.
+    if (!next)
+        next = [] {};
+    // A later way out (a link), while the question or the conversion runs, takes the place of the earlier one.
     if (_afterSave) {
         _afterSave = std::move(next);
         return;
     }
-    // The finish sheet and the studio's own questions act on the work the link
-    // settles: they go, so that the question asked below is on top and answerable,
-    // and no answer acts on a work the studio no longer holds.
-    if (_proSheet)
-        _proSheet->dismissAnimated(false);
-    for (VJDialog* d : VJDialog::dialogStack())
-        if (auto* question = qobject_cast<NormAlertView*>(d); question && asksAboutWork(question->tag()))
-            question->dismissAnimated(false);
-    // An activity work is kept as Back keeps it.
-    keepActivityWork();
-    const bool finishing = s_mode != ActivityMode && !isFromShare && (isRecording() || _compressAlert);
+    endWork();
+    // The help and the volume panel go with the studio; a first visit's help
+    // comes with the binding that follows.
+    if (isViewLoaded()) {
+        viewHelp->setHidden(true);
+        viewVolume->setHidden(true);
+    }
+    // An activity work is named before it converts: its take stops and is let go with the naming.
+    if (s_mode == ActivityMode)
+        stopEverything();
+    const bool finishing = !isFromShare && (isRecording() || _compressAlert);
     if (!finishing && !waitsForName()) {
         next();
         return;
     }
     _afterSave = std::move(next);
-    if (finishing) {
-        if (isRecording())
-            btnBottomRight_Click();
-        return;
-    }
-    doSaveRecordFile();
+    if (isRecording())
+        btnBottomRight_Click();
+    else if (!finishing)
+        doSaveRecordFile();
+}
+
+void PageRingDIY::continueWayOut()
+{
+    if (_afterSave)
+        std::exchange(_afterSave, nullptr)();
 }
 
 void PageRingDIY::inputAlertView_clickedButtonWithTitle(InputAlertView* alert, const QString& title)
@@ -2106,22 +2196,14 @@ void PageRingDIY::inputAlertView_clickedButtonWithTitle(InputAlertView* alert, c
             _curSelTrk->targetFilePath = path;
             _curSelTrk->trkName = name;
         }
-        if (title == QStringLiteral("是") && _curSelTrk) {
+        // Kept, it is a draft (with its carrier identifier once uploaded);
+        // let go, no file of it stays behind out of the person's reach.
+        if (title == QStringLiteral("是") && _curSelTrk)
             LocalRecordManager::doAddCrbtTrkDIY(_curSelTrk);
-        } else if (_curSelTrk && !_curSelTrk->targetFilePath.isEmpty()) {
-            // Let go: no file of it stays behind out of the person's reach.
-            QFile::remove(_curSelTrk->targetFilePath);
-            // Only an activity work has an MP3 beside it.
-            if (!_curSelTrk->targetMp3FilePath.isEmpty())
-                QFile::remove(_curSelTrk->targetMp3FilePath);
-            QDir().rmdir(QFileInfo(_curSelTrk->targetFilePath).absolutePath());
-        }
+        else
+            discardFiles(_curSelTrk);
         _curRecordCustomName.reset();
-        if (_afterSave) {
-            std::exchange(_afterSave, nullptr)();
-            return;
-        }
-        leave();
+        continueWayOut();
         return;
     }
     // The naming dialog of an activity work.

@@ -76,13 +76,14 @@ public:
     bool isRecording() const;
     void stopEverything();
     void setIsFromBottom(bool fromBottom) { isFromBottom = fromBottom; }
-    // Only a work made and not yet filed holds the person back.
+    // Only a work made and not yet settled holds the person back: one with
+    // its file, neither filed nor in its place in the ring-back tone library.
     bool canLeave() const;
-    void doSaveRecordFile();
-    // Before something replaces what the studio holds (a link): a take still
-    // running is finished as the finish button finishes it, and a work that
-    // waits for its name is offered for saving as leaving the tab offers it;
-    // `next` runs once that is answered, at once when nothing waits.
+    // Every way out of the studio (Back, a tab, a link) goes through here:
+    // the work ends (what it has open closes, an activity work named is kept
+    // under the works), a take or conversion still running is finished as the
+    // finish button finishes it, and a work that waits for its name is offered
+    // for saving; `next` runs once that is answered, at once when nothing waits.
     void doSaveRecordFileThen(std::function<void()> next);
     void clearFileName() { _curRecordCustomName.reset(); }
 
@@ -129,6 +130,7 @@ public:
     // Event bus.
     ZetEventTable zetGetEventCallbacks() override;
     void handleUpload(const plat::Notification& note);
+    void handleSetting(const plat::Notification& note);
     void handleAudioConvertEvent(const plat::Notification& note);
 
     // Callbacks.
@@ -238,7 +240,13 @@ private:
     void clearRecordCaches();
     void keepActivityWork();
     void workSettled();
+    void endWork();
+    bool onScreen(const TrackInfoPtr& work) const;
+    std::function<void()> forWork(std::function<void()> step) const;
+    static void discardFiles(const TrackInfoPtr& work);
     void leave();
+    void doSaveRecordFile();
+    void continueWayOut();
     bool waitsForName() const;
     void continueAfterConversion();
     void startPassTwo();
@@ -268,6 +276,10 @@ private:
     // The save question while it waits for its answer, and the finish sheet while it shows.
     QPointer<InputAlertView> _saveDialog;
     QPointer<ZETActionSheet> _proSheet;
+    // The questions and the naming dialog of the work on screen: they close when it ends.
+    QList<QPointer<VJDialog>> _workDialogs;
+    // The work left (a link, a tab, Back): what it still has running acts for it alone.
+    bool _workEnded = false;
     ActivityInfoPtr _activityInfo;
     std::optional<MarketingInfo> _divMarketInfo;
     std::optional<MarketingInfo> _diyMarketInfo;
