@@ -194,18 +194,15 @@ protected:
             30000);
     }
 
-    // Until no upload or setting of the studio's is pending, the program
-    // clock moving on, and queued work run.
+    // Until every upload and setting has told its end (a told one leaves the
+    // registry), the program clock moving on.
     bool operationsDone()
     {
         return waitUntil(
             [&] {
                 app.advance(100);
-                for (const QString& name : {CRBTManager::kOperUpload, CRBTManager::kOperSetting})
-                    if (const CRBTOperationPtr op = CRBTManager::instance()->registeredOperation(name);
-                        op && op->state() < CRBTOperation::StateSucceeded)
-                        return false;
-                return true;
+                return !CRBTManager::instance()->registeredOperation(CRBTManager::kOperUpload)
+                       && !CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting);
             },
             60000);
     }

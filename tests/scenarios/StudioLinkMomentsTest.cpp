@@ -218,6 +218,16 @@ protected:
         ADD_FAILURE() << "questions kept coming";
     }
 
+    // What a finger on the view's middle touches.
+    static std::string touchedAt(QWidget* view)
+    {
+        QWidget* touched = view->window()->childAt(view->mapTo(view->window(), view->rect().center()));
+        std::string path;
+        for (QWidget* w = touched; w; w = w->parentWidget())
+            path += std::string(w->metaObject()->className()) + "/" + w->objectName().toStdString() + " < ";
+        return path;
+    }
+
     std::unique_ptr<PassGate> gate;
     bool saveAsked = false;
 };
@@ -252,9 +262,12 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
 
     ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
     EXPECT_LE(questionsOnScreen(), 1) << "one question at most";
-    if (row.moment == Moment::SettingInFlight || row.moment == Moment::Importing)
+    // The earlier import's reply comes after the link; the setting's after
+    // every answer, as a carrier slower than the person gives it.
+    if (row.moment == Moment::Importing)
         releaseServer();
     answerEverything(s, row);
+    releaseServer();
 
     // The link's studio, with the link's background.
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
@@ -276,7 +289,7 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     closeHelp(s);
     EXPECT_TRUE(s->recordTracks.isEmpty());
     EXPECT_TRUE(s->canLeave()) << "the link's studio holds no work";
-    EXPECT_TRUE(underFinger(s->btnBottomLeft)) << "the link's studio answers";
+    EXPECT_TRUE(underFinger(s->btnBottomLeft)) << "the link's studio answers, not " << touchedAt(s->btnBottomLeft);
 
     // The earlier work, in its one place; nothing set that was not asked for.
     expectPlace(row.place);
