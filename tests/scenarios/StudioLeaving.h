@@ -19,7 +19,7 @@ enum class Place { Nowhere, Drafts, Listed, Waiting, Uploaded, Set };
 
 // The studio entered as a person enters it, its work brought to a state, and
 // where the work is found once the studio was left or a link replaced it.
-class StudioLeaving : public StudioDiyLibraryScenario
+class StudioLeaving : public StudioFullLibrary
 {
 protected:
 
@@ -28,7 +28,7 @@ protected:
     void TearDown() override
     {
         releaseServer();
-        StudioDiyLibraryScenario::TearDown();
+        StudioFullLibrary::TearDown();
     }
 
     // The studio, its help closed unless asked: the DIY tab, a link's

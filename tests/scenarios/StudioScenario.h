@@ -488,7 +488,7 @@ protected:
 };
 
 // The signed-in user's DIY places at the carrier, filled and read as the carrier keeps them.
-class StudioDiyLibraryScenario : public StudioLink
+class StudioFullLibrary : public StudioLink
 {
 protected:
     // The waits for the replacement move the program clock in 100 ms steps

@@ -1,5 +1,8 @@
 #include "tests/scenarios/StudioScenario.h"
 
+#include <QDeadlineTimer>
+#include <QThreadPool>
+
 using test::AppScenario;
 using test::indexedGuid;
 using test::preference;
@@ -1177,6 +1180,107 @@ INSTANTIATE_TEST_SUITE_P(Question, StudioLinkOverActivityWork, ::testing::Bool()
                              return std::string(info.param ? "answered" : "open");
                          });
 
+// A link comes while an activity work's naming dialog is open: the dialog
+// goes with the work it names, and the link's studio converts nothing.
+TEST_F(StudioLink, TheNamingDialogGoesWithTheActivityWork)
+{
+    start(true);
+    ActivityDetailController* detail = openFirstActivity();
+    ASSERT_NE(detail, nullptr);
+    app.tap(detail->btnJoin);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    PageRingDIY* s = studio();
+    closeHelp(s);
+    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    recordOneTake(s, 1500);
+    app.tap(s->btnBottomRight);
+    app.advance(100);
+    ASSERT_NE(shownInputAlert(), nullptr);
+
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    if (InputAlertView* naming = shownInputAlert()) {
+        ADD_FAILURE() << "the naming dialog stays over the link's studio";
+        naming->txtField()->setText(QStringLiteral("链接后的名字"));
+        app.tap(naming->btnDetermine);
+        app.advance(100);
+        app.advance(100);
+        waitUntil([&] { return !s->compressAlert(); }, 60000);
+    }
+    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+    app.advance(2000);
+    EXPECT_EQ(app.topPage(), s);
+    EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("Link2"));
+    EXPECT_EQ(PageRingDIY::diyMode(), PageRingDIY::CustomMode);
+    EXPECT_TRUE(VJDialog::dialogStack().isEmpty());
+    EXPECT_FALSE(s->isCompressed) << "nothing converted in the link's studio";
+    EXPECT_TRUE(LocalRecordManager::getDIYActivityList().isEmpty()) << "a work never named is not kept";
+}
+
+// A link comes while an activity work's upload is in flight: the upload ends
+// for that work alone (uploaded, it waits no more on the device and leaves no
+// file there) and neither tells nor pops anything over the link's studio.
+TEST_F(StudioLink, AnActivityUploadInFlightEndsForItsWorkAlone)
+{
+    start(true);
+    ActivityDetailController* detail = openFirstActivity();
+    ASSERT_NE(detail, nullptr);
+    PageRingDIY* s = makeActivityWork(detail, QStringLiteral("上传中的作品"));
+    ASSERT_NE(s, nullptr);
+    const TrackInfoPtr work = s->_curSelTrk;
+    ASSERT_TRUE(work);
+    NormAlertView* question = steps::topAlert();
+    ASSERT_TRUE(question && question->tag() == 500001);
+    app.tap(question->btnDetermine);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
+
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    const CRBTOperationPtr upload = CRBTManager::instance()->registeredOperation(CRBTManager::kOperUpload);
+    ASSERT_TRUE(upload);
+    ASSERT_TRUE(waitUntil([&] { return upload->state() == CRBTOperation::StateSucceeded; }, 30000));
+    // The upload's last event comes a moment after its reply.
+    app.advance(CRBTUpload::kSuccessEventDelayMs);
+    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+    app.advance(2000);
+
+    EXPECT_EQ(app.topPage(), s) << "the link's studio stays";
+    EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("Link2"));
+    EXPECT_FALSE(test::alertSays(QStringLiteral("上传成功")));
+    EXPECT_TRUE(VJDialog::dialogStack().isEmpty());
+    EXPECT_FALSE(inDiyList(work)) << "an uploaded work is not listed as waiting";
+    EXPECT_EQ(filedFiles(work->trkRecordID), QStringList{});
+    EXPECT_EQ(app.commandCount(QStringLiteral("upload_userring")), 1);
+}
+
+// A link comes while the question to return to the launching application is
+// open: the question goes, and the link's studio stays.
+TEST_F(StudioLink, TheReturnQuestionGoesWithTheEarlierStudio)
+{
+    start(false);
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
+        QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000&backurl=http%3A%2F%2Fcaller.example%2Fback"),
+        QStringLiteral("com.apple.mobilesafari")));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    PageRingDIY* s = studio();
+    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+    closeHelp(s);
+    app.tap(s->btnBack);
+    NormAlertView* question = steps::topAlert();
+    ASSERT_TRUE(question && question->tag() == 500002);
+
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
+    if (NormAlertView* stays = steps::topAlert(); stays && stays->tag() == 500002) {
+        ADD_FAILURE() << "the return question stays over the link's studio";
+        app.tap(stays->btnDetermine);
+    }
+    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+    app.advance(2000);
+    EXPECT_EQ(app.topPage(), s);
+    EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("Link2"));
+    EXPECT_TRUE(VJDialog::dialogStack().isEmpty());
+}
+
 // The activity works waiting on the device for their upload, whichever way
 // the studio was left, are listed by name under 作品 on the 活动 tab; from
 // there one goes to its activity and another is deleted.
@@ -1351,6 +1455,57 @@ TEST_F(StudioScenario, RecordingAgainOverAnActivityWorkKeepsTheWorkOnce)
     EXPECT_EQ(entries, 1);
 }
 
+// 重新录制 → 是 lets the finished work go: one no list holds (a ring-back
+// tone work on the DIY tab) leaves no file behind; a call tone, listed when
+// it was filed, stays listed with its file.
+struct RedoneWork
+{
+    const char* name;
+    bool listed;
+};
+
+void PrintTo(const RedoneWork& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class StudioRedo : public StudioScenario, public ::testing::WithParamInterface<RedoneWork>
+{
+};
+
+TEST_P(StudioRedo, RecordingAgainLetsTheWorkGo)
+{
+    const bool listed = GetParam().listed;
+    TrackInfoPtr work;
+    PageRingDIY* s = nullptr;
+    if (listed) {
+        work = callToneWorkFromRingList();
+        s = studio();
+    } else {
+        start(false);
+        s = openDiyTab();
+        ASSERT_NE(s, nullptr);
+        recordOneTake(s, 1500);
+        work = convertedWork(s);
+    }
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("取消")));
+    const QStringList files = filedFiles(work->trkRecordID);
+    ASSERT_EQ(files.size(), 1);
+
+    app.tap(s->btnRecordRedo);
+    NormAlertView* again = steps::topAlert();
+    ASSERT_TRUE(again && again->tag() == 100505);
+    app.tap(again->btnDetermine);
+    EXPECT_EQ(s->currentPhase, PageRingDIY::PhaseInitial);
+    EXPECT_EQ(inDiyList(work), listed);
+    EXPECT_EQ(filedFiles(work->trkRecordID), listed ? files : QStringList{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Works, StudioRedo,
+                         ::testing::Values(RedoneWork{"ringBackToneOnTab", false}, RedoneWork{"listedCallTone", true}),
+                         [](const ::testing::TestParamInfo<RedoneWork>& info) { return std::string(info.param.name); });
+
 // A ring-back tone set from the studio is done with, whichever way the notify
 // page is left: the tabs offer nothing for saving afterwards.
 TEST_F(StudioScenario, AWorkSetAsTheRingBackToneIsNotOfferedForSavingAfterGoingHome)
@@ -1437,6 +1592,8 @@ TEST_P(StudioSettledActivityWork, AnotherTabAsksNothingAndStoresNothing)
     }
     app.advance(1000);
     EXPECT_EQ(storedDiyRecords().count(work->trkRecordID), upload ? 0 : 1);
+    // The home page asks this before it takes the studio back into the DIY tab.
+    EXPECT_TRUE(s->canLeave()) << "the studio holds the work back";
     const QByteArray stored = readAll(diyStoreFile());
 
     app.tap(detail->btnBack);
@@ -1567,7 +1724,7 @@ void PrintTo(const DiyFullCase& c, std::ostream* os)
     *os << c.name;
 }
 
-class StudioDiyLibraryFull : public StudioDiyLibraryScenario, public ::testing::WithParamInterface<DiyFullCase>
+class StudioDiyLibraryFull : public StudioFullLibrary, public ::testing::WithParamInterface<DiyFullCase>
 {
 };
 
@@ -1689,6 +1846,88 @@ INSTANTIATE_TEST_SUITE_P(Settings, StudioDiyLibraryFull,
                                            DiyFullCase{"ContactsOnePlace", 1, true}),
                          [](const ::testing::TestParamInfo<DiyFullCase>& info) { return std::string(info.param.name); });
 
+// The DIY library full: a ring-back tone work uploaded and then left on the
+// replace page waits aside at the server, not in its place. Leaving the tab
+// offers it for saving; its draft keeps its carrier identifier, so that
+// setting it from the drafts later replaces a tone without a second upload.
+TEST_F(StudioFullLibrary, AnUploadedWorkWaitingAsideIsOfferedAndSetLaterFromTheDrafts)
+{
+    app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("5")});
+    start(true);
+    const QList<qint64> held = fillDiyLibrary(5);
+    PageRingDIY* s = openDiyTab();
+    ASSERT_NE(s, nullptr);
+    recordOneTake(s, 1500);
+    ASSERT_TRUE(finishAndConvert(s));
+    const TrackInfoPtr work = s->_curSelTrk;
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(waitUntil([] { return steps::topAlert(); }));
+    NormAlertView* warning = steps::topAlert();
+    ASSERT_EQ(warning->tag(), CRBTManager::kTagDIYFull);
+    app.tap(warning->btnOnly);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为默认彩铃")));
+    NormAlertView* confirm = steps::topAlert();
+    ASSERT_TRUE(confirm && confirm->tag() == 100503);
+    app.tap(confirm->btnDetermine);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
+    ASSERT_TRUE(settled([&] { return s->isUploaded; }));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CRBTReplaceController"), 20000));
+    const int uploads = app.commandCount(QStringLiteral("upload_userring"));
+    const qint64 workId = work->trkID;
+    EXPECT_FALSE(held.contains(workId));
+    app.tap(qobject_cast<PageBase*>(app.topPage())->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+
+    app.tap(app.home()->btnChimLorup);
+    InputAlertView* save = shownInputAlert();
+    ASSERT_NE(save, nullptr) << "保存已录制的文件 for the work waiting aside";
+    EXPECT_EQ(save->txtField()->text(), work->trkName);
+    app.tap(save->btnDetermine);
+    TrackInfoPtr draft;
+    for (const TrackInfoPtr& t : drafts())
+        if (t->trkRecordID == work->trkRecordID)
+            draft = t;
+    ASSERT_TRUE(draft) << "草稿箱";
+    EXPECT_EQ(draft->trkID, workId) << "the draft keeps its carrier identifier";
+
+    // Set from the drafts: the replace page offers the library's DIY tones again.
+    auto* manager = qobject_cast<ColorRingMainMgrController*>(app.topPage());
+    ASSERT_NE(manager, nullptr);
+    ColorRingLocalMgrController* local = manager->localCtrl;
+    const int row = int(local->_listData.indexOf(QVariant::fromValue(draft)));
+    ASSERT_GE(row, 0);
+    app.tapRow(local->baseTableView, row, 12);
+    auto* cell = dynamic_cast<UCColorRingRemoteCell*>(local->baseTableView->cellForRowAtIndexPath({0, row}));
+    ASSERT_NE(cell, nullptr);
+    app.tap(cell->btnChangeDefault);
+    ASSERT_TRUE(settled([] {
+        NormAlertView* a = steps::topAlert();
+        return a && a->tag() == SetAsActions::kTagDefault;
+    }));
+    app.tap(steps::topAlert()->btnDetermine);
+    ASSERT_TRUE(settled([&] { return app.topPage()->metaObject()->className() == QByteArray("CRBTReplaceController"); }))
+        << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string());
+    auto* page = qobject_cast<CRBTReplaceController*>(app.topPage());
+    const TrackInfoPtr pick = page->trackAt(2);
+    ASSERT_TRUE(pick);
+    const qint64 chosen = pick->trkID;
+    app.tapRow(page->baseTableView, 2, 12);
+    auto* replaced = dynamic_cast<UCColorRingRemoteCell*>(page->baseTableView->cellForRowAtIndexPath({0, 2}));
+    ASSERT_TRUE(replaced && !replaced->viewFuncFriend->isHidden());
+    app.tap(replaced->btnConfirmChange);
+    NormAlertView* sure = steps::topAlert();
+    ASSERT_TRUE(sure && sure->tag() == CRBTReplaceController::kTagConfirm);
+    app.tap(sure->btnDetermine);
+    ASSERT_TRUE(settled([&] { return app.topPage()->metaObject()->className() == QByteArray("NotificationViewController"); }))
+        << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string());
+
+    QList<qint64> expected = held;
+    expected.replace(held.indexOf(chosen), workId);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(serverDiyTones().keys(), expected);
+    EXPECT_EQ(app.commandCount(QStringLiteral("upload_userring")), uploads) << "no second upload";
+}
+
 // One of the studio's own questions about its work (set it, record again) is
 // open when a link comes: the question goes with the work, only the link's
 // studio (after the save question, while the work waits for its name) stays,
@@ -1766,15 +2005,30 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<OwnQuestion>& info) { return std::string(info.param.name); });
 
 // A work whose conversion was cancelled has no files: leaving the studio
-// leaves nothing of it for another tab to offer for saving, whether it was
-// named for an activity or made on the DIY tab.
-class StudioCancelledConversion : public StudioScenario, public ::testing::WithParamInterface<bool>
+// (another tab, Back in an activity's or a link's studio) leaves nothing of it
+// for anyone to offer for saving, and no half-made file, whether it was
+// cancelled in a conversion pass or in an activity work's MP3 step. A named
+// activity work keeps its name until it is filed.
+struct CancelledWork
+{
+    const char* name;
+    enum Studio { DiyTab, Activity, PushedByLink } studio;
+    bool inMp3Step;
+};
+
+void PrintTo(const CancelledWork& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class StudioCancelledConversion : public StudioScenario, public ::testing::WithParamInterface<CancelledWork>
 {
 };
 
 TEST_P(StudioCancelledConversion, LeavesNothingToOfferForSaving)
 {
-    const bool activity = GetParam();
+    const CancelledWork& row = GetParam();
+    const bool activity = row.studio == CancelledWork::Activity;
     start(true);
     ActivityDetailController* detail = nullptr;
     PageRingDIY* s = nullptr;
@@ -1786,6 +2040,13 @@ TEST_P(StudioCancelledConversion, LeavesNothingToOfferForSaving)
         s = studio();
         closeHelp(s);
         ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    } else if (row.studio == CancelledWork::PushedByLink) {
+        ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
+            QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000"), QString()));
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        s = studio();
+        ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+        closeHelp(s);
     } else {
         s = openDiyTab();
         ASSERT_NE(s, nullptr);
@@ -1805,18 +2066,47 @@ TEST_P(StudioCancelledConversion, LeavesNothingToOfferForSaving)
         app.advance(100);
     }
     app.advance(100);
+    const TrackInfoPtr work = s->_curSelTrk;
+    ASSERT_TRUE(work);
     ASSERT_TRUE(waitUntil([&] { return gate.held(); }, 60000));
     ASSERT_TRUE(s->compressAlert());
-    app.tap(s->compressAlert()->btnCancel);
-    gate.open();
-    ASSERT_TRUE(waitUntil([&] { return !s->converter(); }, 60000));
+    if (row.inMp3Step) {
+        // Both passes run; in the turn of the loop that files the work's file
+        // in its folder the MP3 step starts, and its answer can come only in
+        // a later turn: cancel is pressed in between.
+        gate.open();
+        bool pressed = false;
+        const QDeadlineTimer deadline(60000);
+        while (!pressed && s->compressAlert() && !deadline.hasExpired()) {
+            QCoreApplication::processEvents();
+            if (!s->converter() && !work->targetFilePath.isEmpty() && s->compressAlert()) {
+                s->compressAlert()->onCancelClick();
+                pressed = true;
+            }
+        }
+        ASSERT_TRUE(pressed);
+    } else {
+        app.tap(s->compressAlert()->btnCancel);
+        gate.open();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !s->converter() && QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000));
     app.advance(100);
     ASSERT_FALSE(s->isCompressed);
+    if (activity)
+        EXPECT_EQ(s->_curRecordCustomName.value_or(QString()), QStringLiteral("取消的作品"))
+            << "the name waits for the work's next finish";
 
     if (activity) {
         app.tap(s->btnBack);
         ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
         app.tap(detail->btnBack);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    } else if (row.studio == CancelledWork::PushedByLink) {
+        app.tap(s->btnBack);
+        if (InputAlertView* save = shownInputAlert()) {
+            ADD_FAILURE() << "Back offers a work without files: " << save->txtField()->text().toStdString();
+            app.tap(save->btnDetermine);
+        }
         ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
     }
     app.tap(app.home()->btnChimLorup);
@@ -1826,11 +2116,15 @@ TEST_P(StudioCancelledConversion, LeavesNothingToOfferForSaving)
         app.tap(save->btnDetermine);
     }
     EXPECT_TRUE(readAll(diyStoreFile()) == stored) << "the store on disk is untouched";
+    EXPECT_EQ(filedFiles(work->trkRecordID), QStringList{}) << "no half-made file";
 }
 
-INSTANTIATE_TEST_SUITE_P(Studios, StudioCancelledConversion, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "activity" : "diyTab");
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Studios, StudioCancelledConversion,
+    ::testing::Values(CancelledWork{"diyTab", CancelledWork::DiyTab, false},
+                      CancelledWork{"activity", CancelledWork::Activity, false},
+                      CancelledWork{"activityMp3Step", CancelledWork::Activity, true},
+                      CancelledWork{"pushedByLink", CancelledWork::PushedByLink, false}),
+    [](const ::testing::TestParamInfo<CancelledWork>& info) { return std::string(info.param.name); });
 
 } // namespace

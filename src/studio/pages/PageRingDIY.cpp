@@ -2017,13 +2017,11 @@ void PageRingDIY::popBackStudio()
 void PageRingDIY::keepActivityWork()
 {
     // An activity work named and converted but not uploaded goes to the
-    // drafts, once: the studio lets go of it, so that a work deleted there
-    // later is not filed again.
+    // drafts, once, so that a work deleted there later is not filed again.
     if (s_mode != ActivityMode || !isCompressed || isUploaded || !_curSelTrk)
         return;
     LocalRecordManager::doAddTrkDIY(_curSelTrk);
     workSettled();
-    _curSelTrk.reset();
     isCompressed = false;
 }
 
