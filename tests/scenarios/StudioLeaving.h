@@ -174,10 +174,10 @@ protected:
                       (QStringList{kWorkName + QStringLiteral(".mp3"), kWorkName + QStringLiteral(".wav")}));
             break;
         }
-        // Only a work kept on the device keeps files (an uploaded or set one is the carrier's).
-        if (place == Place::Nowhere) {
-            EXPECT_EQ(recordFolders(), QStringList{}) << "no file of a work let go";
-        } else if (place != Place::Uploaded && place != Place::Set) {
+        // Only a work kept on the device keeps files; an uploaded one is the activity's.
+        if (place == Place::Nowhere || place == Place::Uploaded) {
+            EXPECT_EQ(recordFolders(), QStringList{}) << "no file of a work the device no longer lists";
+        } else if (place != Place::Set) {
             EXPECT_EQ(recordFolders(), stored);
         }
     }
