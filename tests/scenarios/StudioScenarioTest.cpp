@@ -1199,6 +1199,7 @@ TEST_F(StudioLink, TheNamingDialogGoesWithTheActivityWork)
 
     ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
     if (InputAlertView* naming = shownInputAlert()) {
         ADD_FAILURE() << "the naming dialog stays over the link's studio";
         naming->txtField()->setText(QStringLiteral("链接后的名字"));
@@ -1207,7 +1208,6 @@ TEST_F(StudioLink, TheNamingDialogGoesWithTheActivityWork)
         app.advance(100);
         waitUntil([&] { return !s->compressAlert(); }, 60000);
     }
-    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
     app.advance(2000);
     EXPECT_EQ(app.topPage(), s);
     EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("Link2"));
@@ -1238,10 +1238,10 @@ TEST_F(StudioLink, AnActivityUploadInFlightEndsForItsWorkAlone)
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
     const CRBTOperationPtr upload = CRBTManager::instance()->registeredOperation(CRBTManager::kOperUpload);
     ASSERT_TRUE(upload);
+    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
     ASSERT_TRUE(waitUntil([&] { return upload->state() == CRBTOperation::StateSucceeded; }, 30000));
     // The upload's last event comes a moment after its reply.
     app.advance(CRBTUpload::kSuccessEventDelayMs);
-    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
     app.advance(2000);
 
     EXPECT_EQ(app.topPage(), s) << "the link's studio stays";
