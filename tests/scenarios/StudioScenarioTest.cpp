@@ -1458,24 +1458,13 @@ TEST_F(StudioScenario, RecordingAgainOverAnActivityWorkKeepsTheWorkOnce)
 // 重新录制 → 是 lets the finished work go: one no list holds (a ring-back
 // tone work on the DIY tab) leaves no file behind; a call tone, listed when
 // it was filed, stays listed with its file.
-struct RedoneWork
-{
-    const char* name;
-    bool listed;
-};
-
-void PrintTo(const RedoneWork& row, std::ostream* os)
-{
-    *os << row.name;
-}
-
-class StudioRedo : public StudioScenario, public ::testing::WithParamInterface<RedoneWork>
+class StudioRedo : public StudioScenario, public ::testing::WithParamInterface<bool>
 {
 };
 
 TEST_P(StudioRedo, RecordingAgainLetsTheWorkGo)
 {
-    const bool listed = GetParam().listed;
+    const bool listed = GetParam();
     TrackInfoPtr work;
     PageRingDIY* s = nullptr;
     if (listed) {
@@ -1502,9 +1491,9 @@ TEST_P(StudioRedo, RecordingAgainLetsTheWorkGo)
     EXPECT_EQ(filedFiles(work->trkRecordID), listed ? files : QStringList{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Works, StudioRedo,
-                         ::testing::Values(RedoneWork{"ringBackToneOnTab", false}, RedoneWork{"listedCallTone", true}),
-                         [](const ::testing::TestParamInfo<RedoneWork>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Works, StudioRedo, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return std::string(info.param ? "listedCallTone" : "ringBackToneOnTab");
+});
 
 // A ring-back tone set from the studio is done with, whichever way the notify
 // page is left: the tabs offer nothing for saving afterwards.
@@ -1899,6 +1888,7 @@ TEST_F(StudioFullLibrary, AnUploadedWorkWaitingAsideIsOfferedAndSetLaterFromTheD
     app.tapRow(local->baseTableView, row, 12);
     auto* cell = dynamic_cast<UCColorRingRemoteCell*>(local->baseTableView->cellForRowAtIndexPath({0, row}));
     ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(settled([&] { return cell->btnChangeDefault->isVisible() && underFinger(cell->btnChangeDefault); }));
     app.tap(cell->btnChangeDefault);
     ASSERT_TRUE(settled([] {
         NormAlertView* a = steps::topAlert();
@@ -2092,9 +2082,10 @@ TEST_P(StudioCancelledConversion, LeavesNothingToOfferForSaving)
     ASSERT_TRUE(waitUntil([&] { return !s->converter() && QThreadPool::globalInstance()->activeThreadCount() == 0; }, 60000));
     app.advance(100);
     ASSERT_FALSE(s->isCompressed);
-    if (activity)
+    if (activity) {
         EXPECT_EQ(s->_curRecordCustomName.value_or(QString()), QStringLiteral("取消的作品"))
             << "the name waits for the work's next finish";
+    }
 
     if (activity) {
         app.tap(s->btnBack);

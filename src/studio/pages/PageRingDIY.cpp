@@ -36,7 +36,6 @@
 #include "playback/PlayUtil.h"
 #include "ringtones/RingtoneSet.h"
 #include "ringtones/RingtonesManager.h"
-#include "shell/CrbtHooks.h"
 #include "shell/IPush.h"
 #include "shell/IRootPage.h"
 #include "shell/NormAlertView.h"
@@ -461,8 +460,10 @@ void PageRingDIY::initBindData()
 {
     if (!isViewLoaded())
         view();
-    // A new binding ends the work the studio held.
+    // A new binding ends the work the studio held, and the import of another background.
     endWork();
+    if (importing && (!_trk || *importing != _trk->trkID))
+        endImport();
     _curSetupCategory = Global::getCurrentSetupCategory();
     // Every studio opened anew starts with the background at full volume.
     sliderVolume->setValue(1.0f);
@@ -576,7 +577,7 @@ void PageRingDIY::Callback_doLoadTrack(const TrackInfoPtr& trk)
         viewImport->raise();
         // Back and help stay within reach while the background comes.
         viewTop->raise();
-        importing = true;
+        importing = trk->trkID;
         DownList::instance()->addDelegate_forMode(this, delegateName());
         DownList::instance()->doAddDownItem(trk);
         return;
@@ -599,7 +600,8 @@ void PageRingDIY::Callback_doLoadTrack_startTime_endTime(const TrackInfoPtr& trk
 
 void PageRingDIY::downList_stateChange(const QList<TrackInfoPtr>&, const TrackInfoPtr& current)
 {
-    if (!current || !importing)
+    // Only the background being imported: one the studio no longer waits for changes nothing.
+    if (!current || importing != current->trkID)
         return;
     switch (current->downloadStatus) {
     case TrackInfo::DownLoading:
@@ -633,7 +635,7 @@ void PageRingDIY::endImport()
     // The help of a first visit, if still open, lies over the top bar again.
     if (!viewHelp->isHidden())
         viewHelp->raise();
-    importing = false;
+    importing.reset();
     DownList::instance()->removeDelegateForMode(delegateName());
 }
 
@@ -1271,6 +1273,7 @@ void PageRingDIY::btnRecordRedo_Click()
 void PageRingDIY::showQuestion(int tag, const QString& message)
 {
     auto* alert = new NormAlertView(QStringLiteral("提示"), message, tag, this, QStringLiteral("否"), QStringLiteral("是"));
+    _workDialogs.removeAll(nullptr);
     _workDialogs << alert;
     alert->show();
 }
@@ -1742,8 +1745,8 @@ void PageRingDIY::CMDCallback_data_cmd(CMDHelper*, const QVariant& data, const Q
 
 void PageRingDIY::doOpenSheet()
 {
-    if (!SPProc::SP()->onDIYOpenSheet_target_action_context(_curSelTrk, plat::Action(this, forWork([this] { doOpenSheet(); })),
-                                                            QVariant()))
+    if (!SPProc::SP()->onDIYOpenSheet_target_action_context(
+            _curSelTrk, plat::Action(this, forWork([this] { doOpenSheet(); })), QVariant()))
         return;
     QStringList buttons;
     if (Global::isEditRingtoneState()) {

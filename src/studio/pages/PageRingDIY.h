@@ -286,7 +286,8 @@ private:
     SelMusicViewController* _selMusicController = nullptr;
     plat::DelayedCall monitor;
     QPointer<CMDHelper> greetingUpload;
-    bool importing = false;
+    // The background being imported.
+    std::optional<qint64> importing;
     QString importTitle;
     // The tone the restart question is about, for its statistics.
     QString restartToneName;
