@@ -31,8 +31,9 @@ protected:
         StudioFullLibrary::TearDown();
     }
 
-    // The studio, its help closed unless asked: the DIY tab, a link's
-    // pushed studio over the home page's segment, or an activity's.
+    // The studio, its help closed unless asked for: the DIY tab, a link's
+    // pushed studio over the home page's segment, or an activity's. With the
+    // server held, the pushed studio is still importing its background.
     PageRingDIY* enter(Studio studio, Segment segment = RingBack, const QString& sourceApp = {}, bool help = false)
     {
         PageRingDIY* s = nullptr;
@@ -40,34 +41,28 @@ protected:
         case Studio::DiyTab:
             app.tap(app.home()->btnDIY);
             s = this->studio();
-            break;
+            // The tab's first visit shows the help; its own button lies under the home page's bar.
+            if (s && !help)
+                closeHelp(s);
+            return s;
         case Studio::Pushed:
             if (segment != RingBack) {
                 selectSegment(segment);
                 EXPECT_TRUE(app.waitForNoLoading());
             }
-            EXPECT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kNamedLink, sourceApp));
-            if (!app.waitForTopPage(QStringLiteral("PageRingDIY")))
-                return nullptr;
-            s = this->studio();
-            if (!held && !backgroundLoaded(s, 1000))
-                return nullptr;
+            if (held) {
+                EXPECT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kNamedLink, sourceApp));
+                return app.waitForTopPage(QStringLiteral("PageRingDIY")) ? this->studio() : nullptr;
+            }
+            s = openLinkStudio(kNamedLink, sourceApp);
             break;
-        case Studio::Activity: {
+        case Studio::Activity:
             activity = openFirstActivity();
-            if (!activity)
-                return nullptr;
-            app.tap(activity->btnJoin);
-            if (!app.waitForTopPage(QStringLiteral("PageRingDIY")))
-                return nullptr;
-            s = this->studio();
-            if (!backgroundLoaded(s, PageRingDIY::kNoBackgroundID))
-                return nullptr;
+            s = activity ? joinActivity(activity) : nullptr;
             break;
         }
-        }
-        if (s && !help)
-            closeHelp(s);
+        if (s && help)
+            app.tap(s->btnHelp);
         return s;
     }
 

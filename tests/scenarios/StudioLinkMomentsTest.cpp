@@ -242,15 +242,11 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     const QString sourceApp = row.moment == Moment::ReturnQuestion ? QStringLiteral("com.example.caller") : QString();
     if (row.moment == Moment::Importing && row.studio == Studio::Pushed)
         holdServer();
-    // The import's overlay lies over the help until the background is in.
-    const bool keepHelp = row.moment == Moment::Help || (row.moment == Moment::Importing && row.studio == Studio::Pushed);
-    PageRingDIY* s = enter(row.studio, segment, sourceApp, keepHelp);
+    PageRingDIY* s = enter(row.studio, segment, sourceApp, row.moment == Moment::Help);
     ASSERT_NE(s, nullptr);
     if (row.moment == Moment::Importing && row.studio == Studio::DiyTab)
         startHeldImport(s);
     if (row.moment == Moment::Help) {
-        if (s->viewHelp->isHidden())
-            app.tap(s->btnHelp);
         ASSERT_TRUE(s->viewHelp->isVisible());
     }
     reach(s, row);

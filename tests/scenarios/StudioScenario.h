@@ -441,16 +441,37 @@ protected:
         return detail;
     }
 
-    // Joins the activity from its page, records a take and names the work;
-    // the studio once the work is converted and its upload is asked for.
-    PageRingDIY* makeActivityWork(ActivityDetailController* detail, const QString& name)
+    // Joins the activity from its page: its studio, ready to record.
+    PageRingDIY* joinActivity(ActivityDetailController* detail)
     {
         app.tap(detail->btnJoin);
         if (!app.waitForTopPage(QStringLiteral("PageRingDIY")))
             return nullptr;
         PageRingDIY* s = studio();
         closeHelp(s);
-        if (!backgroundLoaded(s, PageRingDIY::kNoBackgroundID))
+        return backgroundLoaded(s, PageRingDIY::kNoBackgroundID) ? s : nullptr;
+    }
+
+    // A link to the studio with the server's tone 1000 as background: the
+    // studio pushed, the tone loaded, the help closed.
+    PageRingDIY* openLinkStudio(const QString& link, const QString& sourceApp = QString())
+    {
+        if (!app.delegate()->application_openURL_sourceApplication_annotation(link, sourceApp)
+            || !app.waitForTopPage(QStringLiteral("PageRingDIY")))
+            return nullptr;
+        PageRingDIY* s = studio();
+        if (!backgroundLoaded(s, 1000))
+            return nullptr;
+        closeHelp(s);
+        return s;
+    }
+
+    // Joins the activity from its page, records a take and names the work;
+    // the studio once the work is converted and its upload is asked for.
+    PageRingDIY* makeActivityWork(ActivityDetailController* detail, const QString& name)
+    {
+        PageRingDIY* s = joinActivity(detail);
+        if (!s)
             return nullptr;
         recordOneTake(s, 1500);
         app.tap(s->btnBottomRight);

@@ -1187,11 +1187,8 @@ TEST_F(StudioLink, TheNamingDialogGoesWithTheActivityWork)
     start(true);
     ActivityDetailController* detail = openFirstActivity();
     ASSERT_NE(detail, nullptr);
-    app.tap(detail->btnJoin);
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
-    PageRingDIY* s = studio();
-    closeHelp(s);
-    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    PageRingDIY* s = joinActivity(detail);
+    ASSERT_NE(s, nullptr);
     recordOneTake(s, 1500);
     app.tap(s->btnBottomRight);
     app.advance(100);
@@ -1258,13 +1255,10 @@ TEST_F(StudioLink, AnActivityUploadInFlightEndsForItsWorkAlone)
 TEST_F(StudioLink, TheReturnQuestionGoesWithTheEarlierStudio)
 {
     start(false);
-    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
+    PageRingDIY* s = openLinkStudio(
         QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000&backurl=http%3A%2F%2Fcaller.example%2Fback"),
-        QStringLiteral("com.apple.mobilesafari")));
-    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
-    PageRingDIY* s = studio();
-    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
-    closeHelp(s);
+        QStringLiteral("com.apple.mobilesafari"));
+    ASSERT_NE(s, nullptr);
     app.tap(s->btnBack);
     NormAlertView* question = steps::topAlert();
     ASSERT_TRUE(question && question->tag() == 500002);
@@ -1279,6 +1273,33 @@ TEST_F(StudioLink, TheReturnQuestionGoesWithTheEarlierStudio)
     EXPECT_EQ(app.topPage(), s);
     EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("Link2"));
     EXPECT_TRUE(VJDialog::dialogStack().isEmpty());
+}
+
+// A link for free recording comes while the DIY tab imports a background
+// from the server: the import ends with the earlier studio, and its download,
+// when it ends, changes nothing in the link's studio.
+TEST_F(StudioLink, AnImportUnderWayEndsWithTheEarlierStudio)
+{
+    // Slow enough that the link surely comes while the background downloads.
+    app.setServerArgs(
+        {QStringLiteral("--throttle"), QStringLiteral("40000"), QStringLiteral("--only"), QStringLiteral("/audio/")});
+    start(false);
+    PageRingDIY* s = openDiyTab();
+    ASSERT_NE(s, nullptr);
+    const TrackInfoPtr background = pickServerBackground(s, 1);
+    ASSERT_TRUE(background);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    ASSERT_FALSE(s->viewImport->isHidden()) << "the background is being imported";
+
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
+        QStringLiteral("gtdiy://x?action=diy&backurl=x"), QString()));
+    EXPECT_TRUE(s->viewImport->isHidden()) << "the import notice over the link's studio";
+    ASSERT_TRUE(waitUntil([&] { return DownList::instance()->isDownload(background); }, 150000));
+    app.advance(1000);
+    EXPECT_EQ(app.home()->bodyContent(), s->view());
+    EXPECT_EQ(s->_trk->trkID, PageRingDIY::kNoBackgroundID) << "the earlier background in the link's studio";
+    EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("选择背景音"));
+    EXPECT_TRUE(s->viewImport->isHidden());
 }
 
 // The activity works waiting on the device for their upload, whichever way
@@ -1637,16 +1658,10 @@ TEST_P(StudioLinkOverQuestion, OneQuestionThenTheLinksStudioStays)
     const QuestionOrigin& origin = GetParam();
     start(false);
     PageRingDIY* s = nullptr;
-    if (origin.from == QuestionOrigin::BackInLinkStudio) {
-        ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
-            QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000"), QString()));
-        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
-        s = studio();
-        ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
-        closeHelp(s);
-    } else {
+    if (origin.from == QuestionOrigin::BackInLinkStudio)
+        s = openLinkStudio(QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000"));
+    else
         s = openDiyTab();
-    }
     ASSERT_NE(s, nullptr);
     recordOneTake(s, 1500);
     const TrackInfoPtr work = convertedWork(s);
@@ -2025,22 +2040,13 @@ TEST_P(StudioCancelledConversion, LeavesNothingToOfferForSaving)
     if (activity) {
         detail = openFirstActivity();
         ASSERT_NE(detail, nullptr);
-        app.tap(detail->btnJoin);
-        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
-        s = studio();
-        closeHelp(s);
-        ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+        s = joinActivity(detail);
     } else if (row.studio == CancelledWork::PushedByLink) {
-        ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
-            QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000"), QString()));
-        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
-        s = studio();
-        ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
-        closeHelp(s);
+        s = openLinkStudio(QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000"));
     } else {
         s = openDiyTab();
-        ASSERT_NE(s, nullptr);
     }
+    ASSERT_NE(s, nullptr);
     recordOneTake(s, 1500);
     app.advance(1000);
     const QByteArray stored = readAll(diyStoreFile());
