@@ -28,6 +28,8 @@ enum class Moment {
     ActivityUploadInFlight,
     RingBackUploadInFlight,
     SettingInFlight,
+    // The held setting's reply comes while the save question is still open.
+    SettingRepliedUnderQuestion,
     MusicPicker,
     Help,
     VolumePanel,
@@ -60,6 +62,7 @@ protected:
     void reach(PageRingDIY* s, const LinkMoment& row)
     {
         const bool activityStudio = row.studio == Studio::Activity;
+        const bool setting = row.moment == Moment::SettingInFlight || row.moment == Moment::SettingRepliedUnderQuestion;
         switch (row.moment) {
         case Moment::Idle:
         case Moment::Help:
@@ -97,7 +100,8 @@ protected:
         case Moment::UploadQuestion:
         case Moment::ActivityUploadInFlight:
         case Moment::RingBackUploadInFlight:
-        case Moment::SettingInFlight: {
+        case Moment::SettingInFlight:
+        case Moment::SettingRepliedUnderQuestion: {
             recordOneTake(s, 1500);
             ASSERT_TRUE(converted(s, row.studio));
             NormAlertView* upload = activityStudio ? steps::topAlert() : nullptr;
@@ -126,17 +130,17 @@ protected:
                 ASSERT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
                 ASSERT_TRUE(uploadReplied());
             } else if (row.moment == Moment::RingBackQuestion || row.moment == Moment::RingBackUploadInFlight
-                       || row.moment == Moment::SettingInFlight) {
+                       || setting) {
                 ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为默认彩铃")));
             }
-            if (row.moment == Moment::RingBackUploadInFlight || row.moment == Moment::SettingInFlight) {
+            if (row.moment == Moment::RingBackUploadInFlight || setting) {
                 NormAlertView* confirm = steps::topAlert();
                 ASSERT_TRUE(confirm && confirm->tag() == 100503);
                 app.tap(confirm->btnDetermine);
                 ASSERT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
                 ASSERT_TRUE(uploadReplied());
             }
-            if (row.moment == Moment::SettingInFlight) {
+            if (setting) {
                 // The upload told, the setting goes out to a server that does not answer yet.
                 holdServer();
                 ASSERT_TRUE(waitUntil(
@@ -262,6 +266,10 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     // every answer, as a carrier slower than the person gives it.
     if (row.moment == Moment::Importing)
         releaseServer();
+    if (row.moment == Moment::SettingRepliedUnderQuestion) {
+        releaseServer();
+        ASSERT_TRUE(operationsDone());
+    }
     answerEverything(s, row);
     releaseServer();
 
@@ -298,7 +306,7 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), callRing);
     EXPECT_EQ(preference(RingtonesManager::kSmsPrefKey), smsTone);
     EXPECT_EQ(workRequestsFrom(logged),
-              row.moment == Moment::SettingInFlight ? QStringList{QStringLiteral("set_user_crbt")} : QStringList{})
+              row.place == Place::Set ? QStringList{QStringLiteral("set_user_crbt")} : QStringList{})
         << "only the request already in flight";
 }
 
@@ -341,6 +349,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"ringBackUploadInFlightPushed", S::Pushed, Moment::RingBackUploadInFlight, true, P::Drafts},
         LinkMoment{"settingInFlightOnTab", S::DiyTab, Moment::SettingInFlight, true, P::Set},
         LinkMoment{"settingInFlightPushed", S::Pushed, Moment::SettingInFlight, true, P::Set},
+        LinkMoment{"settingRepliedUnderQuestionOnTab", S::DiyTab, Moment::SettingRepliedUnderQuestion, true, P::Set},
         LinkMoment{"musicPickerOnTab", S::DiyTab, Moment::MusicPicker, true, P::Nowhere},
         LinkMoment{"helpOnTab", S::DiyTab, Moment::Help, true, P::Nowhere},
         LinkMoment{"helpPushed", S::Pushed, Moment::Help, true, P::Nowhere},
