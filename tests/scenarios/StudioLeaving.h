@@ -1,0 +1,221 @@
+#pragma once
+
+#include "account/pages/AccountHomeController.h"
+#include "account/pages/UCSettingCell.h"
+#include "navigation/QzMenuController.h"
+#include "tests/scenarios/StudioScenario.h"
+
+#include <csignal>
+#include <sys/types.h>
+
+namespace studioscenario {
+
+// The studio the work is made in: the DIY tab, a link's pushed studio, an activity's.
+enum class Studio { DiyTab, Pushed, Activity };
+// Where a work is afterwards: let go (its files removed), filed among the
+// ring-back tone drafts (草稿箱), listed among the recordings (a call or SMS
+// tone), waiting under 作品, uploaded to its activity, set in the library.
+enum class Place { Nowhere, Drafts, Listed, Waiting, Uploaded, Set };
+
+// The studio entered as a person enters it, its work brought to a state, and
+// where the work is found once the studio was left or a link replaced it.
+class StudioLeaving : public StudioFullLibrary
+{
+protected:
+
+    static inline const QString kNamedLink = QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000");
+
+    void TearDown() override
+    {
+        releaseServer();
+        StudioFullLibrary::TearDown();
+    }
+
+    // The studio, its help closed unless asked for: the DIY tab, a link's
+    // pushed studio over the home page's segment, or an activity's. With the
+    // server held, the pushed studio is still importing its background.
+    PageRingDIY* enter(Studio studio, Segment segment = RingBack, const QString& sourceApp = {}, bool help = false)
+    {
+        PageRingDIY* s = nullptr;
+        switch (studio) {
+        case Studio::DiyTab:
+            app.tap(app.home()->btnDIY);
+            s = this->studio();
+            // The tab's first visit shows the help; its own button lies under the home page's bar.
+            if (s && !help)
+                closeHelp(s);
+            return s;
+        case Studio::Pushed:
+            if (segment != RingBack) {
+                selectSegment(segment);
+                EXPECT_TRUE(app.waitForNoLoading());
+            }
+            if (held) {
+                EXPECT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kNamedLink, sourceApp));
+                return app.waitForTopPage(QStringLiteral("PageRingDIY")) ? this->studio() : nullptr;
+            }
+            s = openLinkStudio(kNamedLink, sourceApp);
+            break;
+        case Studio::Activity:
+            activity = openFirstActivity();
+            s = activity ? joinActivity(activity) : nullptr;
+            break;
+        }
+        if (s && help)
+            app.tap(s->btnHelp);
+        return s;
+    }
+
+    // 完成 over the takes; an activity work is named first. The conversion
+    // dialog is on screen, its conversion about to start.
+    void finish(PageRingDIY* s, Studio studio)
+    {
+        app.tap(s->btnBottomRight);
+        app.advance(100);
+        if (studio == Studio::Activity) {
+            InputAlertView* naming = shownInputAlert();
+            ASSERT_NE(naming, nullptr);
+            naming->txtField()->setText(kWorkName);
+            app.tap(naming->btnDetermine);
+        }
+        ASSERT_TRUE(s->compressAlert());
+    }
+
+    // The work converted and filed; the studio asks what it asks next.
+    TrackInfoPtr converted(PageRingDIY* s, Studio studio)
+    {
+        finish(s, studio);
+        app.advance(100);
+        EXPECT_TRUE(waitUntil([&] { return s->isCompressed && !s->compressAlert(); }, 60000));
+        return s->_curSelTrk;
+    }
+
+    // The server stops answering (a request sent now stays in flight) until released.
+    void holdServer()
+    {
+        ASSERT_EQ(::kill(pid_t(app.server().processId()), SIGSTOP), 0);
+        held = true;
+    }
+    void releaseServer()
+    {
+        if (held)
+            ::kill(pid_t(app.server().processId()), SIGCONT);
+        held = false;
+    }
+
+    // The questions on screen: dialogs and action sheets.
+    static int questionsOnScreen() { return int(VJDialog::dialogStack().size()) + (steps::sheetEntries().isEmpty() ? 0 : 1); }
+
+    static bool isSaveQuestion(VJDialog* d)
+    {
+        return d && qobject_cast<InputAlertView*>(d) && d == shownInputAlert() && test::alertSays(QStringLiteral("保存已录制的文件"));
+    }
+
+    // The requests about a work (its upload and its setting) logged from `from` on.
+    QStringList workRequestsFrom(int from) const
+    {
+        QStringList work;
+        const QStringList all = app.commands();
+        for (int i = from; i < all.size(); ++i)
+            if (all.at(i) == QLatin1String("get_uploadurl") || all.at(i) == QLatin1String("upload_userring")
+                || all.at(i) == QLatin1String("set_user_crbt"))
+                work << all.at(i);
+        return work;
+    }
+
+    // The record folders that hold files.
+    static QStringList recordFolders()
+    {
+        QStringList held;
+        const QDir records(Global::getDocumentFile() + QStringLiteral("/Record"));
+        for (const QString& id : records.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+            if (!filedFiles(id).isEmpty())
+                held << id;
+        return held;
+    }
+
+    // The device holds the run's one work (or none) where it belongs, once,
+    // with its files, and no take is left over.
+    void expectPlace(Place place, bool takesGone = true)
+    {
+        if (takesGone) {
+            EXPECT_EQ(takesOnDisk(), QStringList{}) << "no take left over";
+        }
+        const QStringList stored = storedDiyRecords();
+        const QList<TrackInfoPtr> drafts = LocalRecordManager::getDIYListWithType(3);
+        const QList<TrackInfoPtr> waiting = LocalRecordManager::getDIYActivityList();
+        switch (place) {
+        case Place::Nowhere:
+        case Place::Uploaded:
+        case Place::Set:
+            EXPECT_EQ(stored, QStringList{}) << "listed nowhere on the device";
+            break;
+        case Place::Drafts:
+            ASSERT_EQ(stored.size(), 1) << "filed once";
+            ASSERT_EQ(drafts.size(), 1) << "草稿箱";
+            EXPECT_EQ(filedFiles(stored.first()), QStringList{drafts.first()->trkName + QStringLiteral(".wav")});
+            break;
+        case Place::Listed:
+            ASSERT_EQ(stored.size(), 1) << "listed once";
+            EXPECT_TRUE(drafts.isEmpty());
+            EXPECT_TRUE(waiting.isEmpty());
+            EXPECT_EQ(filedFiles(stored.first()),
+                      QStringList{LocalRecordManager::getDIYTrkWithId(stored.first())->trkName + QStringLiteral(".m4r")});
+            break;
+        case Place::Waiting:
+            ASSERT_EQ(stored.size(), 1) << "kept once";
+            ASSERT_EQ(waiting.size(), 1) << "作品";
+            EXPECT_EQ(filedFiles(stored.first()),
+                      (QStringList{kWorkName + QStringLiteral(".mp3"), kWorkName + QStringLiteral(".wav")}));
+            break;
+        }
+        // Only a work kept on the device keeps files; an uploaded one is the activity's.
+        if (place == Place::Nowhere || place == Place::Uploaded) {
+            EXPECT_EQ(recordFolders(), QStringList{}) << "no file of a work the device no longer lists";
+        } else if (place != Place::Set) {
+            EXPECT_EQ(recordFolders(), stored);
+        }
+    }
+
+    // The upload of the work on screen has its reply; its success is told
+    // once the program clock moves on.
+    bool uploadReplied()
+    {
+        return waitUntil(
+            [] {
+                const CRBTOperationPtr upload = CRBTManager::instance()->registeredOperation(CRBTManager::kOperUpload);
+                return upload && upload->state() == CRBTOperation::StateSucceeded;
+            },
+            30000);
+    }
+
+    // Until every upload and setting has told its end (a told one leaves the
+    // registry), the program clock moving on.
+    bool operationsDone()
+    {
+        return waitUntil(
+            [&] {
+                app.advance(100);
+                return !CRBTManager::instance()->registeredOperation(CRBTManager::kOperUpload)
+                       && !CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting);
+            },
+            60000);
+    }
+
+    // The side menu opened from the home page and its ring-back tone manager row tapped.
+    void leaveBySideMenu()
+    {
+        app.tap(app.home()->btnMenu());
+        auto* menu = qobject_cast<AccountHomeController*>(app.hub()->getMenuController()->leftViewController());
+        ASSERT_NE(menu, nullptr);
+        UCSettingCell* row = menu->cellNamed(UCSettingCell::kCrbtLibrary);
+        ASSERT_NE(row, nullptr);
+        app.tap(row);
+    }
+
+    static inline const QString kWorkName = QStringLiteral("早先的作品");
+    ActivityDetailController* activity = nullptr;
+    bool held = false;
+};
+
+} // namespace studioscenario

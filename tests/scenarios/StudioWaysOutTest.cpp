@@ -1,0 +1,258 @@
+#include "tests/scenarios/StudioLeaving.h"
+
+namespace {
+
+using namespace studioscenario;
+
+// Every way out of the studio asks the same of the same work and sends it to
+// the same place: a work with a file not yet settled is offered for saving
+// (kept: 草稿箱); nothing else is asked; a work without a file, or none, goes
+// nowhere; a set work stays the library's; a named activity work waits under 作品.
+enum class Way { Back, Tab, SideMenu, Home, Link };
+enum class WorkState { None, TakeUnfinished, ConvertedNamed, ConversionCancelled, UploadedAside, Set, ActivityNamed };
+
+struct WayOut
+{
+    const char* name;
+    Studio studio;
+    WorkState state;
+    Way way;
+    bool asked;
+    Place place;
+};
+
+void PrintTo(const WayOut& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class StudioWayOut : public StudioLeaving, public ::testing::WithParamInterface<WayOut>
+{
+protected:
+    // The work brought to the row's state; the studio (or the notify page
+    // of its setting) on screen.
+    void reach(PageRingDIY* s, const WayOut& row)
+    {
+        switch (row.state) {
+        case WorkState::None:
+            break;
+        case WorkState::TakeUnfinished:
+            recordOneTake(s, 1500);
+            break;
+        case WorkState::ConvertedNamed:
+            recordOneTake(s, 1500);
+            ASSERT_TRUE(converted(s, row.studio));
+            ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("取消")));
+            break;
+        case WorkState::ActivityNamed: {
+            recordOneTake(s, 1500);
+            ASSERT_TRUE(converted(s, row.studio));
+            NormAlertView* upload = steps::topAlert();
+            ASSERT_TRUE(upload && upload->tag() == 500001);
+            app.tap(upload->btnCancel);
+            break;
+        }
+        case WorkState::ConversionCancelled: {
+            recordOneTake(s, 1500);
+            PassGate gate(AudioConverter::kAudioFormatLinearPCM);
+            finish(s, row.studio);
+            app.advance(100);
+            ASSERT_TRUE(waitUntil([&] { return gate.held(); }, 60000));
+            app.tap(s->compressAlert()->btnCancel);
+            gate.open();
+            ASSERT_TRUE(waitUntil([&] { return !s->converter(); }, 60000));
+            app.advance(100);
+            ASSERT_FALSE(s->isCompressed);
+            break;
+        }
+        case WorkState::UploadedAside: {
+            recordOneTake(s, 1500);
+            ASSERT_TRUE(converted(s, row.studio));
+            ASSERT_TRUE(waitUntil([] { return steps::topAlert(); }));
+            NormAlertView* full = steps::topAlert();
+            ASSERT_EQ(full->tag(), CRBTManager::kTagDIYFull);
+            app.tap(full->btnOnly);
+            ASSERT_TRUE(setDefault(s));
+            // The replace page offers the library's DIY tones; Back abandons the replacement.
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CRBTReplaceController"), 20000));
+            app.tap(qobject_cast<PageBase*>(app.topPage())->btnBack);
+            ASSERT_TRUE(app.waitForTopPage(row.studio == Studio::DiyTab ? QStringLiteral("QzMenuController")
+                                                                         : QStringLiteral("PageRingDIY")));
+            break;
+        }
+        case WorkState::Set:
+            recordOneTake(s, 1500);
+            ASSERT_TRUE(converted(s, row.studio));
+            ASSERT_TRUE(setDefault(s));
+            ASSERT_TRUE(settled([&] {
+                return app.topPage() && app.topPage()->metaObject()->className() == QByteArray("NotificationViewController");
+            }));
+            break;
+        }
+    }
+
+    // 设为默认彩铃 and 是: the work is uploaded; its carrier identifier.
+    bool setDefault(PageRingDIY* s)
+    {
+        if (!steps::tapSheetEntry(QStringLiteral("设为默认彩铃")))
+            return false;
+        NormAlertView* confirm = steps::topAlert();
+        if (!confirm || confirm->tag() != 100503)
+            return false;
+        app.tap(confirm->btnDetermine);
+        if (!app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000))
+            return false;
+        if (!settled([&] { return s->isUploaded; }))
+            return false;
+        uploadedId = s->_curSelTrk ? s->_curSelTrk->trkID : 0;
+        return true;
+    }
+
+    void leave(PageRingDIY* s, Way way)
+    {
+        switch (way) {
+        case Way::Back:
+            app.tap(s->btnBack);
+            break;
+        case Way::Tab:
+            app.tap(app.home()->btnChimLorup);
+            break;
+        case Way::SideMenu:
+            leaveBySideMenu();
+            break;
+        case Way::Home: {
+            auto* notify = qobject_cast<NotificationViewController*>(app.topPage());
+            ASSERT_NE(notify, nullptr);
+            app.tap(notify->btnHome);
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+            // And on to another tab, from a DIY tab that was left with the work.
+            app.tap(app.home()->btnChimLorup);
+            break;
+        }
+        case Way::Link:
+            ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
+            break;
+        }
+    }
+
+    qint64 uploadedId = 0;
+};
+
+TEST_P(StudioWayOut, AsksTheSameAndSendsTheWorkToOnePlace)
+{
+    const WayOut& row = GetParam();
+    if (row.state == WorkState::UploadedAside)
+        app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("5")});
+    start(true);
+    if (row.state == WorkState::UploadedAside) {
+        fillDiyLibrary(5);
+        ASSERT_TRUE(CRBTManager::instance()->isDIYColorRingFull());
+    }
+    PageRingDIY* s = enter(row.studio);
+    ASSERT_NE(s, nullptr);
+    reach(s, row);
+    if (HasFatalFailure())
+        return;
+    if (row.state == WorkState::UploadedAside && row.studio == Studio::DiyTab && row.way != Way::Link) {
+        // Back on the replace page shows the home page with the studio in its body.
+        ASSERT_EQ(app.home()->bodyContent(), s->view());
+    }
+
+    leave(s, row.way);
+    if (HasFatalFailure())
+        return;
+    app.advance(100);
+    InputAlertView* save = shownInputAlert();
+    const bool asked = save && test::alertSays(QStringLiteral("保存已录制的文件"));
+    EXPECT_EQ(asked, row.asked) << (save ? save->txtField()->text().toStdString() : std::string());
+    EXPECT_LE(questionsOnScreen(), 1);
+    if (save)
+        app.tap(save->btnDetermine); // kept, as a person keeping it answers
+    ASSERT_TRUE(operationsDone());
+    app.advance(1000);
+    EXPECT_EQ(questionsOnScreen(), 0);
+
+    // The way led where it leads.
+    switch (row.way) {
+    case Way::Back:
+        EXPECT_TRUE(app.waitForTopPage(row.studio == Studio::Activity ? QStringLiteral("ActivityDetailController")
+                                                                      : QStringLiteral("QzMenuController")));
+        break;
+    case Way::Tab:
+    case Way::Home:
+        EXPECT_EQ(app.home()->bodyContent(), app.home()->libraryHome()->view());
+        break;
+    case Way::SideMenu:
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController")));
+        break;
+    case Way::Link:
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+        EXPECT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+        EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("Link2"));
+        break;
+    }
+
+    const bool takesGone = row.way == Way::Back || row.way == Way::Link;
+    expectPlace(row.place, takesGone);
+    if (row.state == WorkState::UploadedAside) {
+        // Its draft keeps the carrier's identifier: setting it later uploads nothing new.
+        const QList<TrackInfoPtr> drafts = LocalRecordManager::getDIYListWithType(3);
+        ASSERT_EQ(drafts.size(), 1);
+        EXPECT_NE(uploadedId, 0);
+        EXPECT_EQ(drafts.first()->trkID, uploadedId);
+        EXPECT_EQ(app.commandCount(QStringLiteral("upload_userring")), 5 + 1);
+    }
+    if (row.state == WorkState::Set) {
+        EXPECT_EQ(app.commandCount(QStringLiteral("set_user_crbt")), 1);
+    }
+}
+
+using S = Studio;
+using P = Place;
+using W = WorkState;
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StudioWayOut,
+    ::testing::Values(
+        // The DIY tab: another tab, the side menu, a link.
+        WayOut{"tabNoneByTab", S::DiyTab, W::None, Way::Tab, false, P::Nowhere},
+        WayOut{"tabNoneBySideMenu", S::DiyTab, W::None, Way::SideMenu, false, P::Nowhere},
+        WayOut{"tabNoneByLink", S::DiyTab, W::None, Way::Link, false, P::Nowhere},
+        WayOut{"tabTakeByTab", S::DiyTab, W::TakeUnfinished, Way::Tab, false, P::Nowhere},
+        WayOut{"tabTakeBySideMenu", S::DiyTab, W::TakeUnfinished, Way::SideMenu, false, P::Nowhere},
+        WayOut{"tabTakeByLink", S::DiyTab, W::TakeUnfinished, Way::Link, false, P::Nowhere},
+        WayOut{"tabNamedByTab", S::DiyTab, W::ConvertedNamed, Way::Tab, true, P::Drafts},
+        WayOut{"tabNamedBySideMenu", S::DiyTab, W::ConvertedNamed, Way::SideMenu, true, P::Drafts},
+        WayOut{"tabNamedByLink", S::DiyTab, W::ConvertedNamed, Way::Link, true, P::Drafts},
+        WayOut{"tabCancelledByTab", S::DiyTab, W::ConversionCancelled, Way::Tab, false, P::Nowhere},
+        WayOut{"tabCancelledBySideMenu", S::DiyTab, W::ConversionCancelled, Way::SideMenu, false, P::Nowhere},
+        WayOut{"tabCancelledByLink", S::DiyTab, W::ConversionCancelled, Way::Link, false, P::Nowhere},
+        WayOut{"tabAsideByTab", S::DiyTab, W::UploadedAside, Way::Tab, true, P::Drafts},
+        WayOut{"tabAsideBySideMenu", S::DiyTab, W::UploadedAside, Way::SideMenu, true, P::Drafts},
+        WayOut{"tabAsideByLink", S::DiyTab, W::UploadedAside, Way::Link, true, P::Drafts},
+        WayOut{"tabSetByHome", S::DiyTab, W::Set, Way::Home, false, P::Set},
+        WayOut{"tabSetByLink", S::DiyTab, W::Set, Way::Link, false, P::Set},
+        // A link's pushed studio: Back, a link.
+        WayOut{"pushedNoneByBack", S::Pushed, W::None, Way::Back, false, P::Nowhere},
+        WayOut{"pushedNoneByLink", S::Pushed, W::None, Way::Link, false, P::Nowhere},
+        WayOut{"pushedTakeByBack", S::Pushed, W::TakeUnfinished, Way::Back, false, P::Nowhere},
+        WayOut{"pushedTakeByLink", S::Pushed, W::TakeUnfinished, Way::Link, false, P::Nowhere},
+        WayOut{"pushedNamedByBack", S::Pushed, W::ConvertedNamed, Way::Back, true, P::Drafts},
+        WayOut{"pushedNamedByLink", S::Pushed, W::ConvertedNamed, Way::Link, true, P::Drafts},
+        WayOut{"pushedCancelledByBack", S::Pushed, W::ConversionCancelled, Way::Back, false, P::Nowhere},
+        WayOut{"pushedCancelledByLink", S::Pushed, W::ConversionCancelled, Way::Link, false, P::Nowhere},
+        WayOut{"pushedAsideByBack", S::Pushed, W::UploadedAside, Way::Back, true, P::Drafts},
+        WayOut{"pushedAsideByLink", S::Pushed, W::UploadedAside, Way::Link, true, P::Drafts},
+        WayOut{"pushedSetByHome", S::Pushed, W::Set, Way::Home, false, P::Set},
+        // An activity's studio: Back, a link.
+        WayOut{"activityNoneByBack", S::Activity, W::None, Way::Back, false, P::Nowhere},
+        WayOut{"activityNoneByLink", S::Activity, W::None, Way::Link, false, P::Nowhere},
+        WayOut{"activityTakeByBack", S::Activity, W::TakeUnfinished, Way::Back, false, P::Nowhere},
+        WayOut{"activityTakeByLink", S::Activity, W::TakeUnfinished, Way::Link, false, P::Nowhere},
+        WayOut{"activityCancelledByBack", S::Activity, W::ConversionCancelled, Way::Back, false, P::Nowhere},
+        WayOut{"activityCancelledByLink", S::Activity, W::ConversionCancelled, Way::Link, false, P::Nowhere},
+        WayOut{"activityNamedByBack", S::Activity, W::ActivityNamed, Way::Back, false, P::Waiting},
+        WayOut{"activityNamedByLink", S::Activity, W::ActivityNamed, Way::Link, false, P::Waiting}),
+    [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
+
+} // namespace
