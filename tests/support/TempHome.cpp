@@ -13,6 +13,8 @@
 #include "ringtones/RingtoneSet.h"
 #include "shell/IRootPage.h"
 
+#include <QThreadPool>
+
 namespace test {
 
 TempHome::TempHome()
@@ -23,6 +25,10 @@ TempHome::TempHome()
 
 TempHome::~TempHome()
 {
+    // What the program writes on the thread pool goes to the home it took
+    // when it started: it lands before the home goes, as a program's end
+    // waits for it, or it would make the folder again.
+    QThreadPool::globalInstance()->waitForDone();
     plat::Paths::setHome(QString());
     resetCaches();
 }
