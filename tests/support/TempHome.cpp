@@ -4,6 +4,7 @@
 #include "contacts/ContactData.h"
 #include "core/Global.h"
 #include "core/setUtil.h"
+#include "core/UserManager.h"
 #include "crbt/SPProc.h"
 #include "platform/Analytics.h"
 #include "platform/DeviceProfile.h"
@@ -45,6 +46,9 @@ void TempHome::resetCaches()
     MsgList::instance()->resetForTesting();
     ContactData::resetForTesting();
     SPProc::resetForTesting();
+    // A sign-in's requests still out would answer into the next test, and
+    // store their replies in this home after it has gone.
+    UserManager::instance()->resetForTesting();
     // Hits waiting for an earlier test's dispatch would land in the new home.
     plat::Analytics::instance()->resetForTesting();
     // Its address-book connection belongs to the old device root.
