@@ -2,6 +2,7 @@
 
 #include "core/CMDHelper.h"
 #include "core/setUtil.h"
+#include "tests/core/StubServer.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestSupport.h"
 
@@ -16,6 +17,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -268,4 +271,24 @@ TEST(ImageCrop, TakesTheCentredPartOfTheTargetProportions)
             EXPECT_GT(result.pixelColor(p).green(), 200) << c.source.width() << "x" << c.source.height();
     }
     EXPECT_TRUE(ImageUtil::captureImage_size(QImage(), QSize(10, 10)).isNull());
+}
+
+// A page that goes leaves its picture coming, to be stored when it comes. A
+// test's program ends with its home: the picture must not be stored in the
+// home that went.
+TEST(ImageUtilTestHome, APictureStillComingWhenATestsHomeGoesIsNotStoredThere)
+{
+    StubServer server;
+    server.setHandler([](const StubServer::Request&) { return StubServer::Response{200, {}, true}; });
+    auto home = std::make_optional<test::TempHome>();
+    const QString gone = home->path();
+    ImageUtil::init(nullptr)->GetImage_itemKey_arrIndex(QStringLiteral("http://127.0.0.1:%1/pic.png").arg(server.port()),
+                                                        0, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
+
+    home.reset();
+    const test::TempHome next;
+    server.answerHeld({200, png(QSize(4, 3), Qt::green)});
+    ASSERT_TRUE(test::waitUntil([&] { return server.heldClosed() || QDir(gone).exists(); }));
+    EXPECT_FALSE(QDir(gone).exists());
 }

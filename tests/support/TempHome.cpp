@@ -8,12 +8,15 @@
 #include "crbt/SPProc.h"
 #include "platform/Analytics.h"
 #include "platform/DeviceProfile.h"
+#include "platform/Network.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/UserDefaults.h"
 #include "ringtones/RingtoneSet.h"
 #include "shell/IRootPage.h"
 
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QThreadPool>
 
 namespace test {
@@ -49,6 +52,10 @@ void TempHome::resetCaches()
     // A sign-in's requests still out would answer into the next test, and
     // store their replies in this home after it has gone.
     UserManager::instance()->resetForTesting();
+    // So would any other transfer the program left running (a picture whose
+    // page has gone still stores it when it comes).
+    for (QNetworkReply* reply : plat::Network::manager()->findChildren<QNetworkReply*>())
+        plat::Network::abort(reply);
     // Hits waiting for an earlier test's dispatch would land in the new home.
     plat::Analytics::instance()->resetForTesting();
     // Its address-book connection belongs to the old device root.
