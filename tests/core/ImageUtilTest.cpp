@@ -6,6 +6,7 @@
 #include "tests/support/TempHome.h"
 #include "tests/support/TestSupport.h"
 
+#include "platform/Network.h"
 #include "platform/Reachability.h"
 
 #include <QBuffer>
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -281,14 +284,11 @@ TEST(ImageUtilTestHome, APictureStillComingWhenATestsHomeGoesIsNotStoredThere)
     StubServer server;
     server.setHandler([](const StubServer::Request&) { return StubServer::Response{200, {}, true}; });
     auto home = std::make_optional<test::TempHome>();
-    const QString gone = home->path();
     ImageUtil::init(nullptr)->GetImage_itemKey_arrIndex(QStringLiteral("http://127.0.0.1:%1/pic.png").arg(server.port()),
                                                         0, 0);
     ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
 
     home.reset();
-    const test::TempHome next;
-    server.answerHeld({200, png(QSize(4, 3), Qt::green)});
-    ASSERT_TRUE(test::waitUntil([&] { return server.heldClosed() || QDir(gone).exists(); }));
-    EXPECT_FALSE(QDir(gone).exists());
+    // Nothing is left to take the picture when it comes.
+    EXPECT_TRUE(plat::Network::manager()->findChildren<QNetworkReply*>().isEmpty());
 }

@@ -53,9 +53,14 @@ void TempHome::resetCaches()
     // store their replies in this home after it has gone.
     UserManager::instance()->resetForTesting();
     // So would any other transfer the program left running (a picture whose
-    // page has gone still stores it when it comes).
-    for (QNetworkReply* reply : plat::Network::manager()->findChildren<QNetworkReply*>())
+    // page has gone still stores it when it comes). Stopped unheard and
+    // deleted at once, it reports nothing more, nor an error already on its
+    // way.
+    for (QNetworkReply* reply : plat::Network::manager()->findChildren<QNetworkReply*>()) {
+        reply->disconnect();
         plat::Network::abort(reply);
+        delete reply;
+    }
     // Hits waiting for an earlier test's dispatch would land in the new home.
     plat::Analytics::instance()->resetForTesting();
     // Its address-book connection belongs to the old device root.
