@@ -28,6 +28,15 @@ QNetworkAccessManager* Network::manager()
     return managers.localData();
 }
 
+void Network::abort(QNetworkReply* reply)
+{
+    if (!reply || !reply->isRunning() || reply->error() != QNetworkReply::NoError)
+        return;
+    if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
+        return;
+    reply->abort();
+}
+
 void Network::drop(QPointer<QNetworkReply>& reply, const QObject* receiver)
 {
     QNetworkReply* con = reply;
@@ -35,10 +44,7 @@ void Network::drop(QPointer<QNetworkReply>& reply, const QObject* receiver)
     if (!con)
         return;
     con->disconnect(receiver);
-    // A reply that already failed is ending by itself: aborting it would
-    // report a second error, which Qt refuses with a warning.
-    if (con->isRunning() && con->error() == QNetworkReply::NoError)
-        con->abort();
+    abort(con);
     con->deleteLater();
 }
 

@@ -278,7 +278,7 @@ void DownUtil::dropConnection()
         reply->disconnect(this);
         // Not inside the reply's own signal: abort on the next turn.
         QMetaObject::invokeMethod(reply, [reply] {
-            reply->abort();
+            plat::Network::abort(reply);
             reply->deleteLater();
         }, Qt::QueuedConnection);
     }

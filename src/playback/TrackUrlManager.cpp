@@ -18,8 +18,7 @@ TrackUrlManager::TrackUrlManager(QObject* parent) : QObject(parent) {}
 TrackUrlManager::~TrackUrlManager()
 {
     cancelLookup();
-    if (m_connection)
-        m_connection->abort();
+    plat::Network::abort(m_connection);
 }
 
 TrackUrlManager* TrackUrlManager::instance()
@@ -114,7 +113,7 @@ void TrackUrlManager::runStatistics()
 {
     if (m_connection) {
         m_connection->disconnect(this);
-        m_connection->abort();
+        plat::Network::abort(m_connection);
         m_connection->deleteLater();
         m_connection.clear();
     }
@@ -149,7 +148,7 @@ void TrackUrlManager::endStatistics()
     if (QNetworkReply* reply = m_connection.data()) {
         m_connection.clear();
         reply->disconnect(this);
-        reply->abort();
+        plat::Network::abort(reply);
         reply->deleteLater();
     }
     deleteLater();

@@ -169,7 +169,7 @@ void ZetURLConn::main()
             }
             if (m_reply) {
                 m_reply->disconnect(&context);
-                m_reply->abort();
+                plat::Network::abort(m_reply);
                 delete m_reply;
                 m_reply = nullptr;
             }
@@ -271,8 +271,7 @@ void ZetURLConn::continueMainProc()
         m_runContext.data(),
         [this, timer, loop] {
             timer->stop();
-            if (m_reply)
-                m_reply->abort();
+            plat::Network::abort(m_reply);
             loop->quit();
         },
         Qt::QueuedConnection);

@@ -2,9 +2,11 @@
 
 #include "core/CMDHelper.h"
 #include "core/setUtil.h"
+#include "tests/core/StubServer.h"
 #include "tests/support/TempHome.h"
 #include "tests/support/TestSupport.h"
 
+#include "platform/Network.h"
 #include "platform/Reachability.h"
 
 #include <QBuffer>
@@ -12,10 +14,14 @@
 #include <QDir>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <gtest/gtest.h>
+
+#include <optional>
 
 namespace {
 
@@ -268,4 +274,21 @@ TEST(ImageCrop, TakesTheCentredPartOfTheTargetProportions)
             EXPECT_GT(result.pixelColor(p).green(), 200) << c.source.width() << "x" << c.source.height();
     }
     EXPECT_TRUE(ImageUtil::captureImage_size(QImage(), QSize(10, 10)).isNull());
+}
+
+// A page that goes leaves its picture coming, to be stored when it comes. A
+// test's program ends with its home: the picture must not be stored in the
+// home that went.
+TEST(ImageUtilTestHome, APictureStillComingWhenATestsHomeGoesIsNotStoredThere)
+{
+    StubServer server;
+    server.setHandler([](const StubServer::Request&) { return StubServer::Response{200, {}, true}; });
+    auto home = std::make_optional<test::TempHome>();
+    ImageUtil::init(nullptr)->GetImage_itemKey_arrIndex(QStringLiteral("http://127.0.0.1:%1/pic.png").arg(server.port()),
+                                                        0, 0);
+    ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
+
+    home.reset();
+    // Nothing is left to take the picture when it comes.
+    EXPECT_TRUE(plat::Network::manager()->findChildren<QNetworkReply*>().isEmpty());
 }

@@ -6,6 +6,9 @@
 #include "core/CMDs.h"
 #include "core/UserSPInfo.h"
 #include "tests/core/CommandFixture.h"
+#include "tests/support/TempHome.h"
+
+#include <optional>
 
 namespace {
 
@@ -326,4 +329,28 @@ TEST_F(LoginSessionTest, UsersPictureIsFetchedAndKeptAsIconPng)
     ASSERT_TRUE(test::waitUntil([&] { return session.iconLoaded == 1; }));
     EXPECT_EQ(Global::getUserInfo()->IMG().size(), QSize(4, 3));
     EXPECT_EQ(QImage(UserManager::iconFilePath()).size(), QSize(4, 3));
+}
+
+// A test's program ends with its home, the sign-in living on: a request of
+// the sign-in still out then must not answer later and store its reply in
+// the home that went.
+TEST_F(LoginSessionTest, ARequestStillOutWhenATestsHomeGoesStoresNothingThere)
+{
+    server.setHandler([replies = ChainReplies()](const StubServer::Request& request) {
+        if (request.service() == QLatin1String("get_information"))
+            return StubServer::Response{200, {}, true};
+        return replies.handler()(request);
+    });
+    auto testHome = std::make_optional<test::TempHome>();
+    const QString gone = testHome->path();
+    plat::Settings::setOverride(QStringLiteral("host"), QStringLiteral("127.0.0.1"));
+    plat::Settings::setOverride(QStringLiteral("port"), QString::number(server.port()));
+    UserManager::instance()->doLogin(&session);
+    ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
+
+    testHome.reset();
+    plat::Paths::setHome(home.path());
+    server.answerHeld({200, R"({"code":1,"data":{"list":[{"code":"p1","content":"t"}]}})"});
+    ASSERT_TRUE(test::waitUntil([&] { return server.heldClosed() || QDir(gone).exists(); }));
+    EXPECT_FALSE(QDir(gone).exists());
 }

@@ -68,8 +68,18 @@ public:
         for (const QPointer<QTcpSocket>& socket : held)
             if (socket)
                 respond(socket, response);
+        m_answered += held;
     }
     int heldCount() const { return m_held.size(); }
+    // Whether the client closed every connection whose request was held.
+    bool heldClosed() const
+    {
+        for (const QList<QPointer<QTcpSocket>>* list : {&m_held, &m_answered})
+            for (const QPointer<QTcpSocket>& socket : *list)
+                if (socket && socket->state() == QAbstractSocket::ConnectedState)
+                    return false;
+        return true;
+    }
     void setHandler(Handler handler) { m_handler = std::move(handler); }
     const QList<Request>& requests() const { return m_requests; }
     QStringList services() const
@@ -131,4 +141,5 @@ private:
     Handler m_handler;
     QList<Request> m_requests;
     QList<QPointer<QTcpSocket>> m_held;
+    QList<QPointer<QTcpSocket>> m_answered;
 };

@@ -366,7 +366,7 @@ TEST(OpenUrlBusyProgram, TheSenderWaitsTenSecondsAndALateAnswerChangesNothing)
     app.setGuideSeen();
     ASSERT_TRUE(app.prepareProgramRun()) << app.server().errorOutput().toStdString();
     QProcess running;
-    test::endsWithTestProgram(running);
+    test::endsWithTestProgram(running, test::ProcessGroup::Own);
     running.start(AppScenario::programPath(), {QStringLiteral("--home"), app.homePath()});
     ASSERT_TRUE(running.waitForStarted());
     ASSERT_TRUE(test::waitUntil(
@@ -377,9 +377,11 @@ TEST(OpenUrlBusyProgram, TheSenderWaitsTenSecondsAndALateAnswerChangesNothing)
         120000));
     ASSERT_EQ(running.state(), QProcess::Running);
     const auto pid = pid_t(running.processId());
+    // All it said, so that a failure tells why it ended.
     QByteArray runningSaid;
+    auto readRunning = [&] { runningSaid += running.readAllStandardError(); };
     auto hears = [&](const char* text) {
-        runningSaid += running.readAllStandardError();
+        readRunning();
         return runningSaid.contains(text);
     };
 
@@ -424,6 +426,7 @@ TEST(OpenUrlBusyProgram, TheSenderWaitsTenSecondsAndALateAnswerChangesNothing)
         EXPECT_EQ(sender.exitCode(), c.exitCode);
         const QString said = QString::fromLocal8Bit(sender.readAllStandardError());
         EXPECT_TRUE(said.contains(c.says)) << said.toStdString();
+        readRunning();
         ASSERT_EQ(running.state(), QProcess::Running) << runningSaid.toStdString();
     }
     EXPECT_EQ(storedSourceApp(), QStringLiteral("com.example.early")) << "only the URL taken in time was opened";

@@ -5,6 +5,7 @@
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "tests/support/EndsWithTestProgram.h"
+#include "tests/support/LogCapture.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -102,6 +103,32 @@ TEST_F(DownloadTest, AnObserverThatLeavesDuringANoticeDoesNotStopTheOthers)
     EXPECT_EQ(first.states.size(), 1);
     EXPECT_GE(second.states.size(), 2);
     EXPECT_EQ(second.states.last().first, TrackInfo::DownFinished);
+}
+
+// A refused file is dropped on its response, while the error Qt reports
+// for it is on its way: stopping the reply then must not make Qt report a
+// second error. Whether the error comes first is up to the network thread,
+// so the refusal is repeated.
+TEST_F(DownloadTest, ARefusedFileIsStoppedWithoutASecondError)
+{
+    const test::LogCapture log;
+    auto secondErrors = [] {
+        return test::LogCapture::lines().filter(QStringLiteral("this method must only be called once")).size();
+    };
+    const qsizetype before = secondErrors();
+    ReportRecorder reports;
+    DownUtil::instance()->setDelegate(&reports);
+    const TrackInfoPtr track = toneWithDownload(1013, server->baseUrl() + QStringLiteral("/audio/99999.mp3"));
+    constexpr int kTries = 500;
+    for (int i = 1; i <= kTries; ++i) {
+        DownUtil::instance()->doStartDownload(track);
+        ASSERT_TRUE(test::waitUntil([&] { return reports.failures.size() == i; }, 30000));
+    }
+    // The last stop has run too.
+    DownUtil::instance()->doStartDownload(toneWithDownload(1010, audioUrl(1010)));
+    ASSERT_TRUE(test::waitUntil([&] { return reports.finished == 1 || reports.failures.size() > kTries; }, 30000));
+    EXPECT_EQ(reports.finished, 1);
+    EXPECT_EQ(secondErrors(), before);
 }
 
 struct FailureCase

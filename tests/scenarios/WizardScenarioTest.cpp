@@ -1,5 +1,6 @@
 #include "crbt/pages/PaymentController.h"
 #include "crbt/pages/TimerItem.h"
+#include "crbt/UserCrbtSearch.h"
 
 #include "catalogue/pages/RingListController.h"
 #include "catalogue/pages/SetAsActions.h"
@@ -136,6 +137,11 @@ TEST_F(WizardScenario, TheServerOpensTheFunctionTheStatePollSeesItAndTheSettingR
     app.advance(19000);
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("get_user_crbt_state"), states + 1));
     ASSERT_TRUE(waitUntil([&] { return app.hub()->crbtPoll().ticks() == 1; }));
+    // The tick counts the query as it goes: its answer, and the end of every
+    // request still out, come before the check, or they could land after the
+    // check's answer.
+    ASSERT_TRUE(waitUntil([] { return !UserCrbtSearch::instance()->isSearching(); }));
+    ASSERT_TRUE(app.waitForNoLoading());
     EXPECT_FALSE(Global::getUserInfo()->iscrbt());
     // Pressing "完成" now tells the user it is not open yet.
     app.tap(wizard->btnRight);

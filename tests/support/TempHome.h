@@ -7,7 +7,9 @@ namespace test {
 // Points every root of the program at a fresh temporary folder for the life
 // of the object, and forgets every cached store (user defaults, settings,
 // device profile, Global's and setUtil's process state, the contacts, the
-// carrier processor, the registered hub) on the way in and out.
+// carrier processor, the registered hub, the sign-in's requests and every
+// transfer still out) on the way in and out. The folder goes once the
+// program's writes on the thread pool have landed.
 class TempHome
 {
 public:
