@@ -35,6 +35,10 @@ void Network::abort(QNetworkReply* reply)
     if (reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() >= 400)
         return;
     reply->abort();
+    // The network thread may have queued the transfer's own end (its error
+    // among it) before it learns of the abort: delivered now, it would be a
+    // second error. The reply has ended; nothing queued for it still counts.
+    QCoreApplication::removePostedEvents(reply, QEvent::MetaCall);
 }
 
 void Network::drop(QPointer<QNetworkReply>& reply, const QObject* receiver)

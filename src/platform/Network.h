@@ -15,8 +15,9 @@ public:
     static QNetworkAccessManager* manager();
     // Aborts a reply that is still running, unless it ends with an error of
     // its own: one that failed, or one the server refused (its error follows
-    // the response, maybe already queued). Aborting those would report a
-    // second error, which Qt refuses with a warning.
+    // the response). Aborting those would report a second error, which Qt
+    // refuses with a warning; so would an error already queued for the reply,
+    // which the abort discards.
     static void abort(QNetworkReply* reply);
     // Stops a running reply without any of its signals reaching `receiver`
     // and releases it later; the pointer is cleared.

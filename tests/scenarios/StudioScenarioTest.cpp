@@ -1735,6 +1735,13 @@ class StudioDiyLibraryFull : public StudioFullLibrary, public ::testing::WithPar
 TEST_P(StudioDiyLibraryFull, TheWarnedSettingReplacesAChosenDiyToneWithTheWork)
 {
     const DiyFullCase& c = GetParam();
+    // Pages left here drop their pictures while the server's refusals of
+    // them are on their way: Qt must not be made to report a second error.
+    const test::LogCapture log;
+    auto secondErrors = [] {
+        return test::LogCapture::lines().filter(QStringLiteral("this method must only be called once")).size();
+    };
+    const qsizetype secondErrorsBefore = secondErrors();
     app.setServerArgs({QStringLiteral("--diymax"), QString::number(c.diymax)});
     start(true);
     const QList<qint64> held = fillDiyLibrary(c.diymax);
@@ -1841,6 +1848,7 @@ TEST_P(StudioDiyLibraryFull, TheWarnedSettingReplacesAChosenDiyToneWithTheWork)
     EXPECT_EQ(atServer.value(workId), callers);
     EXPECT_EQ(idsOf(CRBTManager::instance()->diyColorRingList()), expected);
     EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 1);
+    EXPECT_EQ(secondErrors(), secondErrorsBefore);
 }
 
 INSTANTIATE_TEST_SUITE_P(Settings, StudioDiyLibraryFull,
