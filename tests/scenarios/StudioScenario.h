@@ -328,6 +328,48 @@ protected:
         EXPECT_EQ(s->recordTracks.size(), 1);
     }
 
+    // 设为默认彩铃 on the sheet that follows the filed work, confirmed.
+    void setAsDefaultFromSheet()
+    {
+        ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为默认彩铃")));
+        NormAlertView* confirm = steps::topAlert();
+        ASSERT_TRUE(confirm && confirm->tag() == 100503);
+        app.tap(confirm->btnDetermine);
+    }
+
+    // The work's upload registered; whether it was told uploaded, or an
+    // alert came instead. Its success is told a moment after, on the program clock.
+    bool workUploaded(PageRingDIY* s)
+    {
+        if (!app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000))
+            return false;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                app.advance(CRBTUpload::kSuccessEventDelayMs);
+                return s->isUploaded || steps::topAlert();
+            },
+            30000));
+        return s->isUploaded;
+    }
+
+    // The text of the alert on top, if any.
+    static std::string topAlertText()
+    {
+        return steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string();
+    }
+
+    // A replace page's row chosen, its tone given up once confirmed.
+    void replaceRow(CRBTReplaceController* page, int row)
+    {
+        app.tapRow(page->baseTableView, row, 12);
+        auto* cell = dynamic_cast<UCColorRingRemoteCell*>(page->baseTableView->cellForRowAtIndexPath({0, row}));
+        ASSERT_TRUE(cell && !cell->viewFuncFriend->isHidden());
+        app.tap(cell->btnConfirmChange);
+        NormAlertView* confirm = steps::topAlert();
+        ASSERT_TRUE(confirm && confirm->tag() == CRBTReplaceController::kTagConfirm);
+        app.tap(confirm->btnDetermine);
+    }
+
     // Finish pressed; the sheet that follows the filed work.
     TrackInfoPtr convertedWork(PageRingDIY* s)
     {

@@ -1526,10 +1526,7 @@ TEST_F(StudioScenario, AWorkSetAsTheRingBackToneIsNotOfferedForSavingAfterGoingH
     recordOneTake(s, 1500);
     const TrackInfoPtr work = convertedWork(s);
     ASSERT_TRUE(work);
-    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为默认彩铃")));
-    NormAlertView* confirm = steps::topAlert();
-    ASSERT_TRUE(confirm && confirm->tag() == 100503);
-    app.tap(confirm->btnDetermine);
+    ASSERT_NO_FATAL_FAILURE(setAsDefaultFromSheet());
     EXPECT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -1765,20 +1762,10 @@ TEST_P(StudioDiyLibraryFull, TheWarnedSettingReplacesAChosenDiyToneWithTheWork)
     if (c.forContacts) {
         ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("联系人彩铃")));
     } else {
-        ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为默认彩铃")));
-        NormAlertView* confirm = steps::topAlert();
-        ASSERT_TRUE(confirm && confirm->tag() == 100503);
-        app.tap(confirm->btnDetermine);
+        ASSERT_NO_FATAL_FAILURE(setAsDefaultFromSheet());
     }
     // Uploaded whatever the DIY library holds.
-    ASSERT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            app.advance(CRBTUpload::kSuccessEventDelayMs);
-            return s->isUploaded || steps::topAlert();
-        },
-        30000));
-    ASSERT_TRUE(s->isUploaded) << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string());
+    ASSERT_TRUE(workUploaded(s)) << topAlertText();
     const qint64 workId = work->trkID;
     EXPECT_FALSE(held.contains(workId));
     if (c.forContacts) {
@@ -1809,7 +1796,7 @@ TEST_P(StudioDiyLibraryFull, TheWarnedSettingReplacesAChosenDiyToneWithTheWork)
         const QString pageClass = c.forContacts ? QStringLiteral("CRBTSettingAfterDeletedController")
                                                 : QStringLiteral("CRBTReplaceController");
         ASSERT_TRUE(app.waitForTopPage(pageClass, 20000))
-            << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string());
+            << topAlertText();
         auto* page = qobject_cast<CRBTReplaceController*>(app.topPage());
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(page->replaceType(), 2);
@@ -1824,16 +1811,10 @@ TEST_P(StudioDiyLibraryFull, TheWarnedSettingReplacesAChosenDiyToneWithTheWork)
         const TrackInfoPtr pick = page->trackAt(2);
         ASSERT_TRUE(pick);
         chosen = pick->trkID;
-        app.tapRow(page->baseTableView, 2, 12);
-        auto* cell = dynamic_cast<UCColorRingRemoteCell*>(page->baseTableView->cellForRowAtIndexPath({0, 2}));
-        ASSERT_TRUE(cell && !cell->viewFuncFriend->isHidden());
-        app.tap(cell->btnConfirmChange);
-        NormAlertView* confirm = steps::topAlert();
-        ASSERT_TRUE(confirm && confirm->tag() == CRBTReplaceController::kTagConfirm);
-        app.tap(confirm->btnDetermine);
+        ASSERT_NO_FATAL_FAILURE(replaceRow(page, 2));
     }
     ASSERT_TRUE(settled([&] { return app.topPage() && app.topPage()->metaObject()->className() == QByteArray("NotificationViewController"); }))
-        << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string());
+        << topAlertText();
     EXPECT_TRUE(app.waitForNoLoading());
 
     // The library holds as many DIY tones as before, the work in the chosen one's place, set as asked.
@@ -1877,10 +1858,7 @@ TEST_F(StudioFullLibrary, AnUploadedWorkWaitingAsideIsOfferedAndSetLaterFromTheD
     NormAlertView* warning = steps::topAlert();
     ASSERT_EQ(warning->tag(), CRBTManager::kTagDIYFull);
     app.tap(warning->btnOnly);
-    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为默认彩铃")));
-    NormAlertView* confirm = steps::topAlert();
-    ASSERT_TRUE(confirm && confirm->tag() == 100503);
-    app.tap(confirm->btnDetermine);
+    ASSERT_NO_FATAL_FAILURE(setAsDefaultFromSheet());
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
     ASSERT_TRUE(settled([&] { return s->isUploaded; }));
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CRBTReplaceController"), 20000));
@@ -1919,20 +1897,14 @@ TEST_F(StudioFullLibrary, AnUploadedWorkWaitingAsideIsOfferedAndSetLaterFromTheD
     }));
     app.tap(steps::topAlert()->btnDetermine);
     ASSERT_TRUE(settled([&] { return app.topPage()->metaObject()->className() == QByteArray("CRBTReplaceController"); }))
-        << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string());
+        << topAlertText();
     auto* page = qobject_cast<CRBTReplaceController*>(app.topPage());
     const TrackInfoPtr pick = page->trackAt(2);
     ASSERT_TRUE(pick);
     const qint64 chosen = pick->trkID;
-    app.tapRow(page->baseTableView, 2, 12);
-    auto* replaced = dynamic_cast<UCColorRingRemoteCell*>(page->baseTableView->cellForRowAtIndexPath({0, 2}));
-    ASSERT_TRUE(replaced && !replaced->viewFuncFriend->isHidden());
-    app.tap(replaced->btnConfirmChange);
-    NormAlertView* sure = steps::topAlert();
-    ASSERT_TRUE(sure && sure->tag() == CRBTReplaceController::kTagConfirm);
-    app.tap(sure->btnDetermine);
+    ASSERT_NO_FATAL_FAILURE(replaceRow(page, 2));
     ASSERT_TRUE(settled([&] { return app.topPage()->metaObject()->className() == QByteArray("NotificationViewController"); }))
-        << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string());
+        << topAlertText();
 
     QList<qint64> expected = held;
     expected.replace(held.indexOf(chosen), workId);
