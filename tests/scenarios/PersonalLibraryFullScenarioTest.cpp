@@ -57,21 +57,12 @@ protected:
 TEST_F(PersonalLibraryFullScenario, TheWorkSetAsDefaultReplacesAChosenToneOfTheFullLibrary)
 {
     ASSERT_NO_FATAL_FAILURE(startWithFullLibrary());
-    PageRingDIY* s = openDiyTab();
+    // One take, finished and converted; the warning that setting it
+    // replaces a tone, then the sheet.
+    PageRingDIY* s = workPastFullLibraryWarning(CRBTManager::kTagPersonalFull,
+                                                QStringLiteral("彩铃库彩铃已满，继续设置将替换现有彩铃。"));
     ASSERT_NE(s, nullptr);
-
-    // One take, finished and converted.
-    recordOneTake(s, 1500);
-    ASSERT_TRUE(finishAndConvert(s));
     const TrackInfoPtr work = s->_curSelTrk;
-    ASSERT_TRUE(work);
-
-    // The warning that setting it replaces a tone, then the sheet.
-    ASSERT_TRUE(waitUntil([] { return steps::topAlert(); }));
-    NormAlertView* warning = steps::topAlert();
-    ASSERT_EQ(warning->tag(), CRBTManager::kTagPersonalFull);
-    EXPECT_TRUE(test::alertSays(QStringLiteral("彩铃库彩铃已满，继续设置将替换现有彩铃。")));
-    app.tap(warning->btnOnly);
     ASSERT_NO_FATAL_FAILURE(setAsDefaultFromSheet());
 
     ASSERT_TRUE(workUploaded(s)) << topAlertText();

@@ -597,6 +597,29 @@ protected:
         return ids;
     }
 
+    // A work of one take filed in the DIY tab, and the warning that setting
+    // it replaces a tone of the full library (its tag and text) acknowledged;
+    // the studio.
+    PageRingDIY* workPastFullLibraryWarning(int tag, const QString& text)
+    {
+        PageRingDIY* s = openDiyTab();
+        if (!s)
+            return nullptr;
+        recordOneTake(s, 1500);
+        if (!finishAndConvert(s) || !s->_curSelTrk)
+            return nullptr;
+        // The warning comes a moment after the work is filed.
+        if (!waitUntil([] { return steps::topAlert(); }))
+            return nullptr;
+        NormAlertView* warning = steps::topAlert();
+        EXPECT_EQ(warning->tag(), tag);
+        EXPECT_TRUE(test::alertSays(text));
+        if (warning->tag() != tag)
+            return nullptr;
+        app.tap(warning->btnOnly);
+        return s;
+    }
+
     // The DIY tones as the server holds them: identifier and callers.
     QMap<qint64, QString> serverDiyTones()
     {

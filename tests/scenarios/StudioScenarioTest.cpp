@@ -1744,18 +1744,10 @@ TEST_P(StudioDiyLibraryFull, TheWarnedSettingReplacesAChosenDiyToneWithTheWork)
     const QList<qint64> held = fillDiyLibrary(c.diymax);
     ASSERT_TRUE(CRBTManager::instance()->isDIYColorRingFull());
 
-    PageRingDIY* s = openDiyTab();
+    PageRingDIY* s =
+        workPastFullLibraryWarning(CRBTManager::kTagDIYFull, QStringLiteral("彩铃库DIY彩铃已满，继续设置将替换现有彩铃。"));
     ASSERT_NE(s, nullptr);
-    recordOneTake(s, 1500);
-    ASSERT_TRUE(finishAndConvert(s));
     const TrackInfoPtr work = s->_curSelTrk;
-    ASSERT_TRUE(work);
-    // The warning comes a moment after the work is filed.
-    ASSERT_TRUE(waitUntil([] { return steps::topAlert(); }));
-    NormAlertView* warning = steps::topAlert();
-    ASSERT_EQ(warning->tag(), CRBTManager::kTagDIYFull);
-    EXPECT_TRUE(test::alertSays(QStringLiteral("彩铃库DIY彩铃已满，继续设置将替换现有彩铃。")));
-    app.tap(warning->btnOnly);
     EXPECT_EQ(steps::sheetEntries(), (QStringList{QStringLiteral("设为默认彩铃"), QStringLiteral("联系人彩铃"),
                                                   QStringLiteral("取消")}));
     ABContactPtr contact;
