@@ -83,7 +83,7 @@ protected:
     {
         const auto db = plat::SqlDatabase::open(server.dataDir() + QStringLiteral("/catalogue.sqlite"));
         QMap<QString, qint64> counts;
-        for (const QString table : {QStringLiteral("user_crbt"), QStringLiteral("works"), QStringLiteral("carrier_ids"),
+        for (const QString& table : {QStringLiteral("user_crbt"), QStringLiteral("works"), QStringLiteral("carrier_ids"),
                                     QStringLiteral("carrier_aside"), QStringLiteral("carrier_pending")}) {
             QList<QVariantMap> rows;
             EXPECT_TRUE(db && db->exec(QStringLiteral("SELECT COUNT(*) AS n FROM ") + table, {}, &rows) && rows.size() == 1);
@@ -140,8 +140,9 @@ TEST_P(CarrierPlaces, AWorkWithoutAPlaceWaitsAsideAndIsSetOnceBothPlacesAreFree)
 
     for (const auto& [freed, refusal] : c.steps) {
         SCOPED_TRACE(freed ? std::string(1, freed) : std::string("before any deletion"));
-        if (freed)
+        if (freed) {
             ASSERT_EQ(remove(freed == 'c' ? catalogue.takeLast() : diy.takeLast()), 1);
+        }
         const QMap<qint64, bool> listed = library();
         const QJsonObject answer = set(work, 2);
         if (*refusal) {
@@ -210,7 +211,7 @@ TEST_F(CarrierRegistration, ARegistrationNamesOnlyTheUsersOwnUploads)
         {"own name without its address", ownPath, false},
     };
     for (const auto& c : cases) {
-        for (const QString usetype : {QStringLiteral("1"), QStringLiteral("2")}) {
+        for (const QString& usetype : {QStringLiteral("1"), QStringLiteral("2")}) {
             SCOPED_TRACE(std::string(c.name) + ", usetype " + usetype.toStdString());
             const QMap<QString, qint64> before = registrationRows();
             const QJsonObject reply = registration(c.url, QStringLiteral("作品"), usetype);
