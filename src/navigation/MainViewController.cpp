@@ -503,6 +503,20 @@ void MainViewController::stopDIY()
         studio->stopEverything();
 }
 
+void MainViewController::leaveStudioThen(std::function<void()> open)
+{
+    auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data());
+    if (!studio || !_shown || !studioEmbedded()) {
+        open();
+        return;
+    }
+    studio->doSaveRecordFileThen([home = QPointer<MainViewController>(this), open = std::move(open)] {
+        if (home)
+            home->bindStudioForTab();
+        open();
+    });
+}
+
 void MainViewController::showViewWithStatus(bool appear)
 {
     _shown = appear;

@@ -55,6 +55,9 @@ public:
     void showViewMask();
     void hideViewMask();
     void stopDIY();
+    // A page opened over this one while it shows the studio is a way out of
+    // the studio: its work is settled first, the studio set up anew, then open runs.
+    void leaveStudioThen(std::function<void()> open);
     // This page shows (true) or is covered or left (false): the page in the
     // body is told the same.
     void showViewWithStatus(bool appear);

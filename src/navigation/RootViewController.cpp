@@ -613,6 +613,14 @@ void RootViewController::clearRingDiyFileName()
         studio->clearFileName();
 }
 
+void RootViewController::leaveStudioThen(std::function<void()> open)
+{
+    if (_mainHome)
+        _mainHome->leaveStudioThen(std::move(open));
+    else
+        open();
+}
+
 ViewController* RootViewController::getRingDiyController()
 {
     // Pages ask for it to talk to it; opening it is the openers' business.

@@ -118,6 +118,7 @@ public:
     plat::ViewController* libHome() { return keptPage(QStringLiteral("LibHomeController")); }
     plat::ViewController* getRingDiyController();
     void clearRingDiyFileName() override;
+    void leaveStudioThen(std::function<void()> open) override;
     plat::ViewController* getFriendDetail() override;
     void addLoadingView(QWidget* view);
     // The kept page of that class, made on first use; null when not wired in.

@@ -35,6 +35,9 @@ public:
     virtual void popToDiy() {}
     virtual void popToAccountHome() {}
     virtual void gotoColorRingMgrView();
+    // A way out of the studio the home page shows: its work is settled first
+    // (saved or let go), then open runs.
+    virtual void leaveStudioThen(std::function<void()> open) { open(); }
     virtual void refreshDIYController();
     // The studio forgets the name its last work waits to be saved under.
     virtual void clearRingDiyFileName() {}

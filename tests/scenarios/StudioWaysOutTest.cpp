@@ -184,6 +184,9 @@ TEST_P(StudioWayOut, AsksTheSameAndSendsTheWorkToOnePlace)
         break;
     case Way::SideMenu:
         EXPECT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController")));
+        // The home page shows the studio set up anew when the page goes, not the ended work.
+        EXPECT_EQ(s->_curSelTrk, nullptr);
+        EXPECT_TRUE(s->recordTracks.isEmpty());
         break;
     case Way::Link:
         EXPECT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));

@@ -98,7 +98,10 @@ void AccountHomeController::loadAccountHeader()
 
 void AccountHomeController::onAccountClick()
 {
-    doAfterLogin([] { IRootPage::_root()->gotoUserCenterAfterLogined(); });
+    IRootPage::_root()->leaveStudioThen([page = QPointer<AccountHomeController>(this)] {
+        if (page)
+            page->doAfterLogin([] { IRootPage::_root()->gotoUserCenterAfterLogined(); });
+    });
 }
 
 void AccountHomeController::viewWillAppear(bool animated)
@@ -223,6 +226,19 @@ void AccountHomeController::tableView_didSelectRowAtIndexPath(TableView* table, 
     forgetLoginAction();
     hiddeLoad_anyway();
     const QString title = _maSetting.value(path.section).value(path.row);
+    if (title == UCSettingCell::kRecommend) {
+        doRecommend();
+        return;
+    }
+    // Every other row opens a page over the home page: the studio there is left first.
+    IRootPage::_root()->leaveStudioThen([page = QPointer<AccountHomeController>(this), title] {
+        if (page)
+            page->openRow(title);
+    });
+}
+
+void AccountHomeController::openRow(const QString& title)
+{
     if (title == UCSettingCell::kMessages) {
         doAfterLogin([this] { gotoMessageController(); });
     } else if (title == UCSettingCell::kCrbtLibrary) {
@@ -243,8 +259,6 @@ void AccountHomeController::tableView_didSelectRowAtIndexPath(TableView* table, 
         pushKept(_about);
     } else if (title == kSettingsRow) {
         pushKept(_helpSetRing);
-    } else if (title == UCSettingCell::kRecommend) {
-        doRecommend();
     }
 }
 

@@ -76,6 +76,8 @@ public:
     void tableView_willDisplayCell_forRowAtIndexPath(plat::TableView*, plat::TableViewCell* cell,
                                                       const plat::IndexPath& path) override;
     void tableView_didSelectRowAtIndexPath(plat::TableView* table, const plat::IndexPath& path) override;
+    // What the row of that title opens.
+    void openRow(const QString& title);
 
     void CallbackAfterLoginFinished() override;
     void CallbackOnLoginUnsuccessful() override;

@@ -1698,6 +1698,13 @@ void PageRingDIY::handleSetting(const plat::Notification& note)
     if (info && !(onScreen(_curSelTrk) && info->trkRecordID == _curSelTrk->trkRecordID)) {
         if (setting->state() != CRBTOperation::StateStarting)
             unlockView();
+        // The work the save question asks about took its place meanwhile:
+        // nothing of it is left to save, and the way out goes on.
+        if (_saveDialog && _curSelTrk && info->trkRecordID == _curSelTrk->trkRecordID && canLeave()) {
+            std::exchange(_saveDialog, nullptr)->dismissAnimated(false);
+            workSettled();
+            continueWayOut();
+        }
         return;
     }
     PageBase::handleSetCRBT(note);
