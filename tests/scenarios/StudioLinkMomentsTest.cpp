@@ -179,7 +179,9 @@ protected:
         holdServer();
         pressMenu(picker, 1, QStringLiteral("选择"));
         ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
-        ASSERT_FALSE(s->viewImport->isHidden()) << "importing";
+        // A message on top says why an import ended before the link could come.
+        ASSERT_FALSE(s->viewImport->isHidden())
+            << "importing; on top: " << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : "nothing");
     }
 
     // What the earlier work still has open is answered as a person would
