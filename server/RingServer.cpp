@@ -337,8 +337,10 @@ int RingServer::bind(QString* error)
     m_http->Put(".*", nowhere);
     m_http->Patch(".*", nowhere);
     m_http->Delete(".*", nowhere);
-    if (m_options.testControl)
+    if (m_options.testControl) {
         m_http->Get("/_test/options", [this](const auto& req, auto& res) { handleTestOptions(req, res); });
+        m_http->Get("/_test/held", [this](const auto& req, auto& res) { handleTestHeld(req, res); });
+    }
 
     if (m_options.port == 0)
         m_port = m_http->bind_to_any_port("127.0.0.1");
@@ -358,7 +360,8 @@ int RingServer::bind(QString* error)
 
 void RingServer::get(const std::string& pattern, Handler handler)
 {
-    m_http->Get(pattern, [handler](const httplib::Request& req, httplib::Response& res) {
+    m_http->Get(pattern, [this, handler](const httplib::Request& req, httplib::Response& res) {
+        m_gate.pass(QString(), qs(req.path));
         QStringList captures;
         for (size_t i = 0; i < req.matches.size(); ++i)
             captures << qs(req.matches[i].str());
@@ -454,6 +457,7 @@ void RingServer::stop()
     if (m_stopping || m_served || !m_http)
         return;
     m_stopping = true;
+    m_gate.openAll();
     // The listening socket shut down fails the accept loop (also one not
     // running yet): new connections are refused, and the library's pool
     // finishes the connections it has before run() returns. The library's
@@ -509,6 +513,7 @@ void RingServer::handleCommand(const httplib::Request& req, httplib::Response& r
                                   {QStringLiteral("data"), QJsonObject()}});
         return;
     }
+    m_gate.pass(service, qs(req.path));
     const QJsonObject reply = m_commands->handle(service, query, baseUrl(req));
     m_log->write(method, service, query.pairs(),
                  QStringLiteral("code=%1").arg(reply.value(QStringLiteral("code")).toInt()));
@@ -687,6 +692,7 @@ QString RingServer::storedName(const QString& original)
 
 void RingServer::handleUpload(const httplib::Request& req, httplib::Response& res, bool greeting)
 {
+    m_gate.pass(QString(), qs(req.path));
     const QString base = baseUrl(req);
     const QString method = qs(req.method);
     if (!req.has_file("file")) {
@@ -798,6 +804,10 @@ void RingServer::handleTestOptions(const httplib::Request& req, httplib::Respons
                 ok = number && m_clock.advance(seconds) && ok;
             } else if (key == "freeze-clock") {
                 m_clock.freeze();
+            } else if (key == "hold") {
+                m_gate.hold(qs(value));
+            } else if (key == "release") {
+                m_gate.release(qs(value));
             } else {
                 ok = m_options.setFault(qs(key), qs(value)) && ok;
             }
@@ -806,4 +816,10 @@ void RingServer::handleTestOptions(const httplib::Request& req, httplib::Respons
     m_log->write(qs(req.method), qs(req.path), args, ok ? QStringLiteral("status=200") : QStringLiteral("status=400"));
     res.status = ok ? 200 : 400;
     res.set_content(ok ? "ok" : "unknown option", "text/plain");
+}
+
+void RingServer::handleTestHeld(const httplib::Request& req, httplib::Response& res)
+{
+    res.status = 200;
+    res.set_content(std::to_string(m_gate.waiting(qs(req.get_param_value("name")))), "text/plain");
 }

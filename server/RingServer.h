@@ -1,5 +1,6 @@
 #pragma once
 
+#include "server/RequestGate.h"
 #include "server/ServerClock.h"
 #include "server/ServerOptions.h"
 
@@ -81,6 +82,8 @@ private:
     // The client's file name made safe for the uploads folder and short, its extension kept.
     static QString storedName(const QString& original);
     void handleTestOptions(const httplib::Request& req, httplib::Response& res);
+    // How many requests wait under the hold "name".
+    void handleTestHeld(const httplib::Request& req, httplib::Response& res);
     // The phone network's SMS: a JSON {"from", "to": [numbers], "body"} a phone sent.
     void handleSms(const httplib::Request& req, httplib::Response& res);
 
@@ -93,6 +96,7 @@ private:
     ServerOptions m_options;
     mutable std::mutex m_optionsMutex;
     ServerClock m_clock;
+    RequestGate m_gate;
     QString m_appId;
     QString m_signKey;
     int m_port = -1;

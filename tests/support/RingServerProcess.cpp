@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <QRegularExpression>
+#include <QTcpSocket>
+#include <QUrl>
 #include <QVariantMap>
 
 namespace test {
@@ -130,6 +132,41 @@ void RingServerProcess::pointClientHere() const
     plat::Settings::setOverride(QStringLiteral("port"), QString::number(m_port));
     plat::Settings::setOverride(QStringLiteral("appid"), appId());
     plat::Settings::setOverride(QStringLiteral("signkey"), signKey());
+}
+
+bool RingServerProcess::hold(const QString& what) const
+{
+    return get(QStringLiteral("/_test/options?hold=") + QString::fromLatin1(QUrl::toPercentEncoding(what))) == "ok";
+}
+
+bool RingServerProcess::release(const QString& what) const
+{
+    return get(QStringLiteral("/_test/options?release=") + QString::fromLatin1(QUrl::toPercentEncoding(what))) == "ok";
+}
+
+int RingServerProcess::held(const QString& what) const
+{
+    const QByteArray body = get(QStringLiteral("/_test/held?name=") + QString::fromLatin1(QUrl::toPercentEncoding(what)));
+    bool ok = false;
+    const int count = body.toInt(&ok);
+    return ok ? count : -1;
+}
+
+QByteArray RingServerProcess::get(const QString& pathAndQuery) const
+{
+    QTcpSocket socket;
+    socket.connectToHost(host(), quint16(m_port));
+    if (!socket.waitForConnected(10000))
+        return QByteArray();
+    socket.write("GET " + pathAndQuery.toLatin1() + " HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    QByteArray answer;
+    while (socket.waitForReadyRead(30000))
+        answer += socket.readAll();
+    answer += socket.readAll();
+    const qsizetype body = answer.indexOf("\r\n\r\n");
+    if (!answer.startsWith("HTTP/1.1 200") || body < 0)
+        return QByteArray();
+    return answer.mid(body + 4);
 }
 
 } // namespace test

@@ -45,7 +45,18 @@ public:
     void pointClientHere() const;
     QString errorOutput() const { return m_stderr; }
 
+    // With --test-control: holds the command X (or the paths starting with
+    // X, when it starts with "/") before its reply until released; held()
+    // tells how many requests wait under that hold now. These block without
+    // running the event loop, so nothing else moves while they are asked.
+    bool hold(const QString& what) const;
+    bool release(const QString& what) const;
+    int held(const QString& what) const;
+
 private:
+    // A plain GET on the server; the body, or a null array when it failed.
+    QByteArray get(const QString& pathAndQuery) const;
+
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     int m_port = -1;
