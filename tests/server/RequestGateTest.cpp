@@ -71,7 +71,7 @@ TEST_P(RequestGateHolds, TheNamedRequestWaitsUntilReleasedAndOthersPass)
 
 INSTANTIATE_TEST_SUITE_P(Gate, RequestGateHolds,
                          ::testing::Values(Held{"get_partlist", "get_partlist", 200}, Held{"/uploads/", "/uploads/none", 404},
-                                           Held{"/audio/1.", "/audio/1.mp3", 200}),
+                                           Held{"/audio/1003.", "/audio/1003.mp3", 200}),
                          [](const auto& info) { return std::string(info.index == 0 ? "command" : info.index == 1 ? "missingFile" : "audio"); });
 
 TEST_F(RequestGate, AStopLetsEveryHeldRequestGo)
