@@ -127,11 +127,10 @@ CarrierDesk::Limits CarrierDesk::limitsOf(int carrier) const
 
 CarrierDesk::Limits CarrierDesk::limitsFor(const QVariantMap& user) const
 {
-    const QString mobile = user.value(QStringLiteral("mobile")).toString();
     // Without a verified number no carrier information was announced, so none is enforced.
-    if (user.value(QStringLiteral("istruemobile")).toInt() != 1 || !CommandHandler::isMobile(mobile))
+    if (!isVerified(user))
         return {INT_MAX, INT_MAX, -1, INT_MAX};
-    Limits limits = limitsOf(carrierOf(mobile));
+    Limits limits = limitsOf(carrierOf(user.value(QStringLiteral("mobile")).toString()));
     if (limits.crbtmax < 0)
         limits.crbtmax = 50;
     if (limits.onsetcrbtmax < 0)
@@ -157,25 +156,33 @@ int CarrierDesk::waitingAside(qint64 uid)
                       {uid});
 }
 
-bool CarrierDesk::namesOwnUploads(const QStringList& addresses, qint64 uid)
+QStringList CarrierDesk::ownUploads(const QString& addresses, const QString& base, qint64 uid)
 {
-    // The route that serves uploads/ takes these names.
-    static const QRegularExpression kUploadPath(QStringLiteral("^/uploads/([A-Za-z0-9._-]{1,160})$"));
-    if (addresses.size() > kMaxAddresses)
-        return false;
-    for (const QString& address : addresses) {
-        if (address.size() > kMaxAddressLength)
-            return false;
-        const QUrl url(address, QUrl::StrictMode);
-        const QRegularExpressionMatch path = kUploadPath.match(url.path());
-        if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
-            || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment() || !path.hasMatch())
-            return false;
+    // Matched as sent, so that no encoded character stands for a separator.
+    static const QRegularExpression kAddress(
+        QStringLiteral("^http://([A-Za-z0-9.-]{1,253})(?::(\\d{1,5}))?/uploads/([A-Za-z0-9._-]{1,160})$"));
+    const QStringList parts = addresses.split(QLatin1Char('|'));
+    if (parts.size() > kMaxAddresses)
+        return {};
+    const QStringList ownHosts{QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QUrl(base).host().toLower()};
+    QStringList names;
+    for (const QString& part : parts) {
+        const QRegularExpressionMatch m = kAddress.match(part);
+        const int port = m.captured(2).isEmpty() ? 80 : m.captured(2).toInt();
+        if (!m.hasMatch() || !ownHosts.contains(m.captured(1).toLower()) || port != m_options.port)
+            return {};
         // Uploads stored by an earlier version have no maker: nobody's.
-        if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM uploads WHERE name = ? AND uid = ?"), {path.captured(1), uid}) == 0)
-            return false;
+        if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM uploads WHERE name = ? AND uid = ?"), {m.captured(3), uid}) == 0)
+            return {};
+        names << m.captured(3);
     }
-    return true;
+    return names;
+}
+
+bool CarrierDesk::isVerified(const QVariantMap& user)
+{
+    return user.value(QStringLiteral("istruemobile")).toInt() == 1
+        && CommandHandler::isMobile(user.value(QStringLiteral("mobile")).toString());
 }
 
 qint64 CarrierDesk::nextId()
@@ -438,10 +445,9 @@ QJsonObject CarrierDesk::getUserCrbtState(const QVariantMap& user)
 QJsonObject CarrierDesk::getCrbtSpinfo(const QVariantMap& user)
 {
     const std::lock_guard lock(m_mutex);
-    const QString mobile = user.value(QStringLiteral("mobile")).toString();
-    const bool verified = user.value(QStringLiteral("istruemobile")).toInt() == 1 && CommandHandler::isMobile(mobile);
-    if (!verified)
+    if (!isVerified(user))
         return ok(QJsonObject{{QStringLiteral("res"), 1003}});
+    const QString mobile = user.value(QStringLiteral("mobile")).toString();
     settle(user.value(QStringLiteral("uid")).toLongLong());
     const int carrier = carrierOf(mobile);
     const Limits limits = limitsOf(carrier);
@@ -530,63 +536,74 @@ QJsonObject CarrierDesk::getUploadurl(const CommandQuery& q, const QString& base
                           {QStringLiteral("signature"), m_handler.uploadSignature(policy)}});
 }
 
-QJsonObject CarrierDesk::uploadUserring(const CommandQuery& q, const QVariantMap& user)
+QJsonObject CarrierDesk::uploadUserring(const CommandQuery& q, const QString& base, const QVariantMap& user)
 {
     const std::lock_guard lock(m_mutex);
     if (user.isEmpty())
         return notLoggedIn();
-    const QString url = q.value(QStringLiteral("url"));
-    const QStringList parts = url.split(QLatin1Char('|'));
+    // The background tone is named by its number.
+    static const QRegularExpression kNumber(QStringLiteral("^-?\\d{1,19}$"));
+    const QString backring = q.value(QStringLiteral("backring"));
+    bool number = false;
+    backring.toLongLong(&number);
+    if (!number || !kNumber.match(backring).hasMatch())
+        return failed(QStringLiteral("背景音乐无效"));
     const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
-    if (!namesOwnUploads(parts, uid))
+    const QStringList names = ownUploads(q.value(QStringLiteral("url")), base, uid);
+    if (names.isEmpty())
         return failed(QStringLiteral("文件地址无效"));
     settle(uid);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QString title = q.value(QStringLiteral("title")).left(100);
     const qint64 seconds = toLong(q.value(QStringLiteral("playtime")));
     const bool activityWork = toLong(q.value(QStringLiteral("usetype"))) == 2;
+    const qint64 actid = toLong(q.value(QStringLiteral("objid")));
+    if (activityWork) {
+        if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM activities WHERE actid = ? AND status = 1"), {actid}) == 0)
+            return failed(QStringLiteral("活动不存在或已结束"));
+        // An upload is one work of an activity.
+        for (const QVariantMap& work : m_db.rows(QStringLiteral("SELECT url FROM works WHERE uid = ? AND actid = ?"), {uid, actid})) {
+            for (const QString& kept : work.value(QStringLiteral("url")).toString().split(QLatin1Char('|'))) {
+                if (names.contains(uploadName(kept)))
+                    return failed(QStringLiteral("该作品已参加此活动"));
+            }
+        }
+    } else if (!isVerified(user) && m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ? AND isdiy = 1"), {uid})
+                                         >= kMaxUnverifiedWorks) {
+        return failed(QStringLiteral("未验证手机号码最多保存%1首DIY彩铃，请先验证手机号码或删除后再上传").arg(kMaxUnverifiedWorks));
+    }
     // Without a DIY place or a personal place a DIY work waits aside: the
     // user frees them when setting it.
     const Limits limits = limitsFor(user);
     const bool aside = !activityWork && (diyInLibrary(uid) >= limits.diymax || inLibrary(uid) >= limits.crbtmax);
     if (aside && waitingAside(uid) >= kMaxAside)
         return failed(QStringLiteral("已有%1首DIY彩铃等待设置，请先设置或删除后再上传").arg(kMaxAside));
-    // The number, the work or tone and its review are stored together or not at all.
-    QJsonObject answer;
+    // The number, the work or tone and its review are stored together or not
+    // at all. Files are kept by their stored names: their addresses are made
+    // on the server's address when answered.
+    qint64 answered = 0;
     const bool stored = m_db.transaction([&] {
         const qint64 seq = nextId();
         if (seq < 0)
             return false;
         if (activityWork) {
-            const qint64 actid = toLong(q.value(QStringLiteral("objid")));
-            if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM activities WHERE actid = ? AND status = 1"), {actid}) == 0) {
-                answer = failed(QStringLiteral("活动不存在或已结束"));
-                return true;
-            }
-            const qint64 workid = m_db.exec(
+            answered = m_db.exec(
                 QStringLiteral("INSERT INTO works (playid, name, phone, uid, setnum, actid, status, updatetime, url)"
                                " VALUES (?, ?, ?, ?, 0, ?, 1, ?, ?)"),
-                {8000000 + seq, title, user.value(QStringLiteral("mobile")), uid, actid, now, url});
-            if (workid <= 0)
-                return false;
-            answer = ok(QJsonObject{{QStringLiteral("userringid"), workid}});
-            return true;
+                {8000000 + seq, title, user.value(QStringLiteral("mobile")), uid, actid, now, names.join(QLatin1Char('|'))});
+            return answered > 0;
         }
-        const qint64 ringid = kUploadIdBase + seq;
+        answered = kUploadIdBase + seq;
         const qint64 rowId = m_db.exec(
             QStringLiteral("INSERT INTO user_crbt (uid, ringid, name, singer, diystate, isdiy, sourcetype, sourceid, url,"
                            " seconds, addtime) VALUES (?, ?, ?, ?, ?, 1, 1, ?, ?, ?, ?)"),
-            {uid, ringid, title, user.value(QStringLiteral("nickname")), kPendingReview, q.value(QStringLiteral("backring")),
-             parts.first(), seconds, now});
-        if (rowId <= 0 || !makePending(rowId, kPendingReview, failsReview(title) ? kRefused : kActive)
-            || (aside && m_db.exec(QStringLiteral("INSERT INTO carrier_aside (row_id) VALUES (?)"), {rowId}) <= 0))
-            return false;
-        answer = ok(QJsonObject{{QStringLiteral("userringid"), ringid}});
-        return true;
+            {uid, answered, title, user.value(QStringLiteral("nickname")), kPendingReview, backring, names.first(), seconds, now});
+        return rowId > 0 && makePending(rowId, kPendingReview, failsReview(title) ? kRefused : kActive)
+            && (!aside || m_db.exec(QStringLiteral("INSERT INTO carrier_aside (row_id) VALUES (?)"), {rowId}) > 0);
     });
     if (!stored)
         return failed(QStringLiteral("上传失败，请稍后再试"));
-    return answer;
+    return ok(QJsonObject{{QStringLiteral("userringid"), answered}});
 }
 
 // ---------------------------------------------------------------- opening steps chosen by tests

@@ -38,7 +38,8 @@ public:
     static constexpr int kMaxAside = 20;
     // A registration names a work and perhaps its listening copy, each by its upload's address.
     static constexpr int kMaxAddresses = 2;
-    static constexpr int kMaxAddressLength = 512;
+    // Works a user without a verified number keeps at most: no carrier limits apply to them.
+    static constexpr int kMaxUnverifiedWorks = 50;
 
     CarrierDesk(Catalogue& db, const ServerOptions& options, CommandHandler& handler);
 
@@ -51,7 +52,8 @@ public:
     QJsonObject getCrbtSpinfo(const QVariantMap& user);
     QJsonObject openCrbt(const CommandQuery& q, const QVariantMap& user);
     QJsonObject getUploadurl(const CommandQuery& q, const QString& base, const QVariantMap& user);
-    QJsonObject uploadUserring(const CommandQuery& q, const QVariantMap& user);
+    // base: this server's address as the request named it.
+    QJsonObject uploadUserring(const CommandQuery& q, const QString& base, const QVariantMap& user);
     // An SMS a phone sent to the carrier: the one a route-5 opening names
     // (recipient and body) opens that function for every account verified
     // with the sender's number, after the carrier delay. False when the
@@ -77,8 +79,11 @@ private:
     int diyInLibrary(qint64 uid);
     int inLibrary(qint64 uid);
     int waitingAside(qint64 uid);
-    // Whether every address names a file of uploads/ that the user stored.
-    bool namesOwnUploads(const QStringList& addresses, qint64 uid);
+    // The stored names of the uploads the address text names, each at this
+    // server (base, or its loopback names, on the port it listens on);
+    // empty unless the user made every one of them.
+    QStringList ownUploads(const QString& addresses, const QString& base, qint64 uid);
+    static bool isVerified(const QVariantMap& user);
 
     QJsonObject setTone(const QVariantMap& user, qint64 ringid, int idtype, const QStringList& callers,
                         const QString& callername);

@@ -68,6 +68,16 @@ Catalogue::Catalogue(const QString& path)
     }
     sqlite3_busy_timeout(m_db, 5000);
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    // Each commit is taken into the database at once and the log emptied:
+    // a log holding commits could not be taken in at close once the disk is
+    // full, and would be left beside the database.
+    sqlite3_wal_hook(
+        m_db,
+        [](void*, sqlite3* db, const char* name, int) {
+            sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+            return SQLITE_OK; // the commit stands; a checkpoint missed is made by the next one or at close
+        },
+        nullptr);
     // A catalogue without its tables or its demo data would serve empty
     // lists and failed logins: on a disk too full for them it is not opened.
     if (!createSchema() || (count(QStringLiteral("SELECT COUNT(*) FROM tones")) == 0 && !fillDemoData())) {

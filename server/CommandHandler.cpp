@@ -72,7 +72,7 @@ CommandHandler::CommandHandler(Catalogue& catalogue, const ServerOptions& option
         {QStringLiteral("get_toplist"), &CommandHandler::getToplist},
         {QStringLiteral("get_ringinfo"), &CommandHandler::getRinginfo},
         {QStringLiteral("get_uploadurl"), [](CommandHandler& h, Call& c) { return h.m_desk->getUploadurl(c.q, c.base, c.user); }},
-        {QStringLiteral("upload_userring"), [](CommandHandler& h, Call& c) { return h.m_desk->uploadUserring(c.q, c.user); }},
+        {QStringLiteral("upload_userring"), [](CommandHandler& h, Call& c) { return h.m_desk->uploadUserring(c.q, c.base, c.user); }},
         {QStringLiteral("setting_user_crbt"), [](CommandHandler& h, Call& c) { return h.m_desk->settingUserCrbt(c.q, c.user); }},
         {QStringLiteral("get_play"), &CommandHandler::getPlay},
         {QStringLiteral("get_listen"), &CommandHandler::getPlay},
@@ -529,12 +529,13 @@ QJsonArray CommandHandler::fileUrls(qint64 ringid, int source, const QString& ba
         const QVariantMap work = m_db.row(QStringLiteral("SELECT * FROM works WHERE playid = ?"), {ringid});
         const QStringList urls = work.value(QStringLiteral("url")).toString().split(QLatin1Char('|'), Qt::SkipEmptyParts);
         if (!urls.isEmpty()) {
-            download = urls.first();
-            preview = urls.last();
+            download = uploadAddress(base, urls.first());
+            preview = uploadAddress(base, urls.last());
         }
     } else if (source == 2) {
         const QVariantMap crbt = m_db.row(QStringLiteral("SELECT url FROM user_crbt WHERE ringid = ? AND url IS NOT NULL AND url != ''"), {ringid});
-        preview = download = crbt.value(QStringLiteral("url")).toString();
+        if (!crbt.isEmpty())
+            preview = download = uploadAddress(base, crbt.value(QStringLiteral("url")).toString());
     }
     if (preview.isEmpty()) {
         if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM tones WHERE id = ?"), {ringid}) == 0)

@@ -1,5 +1,7 @@
 #include "server/Desk.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace desk {
@@ -47,6 +49,19 @@ QString likePattern(const QString& key)
 QString absolute(const QString& base, const QString& path)
 {
     return path.startsWith(QLatin1Char('/')) ? base + path : path;
+}
+
+QString uploadName(const QString& kept)
+{
+    // The names the uploads/ route serves.
+    static const QRegularExpression kName(QStringLiteral("^(?:https?://[^/?#]+/uploads/)?([A-Za-z0-9._-]{1,160})$"));
+    return kName.match(kept).captured(1);
+}
+
+QString uploadAddress(const QString& base, const QString& kept)
+{
+    const QString name = uploadName(kept);
+    return name.isEmpty() ? kept : base + QStringLiteral("/uploads/") + name;
 }
 
 } // namespace desk

@@ -25,5 +25,12 @@ QPair<qint64, qint64> paging(const CommandQuery& q);
 QString likePattern(const QString& key);
 // A path of this server made an address under base; addresses stay.
 QString absolute(const QString& base, const QString& path);
+// The name under uploads/ that a registration's file is kept by: the stored
+// name itself, or the one in the whole address an earlier version kept; empty
+// for anything else.
+QString uploadName(const QString& kept);
+// A registration's file as answered: its upload under base, wherever the
+// server was when it was registered; any other address as it is.
+QString uploadAddress(const QString& base, const QString& kept);
 
 } // namespace desk

@@ -350,6 +350,8 @@ int RingServer::bind(QString* error)
         *error = QStringLiteral("cannot listen on 127.0.0.1:%1").arg(m_options.port);
         return -1;
     }
+    // From here on the port is the one listened on, which the server's own addresses name.
+    m_options.port = m_port;
     // The library listens with a backlog of 5; listening again raises it.
     if (m_listenSocket < 0 || ::listen(m_listenSocket, kListenBacklog) != 0) {
         *error = QStringLiteral("cannot raise the listen backlog");

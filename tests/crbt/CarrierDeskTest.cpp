@@ -50,14 +50,14 @@ protected:
                 {QStringLiteral("objid"), QStringLiteral("1")}, {QStringLiteral("playtime"), QStringLiteral("20")}};
     }
 
-    // Sends all registrations at once; the ids answered.
-    QList<qint64> registerAtOnce(test::ServerClient& client, const QString& url, const QString& usetype, int count)
+    // Sends a registration of each address at once; the ids answered.
+    QList<qint64> registerAtOnce(test::ServerClient& client, const QStringList& urls, const QString& usetype)
     {
         QNetworkAccessManager net;
         std::vector<std::unique_ptr<QNetworkReply>> replies;
-        for (int i = 0; i < count; ++i)
+        for (int i = 0; i < urls.size(); ++i)
             replies.emplace_back(net.get(QNetworkRequest(QUrl::fromEncoded(
-                server.commandUrl().toLatin1() + '?' + client.signedQuery(QStringLiteral("upload_userring"), registration(url, usetype, i))))));
+                server.commandUrl().toLatin1() + '?' + client.signedQuery(QStringLiteral("upload_userring"), registration(urls.at(i), usetype, i))))));
         EXPECT_TRUE(test::waitUntil([&] {
             return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r->isFinished(); });
         }, 60000));
@@ -87,7 +87,7 @@ TEST_F(CarrierDeskTest, ConcurrentUploadsAreAllStoredUnderIdsNeverGivenTwice)
     const QString url = uploadedFile(client);
     ASSERT_TRUE(url.contains(QStringLiteral("/uploads/"))) << url.toStdString();
 
-    const QList<qint64> ids = registerAtOnce(client, url, QStringLiteral("1"), 50);
+    const QList<qint64> ids = registerAtOnce(client, QStringList(50, url), QStringLiteral("1"));
     EXPECT_EQ(QSet<qint64>(ids.begin(), ids.end()).size(), 50);
     QSet<qint64> listed;
     for (const QJsonValue& tone : list(client))
@@ -111,8 +111,11 @@ TEST_F(CarrierDeskTest, ConcurrentUploadsAreAllStoredUnderIdsNeverGivenTwice)
     EXPECT_TRUE(stored);
     EXPECT_EQ(list(client).size(), 50);
 
-    // Works of an activity likewise.
-    const QList<qint64> works = registerAtOnce(client, url, QStringLiteral("2"), 30);
+    // Works of an activity likewise, each an upload of its own.
+    QStringList entries;
+    for (int i = 0; i < 30; ++i)
+        entries << uploadedFile(client);
+    const QList<qint64> works = registerAtOnce(client, entries, QStringLiteral("2"));
     EXPECT_EQ(QSet<qint64>(works.begin(), works.end()).size(), 30);
     // A work can be set as a ring-back tone by its identifier.
     const QJsonObject set = data(client.command(QStringLiteral("set_user_crbt"), {{QStringLiteral("caller"), QString()},

@@ -5,6 +5,8 @@
 #include <QJsonArray>
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using test::RingServerProcess;
 using test::ServerClient;
 
@@ -25,14 +27,15 @@ protected:
     static QJsonObject data(const ServerClient::Reply& reply) { return reply.json().value(QStringLiteral("data")).toObject(); }
 
     // Sent as a form, which carries addresses longer than a request line does.
-    QJsonObject registration(const QString& url, const QString& title, const QString& usetype = QStringLiteral("1"))
+    QJsonObject registration(const QString& url, const QString& title, const QString& usetype = QStringLiteral("1"),
+                             const QString& objid = QStringLiteral("1"), const QString& backring = QStringLiteral("0"))
     {
         return client.post(server.commandUrl(),
                            client.signedQuery(QStringLiteral("upload_userring"), {{QStringLiteral("url"), url},
-                                                                                  {QStringLiteral("backring"), QStringLiteral("0")},
+                                                                                  {QStringLiteral("backring"), backring},
                                                                                   {QStringLiteral("title"), title},
                                                                                   {QStringLiteral("usetype"), usetype},
-                                                                                  {QStringLiteral("objid"), QStringLiteral("1")},
+                                                                                  {QStringLiteral("objid"), objid},
                                                                                   {QStringLiteral("playtime"), QStringLiteral("20")}}),
                            "application/x-www-form-urlencoded")
             .json();
@@ -169,15 +172,11 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PlaceCase>& info) { return std::string(info.param.name); });
 
 // A registration names uploads the same user made, each by the address its
-// upload answered (a work, or a work and its listening copy); anything else
-// is refused and nothing is stored.
+// upload answered on this server (a work, or a work and its listening copy);
+// anything else is refused and nothing is stored.
 TEST_F(CarrierRegistration, ARegistrationNamesOnlyTheUsersOwnUploads)
 {
     start();
-    const QString own = client.upload(QStringLiteral("own.wav"), "RIFF-own");
-    const QString copy = client.upload(QStringLiteral("own.mp3"), "ID3-own");
-    ASSERT_FALSE(own.isEmpty());
-    ASSERT_FALSE(copy.isEmpty());
     ServerClient other(server);
     other.usercode = QStringLiteral("other-device");
     other.login(QStringLiteral("token-other"));
@@ -189,41 +188,150 @@ TEST_F(CarrierRegistration, ARegistrationNamesOnlyTheUsersOwnUploads)
                     "multipart/form-data; boundary=ChimLortingUploadBoundary")
             .json().value(QStringLiteral("data")).toObject().value(QStringLiteral("url")).toString();
     ASSERT_FALSE(greeting.isEmpty());
-    const QString ownPath = QUrl(own).path();
     const QString padding(200 * 1024, QLatin1Char('a'));
+    const QString port = QString::number(server.port());
 
+    // Each case names a fresh upload of the user's, by its address and by its path.
+    using Address = std::function<QString(const QString& own, const QString& path)>;
     const struct
     {
         const char* name;
-        QString url;
+        Address url;
         bool taken;
     } cases[] = {
-        {"own upload", own, true},
-        {"own work and its listening copy", own + QLatin1Char('|') + copy, true},
-        {"no upload made", server.baseUrl() + QStringLiteral("/uploads/1700000000000_00001_take.wav"), false},
-        {"another user's upload", theirs, false},
-        {"own upload beside another user's", own + QLatin1Char('|') + theirs, false},
-        {"a greeting naming the user", greeting, false},
-        {"200 kB host", QStringLiteral("http://") + padding + ownPath, false},
-        {"200 kB query", own + QStringLiteral("?") + padding, false},
-        {"200 kB of the own address", QStringList(3000, own).join(QLatin1Char('|')), false},
-        {"own name in another path", server.baseUrl() + QStringLiteral("/audio") + ownPath, false},
-        {"own name without its address", ownPath, false},
+        {"own upload", [](const QString& own, const QString&) { return own; }, true},
+        {"own work and its listening copy",
+         [&](const QString& own, const QString&) { return own + QLatin1Char('|') + client.upload(QStringLiteral("own.mp3"), "ID3-own"); },
+         true},
+        {"own upload at localhost", [&](const QString&, const QString& path) { return QStringLiteral("http://localhost:") + port + path; },
+         true},
+        {"no upload made", [&](const QString&, const QString&) { return server.baseUrl() + QStringLiteral("/uploads/1700000000000_00001_take.wav"); },
+         false},
+        {"another user's upload", [&](const QString&, const QString&) { return theirs; }, false},
+        {"own upload beside another user's", [&](const QString& own, const QString&) { return own + QLatin1Char('|') + theirs; }, false},
+        {"a greeting naming the user", [&](const QString&, const QString&) { return greeting; }, false},
+        {"own upload at another host", [](const QString&, const QString& path) { return QStringLiteral("http://elsewhere.example:9") + path; },
+         false},
+        {"own upload at another host on this port",
+         [&](const QString&, const QString& path) { return QStringLiteral("http://elsewhere.example:") + port + path; }, false},
+        {"own upload at another port", [](const QString&, const QString& path) { return QStringLiteral("http://127.0.0.1:1") + path; },
+         false},
+        {"own upload at the default port", [](const QString&, const QString& path) { return QStringLiteral("http://127.0.0.1") + path; },
+         false},
+        {"own upload by another scheme",
+         [&](const QString&, const QString& path) { return QStringLiteral("https://127.0.0.1:") + port + path; }, false},
+        {"own upload behind a user name",
+         [&](const QString&, const QString& path) { return QStringLiteral("http://me@127.0.0.1:") + port + path; }, false},
+        {"own upload with a query", [](const QString& own, const QString&) { return own + QStringLiteral("?x=1"); }, false},
+        {"own name after an encoded separator",
+         [&](const QString&, const QString& path) { return server.baseUrl() + path.section(QLatin1Char('/'), 0, 1) + QStringLiteral("%2F") + path.section(QLatin1Char('/'), 2); },
+         false},
+        {"200 kB host", [&](const QString&, const QString& path) { return QStringLiteral("http://") + padding + path; }, false},
+        {"200 kB query", [&](const QString& own, const QString&) { return own + QStringLiteral("?") + padding; }, false},
+        {"200 kB of the own address", [](const QString& own, const QString&) { return QStringList(3000, own).join(QLatin1Char('|')); }, false},
+        {"own name in another path", [&](const QString&, const QString& path) { return server.baseUrl() + QStringLiteral("/audio") + path; },
+         false},
+        {"own name without its address", [](const QString&, const QString& path) { return path; }, false},
     };
     for (const auto& c : cases) {
         for (const QString& usetype : {QStringLiteral("1"), QStringLiteral("2")}) {
             SCOPED_TRACE(std::string(c.name) + ", usetype " + usetype.toStdString());
+            const QString own = client.upload(QStringLiteral("own.wav"), "RIFF-own");
+            ASSERT_FALSE(own.isEmpty());
+            const QString url = c.url(own, QUrl(own).path());
             const QMap<QString, qint64> before = registrationRows();
-            const QJsonObject reply = registration(c.url, QStringLiteral("作品"), usetype);
+            const QJsonObject reply = registration(url, QStringLiteral("作品"), usetype);
             if (c.taken) {
                 EXPECT_EQ(reply.value(QStringLiteral("code")).toInt(), 1) << reply.value(QStringLiteral("msg")).toString().toStdString();
                 EXPECT_GT(reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("userringid")).toInteger(), 0);
                 continue;
             }
-            EXPECT_NE(reply.value(QStringLiteral("code")).toInt(), 1);
+            EXPECT_NE(reply.value(QStringLiteral("code")).toInt(), 1) << url.left(200).toStdString();
             EXPECT_EQ(reply.value(QStringLiteral("msg")).toString(), QStringLiteral("文件地址无效"));
             EXPECT_EQ(registrationRows(), before);
         }
+    }
+}
+
+// A work's files are answered on the address the server has now, whatever
+// port it had when the work was registered; a data folder of an earlier
+// version, whose rows hold whole addresses, is answered the same way, and an
+// address that names no upload of the server stays as it was.
+TEST_F(CarrierRegistration, AWorksFilesAreAnsweredOnTheServersOwnAddressAfterItMoves)
+{
+    start();
+    const QString work = client.upload(QStringLiteral("work.m4r"), "M4R-work");
+    const QString copy = client.upload(QStringLiteral("work.mp3"), "ID3-work");
+    const QString diy = client.upload(QStringLiteral("diy.wav"), "RIFF-diy");
+    const QJsonObject entered = registration(work + QLatin1Char('|') + copy, QStringLiteral("参赛新作"), QStringLiteral("2"));
+    ASSERT_EQ(entered.value(QStringLiteral("code")).toInt(), 1);
+    const qint64 workid = entered.value(QStringLiteral("data")).toObject().value(QStringLiteral("userringid")).toInteger();
+    const qint64 ringid = newWork(QStringLiteral("我的作品"));
+    ASSERT_GT(ringid, 0);
+    ASSERT_GT(workid, 0);
+    const QString workName = QUrl(work).fileName();
+    const QString copyName = QUrl(copy).fileName();
+    const QString oldBase = server.baseUrl();
+
+    // How each row holds its files before the restart.
+    const struct
+    {
+        const char* name;
+        QString workUrl; // empty: as the registration stored it
+        QString toneUrl;
+        bool answeredHere;
+    } cases[] = {
+        {"as registered", QString(), QString(), true},
+        {"whole addresses of an earlier version", oldBase + QStringLiteral("/uploads/") + workName + QLatin1Char('|') + oldBase
+             + QStringLiteral("/uploads/") + copyName,
+         diy, true},
+        {"addresses elsewhere", QStringLiteral("http://cdn.example/w.m4r|http://cdn.example/w.mp3"), QStringLiteral("http://cdn.example/t.wav"),
+         false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.stop();
+        if (!c.workUrl.isEmpty()) {
+            const auto db = plat::SqlDatabase::open(server.dataDir() + QStringLiteral("/catalogue.sqlite"));
+            ASSERT_TRUE(db);
+            ASSERT_TRUE(db->exec(QStringLiteral("UPDATE works SET url = ? WHERE workid = ?"), {c.workUrl, workid}));
+            ASSERT_TRUE(db->exec(QStringLiteral("UPDATE user_crbt SET url = ? WHERE ringid = ?"), {c.toneUrl, ringid}));
+        }
+        ASSERT_TRUE(server.restart());
+        // Asked by another of its names, the server's address differs from
+        // the one the work was registered on, whether or not the port moved.
+        const QString here = QStringLiteral("http://localhost:%1").arg(server.port());
+        const QByteArray commands = (here + QUrl(server.commandUrl()).path() + QLatin1Char('?')).toLatin1();
+        auto files = [&](const QString& ringid, const QString& source) {
+            return data(client.getRaw(commands + client.signedQuery(QStringLiteral("get_fileurllist"),
+                                                                    {{QStringLiteral("ringid"), ringid}, {QStringLiteral("source"), source}})))
+                .value(QStringLiteral("list")).toArray();
+        };
+
+        const QJsonArray works = data(client.command(QStringLiteral("act_getworkslist"), {{QStringLiteral("search_actid"), QStringLiteral("1")},
+                                                                                          {QStringLiteral("search_name"), QStringLiteral("参赛新作")}}))
+                                     .value(QStringLiteral("list")).toArray();
+        ASSERT_EQ(works.size(), 1);
+        const QString playid = QString::number(works.first().toObject().value(QStringLiteral("playid")).toInteger());
+        const QJsonArray workFiles = files(playid, QStringLiteral("3"));
+        const QJsonArray toneFiles = files(QString::number(ringid), QStringLiteral("2"));
+        ASSERT_GE(workFiles.size(), 2);
+        ASSERT_GE(toneFiles.size(), 2);
+        const QString preview = workFiles.at(0).toObject().value(QStringLiteral("url")).toString();
+        const QString download = workFiles.at(1).toObject().value(QStringLiteral("url")).toString();
+        const QString tone = toneFiles.at(0).toObject().value(QStringLiteral("url")).toString();
+        if (!c.answeredHere) {
+            EXPECT_EQ(preview, QStringLiteral("http://cdn.example/w.mp3"));
+            EXPECT_EQ(download, QStringLiteral("http://cdn.example/w.m4r"));
+            EXPECT_EQ(tone, QStringLiteral("http://cdn.example/t.wav"));
+            continue;
+        }
+        EXPECT_EQ(preview, here + QStringLiteral("/uploads/") + copyName);
+        EXPECT_EQ(download, here + QStringLiteral("/uploads/") + workName);
+        EXPECT_TRUE(tone.startsWith(here + QStringLiteral("/uploads/"))) << tone.toStdString();
+        EXPECT_EQ(client.get(preview).body, "ID3-work");
+        EXPECT_EQ(client.get(download).body, "M4R-work");
+        EXPECT_EQ(client.get(tone).body, c.toneUrl.isEmpty() ? QByteArray("RIFF-我的作品") : QByteArray("RIFF-diy"));
     }
 }
 
@@ -291,6 +399,129 @@ TEST_F(CarrierRegistration, AnEarlierDataFolderOpensAndServes)
     const qint64 fresh = newWork(QStringLiteral("新作品"));
     EXPECT_GT(fresh, 0);
     EXPECT_EQ(library().keys(), QList<qint64>{waiting});
+}
+
+// A registration names its background tone by number: anything else is
+// refused and nothing of it is stored.
+TEST_F(CarrierRegistration, TheBackgroundToneIsANumber)
+{
+    start();
+    const struct
+    {
+        const char* name;
+        QString backring;
+        bool taken;
+    } cases[] = {
+        {"none chosen", QStringLiteral("-1999"), true},
+        {"a catalogue tone", QStringLiteral("1203"), true},
+        {"beyond 32 bits", QStringLiteral("5000000000"), true},
+        {"10 MB of digits", QString(10 << 20, QLatin1Char('7')), false},
+        {"beyond 64 bits", QStringLiteral("18446744073709551616"), false},
+        {"a name", QStringLiteral("背景音乐"), false},
+        {"a number and more", QStringLiteral("12abc"), false},
+        {"a number in a notation", QStringLiteral("1e3"), false},
+        {"empty", QString(), false},
+    };
+    for (const auto& c : cases) {
+        for (const QString& usetype : {QStringLiteral("1"), QStringLiteral("2")}) {
+            SCOPED_TRACE(std::string(c.name) + ", usetype " + usetype.toStdString());
+            const QString url = client.upload(QStringLiteral("take.wav"), "RIFF-take");
+            ASSERT_FALSE(url.isEmpty());
+            const QMap<QString, qint64> before = registrationRows();
+            const QJsonObject reply = registration(url, QStringLiteral("作品"), usetype, QStringLiteral("1"), c.backring);
+            if (c.taken) {
+                EXPECT_EQ(reply.value(QStringLiteral("code")).toInt(), 1) << reply.value(QStringLiteral("msg")).toString().toStdString();
+                continue;
+            }
+            EXPECT_NE(reply.value(QStringLiteral("code")).toInt(), 1);
+            EXPECT_EQ(reply.value(QStringLiteral("msg")).toString(), QStringLiteral("背景音乐无效"));
+            EXPECT_EQ(registrationRows(), before);
+        }
+    }
+}
+
+// A user without a verified number, whose carrier announced no limits, keeps
+// at most fifty works: the next is refused with a message saying why and
+// nothing of it is stored; a deleted one makes room.
+TEST_F(CarrierRegistration, AnUnverifiedUserKeepsFiftyWorksAtMost)
+{
+    ASSERT_TRUE(server.start()) << server.errorOutput().toStdString();
+    client.login(QStringLiteral("token-unverified"));
+    const QString url = client.upload(QStringLiteral("take.wav"), "RIFF-take");
+    ASSERT_FALSE(url.isEmpty());
+    QList<qint64> works;
+    for (int i = 0; i < 50; ++i) {
+        const QJsonObject reply = registration(url, QStringLiteral("作品%1").arg(i + 1));
+        ASSERT_EQ(reply.value(QStringLiteral("code")).toInt(), 1) << i;
+        works << reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("userringid")).toInteger();
+    }
+    library(); // the carrier settles the reviews first
+    const QMap<QString, qint64> before = registrationRows();
+    const QJsonObject refused = registration(url, QStringLiteral("第五十一首"));
+    EXPECT_NE(refused.value(QStringLiteral("code")).toInt(), 1);
+    EXPECT_EQ(refused.value(QStringLiteral("msg")).toString(), QStringLiteral("未验证手机号码最多保存50首DIY彩铃，请先验证手机号码或删除后再上传"));
+    EXPECT_EQ(registrationRows(), before);
+    EXPECT_EQ(library().size(), 50);
+
+    ASSERT_EQ(remove(works.first()), 1);
+    EXPECT_EQ(registration(url, QStringLiteral("第五十一首")).value(QStringLiteral("code")).toInt(), 1);
+}
+
+// An upload is one work of an activity: registering its files there again,
+// alone or beside others, is refused and stores nothing; another activity
+// takes them, and so does the same one once the work is deleted.
+TEST_F(CarrierRegistration, AnUploadIsOneWorkOfAnActivity)
+{
+    start();
+    const QString work = client.upload(QStringLiteral("a.m4r"), "M4R-a");
+    const QString copy = client.upload(QStringLiteral("a.mp3"), "ID3-a");
+    const QString another = client.upload(QStringLiteral("b.m4r"), "M4R-b");
+    const QJsonObject entered = registration(work + QLatin1Char('|') + copy, QStringLiteral("参赛作品"), QStringLiteral("2"));
+    ASSERT_EQ(entered.value(QStringLiteral("code")).toInt(), 1);
+    const qint64 workid = entered.value(QStringLiteral("data")).toObject().value(QStringLiteral("userringid")).toInteger();
+
+    const struct
+    {
+        const char* name;
+        QString url;
+    } again[] = {
+        {"the same files", work + QLatin1Char('|') + copy},
+        {"the work alone", work},
+        {"its listening copy beside another work", another + QLatin1Char('|') + copy},
+    };
+    for (const auto& c : again) {
+        SCOPED_TRACE(c.name);
+        const QMap<QString, qint64> before = registrationRows();
+        const QJsonObject reply = registration(c.url, QStringLiteral("再次参赛"), QStringLiteral("2"));
+        EXPECT_NE(reply.value(QStringLiteral("code")).toInt(), 1);
+        EXPECT_EQ(reply.value(QStringLiteral("msg")).toString(), QStringLiteral("该作品已参加此活动"));
+        EXPECT_EQ(registrationRows(), before);
+    }
+
+    EXPECT_EQ(registration(work + QLatin1Char('|') + copy, QStringLiteral("参赛作品"), QStringLiteral("2"), QStringLiteral("3"))
+                  .value(QStringLiteral("code")).toInt(),
+              1);
+    ASSERT_EQ(client.command(QStringLiteral("act_delwork"), {{QStringLiteral("workid"), QString::number(workid)}}).json()
+                  .value(QStringLiteral("code")).toInt(),
+              1);
+    EXPECT_EQ(registration(work + QLatin1Char('|') + copy, QStringLiteral("参赛作品"), QStringLiteral("2")).value(QStringLiteral("code")).toInt(), 1);
+}
+
+// A work for an activity that is not open is refused, and nothing of it is
+// stored, not even a number spent.
+TEST_F(CarrierRegistration, AWorkForAnActivityNotOpenIsRefusedAndLeavesNothing)
+{
+    start();
+    for (const QString& objid : {QStringLiteral("2"), QStringLiteral("5"), QStringLiteral("99")}) {
+        SCOPED_TRACE("activity " + objid.toStdString());
+        const QString url = client.upload(QStringLiteral("take.wav"), "RIFF-take");
+        ASSERT_FALSE(url.isEmpty());
+        const QMap<QString, qint64> before = registrationRows();
+        const QJsonObject reply = registration(url, QStringLiteral("作品"), QStringLiteral("2"), objid);
+        EXPECT_NE(reply.value(QStringLiteral("code")).toInt(), 1);
+        EXPECT_EQ(reply.value(QStringLiteral("msg")).toString(), QStringLiteral("活动不存在或已结束"));
+        EXPECT_EQ(registrationRows(), before);
+    }
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <sqlite3.h>
+
 
 using test::RingServerProcess;
 using test::ServerClient;
@@ -70,15 +71,13 @@ TEST_P(DamagedCatalogue, RefusesToStartNamingTheFileAndLeavesItAsItWas)
 
     const bool crashLog = GetParam().damage == Damage::TablePageBesideACrashLog;
     if (crashLog) {
-        // A server killed after a write leaves its log beside the catalogue.
-        ASSERT_TRUE(server.start()) << server.errorOutput().toStdString();
-        ASSERT_EQ(client.command(QStringLiteral("feedback"), {{QStringLiteral("content"), QStringLiteral("写入后被杀")}})
-                      .json()
-                      .value(QStringLiteral("code"))
-                      .toInt(),
-                  1);
-        ::kill(pid_t(server.processId()), SIGKILL);
-        server.waitForExit();
+        // A write whose log was never taken in, as a crash between its
+        // commit and the checkpoint leaves it.
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(path).constData(), &db), SQLITE_OK);
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        EXPECT_EQ(sqlite3_exec(db, "INSERT INTO feedback (uid, content) VALUES (1, 'crash')", nullptr, nullptr, nullptr), SQLITE_OK);
+        sqlite3_close(db);
         ASSERT_TRUE(QFileInfo(path + QStringLiteral("-wal")).size() > 0);
     }
     switch (GetParam().damage) {

@@ -158,6 +158,7 @@ TEST_F(FullDisk, WritesThatCannotBeStoredAnswerFailureAndLeaveNothingBehind)
     const QString take = client.upload(QStringLiteral("w.wav"), "RIFF-work");
     ASSERT_FALSE(take.isEmpty());
     const QJsonObject work = run(QStringLiteral("upload_userring"), {{QStringLiteral("url"), take},
+                                                                     {QStringLiteral("backring"), QStringLiteral("0")},
                                                                      {QStringLiteral("title"), QStringLiteral("作品")},
                                                                      {QStringLiteral("usetype"), QStringLiteral("2")},
                                                                      {QStringLiteral("objid"), QStringLiteral("1")}});
@@ -205,7 +206,7 @@ TEST_F(FullDisk, WritesThatCannotBeStoredAnswerFailureAndLeaveNothingBehind)
         {"del_crbt_setting of the callers", "del_crbt_setting", {{"ringid", "1250"}, {"caller", "-1"}}, false, 0, "操作失败，请稍后再试"},
         {"del_crbt_setting of the tone", "del_crbt_setting", {{"ringid", "1250"}, {"caller", "-2"}}, false, 0, "删除失败，请稍后再试"},
         {"upload_userring", "upload_userring",
-         {{"url", take}, {"title", "新作"}, {"usetype", "1"}}, false, 0, "上传失败，请稍后再试"},
+         {{"url", take}, {"backring", "0"}, {"title", "新作"}, {"usetype", "1"}}, false, 0, "上传失败，请稍后再试"},
         {"act_delwork", "act_delwork", {{"workid", workid}}, false, 0, "删除失败，请稍后再试"},
         {"get_message filling a new inbox", "get_message", {{"datetime", ""}}, false, 0, "消息获取失败，请稍后再试"},
         {"login of a new device", "login", {{"token", "another-token"}, {"autoregister", "1"}}, false, 0, "登录失败", false,
@@ -261,6 +262,27 @@ TEST_F(FullDisk, WritesThatCannotBeStoredAnswerFailureAndLeaveNothingBehind)
     EXPECT_EQ(contentsOf(catalogue()), stored);
     EXPECT_TRUE(bytesOf(outbox()) == sms) << "the SMS outbox changed";
     EXPECT_TRUE(QDir(server.dataDir() + QStringLiteral("/heads")).entryList(QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A stop while the disk is still full takes the catalogue's log in: nothing
+// is left beside it, and what was stored before is all there.
+TEST_F(FullDisk, AStopWhileTheDiskIsFullLeavesNoLogBesideTheCatalogue)
+{
+    ASSERT_NO_FATAL_FAILURE(startAndLogIn());
+    const Args feedback{{QStringLiteral("content"), QStringLiteral("磁盘快满了")}, {QStringLiteral("ver"), QStringLiteral("1.0")}};
+    ASSERT_EQ(run(QStringLiteral("feedback"), feedback).value(QStringLiteral("code")).toInt(), 1);
+    const QStringList stored = contentsOf(catalogue());
+    ASSERT_FALSE(stored.isEmpty());
+    const QString filler = server.dataDir() + QStringLiteral("/filler");
+    ASSERT_TRUE(fill(filler));
+    EXPECT_EQ(run(QStringLiteral("feedback"), feedback).value(QStringLiteral("code")).toInt(), 0);
+
+    ::kill(pid_t(server.processId()), SIGTERM);
+    EXPECT_EQ(server.waitForExit(), 0) << server.errorOutput().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(catalogue() + QStringLiteral("-wal")));
+    EXPECT_FALSE(QFileInfo::exists(catalogue() + QStringLiteral("-shm")));
+    ASSERT_TRUE(QFile::remove(filler));
+    EXPECT_EQ(contentsOf(catalogue()), stored);
 }
 
 // A first start with room for the tables but not for the demo catalogue
