@@ -2,13 +2,14 @@
 
 #include <gtest/gtest.h>
 
+using namespace studioscenario;
 using test::waitUntil;
 
 namespace {
 
 // A work uploaded while the DIY library is full waits aside at the carrier;
 // its registration belongs to the work's draft, so the user can free it.
-class WorksAside : public studioscenario::StudioFullLibrary
+class WorksAside : public StudioFullLibrary
 {
 protected:
     // The user's works waiting aside, as the carrier's database holds them.
@@ -71,7 +72,7 @@ protected:
             return ::testing::AssertionFailure() << "no delete question";
         app.tap(ask->btnDetermine);
         if (!settled([&] { return rowOf(local, work) < 0; }))
-            return ::testing::AssertionFailure() << "the draft stays: " << topAlertText().toStdString();
+            return ::testing::AssertionFailure() << "the draft stays: " << topAlertText();
         return ::testing::AssertionSuccess();
     }
 };
