@@ -79,9 +79,9 @@ protected:
 
 TEST_F(WorksAside, DeletingTheDraftOfAWorkWaitingAsideWithdrawsIt)
 {
-    app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("1")});
+    app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("5")});
     start(true);
-    fillDiyLibrary(1);
+    fillDiyLibrary(5);
     TrackInfoPtr work;
     InputAlertView* save = workWaitingAside(work);
     ASSERT_NE(save, nullptr);
@@ -97,9 +97,9 @@ TEST_F(WorksAside, DeletingTheDraftOfAWorkWaitingAsideWithdrawsIt)
 
 TEST_F(WorksAside, DecliningToSaveAnUploadedWorkWithdrawsIt)
 {
-    app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("1")});
+    app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("5")});
     start(true);
-    fillDiyLibrary(1);
+    fillDiyLibrary(5);
     TrackInfoPtr work;
     InputAlertView* save = workWaitingAside(work);
     ASSERT_NE(save, nullptr);
@@ -128,7 +128,7 @@ TEST_F(WorksAside, ADraftSetAfterARestartTakesItsPlaceWithoutASecondUpload)
     const int uploads = app.commandCount(QStringLiteral("upload_userring"));
 
     ASSERT_TRUE(app.relaunch());
-    ASSERT_TRUE(waitUntil([] { return Global::isLogined() && Global::getUserInfo() && Global::getUserInfo()->spinfo(); }, 20000));
+    ASSERT_TRUE(settled([] { return Global::isLogined() && Global::getUserInfo() && Global::getUserInfo()->spinfo(); }));
     ASSERT_TRUE(app.waitForNoLoading());
     CRBTManager::instance()->doGetColorRingList(1);
     ASSERT_TRUE(waitUntil([] { return CRBTManager::instance()->diyColorRingList().size() == 5; }, 20000));
@@ -169,9 +169,9 @@ TEST_F(WorksAside, ADraftSetAfterARestartTakesItsPlaceWithoutASecondUpload)
 // with a message the user can act on, and deleting the draft lets it through.
 TEST_F(WorksAside, WithTwentyAsideDeletingADraftLetsTheNextWorkThrough)
 {
-    app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("1")});
+    app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("5")});
     start(true);
-    fillDiyLibrary(1);
+    fillDiyLibrary(5);
     // Nineteen registrations of an upload of the user's own wait aside.
     const QJsonObject address = data(carrier.command(QStringLiteral("get_uploadurl"),
                                                      {{QStringLiteral("filename"), QStringLiteral("aside.wav")}}));
@@ -196,22 +196,28 @@ TEST_F(WorksAside, WithTwentyAsideDeletingADraftLetsTheNextWorkThrough)
     app.tap(save->btnDetermine);
     ASSERT_EQ(asideAtServer(), 20);
 
-    TrackInfoPtr next;
-    ASSERT_EQ(workWaitingAside(next), nullptr) << "the next work is refused";
-    EXPECT_TRUE(test::alertSays(QStringLiteral("已有20首DIY彩铃等待设置，请先设置或删除后再上传")));
-    app.tap(steps::topAlert()->btnOnly);
+    // The next work is refused with what the user can do about it.
+    PageRingDIY* s = workPastFullLibraryWarning(CRBTManager::kTagDIYFull,
+                                                QStringLiteral("彩铃库DIY彩铃已满，继续设置将替换现有彩铃。"));
+    ASSERT_NE(s, nullptr);
     const int uploads = app.commandCount(QStringLiteral("upload_userring"));
+    setAsDefaultFromSheet();
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), uploads + 1, 30000));
+    ASSERT_TRUE(settled([] { return test::alertSays(QStringLiteral("已有20首DIY彩铃等待设置，请先设置或删除后再上传")); }));
+    EXPECT_FALSE(s->isUploaded);
+    app.tap(steps::topAlert()->btnOnly);
+    EXPECT_EQ(asideAtServer(), 20);
+    app.tap(app.home()->btnChimLorup);
+    InputAlertView* refusedSave = shownInputAlert();
+    ASSERT_NE(refusedSave, nullptr);
+    app.tap(refusedSave->btnCancel);
 
     ASSERT_TRUE(deleteDraft(draft));
     EXPECT_EQ(asideAtServer(), 19);
-    // The refused work is still in the studio: its setting uploads it now.
-    app.tap(app.home()->btnDIY);
+    app.tap(qobject_cast<PageBase*>(app.topPage())->btnBack);
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
-    PageRingDIY* s = studio();
-    ASSERT_TRUE(s && s->_curSelTrk == next);
-    setAsDefaultFromSheet();
-    ASSERT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), uploads + 1, 30000));
-    EXPECT_TRUE(settled([&] { return s->isUploaded; })) << topAlertText();
+    TrackInfoPtr next;
+    ASSERT_NE(workWaitingAside(next), nullptr) << "the next work goes through";
     EXPECT_EQ(asideAtServer(), 20);
 }
 
