@@ -327,7 +327,8 @@ QJsonObject CarrierDesk::setTone(const QVariantMap& user, qint64 ringid, int idt
             row = m_db.row(QStringLiteral("SELECT * FROM user_crbt WHERE id = ?"), {id});
         }
         if (row.isEmpty()) {
-            answer = failed(QStringLiteral("彩铃不存在"));
+            // The user's own tone withdrawn or never registered: a new upload gives it again.
+            answer = carrierAnswer(kResUnknownTone, QStringLiteral("彩铃不存在"));
             return true;
         }
         const qint64 rowId = row.value(QStringLiteral("id")).toLongLong();
@@ -405,10 +406,12 @@ QJsonObject CarrierDesk::delCrbtSetting(const CommandQuery& q, const QVariantMap
     const QString caller = q.value(QStringLiteral("caller")).trimmed();
     const QVariantMap row = m_db.row(QStringLiteral("SELECT * FROM user_crbt WHERE uid = ? AND ringid = ?"), {uid, ringid});
     if (row.isEmpty())
-        return failed(QStringLiteral("彩铃不存在"));
+        return carrierAnswer(kResUnknownTone, QStringLiteral("彩铃不存在"));
     const qint64 rowId = row.value(QStringLiteral("id")).toLongLong();
     if (caller == QLatin1String("-2")) {
-        if (m_options.keepDeleted)
+        // A work waiting aside is no tone of the library: withdrawn, it is gone.
+        const bool aside = m_db.count(QStringLiteral("SELECT COUNT(*) FROM carrier_aside WHERE row_id = ?"), {rowId}) > 0;
+        if (m_options.keepDeleted && !aside)
             return carrierAnswer(kResOk, QStringLiteral("删除成功"));
         const bool removed = m_db.transaction([&] {
             return m_db.exec(QStringLiteral("DELETE FROM user_crbt WHERE id = ?"), {rowId}) == 1

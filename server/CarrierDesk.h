@@ -27,6 +27,7 @@ public:
     // Carrier-side result codes in "data"."res".
     static constexpr int kResOk = 1;
     static constexpr int kResLibraryFull = 1004;
+    static constexpr int kResUnknownTone = 1007; // the user's own tone named is not (or no longer) at the carrier
     static constexpr int kResContactLibraryFull = 1008;
     static constexpr int kResTooManyCallers = 1009;
     static constexpr int kResOtherCarrier = 2007;

@@ -387,11 +387,18 @@ TrackInfoPtr LocalRecordManager::getDIYTrkWithId(const QString& recordID)
 
 void LocalRecordManager::doRmTrkDIY(const QString& recordID)
 {
+    const QString folder =
+        recordID.isEmpty() ? QString() : plat::Paths::safeChild(Global::getDocumentFile() + QStringLiteral("/Record"), recordID);
     const TrackInfoPtr entry = getDIYTrkWithId(recordID);
-    if (!entry)
+    if (!entry) {
+        if (!folder.isEmpty() && plat::Paths::isInside(folder, plat::Paths::home()))
+            QDir(folder).removeRecursively();
         return;
+    }
     removeStoredFile(entry->targetFilePath);
     removeStoredFile(entry->targetMp3FilePath);
+    if (!folder.isEmpty())
+        QDir().rmdir(folder); // only once empty
     diyStore().diy.removeOne(entry);
     saveDIYToDisk();
 }
@@ -485,7 +492,14 @@ void LocalRecordManager::saveDIYToDisk()
     const Store& s = store();
     if (!s.diyLoaded)
         return; // the counter files are never written before they were read
-    writeFile(kDiyFile, listFile(s.diy));
+    QVariantMap drafts = listFile(s.diy);
+    QVariantList atCarrier;
+    for (const TrackInfoPtr& draft : s.diy)
+        if (draft->isPersonalCRBT && !draft->trkRecordID.isEmpty())
+            atCarrier.append(draft->trkRecordID);
+    if (!atCarrier.isEmpty())
+        drafts.insert(kDiyAtCarrierKey, atCarrier);
+    writeFile(kDiyFile, drafts);
     writeFile(kDiyCountFile, s.nameCounters);
     writeFile(kDiyCrbtNamesFile, s.crbtNames);
 }
@@ -518,6 +532,9 @@ void LocalRecordManager::loadDIYByDisk()
         s.diy = TrackInfo::getListRingJson(list, TrackInfo::Source::Store, &reason);
         if (!reason.isEmpty())
             problems.append(reason);
+        const QVariantList atCarrier = dict.value(kDiyAtCarrierKey).toList();
+        for (const TrackInfoPtr& draft : std::as_const(s.diy))
+            draft->isPersonalCRBT = !draft->trkRecordID.isEmpty() && atCarrier.contains(draft->trkRecordID);
     }
     // A recording whose folder moved is found again under its name in "Record".
     QString recordFolder;

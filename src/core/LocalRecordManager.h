@@ -30,6 +30,9 @@ public:
     static inline const QString kTemplateFile = QStringLiteral("mb.plist");
     static inline const QString kLogFile = QStringLiteral("log0.plist");
     static inline const QString kMaxTidKey = QStringLiteral("MAX_TID");
+    // In the drafts' file beside "list": the recording identifiers of the
+    // drafts whose trkID is their registration at the carrier.
+    static inline const QString kDiyAtCarrierKey = QStringLiteral("atCarrier");
 
     // --- the whole store
     static void doLoadAll();
@@ -56,6 +59,8 @@ public:
     static void doAddCrbtTrkDIY(const TrackInfoPtr& track);
     static void doAddCrbtTrkDIYName(const TrackInfoPtr& track);
     static TrackInfoPtr getDIYTrkWithId(const QString& recordID);
+    // The recording's files and its emptied folder; a recording not listed
+    // (a work set before it was saved) loses its folder under "Record".
     static void doRmTrkDIY(const QString& recordID);
     static void doRmTrksDIY(const QList<TrackInfoPtr>& tracks);
     static void doRmTrksDIYWithType(int ringType);

@@ -363,6 +363,35 @@ TEST_F(CarrierRegistration, TwentyWorksWaitAsideAtMost)
     EXPECT_EQ(registration(url, QStringLiteral("第二十一首")).value(QStringLiteral("code")).toInt(), 1);
 }
 
+// A work waiting aside belongs to its draft: deleting it withdraws it, even
+// from a carrier that keeps the tones of its library, and afterwards the
+// carrier says clearly that it no longer knows it, to a setting and to a
+// deletion alike.
+TEST_F(CarrierRegistration, AWorkWaitingAsideIsWithdrawnByItsDeletionAndThenUnknown)
+{
+    start({QStringLiteral("--diymax"), QStringLiteral("1"), QStringLiteral("--keep-deleted"), QStringLiteral("1")});
+    const qint64 placed = newWork(QStringLiteral("占位作品"));
+    const qint64 waiting = newWork(QStringLiteral("等待的作品"));
+    ASSERT_EQ(library().keys(), QList<qint64>{placed});
+    const QMap<QString, qint64> before = registrationRows();
+    ASSERT_EQ(before.value(QStringLiteral("carrier_aside")), 1);
+
+    ASSERT_EQ(remove(waiting), 1);
+    const QMap<QString, qint64> after = registrationRows();
+    EXPECT_EQ(after.value(QStringLiteral("carrier_aside")), 0);
+    EXPECT_EQ(after.value(QStringLiteral("user_crbt")), before.value(QStringLiteral("user_crbt")) - 1);
+
+    const QJsonObject setting = set(waiting, 2);
+    EXPECT_EQ(setting.value(QStringLiteral("res")).toInt(), 1007);
+    EXPECT_EQ(setting.value(QStringLiteral("resmsg")).toString(), QStringLiteral("彩铃不存在"));
+    EXPECT_EQ(remove(waiting), 1007);
+    EXPECT_EQ(registrationRows(), after);
+
+    // A tone of the library stays with this carrier, as before.
+    ASSERT_EQ(remove(placed), 1);
+    EXPECT_EQ(library().keys(), QList<qint64>{placed});
+}
+
 // A data folder the earlier version wrote, whose uploads name no maker,
 // opens and serves: its tones are listed and played, its waiting work can
 // be set, and new uploads register. Its uploads are nobody's to register again.

@@ -5,6 +5,7 @@
 #include "crbt/CRBTManager.h"
 #include "crbt/CRBTSetting.h"
 #include "crbt/CRBTUpload.h"
+#include "crbt/UploadWithdrawal.h"
 #include "crbt/pages/UCColorRingLocalCell.h"
 #include "playback/PlayUtil.h"
 
@@ -90,6 +91,7 @@ void ColorRingLocalMgrController::Callback_onColorRingCellItemClick_actionID(UCC
         };
     else
         return;
+    settingPicked = picked;
     if (_curSelTrk && !_curSelTrk->trkRecordID.isEmpty() && !_curSelTrk->isPersonalCRBT) {
         actionAfterSucc = std::move(picked);
         doUploadCrbt();
@@ -131,6 +133,19 @@ void ColorRingLocalMgrController::handleSetCRBT(const Notification& note)
     }
     unlockView();
     forceHiddeLoad();
+    // The carrier no longer knows the draft's registration: it is uploaded
+    // again, then the setting the user chose runs.
+    const SetCrbtInfoPtr info = std::static_pointer_cast<CRBTSetting>(op)->crbtInfo();
+    const TrackInfoPtr draft = info ? LocalRecordManager::getDIYTrkWithId(info->trkRecordID) : nullptr;
+    if (op->state() == CRBTOperation::StateSucceeded && op->resultCode() == UploadWithdrawal::kResUnknownTone && draft
+        && draft->isPersonalCRBT && settingPicked) {
+        draft->isPersonalCRBT = false;
+        LocalRecordManager::saveDIYToDisk();
+        _curSelTrk = draft;
+        actionAfterSucc = settingPicked;
+        doUploadCrbt();
+        return;
+    }
     showSettingResult(op, false);
 }
 
@@ -173,8 +188,23 @@ void ColorRingLocalMgrController::normAlertView_clickedButtonWithTitle_tag(NormA
     _delTrk.reset();
     if (title != QStringLiteral("是") || !draft)
         return;
-    removeLocalColorRing(draft);
-    removeColorRingFromList(draft);
+    // A draft at the carrier takes its registration with it, so that it no
+    // longer waits aside; the draft stays while the carrier still holds it.
+    if (draft->isPersonalCRBT)
+        lockWholeView();
+    QPointer<ColorRingLocalMgrController> self(this);
+    UploadWithdrawal::withdraw(draft, this, [self, draft](bool withdrawn, const QString& msg) {
+        if (draft->isPersonalCRBT)
+            self->unlockView();
+        if (!withdrawn) {
+            self->showNormAlert_message_btnTitle(QStringLiteral("提示"),
+                                                 msg.isEmpty() ? QStringLiteral("删除失败，请稍后再试") : msg,
+                                                 QStringLiteral("知道了"));
+            return;
+        }
+        self->removeLocalColorRing(draft);
+        self->removeColorRingFromList(draft);
+    });
 }
 
 void ColorRingLocalMgrController::removeLocalColorRing(const TrackInfoPtr& draft)

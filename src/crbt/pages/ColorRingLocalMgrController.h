@@ -6,9 +6,9 @@
 
 // The drafts tab of the ring-back tone management page: the user's own
 // ring-back tone recordings on the device. A draft previews from its file,
-// is deleted with its files (no server), and is set as the default or for
-// contacts; a draft not yet at the carrier is uploaded first and the chosen
-// setting runs once the upload succeeded.
+// is deleted with its files (and its registration at the carrier, when it
+// has one), and is set as the default or for contacts; a draft not yet at the
+// carrier is uploaded first and the chosen setting runs once the upload succeeded.
 class ColorRingLocalMgrController : public ColorRingRemoteMgrController
 {
     Q_OBJECT
@@ -58,4 +58,6 @@ private:
     UCColorRingRemoteCell* playerCell() const;
 
     std::function<void()> actionAfterSucc;
+    // The setting last chosen, run again after a new upload of a draft the carrier no longer knows.
+    std::function<void()> settingPicked;
 };

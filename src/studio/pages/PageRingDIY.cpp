@@ -15,6 +15,7 @@
 #include "crbt/CRBTUpload.h"
 #include "crbt/SPProc.h"
 #include "crbt/SPProcGeneral.h"
+#include "crbt/UploadWithdrawal.h"
 #include "platform/audio/AudioProbe.h"
 #include "platform/audio/AudioRecorder.h"
 #include "platform/audio/AudioSession.h"
@@ -2205,11 +2206,14 @@ void PageRingDIY::inputAlertView_clickedButtonWithTitle(InputAlertView* alert, c
             _curSelTrk->trkName = name;
         }
         // Kept, it is a draft (with its carrier identifier once uploaded);
-        // let go, no file of it stays behind out of the person's reach.
-        if (title == QStringLiteral("是") && _curSelTrk)
+        // let go, no file of it stays behind out of the person's reach, nor
+        // its registration waiting aside at the carrier.
+        if (title == QStringLiteral("是") && _curSelTrk) {
             LocalRecordManager::doAddCrbtTrkDIY(_curSelTrk);
-        else
+        } else {
             discardFiles(_curSelTrk);
+            UploadWithdrawal::withdraw(_curSelTrk, nullptr, {});
+        }
         _curRecordCustomName.reset();
         continueWayOut();
         return;

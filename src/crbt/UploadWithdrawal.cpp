@@ -1,0 +1,43 @@
+#include "crbt/UploadWithdrawal.h"
+
+#include "core/CMDHelper.h"
+#include "core/CMDs.h"
+#include "core/RecordValue.h"
+#include "crbt/CRBTManager.h"
+#include "crbt/CRBTOperation.h"
+
+UploadWithdrawal::UploadWithdrawal(QObject* context, Done done)
+    : m_context(context)
+    , m_hasContext(context != nullptr)
+    , m_done(std::move(done))
+{
+}
+
+void UploadWithdrawal::withdraw(const TrackInfoPtr& work, QObject* context, Done done)
+{
+    if (!work || !work->isPersonalCRBT) {
+        if (done)
+            done(true, QString());
+        return;
+    }
+    auto* withdrawal = new UploadWithdrawal(context, std::move(done));
+    CMDs::CMD_del_crbt_setting_ringid_caller_issyn(withdrawal, QString::number(work->trkID), QStringLiteral("-2"), 1);
+}
+
+void UploadWithdrawal::CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString&)
+{
+    if (request)
+        request->deleteLater();
+    deleteLater();
+    const std::optional<QVariantMap> inner = CRBTOperation::dataOfCmdData(data);
+    const int res = inner ? RecordValue::toInt32(inner->value(QStringLiteral("res"))).value_or(0) : 0;
+    // A tone the carrier does not hold is as good as withdrawn.
+    const bool withdrawn = CRBTOperation::codeOfCmdData(data) == 1 && (res == 1 || res == kResUnknownTone);
+    if (withdrawn)
+        CRBTManager::instance()->markListDirty();
+    QString msg = inner ? RecordValue::toText(inner->value(QStringLiteral("resmsg"))).value_or(QString()) : QString();
+    if (msg.isEmpty())
+        msg = CRBTOperation::msgOfCmdData(data);
+    if (m_done && (!m_hasContext || m_context))
+        m_done(withdrawn, msg);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include "core/CMDDelegate.h"
+#include "core/TrackInfo.h"
+
+#include <QObject>
+#include <QPointer>
+#include <functional>
+
+// Withdraws a work's registration at the carrier (its draft deleted, the
+// work declined), so that it no longer waits aside for a place. Main thread;
+// the request lives until its reply.
+class UploadWithdrawal : public QObject, public CMDDelegate
+{
+    Q_OBJECT
+
+public:
+    // The carrier's answer for a tone of the user's own that it does not hold.
+    static constexpr int kResUnknownTone = 1007;
+
+    using Done = std::function<void(bool withdrawn, const QString& msg)>;
+
+    // done (called only while context lives) says whether the carrier no
+    // longer holds the work; a work never uploaded is withdrawn at once.
+    static void withdraw(const TrackInfoPtr& work, QObject* context, Done done);
+
+    void CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd) override;
+
+private:
+    UploadWithdrawal(QObject* context, Done done);
+
+    QPointer<QObject> m_context;
+    bool m_hasContext = false;
+    Done m_done;
+};

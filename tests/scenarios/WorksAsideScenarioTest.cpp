@@ -1,0 +1,224 @@
+#include "tests/scenarios/StudioScenario.h"
+
+#include <gtest/gtest.h>
+
+using namespace studioscenario;
+using test::waitUntil;
+
+namespace {
+
+// A work uploaded while the DIY library is full waits aside at the carrier;
+// its registration belongs to the work's draft, so the user can free it.
+class WorksAside : public StudioFullLibrary
+{
+protected:
+    // The user's works waiting aside, as the carrier's database holds them.
+    int asideAtServer()
+    {
+        const auto db = plat::SqlDatabase::open(app.server().dataDir() + QStringLiteral("/catalogue.sqlite"));
+        QList<QVariantMap> rows;
+        EXPECT_TRUE(db && db->exec(QStringLiteral("SELECT COUNT(*) AS n FROM carrier_aside"), {}, &rows) && rows.size() == 1);
+        return int(rows.value(0).value(QStringLiteral("n")).toLongLong());
+    }
+
+    // A work of one take set as the default tone in the DIY tab of a full
+    // DIY library: uploaded, it waits aside; the replace page is left and the
+    // studio left by the side menu's home entry, which asks to save it.
+    InputAlertView* workWaitingAside(TrackInfoPtr& work)
+    {
+        PageRingDIY* s = workPastFullLibraryWarning(CRBTManager::kTagDIYFull,
+                                                    QStringLiteral("彩铃库DIY彩铃已满，继续设置将替换现有彩铃。"));
+        if (!s)
+            return nullptr;
+        work = s->_curSelTrk;
+        setAsDefaultFromSheet();
+        if (!settled([&] { return s->isUploaded; }) || !app.waitForTopPage(QStringLiteral("CRBTReplaceController"), 20000))
+            return nullptr;
+        app.tap(qobject_cast<PageBase*>(app.topPage())->btnBack);
+        if (!app.waitForTopPage(QStringLiteral("QzMenuController")))
+            return nullptr;
+        app.tap(app.home()->btnChimLorup);
+        return shownInputAlert();
+    }
+
+    ColorRingLocalMgrController* draftsTab()
+    {
+        drafts();
+        auto* manager = qobject_cast<ColorRingMainMgrController*>(app.topPage());
+        return manager ? manager->localCtrl : nullptr;
+    }
+
+    static int rowOf(ColorRingLocalMgrController* local, const TrackInfoPtr& work)
+    {
+        for (int row = 0; row < local->_listData.size(); ++row)
+            if (const TrackInfoPtr t = local->trackAt(row); t && t->trkRecordID == work->trkRecordID)
+                return row;
+        return -1;
+    }
+
+    // Deletes the work's draft in the drafts tab, as the user does: swipe, 是.
+    ::testing::AssertionResult deleteDraft(const TrackInfoPtr& work)
+    {
+        ColorRingLocalMgrController* local = draftsTab();
+        if (!local)
+            return ::testing::AssertionFailure() << "no drafts tab";
+        const int row = rowOf(local, work);
+        if (row < 0)
+            return ::testing::AssertionFailure() << "the draft is not listed";
+        if (!app.swipeDelete(local->baseTableView, row))
+            return ::testing::AssertionFailure() << "no delete button";
+        NormAlertView* ask = steps::topAlert();
+        if (!ask || ask->tag() != ColorRingLocalMgrController::kTagDelete)
+            return ::testing::AssertionFailure() << "no delete question";
+        app.tap(ask->btnDetermine);
+        if (!settled([&] { return rowOf(local, work) < 0; }))
+            return ::testing::AssertionFailure() << "the draft stays: " << topAlertText();
+        return ::testing::AssertionSuccess();
+    }
+};
+
+TEST_F(WorksAside, DeletingTheDraftOfAWorkWaitingAsideWithdrawsIt)
+{
+    app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("5")});
+    start(true);
+    fillDiyLibrary(5);
+    TrackInfoPtr work;
+    InputAlertView* save = workWaitingAside(work);
+    ASSERT_NE(save, nullptr);
+    app.tap(save->btnDetermine);
+    ASSERT_EQ(asideAtServer(), 1);
+
+    ASSERT_TRUE(deleteDraft(work));
+    EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 1);
+    EXPECT_EQ(asideAtServer(), 0);
+    EXPECT_FALSE(QFile::exists(work->targetFilePath));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(work->targetFilePath).absolutePath())) << "no empty record folder stays";
+}
+
+TEST_F(WorksAside, DecliningToSaveAnUploadedWorkWithdrawsIt)
+{
+    app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("5")});
+    start(true);
+    fillDiyLibrary(5);
+    TrackInfoPtr work;
+    InputAlertView* save = workWaitingAside(work);
+    ASSERT_NE(save, nullptr);
+    ASSERT_EQ(asideAtServer(), 1);
+
+    app.tap(save->btnCancel);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("del_crbt_setting")));
+    EXPECT_TRUE(waitUntil([&] { return asideAtServer() == 0; }));
+    EXPECT_EQ(rowOf(draftsTab(), work), -1);
+}
+
+// After a restart the draft still carries its registration: set from the
+// drafts, it takes its place by it, without a second upload, and its files
+// and folder go once the carrier took it.
+TEST_F(WorksAside, ADraftSetAfterARestartTakesItsPlaceWithoutASecondUpload)
+{
+    app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("5")});
+    start(true);
+    const QList<qint64> held = fillDiyLibrary(5);
+    TrackInfoPtr work;
+    InputAlertView* save = workWaitingAside(work);
+    ASSERT_NE(save, nullptr);
+    app.tap(save->btnDetermine);
+    const qint64 workId = work->trkID;
+    const QString recordFolder = QFileInfo(work->targetFilePath).absolutePath();
+    const int uploads = app.commandCount(QStringLiteral("upload_userring"));
+
+    ASSERT_TRUE(app.relaunch());
+    ASSERT_TRUE(settled([] { return Global::isLogined() && Global::getUserInfo() && Global::getUserInfo()->spinfo(); }));
+    ASSERT_TRUE(app.waitForNoLoading());
+    CRBTManager::instance()->doGetColorRingList(1);
+    ASSERT_TRUE(waitUntil([] { return CRBTManager::instance()->diyColorRingList().size() == 5; }, 20000));
+    ColorRingLocalMgrController* local = draftsTab();
+    ASSERT_NE(local, nullptr);
+    const int row = rowOf(local, work);
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(local->trackAt(row)->trkID, workId);
+    app.tapRow(local->baseTableView, row, 12);
+    auto* cell = dynamic_cast<UCColorRingRemoteCell*>(local->baseTableView->cellForRowAtIndexPath({0, row}));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(settled([&] { return cell->btnChangeDefault->isVisible() && underFinger(cell->btnChangeDefault); }));
+    app.tap(cell->btnChangeDefault);
+    ASSERT_TRUE(settled([] {
+        NormAlertView* a = steps::topAlert();
+        return a && a->tag() == SetAsActions::kTagDefault;
+    }));
+    app.tap(steps::topAlert()->btnDetermine);
+    ASSERT_TRUE(settled([&] { return app.topPage()->metaObject()->className() == QByteArray("CRBTReplaceController"); }))
+        << topAlertText();
+    auto* page = qobject_cast<CRBTReplaceController*>(app.topPage());
+    const qint64 chosen = page->trackAt(2)->trkID;
+    ASSERT_NO_FATAL_FAILURE(replaceRow(page, 2));
+    ASSERT_TRUE(settled([&] { return app.topPage()->metaObject()->className() == QByteArray("NotificationViewController"); }))
+        << topAlertText();
+
+    QList<qint64> expected = held;
+    expected.replace(held.indexOf(chosen), workId);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(serverDiyTones().keys(), expected);
+    EXPECT_EQ(app.commandCount(QStringLiteral("upload_userring")), uploads) << "no second upload";
+    EXPECT_EQ(asideAtServer(), 0);
+    EXPECT_EQ(LocalRecordManager::getDIYTrkWithId(work->trkRecordID), nullptr);
+    EXPECT_FALSE(QFileInfo::exists(recordFolder)) << "no empty record folder stays";
+}
+
+// Twenty works aside, the last of them a draft: the next work is refused
+// with a message the user can act on, and deleting the draft lets it through.
+TEST_F(WorksAside, WithTwentyAsideDeletingADraftLetsTheNextWorkThrough)
+{
+    app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("5")});
+    start(true);
+    fillDiyLibrary(5);
+    // Nineteen registrations of an upload of the user's own wait aside.
+    const QJsonObject address = data(carrier.command(QStringLiteral("get_uploadurl"),
+                                                     {{QStringLiteral("filename"), QStringLiteral("aside.wav")}}));
+    const QString url = carrier.post(address.value(QStringLiteral("url")).toString(),
+                                     test::ServerClient::multipart(address.value(QStringLiteral("policy")).toString().toLatin1(),
+                                                                   address.value(QStringLiteral("signature")).toString().toLatin1(),
+                                                                   QStringLiteral("aside.wav"), QByteArray("RIFF-aside")),
+                                     "multipart/form-data; boundary=ChimLortingUploadBoundary")
+                            .json().value(QStringLiteral("url")).toString();
+    for (int i = 0; i < 19; ++i)
+        ASSERT_EQ(carrier.command(QStringLiteral("upload_userring"),
+                                  {{QStringLiteral("url"), url},
+                                   {QStringLiteral("backring"), QString::number(PageRingDIY::kNoBackgroundID)},
+                                   {QStringLiteral("title"), QStringLiteral("等待的作品%1").arg(i + 1)},
+                                   {QStringLiteral("usetype"), QStringLiteral("1")},
+                                   {QStringLiteral("playtime"), QStringLiteral("2")}})
+                      .json().value(QStringLiteral("code")).toInt(),
+                  1);
+    TrackInfoPtr draft;
+    InputAlertView* save = workWaitingAside(draft);
+    ASSERT_NE(save, nullptr);
+    app.tap(save->btnDetermine);
+    ASSERT_EQ(asideAtServer(), 20);
+
+    // The next work is refused with what the user can do about it.
+    PageRingDIY* s = workPastFullLibraryWarning(CRBTManager::kTagDIYFull,
+                                                QStringLiteral("彩铃库DIY彩铃已满，继续设置将替换现有彩铃。"));
+    ASSERT_NE(s, nullptr);
+    const int uploads = app.commandCount(QStringLiteral("upload_userring"));
+    setAsDefaultFromSheet();
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), uploads + 1, 30000));
+    ASSERT_TRUE(settled([] { return test::alertSays(QStringLiteral("已有20首DIY彩铃等待设置，请先设置或删除后再上传")); }));
+    EXPECT_FALSE(s->isUploaded);
+    app.tap(steps::topAlert()->btnOnly);
+    EXPECT_EQ(asideAtServer(), 20);
+    app.tap(app.home()->btnChimLorup);
+    InputAlertView* refusedSave = shownInputAlert();
+    ASSERT_NE(refusedSave, nullptr);
+    app.tap(refusedSave->btnCancel);
+
+    ASSERT_TRUE(deleteDraft(draft));
+    EXPECT_EQ(asideAtServer(), 19);
+    app.tap(qobject_cast<PageBase*>(app.topPage())->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    TrackInfoPtr next;
+    ASSERT_NE(workWaitingAside(next), nullptr) << "the next work goes through";
+    EXPECT_EQ(asideAtServer(), 20);
+}
+
+} // namespace
