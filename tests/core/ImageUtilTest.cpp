@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QCryptographicHash>
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointer>
@@ -21,6 +22,7 @@
 #include <QTcpSocket>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -284,11 +286,21 @@ TEST(ImageUtilTestHome, APictureStillComingWhenATestsHomeGoesIsNotStoredThere)
     StubServer server;
     server.setHandler([](const StubServer::Request&) { return StubServer::Response{200, {}, true}; });
     auto home = std::make_optional<test::TempHome>();
-    ImageUtil::init(nullptr)->GetImage_itemKey_arrIndex(QStringLiteral("http://127.0.0.1:%1/pic.png").arg(server.port()),
-                                                        0, 0);
+    const QString gone = home->path();
+    const QString url = QStringLiteral("http://127.0.0.1:%1/pic.png").arg(server.port());
+    const QString stored = ImageUtil::cacheFilePath(url);
+    ASSERT_TRUE(stored.startsWith(gone));
+    ImageUtil::init(nullptr)->GetImage_itemKey_arrIndex(url, 0, 0);
     ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
 
     home.reset();
-    // Nothing is left to take the picture when it comes.
-    EXPECT_TRUE(plat::Network::manager()->findChildren<QNetworkReply*>().isEmpty());
+    server.answerHeld({200, png(QSize(4, 4), Qt::blue)});
+    // Once no transfer is running, a picture still taken would have been stored.
+    ASSERT_TRUE(test::waitUntil([] {
+        const auto replies = plat::Network::manager()->findChildren<QNetworkReply*>();
+        return std::all_of(replies.cbegin(), replies.cend(), [](const QNetworkReply* r) { return r->isFinished(); });
+    }));
+    EXPECT_FALSE(QFileInfo::exists(stored));
+    EXPECT_FALSE(QFileInfo::exists(gone)) << "the home that went is not made again";
+    QDir(gone).removeRecursively();
 }

@@ -122,6 +122,25 @@ protected:
         CRBTManager::instance()->setColorRingListDirty(true);
     }
 
+    // A recording of the studio, kept as a ring-back tone draft with its file.
+    static TrackInfoPtr keepDraft(const QString& recordID, const QString& name)
+    {
+        auto draft = std::make_shared<TrackInfo>();
+        draft->trkName = name;
+        draft->trkRecordID = recordID;
+        draft->ringType = 3;
+        draft->ringm4rsize = QStringLiteral("1536");
+        draft->mp3playtime = QStringLiteral("75");
+        draft->trkSaveTime = QStringLiteral("2026-12-15 09:30");
+        draft->targetFilePath = plat::Paths::documents() + u'/' + recordID + QStringLiteral(".wav");
+        QDir().mkpath(plat::Paths::documents());
+        QFile file(draft->targetFilePath);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray(4096, 'a')) != 4096)
+            return nullptr;
+        LocalRecordManager::doAddCrbtTrkDIY(draft);
+        return draft;
+    }
+
     // The settings home's row "个人彩铃库管理" makes this call (that page is
     // not built here).
     ColorRingMainMgrController* openManager()
@@ -584,28 +603,9 @@ TEST_F(ManageScenario, ADraftIsUploadedThenSetPendingThenActive)
 {
     app.setServerArgs({QStringLiteral("--test-control")});
     start();
-    // A recording of the studio, kept as a ring-back tone draft.
-    auto draft = std::make_shared<TrackInfo>();
-    draft->trkName = QStringLiteral("我的草稿");
-    draft->trkRecordID = QStringLiteral("crbt-draft-1");
-    draft->ringType = 3;
-    draft->ringm4rsize = QStringLiteral("1536");
-    draft->mp3playtime = QStringLiteral("75");
-    draft->trkSaveTime = QStringLiteral("2026-12-15 09:30");
-    draft->targetFilePath = plat::Paths::documents() + QStringLiteral("/crbt-draft-1.wav");
-    QDir().mkpath(plat::Paths::documents());
-    {
-        QFile file(draft->targetFilePath);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, 'a'));
-    }
-    auto other = std::make_shared<TrackInfo>(*draft);
-    other->trkName = QStringLiteral("另一个草稿");
-    other->trkRecordID = QStringLiteral("crbt-draft-2");
-    other->targetFilePath = plat::Paths::documents() + QStringLiteral("/crbt-draft-2.wav");
-    QFile(draft->targetFilePath).copy(other->targetFilePath);
-    LocalRecordManager::doAddCrbtTrkDIY(other);
-    LocalRecordManager::doAddCrbtTrkDIY(draft);
+    const TrackInfoPtr other = keepDraft(QStringLiteral("crbt-draft-2"), QStringLiteral("另一个草稿"));
+    const TrackInfoPtr draft = keepDraft(QStringLiteral("crbt-draft-1"), QStringLiteral("我的草稿"));
+    ASSERT_TRUE(draft && other);
 
     ASSERT_TRUE(listSettled());
     ColorRingMainMgrController* manager = openManager();
@@ -700,6 +700,45 @@ TEST_F(ManageScenario, ADraftIsUploadedThenSetPendingThenActive)
     EXPECT_FALSE(QFile::exists(other->targetFilePath));
     EXPECT_EQ(serverCalls().size(), requests) << serverCalls().mid(requests).join(u'\n').toStdString();
     test::renderToPng(app.window(), QStringLiteral("crbt-manager-drafts-empty"));
+}
+
+// The carrier's list, fetched as the page opens, may come while a draft is
+// open: the draft stays open with its strip under the finger, and plays on.
+TEST_F(ManageScenario, ADraftOpenedBeforeTheCarriersListComesStaysOpen)
+{
+    app.setServerArgs({QStringLiteral("--test-control")});
+    start();
+    ASSERT_TRUE(keepDraft(QStringLiteral("crbt-draft-2"), QStringLiteral("另一个草稿")));
+    const TrackInfoPtr draft = keepDraft(QStringLiteral("crbt-draft-1"), QStringLiteral("我的草稿"));
+    ASSERT_TRUE(draft);
+    ASSERT_TRUE(listSettled());
+    CRBTManager::instance()->setColorRingListDirty(true);
+    const QString fetch = QStringLiteral("get_crbt_list");
+    ASSERT_TRUE(app.server().hold(fetch));
+    app.hub()->gotoColorRingMgrView();
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController")));
+    ASSERT_TRUE(waitUntil([&] { return app.server().held(fetch) == 1; }));
+    const CRBTOperationPtr list = CRBTManager::instance()->registeredOperation(CRBTManager::kOperGetColorRingList);
+    ASSERT_TRUE(list);
+    auto* manager = qobject_cast<ColorRingMainMgrController*>(app.topPage());
+    app.tap(manager->btnLocalMgr);
+    ColorRingLocalMgrController* drafts = manager->localCtrl;
+    const int row = int(drafts->_listData.indexOf(QVariant::fromValue(draft)));
+    ASSERT_GE(row, 0);
+    UCColorRingRemoteCell* cell = tapRow(drafts->baseTableView, row);
+    ASSERT_TRUE(cell && cell->btnChangeDefault->isVisible());
+    const auto onScreen = [](QWidget* w) { return QRect(w->mapTo(w->window(), QPoint(0, 0)), w->size()); };
+    const QRect strip = onScreen(cell->btnChangeDefault);
+
+    ASSERT_TRUE(app.server().release(fetch));
+    ASSERT_TRUE(waitUntil([&] { return list->state() == CRBTOperation::StateSucceeded; }));
+    EXPECT_EQ(drafts->selectedRow, row);
+    cell = dynamic_cast<UCColorRingRemoteCell*>(drafts->baseTableView->cellForRowAtIndexPath({0, row}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_TRUE(cell->btnChangeDefault->isVisible());
+    EXPECT_EQ(onScreen(cell->btnChangeDefault), strip)
+        << "the strip stays where it was";
+    EXPECT_EQ(PlayUtil::getTrackRecordID(), draft->trkRecordID);
 }
 
 // A carrier with one DIY place deletes after all, or keeps the tone it

@@ -106,11 +106,6 @@ protected:
     // The questions on screen: dialogs and action sheets.
     static int questionsOnScreen() { return int(VJDialog::dialogStack().size()) + (steps::sheetEntries().isEmpty() ? 0 : 1); }
 
-    static bool isSaveQuestion(VJDialog* d)
-    {
-        return d && qobject_cast<InputAlertView*>(d) && d == shownInputAlert() && test::alertSays(QStringLiteral("保存已录制的文件"));
-    }
-
     // The requests about a work (its upload and its setting) logged from `from` on.
     QStringList workRequestsFrom(int from) const
     {

@@ -1876,6 +1876,8 @@ TEST_F(StudioFullLibrary, AnUploadedWorkWaitingAsideIsOfferedAndSetLaterFromTheD
     auto* manager = qobject_cast<ColorRingMainMgrController*>(app.topPage());
     ASSERT_NE(manager, nullptr);
     ColorRingLocalMgrController* local = manager->localCtrl;
+    // The page fetches the carrier's list as it opens: the draft is tapped once that is in.
+    ASSERT_TRUE(waitUntil([] { return !CRBTManager::instance()->registeredOperation(CRBTManager::kOperGetColorRingList); }));
     const int row = int(local->_listData.indexOf(QVariant::fromValue(draft)));
     ASSERT_GE(row, 0);
     app.tapRow(local->baseTableView, row, 12);

@@ -65,8 +65,11 @@ void ColorRingLocalMgrController::doLoadData()
 
 void ColorRingLocalMgrController::reloadAfterFetch()
 {
-    unSelectCell();
+    // The carrier's list says nothing of the drafts: one the user opened
+    // while it came stays open, strip and all, unless it has gone.
+    const TrackInfoPtr open = trackAt(selectedRow);
     fillDrafts();
+    selectedRow = open ? int(_listData.indexOf(QVariant::fromValue(open))) : -1;
     reloadTable();
 }
 
@@ -155,6 +158,7 @@ void ColorRingLocalMgrController::delayCallbackOnNotification()
         ColorRingRemoteMgrController::delayCallbackOnNotification();
         return;
     }
+    unSelectCell();
     reloadAfterFetch();
 }
 
