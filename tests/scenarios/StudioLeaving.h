@@ -5,9 +5,6 @@
 #include "navigation/QzMenuController.h"
 #include "tests/scenarios/StudioScenario.h"
 
-#include <csignal>
-#include <sys/types.h>
-
 namespace studioscenario {
 
 // The studio the work is made in: the DIY tab, a link's pushed studio, an activity's.
@@ -25,15 +22,8 @@ protected:
 
     static inline const QString kNamedLink = QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000");
 
-    void TearDown() override
-    {
-        releaseServer();
-        StudioFullLibrary::TearDown();
-    }
-
     // The studio, its help closed unless asked for: the DIY tab, a link's
-    // pushed studio over the home page's segment, or an activity's. With the
-    // server held, the pushed studio is still importing its background.
+    // pushed studio over the home page's segment, or an activity's.
     PageRingDIY* enter(Studio studio, Segment segment = RingBack, const QString& sourceApp = {}, bool help = false)
     {
         PageRingDIY* s = nullptr;
@@ -49,10 +39,6 @@ protected:
             if (segment != RingBack) {
                 selectSegment(segment);
                 EXPECT_TRUE(app.waitForNoLoading());
-            }
-            if (held) {
-                EXPECT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kNamedLink, sourceApp));
-                return app.waitForTopPage(QStringLiteral("PageRingDIY")) ? this->studio() : nullptr;
             }
             s = openLinkStudio(kNamedLink, sourceApp);
             break;
@@ -88,19 +74,6 @@ protected:
         app.advance(100);
         EXPECT_TRUE(waitUntil([&] { return s->isCompressed && !s->compressAlert(); }, 60000));
         return s->_curSelTrk;
-    }
-
-    // The server stops answering (a request sent now stays in flight) until released.
-    void holdServer()
-    {
-        ASSERT_EQ(::kill(pid_t(app.server().processId()), SIGSTOP), 0);
-        held = true;
-    }
-    void releaseServer()
-    {
-        if (held)
-            ::kill(pid_t(app.server().processId()), SIGCONT);
-        held = false;
     }
 
     // The questions on screen: dialogs and action sheets.
@@ -210,7 +183,6 @@ protected:
 
     static inline const QString kWorkName = QStringLiteral("早先的作品");
     ActivityDetailController* activity = nullptr;
-    bool held = false;
 };
 
 } // namespace studioscenario

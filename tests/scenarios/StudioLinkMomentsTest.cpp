@@ -33,6 +33,9 @@ enum class Moment {
     MusicPicker,
     Help,
     VolumePanel,
+    // The upload's registration sent and held at the server, not answered.
+    ActivityUploadHeld,
+    RingBackUploadHeld,
 };
 
 struct LinkMoment
@@ -55,7 +58,24 @@ protected:
     void TearDown() override
     {
         gate.reset();
+        releaseHeld();
         StudioLeaving::TearDown();
+    }
+
+    // The server holds `what` (a command, or a path when it starts with "/")
+    // before its reply until the test releases it.
+    void holdAtServer(const QString& what)
+    {
+        ASSERT_TRUE(app.server().hold(what));
+        held = what;
+    }
+    bool heldAtServer() { return waitUntil([&] { return app.server().held(held) == 1; }, 60000); }
+    void releaseHeld()
+    {
+        if (!held.isEmpty()) {
+            EXPECT_TRUE(app.server().release(held));
+        }
+        held.clear();
     }
 
     // The earlier work brought to the row's moment.
@@ -101,7 +121,9 @@ protected:
         case Moment::ActivityUploadInFlight:
         case Moment::RingBackUploadInFlight:
         case Moment::SettingInFlight:
-        case Moment::SettingRepliedUnderQuestion: {
+        case Moment::SettingRepliedUnderQuestion:
+        case Moment::ActivityUploadHeld:
+        case Moment::RingBackUploadHeld: {
             recordOneTake(s, 1500);
             ASSERT_TRUE(converted(s, row.studio));
             NormAlertView* upload = activityStudio ? steps::topAlert() : nullptr;
@@ -125,31 +147,39 @@ protected:
                 else
                     ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("取消")));
                 app.tap(s->btnRecordRedo);
-            } else if (row.moment == Moment::ActivityUploadInFlight) {
+            } else if (row.moment == Moment::ActivityUploadInFlight || row.moment == Moment::ActivityUploadHeld) {
+                if (row.moment == Moment::ActivityUploadHeld)
+                    holdAtServer(QStringLiteral("upload_userring"));
                 app.tap(upload->btnDetermine);
-                ASSERT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
-                ASSERT_TRUE(uploadReplied());
             } else if (row.moment == Moment::RingBackQuestion || row.moment == Moment::RingBackUploadInFlight
-                       || setting) {
+                       || row.moment == Moment::RingBackUploadHeld || setting) {
                 ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为默认彩铃")));
             }
-            if (row.moment == Moment::RingBackUploadInFlight || setting) {
+            if (row.moment == Moment::RingBackUploadInFlight || row.moment == Moment::RingBackUploadHeld || setting) {
                 NormAlertView* confirm = steps::topAlert();
                 ASSERT_TRUE(confirm && confirm->tag() == 100503);
+                if (row.moment == Moment::RingBackUploadHeld)
+                    holdAtServer(QStringLiteral("upload_userring"));
+                else if (setting)
+                    holdAtServer(QStringLiteral("set_user_crbt"));
                 app.tap(confirm->btnDetermine);
+            }
+            if (row.moment == Moment::ActivityUploadHeld || row.moment == Moment::RingBackUploadHeld) {
+                ASSERT_TRUE(heldAtServer()) << "the registration held";
+            } else if (row.moment == Moment::ActivityUploadInFlight || row.moment == Moment::RingBackUploadInFlight
+                       || setting) {
                 ASSERT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
                 ASSERT_TRUE(uploadReplied());
             }
             if (setting) {
-                // The upload told, the setting goes out to a server that does not answer yet.
-                holdServer();
+                // The upload told, the setting goes out and waits for its reply.
                 ASSERT_TRUE(waitUntil(
                     [&] {
                         app.advance(CRBTUpload::kSuccessEventDelayMs);
-                        const CRBTOperationPtr setting = CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting);
-                        return setting && setting->state() < CRBTOperation::StateSucceeded;
+                        return app.server().held(held) == 1;
                     },
-                    30000));
+                    30000))
+                    << "the setting held";
             }
             break;
         }
@@ -168,20 +198,62 @@ protected:
         }
     }
 
-    // A background import stays in flight: the picker's list is loaded, the
-    // server stops answering, and a row is chosen.
+    // The launch downloads the first three tones of the studio's list ahead;
+    // the fourth is fetched only when asked for.
+    static constexpr int kToneNotAhead = 3;
+
+    // The link's background is on the device from an earlier visit: the
+    // link's studio loads it at once and downloads nothing of its own.
+    void linkBackgroundOnDevice()
+    {
+        auto background = std::make_shared<TrackInfo>();
+        background->trkID = 1000;
+        background->trkName = QStringLiteral("Link2");
+        ASSERT_TRUE(studiotest::writeWav(DownList::instance()->getTrackPath(background),
+                                         studiotest::stereo(44100 * 20, [](qint64 i) {
+                                             return int16_t(std::lround(6000 * std::sin(2 * M_PI * 262.0 * double(i) / 44100)));
+                                         })));
+    }
+
+    // The tone's download, held at the server before its reply.
+    void holdDownloadOf(qint64 trkID) { holdAtServer(QStringLiteral("/audio/%1.m4a").arg(trkID)); }
+
+    // The DIY tab's studio imports a background of the picker's list, its
+    // download held.
     void startHeldImport(PageRingDIY* s)
     {
         app.tap(s->btnSelMusic);
         ASSERT_TRUE(app.waitForTopPage(QStringLiteral("SelMusicViewController")));
         SelMusicViewController* picker = s->musicPicker();
-        ASSERT_TRUE(waitUntil([&] { return picker->_listData.size() > 1; }, 20000));
-        holdServer();
-        pressMenu(picker, 1, QStringLiteral("选择"));
+        // The picker's first row is no background.
+        const int row = kToneNotAhead + 1;
+        ASSERT_TRUE(waitUntil([&] { return picker->_listData.size() > row; }, 20000));
+        const TrackInfoPtr background = picker->trackAt(row);
+        ASSERT_TRUE(background && !DownList::instance()->isDownload(background));
+        holdDownloadOf(background->trkID);
+        pressMenu(picker, row, QStringLiteral("选择"));
         ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
-        // A message on top says why an import ended before the link could come.
-        ASSERT_FALSE(s->viewImport->isHidden())
-            << "importing; on top: " << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : "nothing");
+        ASSERT_TRUE(heldAtServer());
+    }
+
+    // A link's studio pushed over the home page, importing its background
+    // (another tone than the next link's), its download held.
+    PageRingDIY* openImportingStudio()
+    {
+        const QJsonArray tones = data(carrier.command(QStringLiteral("get_partlist"),
+                                                      {{QStringLiteral("superiorid"), QStringLiteral("-1")},
+                                                       {QStringLiteral("type"), QStringLiteral("4")},
+                                                       {QStringLiteral("childobjtype"), QStringLiteral("4")}}))
+                                     .value(QStringLiteral("list"))
+                                     .toArray();
+        const qint64 trkID = tones.at(kToneNotAhead).toObject().value(QStringLiteral("objid")).toInteger();
+        EXPECT_NE(trkID, 0);
+        holdDownloadOf(trkID);
+        const QString link = QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=") + QString::number(trkID);
+        EXPECT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(link, QString()));
+        if (!app.waitForTopPage(QStringLiteral("PageRingDIY")) || !heldAtServer())
+            return nullptr;
+        return studio();
     }
 
     // What the earlier work still has open is answered as a person would
@@ -224,6 +296,50 @@ protected:
         ADD_FAILURE() << "questions kept coming";
     }
 
+    // Nothing of the earlier work is left in the link's studio (no question,
+    // sheet or lock), and a second work made there is offered as any work
+    // is and can be set.
+    void expectSecondWorkSet(PageRingDIY* s, Segment segment)
+    {
+        ASSERT_EQ(app.topPage(), s);
+        EXPECT_EQ(questionsOnScreen(), 0);
+        EXPECT_FALSE(PageBase::lockOverlay() && PageBase::lockOverlay()->isVisible()) << "the studio is locked";
+        recordOneTake(s, 1500);
+        ASSERT_TRUE(converted(s, Studio::Pushed));
+        const TrackInfoPtr work = s->_curSelTrk;
+        ASSERT_TRUE(work);
+        if (segment != RingBack) {
+            const QString entry = segment == CallTone ? QStringLiteral("设为电话铃声") : QStringLiteral("设为短信铃声");
+            const QString key = segment == CallTone ? RingtonesManager::kRingtonePrefKey : RingtonesManager::kSmsPrefKey;
+            EXPECT_EQ(steps::sheetEntries(), (QStringList{entry, QStringLiteral("联系人铃声"), QStringLiteral("取消")}));
+            const QString before = preference(key);
+            ASSERT_TRUE(steps::tapSheetEntry(entry));
+            NormAlertView* confirm = steps::topAlert();
+            ASSERT_NE(confirm, nullptr);
+            app.tap(confirm->btnDetermine);
+            EXPECT_TRUE(waitUntil([&] { app.advance(100); return preference(key) != before; }, 30000));
+            return;
+        }
+        EXPECT_EQ(steps::sheetEntries(),
+                  (QStringList{QStringLiteral("设为默认彩铃"), QStringLiteral("联系人彩铃"), QStringLiteral("取消")}));
+        const int uploads = app.commandCount(QStringLiteral("upload_userring"));
+        const int settings = app.commandCount(QStringLiteral("set_user_crbt"));
+        ASSERT_NO_FATAL_FAILURE(setAsDefaultFromSheet());
+        ASSERT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), uploads + 1, 30000));
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                app.advance(CRBTUpload::kSuccessEventDelayMs);
+                return app.commandCount(QStringLiteral("set_user_crbt")) == settings + 1;
+            },
+            30000));
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("NotificationViewController"), 30000));
+        EXPECT_EQ(qobject_cast<NotificationViewController*>(app.topPage())->lblSetDone->text(),
+                  QStringLiteral("彩铃已设置成功！"));
+        carrier.usercode = Global::getDeviceIdentifier();
+        carrier.login(plat::UserDefaults::value(Global::kPushTokenKey).toString());
+        EXPECT_TRUE(serverDiyTones().contains(work->trkID)) << "the second work in the library";
+    }
+
     // What a finger on the view's middle touches.
     static std::string touchedAt(QWidget* view)
     {
@@ -236,21 +352,27 @@ protected:
 
     std::unique_ptr<PassGate> gate;
     bool saveAsked = false;
+    QString held; // what the server holds for the row
 };
 
 TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
 {
     const LinkMoment& row = GetParam();
+    app.setServerArgs({QStringLiteral("--test-control")});
     start(true);
     const Segment segment = row.moment == Moment::CallRingQuestion ? CallTone
                             : row.moment == Moment::SmsToneQuestion ? SmsTone
                                                                     : RingBack;
     const QString sourceApp = row.moment == Moment::ReturnQuestion ? QStringLiteral("com.example.caller") : QString();
-    if (row.moment == Moment::Importing && row.studio == Studio::Pushed)
-        holdServer();
-    PageRingDIY* s = enter(row.studio, segment, sourceApp, row.moment == Moment::Help);
+    const bool importing = row.moment == Moment::Importing;
+    if (importing) {
+        ASSERT_NO_FATAL_FAILURE(linkBackgroundOnDevice());
+    }
+    PageRingDIY* s = importing && row.studio == Studio::Pushed
+                         ? openImportingStudio()
+                         : enter(row.studio, segment, sourceApp, row.moment == Moment::Help);
     ASSERT_NE(s, nullptr);
-    if (row.moment == Moment::Importing && row.studio == Studio::DiyTab)
+    if (importing && row.studio == Studio::DiyTab)
         startHeldImport(s);
     if (row.moment == Moment::Help) {
         ASSERT_TRUE(s->viewHelp->isVisible());
@@ -261,19 +383,28 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     const QString callRing = preference(RingtonesManager::kRingtonePrefKey);
     const QString smsTone = preference(RingtonesManager::kSmsPrefKey);
     const int logged = app.commands().size();
+    // The request the row holds is out at the link, unanswered.
+    if (!held.isEmpty()) {
+        ASSERT_EQ(app.server().held(held), 1) << held.toStdString();
+    }
+    if (importing) {
+        ASSERT_FALSE(s->viewImport->isHidden()) << "importing";
+    }
 
     ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
     EXPECT_LE(questionsOnScreen(), 1) << "one question at most";
-    // The earlier import's reply comes after the link; the setting's after
+    // The earlier import's reply comes after the link; the others' after
     // every answer, as a carrier slower than the person gives it.
-    if (row.moment == Moment::Importing)
-        releaseServer();
+    if (importing) {
+        EXPECT_TRUE(s->viewImport->isHidden()) << "the earlier import's notice over the link's studio";
+        releaseHeld();
+    }
     if (row.moment == Moment::SettingRepliedUnderQuestion) {
-        releaseServer();
+        releaseHeld();
         ASSERT_TRUE(operationsDone());
     }
     answerEverything(s, row);
-    releaseServer();
+    releaseHeld();
 
     // The link's studio, with the link's background.
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
@@ -307,9 +438,15 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     }
     EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), callRing);
     EXPECT_EQ(preference(RingtonesManager::kSmsPrefKey), smsTone);
-    EXPECT_EQ(workRequestsFrom(logged),
-              row.place == Place::Set ? QStringList{QStringLiteral("set_user_crbt")} : QStringList{})
-        << "only the request already in flight";
+    // A held request is logged once answered, after the link.
+    QStringList inFlight;
+    if (row.moment == Moment::ActivityUploadHeld || row.moment == Moment::RingBackUploadHeld)
+        inFlight << QStringLiteral("upload_userring");
+    if (row.place == Place::Set)
+        inFlight << QStringLiteral("set_user_crbt");
+    EXPECT_EQ(workRequestsFrom(logged), inFlight) << "only the request already in flight";
+
+    expectSecondWorkSet(s, segment);
 }
 
 using S = Studio;
@@ -358,7 +495,10 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"helpActivity", S::Activity, Moment::Help, true, P::Nowhere},
         LinkMoment{"volumePanelOnTab", S::DiyTab, Moment::VolumePanel, true, P::Nowhere},
         LinkMoment{"volumePanelPushed", S::Pushed, Moment::VolumePanel, true, P::Nowhere},
-        LinkMoment{"volumePanelActivity", S::Activity, Moment::VolumePanel, true, P::Nowhere}),
+        LinkMoment{"volumePanelActivity", S::Activity, Moment::VolumePanel, true, P::Nowhere},
+        LinkMoment{"uploadHeldActivity", S::Activity, Moment::ActivityUploadHeld, true, P::Uploaded},
+        LinkMoment{"ringBackUploadHeldOnTab", S::DiyTab, Moment::RingBackUploadHeld, true, P::Drafts},
+        LinkMoment{"ringBackUploadHeldPushed", S::Pushed, Moment::RingBackUploadHeld, false, P::Nowhere}),
     [](const ::testing::TestParamInfo<LinkMoment>& info) { return std::string(info.param.name); });
 
 } // namespace
