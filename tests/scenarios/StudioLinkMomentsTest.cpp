@@ -203,8 +203,8 @@ protected:
     void reachSetting(PageRingDIY* s, const LinkMoment& row)
     {
         if (const int places = diyPlaces(row.moment)) {
-            // The pushed studio's import ends first: its notice is not the library's.
-            ASSERT_TRUE(app.waitForNoLoading());
+            // The pushed studio's notices end first (a result's on the program clock).
+            ASSERT_TRUE(settled([] { return PageBase::loadingCount() == 0; }));
             heldTones = fillDiyLibrary(places);
             std::sort(heldTones.begin(), heldTones.end());
             ASSERT_TRUE(CRBTManager::instance()->isDIYColorRingFull());
@@ -267,11 +267,11 @@ protected:
     // default tone, in the place the library gives it.
     void expectSettingEndedWithWork(PageRingDIY* s, const LinkMoment& row)
     {
-        for (const QString page : {QStringLiteral("ContactHomeController"), QStringLiteral("CRBTReplaceController"),
+        for (const QString& page : {QStringLiteral("ContactHomeController"), QStringLiteral("CRBTReplaceController"),
                                    QStringLiteral("CRBTSettingAfterDeletedController"),
                                    QStringLiteral("NotificationViewController")})
             EXPECT_FALSE(app.hub()->isControllerExist(page)) << page.toStdString() << " stays under the link's studio";
-        EXPECT_TRUE(app.waitForNoLoading());
+        EXPECT_TRUE(settled([] { return PageBase::loadingCount() == 0; })) << "a notice stays over the link's studio";
         if (diyPlaces(row.moment)) {
             EXPECT_EQ(serverDiyTones().keys(), heldTones) << "the library as it was";
         }
