@@ -495,11 +495,8 @@ void SPProcGeneral::doReplaceCrbtOnOneDiyPlaceOnly()
         QStringLiteral("提示"), message, {QStringLiteral("否"), QStringLiteral("是")}, kTagOnePlace,
         [self = weak_from_this(), trk, contacts, hasContacts, replaced](const QString& button, int) {
             // A prompt whose work has ended answers nothing.
-            if (const std::shared_ptr<SPProcGeneral> sp = self.lock()) {
-                if (sp->m_onePlaceTrk != trk)
-                    return;
-                sp->m_onePlaceTrk.reset();
-            }
+            if (const std::shared_ptr<SPProcGeneral> sp = self.lock(); sp && sp->m_onePlaceTrk != trk)
+                return;
             if (button != QStringLiteral("是"))
                 return;
             CRBTManager::instance()->doReplace_replacedTrk_contacts(trk, replaced, contacts, hasContacts);
