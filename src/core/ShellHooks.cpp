@@ -12,6 +12,7 @@ void ShellHooks::showNormAlert(const QString&, const QString&, const QStringList
                                std::function<void(const QString&, int)>)
 {
 }
+void ShellHooks::dismissNormAlert(int) {}
 void ShellHooks::showSystemAlert(const QString&, const QString&, const QStringList&) {}
 
 ShellHooks* ShellHooks::instance()

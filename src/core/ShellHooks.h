@@ -22,6 +22,8 @@ public:
     // answer, when set, is called with the tapped button's title and the tag.
     virtual void showNormAlert(const QString& title, const QString& message, const QStringList& buttons, int tag,
                                std::function<void(const QString& button, int tag)> answer);
+    // Closes the alerts of that tag shown or on their way, unanswered.
+    virtual void dismissNormAlert(int tag);
     // A system alert; with no buttons it cannot be dismissed.
     virtual void showSystemAlert(const QString& title, const QString& message, const QStringList& buttons);
 

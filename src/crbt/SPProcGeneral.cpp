@@ -488,16 +488,28 @@ void SPProcGeneral::doReplaceCrbtOnOneDiyPlaceOnly()
     const QList<ABContactPtr> contacts = m_currentContacts;
     const bool hasContacts = m_hasContacts;
     const TrackInfoPtr replaced = diy.first();
+    m_onePlaceTrk = trk;
     const QString message = QStringLiteral("受限于运营商%1容量，须替代个人%1库中\"%2\"%1才能生效，是否继续？")
                                 .arg(kCRBT, replaced->trkName);
     ShellHooks::instance()->showNormAlert(
         QStringLiteral("提示"), message, {QStringLiteral("否"), QStringLiteral("是")}, kTagOnePlace,
-        [trk, contacts, hasContacts, replaced](const QString& button, int) {
+        [self = weak_from_this(), trk, contacts, hasContacts, replaced](const QString& button, int) {
+            // A prompt whose work has ended answers nothing.
+            if (const std::shared_ptr<SPProcGeneral> sp = self.lock(); sp && sp->m_onePlaceTrk != trk)
+                return;
             if (button != QStringLiteral("是"))
                 return;
             CRBTManager::instance()->doReplace_replacedTrk_contacts(trk, replaced, contacts, hasContacts);
             ShellHooks::instance()->showLoading_noticeDetail_autoHidde(true, QStringLiteral("处理中..."), false);
         });
+}
+
+void SPProcGeneral::workEnded(const TrackInfoPtr& work)
+{
+    if (!work || work != m_onePlaceTrk)
+        return;
+    m_onePlaceTrk.reset();
+    ShellHooks::instance()->dismissNormAlert(kTagOnePlace);
 }
 
 void SPProcGeneral::normAlertView_clickedButtonWithTitle_tag(const QString&, int tag)

@@ -76,6 +76,10 @@ public:
     bool userAction();
     bool loopAction();
 
+    // A studio's work has ended: the one-place prompt shown for it closes
+    // unanswered, and nothing of it is sent.
+    void workEnded(const TrackInfoPtr& work);
+
     // Answers the processor's prompts.
     void normAlertView_clickedButtonWithTitle_tag(const QString& title, int tag);
 
@@ -141,4 +145,6 @@ private:
     bool m_isFinish = false;
     QMap<QString, bool> m_flags;
     QString m_currentFlag;
+    // The tone the one-place prompt on screen asks about.
+    TrackInfoPtr m_onePlaceTrk;
 };

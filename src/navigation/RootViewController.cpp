@@ -369,6 +369,30 @@ void RootViewController::gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replace
         page->doLoadDataWithReplaceTrk_contacts_replaceType(trk, contacts, replaceType);
 }
 
+void RootViewController::endPagesOfWork(const TrackInfoPtr& work)
+{
+    if (!work)
+        return;
+    const auto forWork = [&work](ViewController* page) {
+        if (auto* picker = qobject_cast<ContactHomeController*>(page))
+            return picker->isSetContactCRBT() && picker->_curSelTrk == work;
+        if (auto* replace = qobject_cast<CRBTReplaceController*>(page))
+            return replace->replaceTrk() == work;
+        return false;
+    };
+    const QList<ViewController*> pages = allControllers();
+    for (qsizetype i = 1; i < pages.size(); ++i) {
+        if (!forWork(pages.at(i)))
+            continue;
+        // Their lock and notice go with them; a reply still on its way finds
+        // them off the stack and shows nothing.
+        PageBase::unlockView();
+        PageBase::forceHiddeLoad();
+        doPopToViewController_animated(pages.at(i - 1), false);
+        return;
+    }
+}
+
 void RootViewController::popToLibHome()
 {
     popToKept(QStringLiteral("LibHomeController"));

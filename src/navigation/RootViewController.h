@@ -71,6 +71,7 @@ public:
     void gotoReplaceCRBTViewWithTrk_contacts_replaceType(const TrackInfoPtr& trk,
                                                           const QList<std::shared_ptr<ABContact>>& contacts,
                                                           int replaceType) override;
+    void endPagesOfWork(const TrackInfoPtr& work) override;
     void gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(const TrackInfoPtr& trk,
                                                                     const QList<std::shared_ptr<ABContact>>& contacts,
                                                                     int replaceType) override;

@@ -95,6 +95,9 @@ public:
                                                                  int replaceType);
     virtual void gotoSettingCRBTAfterDeletedViewWithTrk_contacts_replaceType(
         const TrackInfoPtr& trk, const QList<std::shared_ptr<ABContact>>& contacts, int replaceType);
+    // A studio's work has ended: the pages its setting opened (the contact
+    // picker, the replace pages, and what lies above them) leave the stack.
+    virtual void endPagesOfWork(const TrackInfoPtr& work) { Q_UNUSED(work); }
 
     // The friend pages and the contact picker.
     virtual void gotoContactViewOnAddFriend() {}

@@ -62,6 +62,18 @@ void PageShellHooks::showNormAlert(const QString& title, const QString& message,
     plat::MainThread::post(QCoreApplication::instance(), [=] { showAlert(title, message, buttons, tag, answer); });
 }
 
+void PageShellHooks::dismissNormAlert(int tag)
+{
+    const auto dismiss = [tag] {
+        for (VJDialog* dialog : VJDialog::dialogStack())
+            if (auto* alert = qobject_cast<NormAlertView*>(dialog); alert && alert->tag() == tag)
+                alert->dismissAnimated(false);
+    };
+    dismiss();
+    // Once more after an alert still on its way, posted like its showing.
+    plat::MainThread::post(QCoreApplication::instance(), dismiss);
+}
+
 void PageShellHooks::showSystemAlert(const QString& title, const QString& message, const QStringList& buttons)
 {
     // The program's own alert stands in for the system's; without buttons it

@@ -11,5 +11,6 @@ public:
     void unlockView() override;
     void showNormAlert(const QString& title, const QString& message, const QStringList& buttons, int tag,
                        std::function<void(const QString& button, int tag)> answer) override;
+    void dismissNormAlert(int tag) override;
     void showSystemAlert(const QString& title, const QString& message, const QStringList& buttons) override;
 };

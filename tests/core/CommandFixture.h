@@ -51,11 +51,13 @@ public:
     {
         alerts << Alert{title, message, buttons, -1, nullptr};
     }
+    void dismissNormAlert(int tag) override { dismissedTags << tag; }
 
     int loadingShown = 0;
     int loadingHidden = 0;
     QStringList notices;
     QList<Alert> alerts;
+    QList<int> dismissedTags;
 };
 
 // A receiver that keeps every answer; by default it releases the request

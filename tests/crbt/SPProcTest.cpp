@@ -311,6 +311,32 @@ TEST_F(SPProcTest, ContactSettingsCheckTheCallers)
     EXPECT_EQ(set->crbtInfo()->callerNumbers, QStringList{QStringLiteral("3")});
 }
 
+TEST_F(SPProcTest, TheOnePlacePromptEndsWithItsWorkAndSendsNothing)
+{
+    userWith(spinfo(2, QStringLiteral("0571"), 10, 5, 20, 1));
+    const TrackInfoPtr onlyDiy = tone(9, 2, QString(), 1);
+    manager->setColorRingList({onlyDiy});
+    auto work = std::make_shared<TrackInfo>();
+    work->trkID = 1040;
+    SPProcGeneral* sp = SPProc::SP();
+    EXPECT_FALSE(sp->setCRBT(work));
+    ASSERT_EQ(hooks.alerts.size(), 1);
+    const auto prompt = hooks.alerts[0];
+    ASSERT_EQ(prompt.tag, SPProcGeneral::kTagOnePlace);
+
+    // Another work ending leaves the prompt to its own.
+    auto other = std::make_shared<TrackInfo>();
+    other->trkID = 1040;
+    sp->workEnded(other);
+    EXPECT_TRUE(hooks.dismissedTags.isEmpty());
+
+    sp->workEnded(work);
+    EXPECT_EQ(hooks.dismissedTags, QList<int>{SPProcGeneral::kTagOnePlace});
+    // A 是 that still reaches it sends nothing.
+    prompt.answer(QStringLiteral("是"), prompt.tag);
+    EXPECT_FALSE(manager->registeredOperation(CRBTManager::kOperSetting));
+}
+
 TEST_F(SPProcTest, TheOnePlacePromptKeepsItsOwnToneAndContacts)
 {
     userWith(spinfo(2, QStringLiteral("0571"), 10, 5, 20, 1));

@@ -36,7 +36,31 @@ enum class Moment {
     // The upload's registration sent and held at the server, not answered.
     ActivityUploadHeld,
     RingBackUploadHeld,
+    // The work's setting, outside the studio's page: the one-place prompt of
+    // a full library with a single DIY place, the contact picker with a
+    // contact ticked, the replace page, the set-after-delete page.
+    OnePlacePrompt,
+    ContactPicker,
+    ReplacePage,
+    SetAfterDeletePage,
 };
+
+// The DIY places the server gives for a moment of the work's setting, all
+// taken before the work is made; 0: the server's own limit, none taken.
+int diyPlaces(Moment moment)
+{
+    switch (moment) {
+    case Moment::OnePlacePrompt: return 1;
+    case Moment::ReplacePage:
+    case Moment::SetAfterDeletePage: return 5;
+    default: return 0;
+    }
+}
+
+bool outsideTheStudio(Moment moment)
+{
+    return moment >= Moment::OnePlacePrompt;
+}
 
 struct LinkMoment
 {
@@ -195,6 +219,116 @@ protected:
             app.tap(s->btnVolume);
             ASSERT_FALSE(s->viewVolume->isHidden());
             break;
+        case Moment::OnePlacePrompt:
+        case Moment::ContactPicker:
+        case Moment::ReplacePage:
+        case Moment::SetAfterDeletePage:
+            reachSetting(s, row);
+            break;
+        }
+    }
+
+    // The work set as the default tone or for a contact, up to the row's
+    // prompt or page; the library filled first when the row needs it full.
+    void reachSetting(PageRingDIY* s, const LinkMoment& row)
+    {
+        if (const int places = diyPlaces(row.moment)) {
+            // The pushed studio's notices end first (a result's on the program clock).
+            ASSERT_TRUE(settled([] { return PageBase::loadingCount() == 0; }));
+            heldTones = fillDiyLibrary(places);
+            std::sort(heldTones.begin(), heldTones.end());
+            ASSERT_TRUE(CRBTManager::instance()->isDIYColorRingFull());
+        }
+        recordOneTake(s, 1500);
+        ASSERT_TRUE(converted(s, row.studio));
+        if (diyPlaces(row.moment)) {
+            ASSERT_NO_FATAL_FAILURE(acknowledgeFullLibrary());
+        }
+        const bool forContacts = row.moment == Moment::ContactPicker || row.moment == Moment::SetAfterDeletePage;
+        if (forContacts) {
+            ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("联系人彩铃")));
+        } else {
+            ASSERT_NO_FATAL_FAILURE(setAsDefaultFromSheet());
+        }
+        ASSERT_TRUE(workUploaded(s)) << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : "");
+        if (forContacts) {
+            ContactHomeController* picker = contactPicker();
+            ASSERT_NE(picker, nullptr);
+            const ABContactPtr contact = ContactData::contactsArray().value(0);
+            ASSERT_TRUE(contact);
+            steps::tapContact(picker, contact);
+            ASSERT_TRUE(contact->isSel());
+            if (row.moment == Moment::SetAfterDeletePage) {
+                app.tap(picker->btnDone);
+                NormAlertView* confirm = steps::topAlert();
+                ASSERT_NE(confirm, nullptr);
+                app.tap(confirm->btnDetermine);
+            }
+        }
+        switch (row.moment) {
+        case Moment::OnePlacePrompt:
+            ASSERT_TRUE(waitUntil([] { return steps::topAlert() && steps::topAlert()->tag() == SPProcGeneral::kTagOnePlace; }));
+            break;
+        case Moment::ReplacePage:
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CRBTReplaceController"), 20000));
+            break;
+        case Moment::SetAfterDeletePage:
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CRBTSettingAfterDeletedController"), 20000));
+            break;
+        default:
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ContactHomeController")));
+            break;
+        }
+        ASSERT_TRUE(app.waitForNoLoading());
+    }
+
+    // The warning that setting the work replaces a tone of the full library.
+    void acknowledgeFullLibrary()
+    {
+        ASSERT_TRUE(waitUntil([] { return steps::topAlert(); }));
+        NormAlertView* warning = steps::topAlert();
+        ASSERT_EQ(warning->tag(), CRBTManager::kTagDIYFull);
+        app.tap(warning->btnOnly);
+    }
+
+    // Nothing of the earlier work's setting is left: none of its pages on
+    // the stack, no notice; the library holds what it held. A second work
+    // made in the link's studio is offered for saving and is set as the
+    // default tone, in the place the library gives it.
+    void expectSettingEndedWithWork(PageRingDIY* s, const LinkMoment& row)
+    {
+        for (const QString& page : {QStringLiteral("ContactHomeController"), QStringLiteral("CRBTReplaceController"),
+                                   QStringLiteral("CRBTSettingAfterDeletedController"),
+                                   QStringLiteral("NotificationViewController")})
+            EXPECT_FALSE(app.hub()->isControllerExist(page)) << page.toStdString() << " stays under the link's studio";
+        EXPECT_TRUE(settled([] { return PageBase::loadingCount() == 0; })) << "a notice stays over the link's studio";
+        if (diyPlaces(row.moment)) {
+            EXPECT_EQ(serverDiyTones().keys(), heldTones) << "the library as it was";
+        }
+
+        recordOneTake(s, 1500);
+        ASSERT_TRUE(converted(s, Studio::Pushed));
+        const TrackInfoPtr second = s->_curSelTrk;
+        ASSERT_TRUE(second);
+        EXPECT_FALSE(s->canLeave()) << "the second work is offered for saving";
+        if (diyPlaces(row.moment)) {
+            ASSERT_NO_FATAL_FAILURE(acknowledgeFullLibrary());
+        }
+        ASSERT_NO_FATAL_FAILURE(setAsDefaultFromSheet());
+        ASSERT_TRUE(workUploaded(s)) << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : "");
+        if (row.moment == Moment::OnePlacePrompt) {
+            ASSERT_TRUE(waitUntil([] { return steps::topAlert() && steps::topAlert()->tag() == SPProcGeneral::kTagOnePlace; }));
+            app.tap(steps::topAlert()->btnDetermine);
+        } else if (diyPlaces(row.moment)) {
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CRBTReplaceController"), 20000));
+            ASSERT_NO_FATAL_FAILURE(replaceRow(qobject_cast<CRBTReplaceController*>(app.topPage()), 0));
+        }
+        ASSERT_TRUE(operationsDone());
+        const QString setLine = app.loggedQueries(QStringLiteral("set_user_crbt")).value(0);
+        EXPECT_EQ(app.loggedQueries(QStringLiteral("set_user_crbt")).size(), 1) << "the second work's setting alone";
+        EXPECT_TRUE(setLine.contains(QStringLiteral("ringid=%1").arg(second->trkID))) << setLine.toStdString();
+        if (diyPlaces(row.moment)) {
+            EXPECT_TRUE(serverDiyTones().contains(second->trkID)) << "the second work in the library";
         }
     }
 
@@ -353,12 +487,16 @@ protected:
     std::unique_ptr<PassGate> gate;
     bool saveAsked = false;
     QString held; // what the server holds for the row
+    QList<qint64> heldTones;
 };
 
 TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
 {
     const LinkMoment& row = GetParam();
-    app.setServerArgs({QStringLiteral("--test-control")});
+    QStringList serverArgs{QStringLiteral("--test-control")};
+    if (const int places = diyPlaces(row.moment))
+        serverArgs << QStringLiteral("--diymax") << QString::number(places);
+    app.setServerArgs(serverArgs);
     start(true);
     const Segment segment = row.moment == Moment::CallRingQuestion ? CallTone
                             : row.moment == Moment::SmsToneQuestion ? SmsTone
@@ -446,7 +584,12 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
         inFlight << QStringLiteral("set_user_crbt");
     EXPECT_EQ(workRequestsFrom(logged), inFlight) << "only the request already in flight";
 
-    expectSecondWorkSet(s, segment);
+    // A second work in the link's studio is offered and can be set; a full
+    // library's rows set it through the library's own flow.
+    if (outsideTheStudio(row.moment))
+        expectSettingEndedWithWork(s, row);
+    else
+        expectSecondWorkSet(s, segment);
 }
 
 using S = Studio;
@@ -498,7 +641,20 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"volumePanelActivity", S::Activity, Moment::VolumePanel, true, P::Nowhere},
         LinkMoment{"uploadHeldActivity", S::Activity, Moment::ActivityUploadHeld, true, P::Uploaded},
         LinkMoment{"ringBackUploadHeldOnTab", S::DiyTab, Moment::RingBackUploadHeld, true, P::Drafts},
-        LinkMoment{"ringBackUploadHeldPushed", S::Pushed, Moment::RingBackUploadHeld, false, P::Nowhere}),
+        LinkMoment{"ringBackUploadHeldPushed", S::Pushed, Moment::RingBackUploadHeld, false, P::Nowhere},
+        LinkMoment{"onePlacePromptOnTabLetGo", S::DiyTab, Moment::OnePlacePrompt, false, P::Nowhere},
+        LinkMoment{"onePlacePromptOnTabKept", S::DiyTab, Moment::OnePlacePrompt, true, P::Drafts},
+        LinkMoment{"onePlacePromptPushedLetGo", S::Pushed, Moment::OnePlacePrompt, false, P::Nowhere},
+        LinkMoment{"onePlacePromptPushedKept", S::Pushed, Moment::OnePlacePrompt, true, P::Drafts},
+        LinkMoment{"contactPickerOnTabLetGo", S::DiyTab, Moment::ContactPicker, false, P::Nowhere},
+        LinkMoment{"contactPickerOnTabKept", S::DiyTab, Moment::ContactPicker, true, P::Drafts},
+        LinkMoment{"contactPickerPushedLetGo", S::Pushed, Moment::ContactPicker, false, P::Nowhere},
+        LinkMoment{"contactPickerPushedKept", S::Pushed, Moment::ContactPicker, true, P::Drafts},
+        LinkMoment{"replacePageOnTabLetGo", S::DiyTab, Moment::ReplacePage, false, P::Nowhere},
+        LinkMoment{"replacePageOnTabKept", S::DiyTab, Moment::ReplacePage, true, P::Drafts},
+        LinkMoment{"replacePagePushedLetGo", S::Pushed, Moment::ReplacePage, false, P::Nowhere},
+        LinkMoment{"setAfterDeletePageOnTabLetGo", S::DiyTab, Moment::SetAfterDeletePage, false, P::Nowhere},
+        LinkMoment{"setAfterDeletePagePushedKept", S::Pushed, Moment::SetAfterDeletePage, true, P::Drafts}),
     [](const ::testing::TestParamInfo<LinkMoment>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2056,6 +2056,12 @@ void PageRingDIY::endWork()
     if (IPush* stack = IPush::_push())
         if (plat::ViewController* below = stack->findControllerBefore(QStringLiteral("SelMusicViewController")))
             stack->doPopToViewController_animated(below, false);
+    // Its setting's prompt and pages go too, nothing sent.
+    if (_curSelTrk) {
+        SPProc::SP()->workEnded(_curSelTrk);
+        if (IRootPage* root = hub())
+            root->endPagesOfWork(_curSelTrk);
+    }
     keepActivityWork();
 }
 
