@@ -33,6 +33,9 @@ enum class Moment {
     MusicPicker,
     Help,
     VolumePanel,
+    // The upload's dialog up, its file transfer or its registration held by the server.
+    UploadDialogTransfer,
+    UploadDialogRegistration,
 };
 
 struct LinkMoment
@@ -101,7 +104,9 @@ protected:
         case Moment::ActivityUploadInFlight:
         case Moment::RingBackUploadInFlight:
         case Moment::SettingInFlight:
-        case Moment::SettingRepliedUnderQuestion: {
+        case Moment::SettingRepliedUnderQuestion:
+        case Moment::UploadDialogTransfer:
+        case Moment::UploadDialogRegistration: {
             recordOneTake(s, 1500);
             ASSERT_TRUE(converted(s, row.studio));
             NormAlertView* upload = activityStudio ? steps::topAlert() : nullptr;
@@ -150,6 +155,19 @@ protected:
                         return setting && setting->state() < CRBTOperation::StateSucceeded;
                     },
                     30000));
+            }
+            if (uploadDialogRow(row)) {
+                ASSERT_TRUE(app.server().hold(heldForUpload(row)));
+                if (activityStudio) {
+                    app.tap(upload->btnDetermine);
+                } else {
+                    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为默认彩铃")));
+                    NormAlertView* confirm = steps::topAlert();
+                    ASSERT_TRUE(confirm && confirm->tag() == 100503);
+                    app.tap(confirm->btnDetermine);
+                }
+                ASSERT_TRUE(waitUntil([&] { return app.server().held(heldForUpload(row)) == 1; }, 30000));
+                ASSERT_NE(shownUploadDialog(), nullptr);
             }
             break;
         }
@@ -234,6 +252,52 @@ protected:
         return path;
     }
 
+    static bool uploadDialogRow(const LinkMoment& row)
+    {
+        return row.moment == Moment::UploadDialogTransfer || row.moment == Moment::UploadDialogRegistration;
+    }
+
+    // What the server holds while the upload's dialog is up: the file's
+    // transfer or the registration.
+    static QString heldForUpload(const LinkMoment& row)
+    {
+        return row.moment == Moment::UploadDialogTransfer ? QStringLiteral("/upload") : QStringLiteral("upload_userring");
+    }
+
+    // What a held upload still sends for the earlier work once released: it
+    // finishes for that work (an activity work's second file first).
+    static QStringList stillSent(const LinkMoment& row)
+    {
+        if (!uploadDialogRow(row))
+            return {};
+        if (row.moment == Moment::UploadDialogTransfer && row.studio == Studio::Activity)
+            return {QStringLiteral("get_uploadurl"), QStringLiteral("upload_userring")};
+        return {QStringLiteral("upload_userring")};
+    }
+
+    // A second work recorded in the link's studio is offered for saving and
+    // can be set; nothing of the earlier work stays over it.
+    void expectSecondWorkSettable(PageRingDIY* s)
+    {
+        recordOneTake(s, 1500);
+        ASSERT_TRUE(finishAndConvert(s));
+        EXPECT_FALSE(s->canLeave()) << "the second work is offered for saving";
+        EXPECT_TRUE(steps::sheetEntries().contains(QStringLiteral("设为默认彩铃")));
+        const int sets = app.commandCount(QStringLiteral("set_user_crbt"));
+        setAsDefaultFromSheet();
+        if (HasFatalFailure())
+            return;
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                app.advance(100);
+                return app.commandCount(QStringLiteral("set_user_crbt")) == sets + 1;
+            },
+            30000));
+        EXPECT_TRUE(operationsDone());
+        EXPECT_EQ(shownUploadDialog(), nullptr);
+        EXPECT_TRUE(!PageBase::lockOverlay() || !PageBase::lockOverlay()->isVisible()) << "no lock left";
+    }
+
     std::unique_ptr<PassGate> gate;
     bool saveAsked = false;
 };
@@ -241,6 +305,8 @@ protected:
 TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
 {
     const LinkMoment& row = GetParam();
+    if (uploadDialogRow(row))
+        app.setServerArgs({QStringLiteral("--test-control")});
     start(true);
     const Segment segment = row.moment == Moment::CallRingQuestion ? CallTone
                             : row.moment == Moment::SmsToneQuestion ? SmsTone
@@ -273,6 +339,10 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
         ASSERT_TRUE(operationsDone());
     }
     answerEverything(s, row);
+    if (uploadDialogRow(row)) {
+        EXPECT_EQ(shownUploadDialog(), nullptr) << "the upload's dialog went with the earlier work";
+        EXPECT_TRUE(app.server().release(heldForUpload(row)));
+    }
     releaseServer();
 
     // The link's studio, with the link's background.
@@ -308,8 +378,11 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), callRing);
     EXPECT_EQ(preference(RingtonesManager::kSmsPrefKey), smsTone);
     EXPECT_EQ(workRequestsFrom(logged),
-              row.place == Place::Set ? QStringList{QStringLiteral("set_user_crbt")} : QStringList{})
+              row.place == Place::Set ? QStringList{QStringLiteral("set_user_crbt")} : stillSent(row))
         << "only the request already in flight";
+    if (uploadDialogRow(row)) {
+        expectSecondWorkSettable(s);
+    }
 }
 
 using S = Studio;
@@ -358,7 +431,13 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"helpActivity", S::Activity, Moment::Help, true, P::Nowhere},
         LinkMoment{"volumePanelOnTab", S::DiyTab, Moment::VolumePanel, true, P::Nowhere},
         LinkMoment{"volumePanelPushed", S::Pushed, Moment::VolumePanel, true, P::Nowhere},
-        LinkMoment{"volumePanelActivity", S::Activity, Moment::VolumePanel, true, P::Nowhere}),
+        LinkMoment{"volumePanelActivity", S::Activity, Moment::VolumePanel, true, P::Nowhere},
+        LinkMoment{"uploadDialogTransferActivity", S::Activity, Moment::UploadDialogTransfer, true, P::Uploaded},
+        LinkMoment{"uploadDialogTransferOnTab", S::DiyTab, Moment::UploadDialogTransfer, true, P::Drafts},
+        LinkMoment{"uploadDialogTransferPushed", S::Pushed, Moment::UploadDialogTransfer, true, P::Drafts},
+        LinkMoment{"uploadDialogRegistrationActivity", S::Activity, Moment::UploadDialogRegistration, true, P::Uploaded},
+        LinkMoment{"uploadDialogRegistrationOnTab", S::DiyTab, Moment::UploadDialogRegistration, true, P::Drafts},
+        LinkMoment{"uploadDialogRegistrationPushed", S::Pushed, Moment::UploadDialogRegistration, true, P::Drafts}),
     [](const ::testing::TestParamInfo<LinkMoment>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -2055,6 +2055,11 @@ void PageRingDIY::endWork()
     if (IPush* stack = IPush::_push())
         if (plat::ViewController* below = stack->findControllerBefore(QStringLiteral("SelMusicViewController")))
             stack->doPopToViewController_animated(below, false);
+    // The upload's dialog is the work's too; the upload itself finishes for the work alone.
+    if (const auto upload = std::dynamic_pointer_cast<CRBTUpload>(
+            CRBTManager::instance()->registeredOperation(CRBTManager::kOperUpload));
+        upload && _curSelTrk && upload->trk() == _curSelTrk)
+        upload->closeDialog();
     keepActivityWork();
 }
 
