@@ -186,7 +186,9 @@ TEST_P(StudioWayOut, AsksTheSameAndSendsTheWorkToOnePlace)
         EXPECT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController")));
         // The home page shows the studio set up anew when the page goes, not the ended work.
         EXPECT_EQ(s->_curSelTrk, nullptr);
-        EXPECT_TRUE(s->recordTracks.isEmpty());
+        if (row.state != WorkState::TakeUnfinished) {
+            EXPECT_TRUE(s->recordTracks.isEmpty());
+        }
         break;
     case Way::Link:
         EXPECT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
@@ -197,6 +199,17 @@ TEST_P(StudioWayOut, AsksTheSameAndSendsTheWorkToOnePlace)
 
     const bool takesGone = row.way == Way::Back || row.way == Way::Link;
     expectPlace(row.place, takesGone);
+    if (row.state == WorkState::TakeUnfinished && row.way == Way::SideMenu) {
+        // Back from the page: the DIY tab still holds its take, ready to finish.
+        auto* page = qobject_cast<PageBase*>(app.topPage());
+        ASSERT_NE(page, nullptr);
+        app.tap(page->btnBack);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+        EXPECT_EQ(app.home()->bodyContent(), s->view());
+        EXPECT_EQ(s->recordTracks.size(), 1);
+        EXPECT_EQ(takesOnDisk().size(), 1);
+        EXPECT_TRUE(s->btnBottomRight->isVisible()) << "完成";
+    }
     if (row.state == WorkState::UploadedAside) {
         // Its draft keeps the carrier's identifier: setting it later uploads nothing new.
         const QList<TrackInfoPtr> drafts = LocalRecordManager::getDIYListWithType(3);
