@@ -398,7 +398,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"importingPushed", S::Pushed, Moment::Importing, true, P::Nowhere},
         LinkMoment{"recordingOnTab", S::DiyTab, Moment::Recording, true, P::Drafts},
         LinkMoment{"recordingPushed", S::Pushed, Moment::Recording, false, P::Nowhere},
-        LinkMoment{"recordingActivity", S::Activity, Moment::Recording, true, P::Nowhere},
+        LinkMoment{"recordingActivity", S::Activity, Moment::Recording, true, P::Waiting},
         LinkMoment{"finishSheetOnTab", S::DiyTab, Moment::FinishSheet, true, P::Drafts},
         LinkMoment{"finishSheetPushed", S::Pushed, Moment::FinishSheet, false, P::Nowhere},
         LinkMoment{"namingActivity", S::Activity, Moment::Naming, true, P::Nowhere},
