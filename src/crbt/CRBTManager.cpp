@@ -256,8 +256,12 @@ void CRBTManager::crbtDIYColorRingFullAlertWithDelegate_tag(const AlertAnswer& d
 
 void CRBTManager::cancelWithName(const QString& name)
 {
-    if (const CRBTOperationPtr registered = m_operations.take(name))
+    if (const CRBTOperationPtr registered = m_operations.take(name)) {
         registered->cancel();
+        // An operation past the point where it can be withdrawn goes on, still known.
+        if (!registered->isCancelled() && !m_operations.contains(name))
+            m_operations.insert(name, registered);
+    }
     for (const auto& deletion : std::as_const(m_deletions)) {
         if (deletion->operationName() == name)
             deletion->cancel();

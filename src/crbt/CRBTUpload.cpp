@@ -71,6 +71,10 @@ void CRBTUpload::closeDialog()
 
 void CRBTUpload::cancel()
 {
+    if (m_registerCmd || state() == StateSucceeded) {
+        closeDialog();
+        return;
+    }
     if (!markCancelled())
         return;
     closeDialog();

@@ -31,7 +31,11 @@ public:
     QString urlAfterUploadWithMp3() const { return m_urlAfterUploadWithMp3; }
 
     void main() override;
+    // Once the registration has gone, the server may take it: the upload is
+    // the work's whatever comes after, and a cancel only closes its dialog.
     void cancel() override;
+    // The dialog goes; the upload goes on without it.
+    void closeDialog();
     void CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd) override;
     void CMDCallback_upload_sendBytes_totalBytes(const QString& cmd, qint64 bytesSent, qint64 bytesTotal) override;
     // The dialog's "取消".
@@ -44,7 +48,6 @@ private:
     void onRegistrationReply(const QVariant& data);
     void sendRegistration(const QString& url);
     void fail(const QString& msg);
-    void closeDialog();
     void dropCommands();
 
     TrackInfoPtr m_trk;

@@ -510,8 +510,11 @@ void MainViewController::leaveStudioThen(std::function<void()> open)
         open();
         return;
     }
-    studio->doSaveRecordFileThen([home = QPointer<MainViewController>(this), open = std::move(open)] {
-        if (home)
+    studio->doSaveRecordFileThen([home = QPointer<MainViewController>(this), studio = QPointer<PageRingDIY>(studio),
+                                  open = std::move(open)] {
+        // An ended work leaves the tab set up anew; takes not yet made a work stay, as over a tab change.
+        const bool takesOnly = studio && !studio->_curSelTrk && !studio->recordTracks.isEmpty();
+        if (home && !takesOnly)
             home->bindStudioForTab();
         open();
     });

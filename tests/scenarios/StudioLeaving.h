@@ -130,12 +130,15 @@ protected:
             EXPECT_EQ(filedFiles(stored.first()),
                       QStringList{LocalRecordManager::getDIYTrkWithId(stored.first())->trkName + QStringLiteral(".m4r")});
             break;
-        case Place::Waiting:
+        case Place::Waiting: {
             ASSERT_EQ(stored.size(), 1) << "kept once";
             ASSERT_EQ(waiting.size(), 1) << "作品";
-            EXPECT_EQ(filedFiles(stored.first()),
-                      (QStringList{kWorkName + QStringLiteral(".mp3"), kWorkName + QStringLiteral(".wav")}));
+            // Under the name it was given, or, for a take, the one its naming dialog proposes.
+            const QString name = waiting.first()->trkName;
+            EXPECT_FALSE(name.isEmpty());
+            EXPECT_EQ(filedFiles(stored.first()), (QStringList{name + QStringLiteral(".mp3"), name + QStringLiteral(".wav")}));
             break;
+        }
         }
         // Only a work kept on the device keeps files; an uploaded one is the activity's.
         if (place == Place::Nowhere || place == Place::Uploaded) {

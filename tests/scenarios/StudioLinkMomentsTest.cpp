@@ -43,6 +43,8 @@ enum class Moment {
     ContactPicker,
     ReplacePage,
     SetAfterDeletePage,
+    // The upload's dialog up, its file transfer held by the server.
+    UploadDialogTransfer,
 };
 
 // The DIY places the server gives for a moment of the work's setting, all
@@ -147,7 +149,8 @@ protected:
         case Moment::SettingInFlight:
         case Moment::SettingRepliedUnderQuestion:
         case Moment::ActivityUploadHeld:
-        case Moment::RingBackUploadHeld: {
+        case Moment::RingBackUploadHeld:
+        case Moment::UploadDialogTransfer: {
             recordOneTake(s, 1500);
             ASSERT_TRUE(converted(s, row.studio));
             NormAlertView* upload = activityStudio ? steps::topAlert() : nullptr;
@@ -204,6 +207,19 @@ protected:
                     },
                     30000))
                     << "the setting held";
+            }
+            if (row.moment == Moment::UploadDialogTransfer) {
+                holdAtServer(QStringLiteral("/upload"));
+                if (activityStudio) {
+                    app.tap(upload->btnDetermine);
+                } else {
+                    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为默认彩铃")));
+                    NormAlertView* confirm = steps::topAlert();
+                    ASSERT_TRUE(confirm && confirm->tag() == 100503);
+                    app.tap(confirm->btnDetermine);
+                }
+                ASSERT_TRUE(heldAtServer()) << "the file's transfer held";
+                ASSERT_NE(shownUploadDialog(), nullptr);
             }
             break;
         }
@@ -484,6 +500,13 @@ protected:
         return path;
     }
 
+    // Rows whose upload's dialog is up at the link, its request held.
+    static bool uploadDialogRow(const LinkMoment& row)
+    {
+        return row.moment == Moment::UploadDialogTransfer || row.moment == Moment::ActivityUploadHeld
+               || row.moment == Moment::RingBackUploadHeld;
+    }
+
     std::unique_ptr<PassGate> gate;
     bool saveAsked = false;
     QString held; // what the server holds for the row
@@ -542,6 +565,9 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
         ASSERT_TRUE(operationsDone());
     }
     answerEverything(s, row);
+    if (uploadDialogRow(row)) {
+        EXPECT_EQ(shownUploadDialog(), nullptr) << "the upload's dialog went with the earlier work";
+    }
     releaseHeld();
 
     // The link's studio, with the link's background.
@@ -576,9 +602,13 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     }
     EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), callRing);
     EXPECT_EQ(preference(RingtonesManager::kSmsPrefKey), smsTone);
-    // A held request is logged once answered, after the link.
+    // A held upload finishes for the earlier work once released (an
+    // activity work's second file first); a held request is logged once
+    // answered, after the link.
     QStringList inFlight;
-    if (row.moment == Moment::ActivityUploadHeld || row.moment == Moment::RingBackUploadHeld)
+    if (row.moment == Moment::UploadDialogTransfer && row.studio == Studio::Activity)
+        inFlight << QStringLiteral("get_uploadurl");
+    if (uploadDialogRow(row))
         inFlight << QStringLiteral("upload_userring");
     if (row.place == Place::Set)
         inFlight << QStringLiteral("set_user_crbt");
@@ -605,7 +635,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"importingPushed", S::Pushed, Moment::Importing, true, P::Nowhere},
         LinkMoment{"recordingOnTab", S::DiyTab, Moment::Recording, true, P::Drafts},
         LinkMoment{"recordingPushed", S::Pushed, Moment::Recording, false, P::Nowhere},
-        LinkMoment{"recordingActivity", S::Activity, Moment::Recording, true, P::Nowhere},
+        LinkMoment{"recordingActivity", S::Activity, Moment::Recording, true, P::Waiting},
         LinkMoment{"finishSheetOnTab", S::DiyTab, Moment::FinishSheet, true, P::Drafts},
         LinkMoment{"finishSheetPushed", S::Pushed, Moment::FinishSheet, false, P::Nowhere},
         LinkMoment{"namingActivity", S::Activity, Moment::Naming, true, P::Nowhere},
@@ -654,7 +684,10 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"replacePageOnTabKept", S::DiyTab, Moment::ReplacePage, true, P::Drafts},
         LinkMoment{"replacePagePushedLetGo", S::Pushed, Moment::ReplacePage, false, P::Nowhere},
         LinkMoment{"setAfterDeletePageOnTabLetGo", S::DiyTab, Moment::SetAfterDeletePage, false, P::Nowhere},
-        LinkMoment{"setAfterDeletePagePushedKept", S::Pushed, Moment::SetAfterDeletePage, true, P::Drafts}),
+        LinkMoment{"setAfterDeletePagePushedKept", S::Pushed, Moment::SetAfterDeletePage, true, P::Drafts},
+        LinkMoment{"uploadDialogTransferActivity", S::Activity, Moment::UploadDialogTransfer, true, P::Uploaded},
+        LinkMoment{"uploadDialogTransferOnTab", S::DiyTab, Moment::UploadDialogTransfer, true, P::Drafts},
+        LinkMoment{"uploadDialogTransferPushed", S::Pushed, Moment::UploadDialogTransfer, true, P::Drafts}),
     [](const ::testing::TestParamInfo<LinkMoment>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -146,6 +146,16 @@ inline InputAlertView* shownInputAlert()
     return nullptr;
 }
 
+// The upload's progress dialog on screen, or none.
+inline UploadAlertView* shownUploadDialog()
+{
+    for (VJDialog* d : VJDialog::dialogStack())
+        if (auto* dialog = qobject_cast<UploadAlertView*>(d);
+            dialog && dialog->isVisible() && dialog->lbltitle && dialog->lbltitle->text() == QStringLiteral("正在上传DIY铃声"))
+            return dialog;
+    return nullptr;
+}
+
 // The addresses the program has handed to the outside so far.
 inline QStringList openedAddresses()
 {

@@ -1442,6 +1442,64 @@ TEST_F(StudioMyWorks, TheWorksLeftInTheStudioAreListedAndOneIsUploadedToItsActiv
     EXPECT_EQ(stored, names);
 }
 
+// 取消 on the upload dialog once the registration went: the server took it,
+// so the work is uploaded, listed once under 作品, and nothing of it waits on
+// the device.
+TEST_F(StudioMyWorks, CancelAfterTheRegistrationWentLeavesTheWorkUploadedOnce)
+{
+    app.setServerArgs({QStringLiteral("--test-control")});
+    start(true);
+    ActivityDetailController* detail = openFirstActivity();
+    ASSERT_NE(detail, nullptr);
+    const QString name = QStringLiteral("取消后的作品");
+    PageRingDIY* s = makeActivityWork(detail, name);
+    ASSERT_NE(s, nullptr);
+    const TrackInfoPtr work = s->_curSelTrk;
+    ASSERT_TRUE(work);
+    NormAlertView* question = steps::topAlert();
+    ASSERT_TRUE(question && question->tag() == 500001);
+    const QString registration = QStringLiteral("upload_userring");
+    ASSERT_TRUE(app.server().hold(registration));
+    app.tap(question->btnDetermine);
+    ASSERT_TRUE(waitUntil([&] { return app.server().held(registration) == 1; }, 30000));
+    UploadAlertView* dialog = shownUploadDialog();
+    ASSERT_NE(dialog, nullptr);
+    app.tap(dialog->btnCancel);
+    EXPECT_EQ(shownUploadDialog(), nullptr);
+    ASSERT_TRUE(app.server().release(registration));
+    ASSERT_TRUE(app.waitForCommand(registration, 1, 30000));
+    // The upload tells its end a moment after its reply.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            app.advance(100);
+            return !CRBTManager::instance()->registeredOperation(CRBTManager::kOperUpload);
+        },
+        30000));
+    app.advance(1000);
+    EXPECT_TRUE(LocalRecordManager::getDIYActivityList().isEmpty()) << "no copy waits on the device";
+    EXPECT_EQ(filedFiles(work->trkRecordID), QStringList{});
+
+    // Whatever the studio said, its activity and then 作品.
+    if (NormAlertView* told = steps::topAlert())
+        app.tap(told->btnOnly && !told->btnOnly->isHidden() ? told->btnOnly : told->btnDetermine);
+    if (app.topPage() == s)
+        app.tap(s->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityDetailController")));
+    app.tap(detail->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    app.tap(app.home()->btnMyCase);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ActivityCaseListController")));
+    auto* works = qobject_cast<ActivityCaseListController*>(app.topPage());
+    ASSERT_TRUE(waitUntil([&] { return settled(works) && rowNamed(works, name) >= 0; }, 20000));
+    int listed = 0;
+    for (int row = 0; row < works->_listData.size(); ++row)
+        if (const TrackInfoPtr t = works->trackAt(row); t && !t->isMenu && t->trkName == name)
+            ++listed;
+    EXPECT_EQ(listed, 1) << "listed once";
+    EXPECT_EQ(localNames(works), QStringList{}) << "none of it as a draft";
+    EXPECT_EQ(app.commandCount(registration), 1);
+}
+
 // A work named for an activity and not uploaded is kept when the studio
 // records afresh over it, and kept once whichever way the studio is left
 // afterwards.

@@ -7,7 +7,8 @@ using namespace studioscenario;
 // Every way out of the studio asks the same of the same work and sends it to
 // the same place: a work with a file not yet settled is offered for saving
 // (kept: 草稿箱); nothing else is asked; a work without a file, or none, goes
-// nowhere; a set work stays the library's; a named activity work waits under 作品.
+// nowhere; a set work stays the library's; a named activity work, or an
+// activity take, waits under 作品; a stopped take stays on the DIY tab.
 enum class Way { Back, Tab, SideMenu, Home, Link };
 enum class WorkState { None, TakeUnfinished, ConvertedNamed, ConversionCancelled, UploadedAside, Set, ActivityNamed };
 
@@ -162,6 +163,15 @@ TEST_P(StudioWayOut, AsksTheSameAndSendsTheWorkToOnePlace)
     if (HasFatalFailure())
         return;
     app.advance(100);
+    if (row.studio == Studio::Activity && row.state == WorkState::TakeUnfinished) {
+        // The take is finished into a work first: its conversion runs to its end.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                app.advance(100);
+                return !s->converter() && !s->compressAlert();
+            },
+            60000));
+    }
     InputAlertView* save = shownInputAlert();
     const bool asked = save && test::alertSays(QStringLiteral("保存已录制的文件"));
     EXPECT_EQ(asked, row.asked) << (save ? save->txtField()->text().toStdString() : std::string());
@@ -186,7 +196,9 @@ TEST_P(StudioWayOut, AsksTheSameAndSendsTheWorkToOnePlace)
         EXPECT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController")));
         // The home page shows the studio set up anew when the page goes, not the ended work.
         EXPECT_EQ(s->_curSelTrk, nullptr);
-        EXPECT_TRUE(s->recordTracks.isEmpty());
+        if (row.state != WorkState::TakeUnfinished) {
+            EXPECT_TRUE(s->recordTracks.isEmpty());
+        }
         break;
     case Way::Link:
         EXPECT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
@@ -197,6 +209,17 @@ TEST_P(StudioWayOut, AsksTheSameAndSendsTheWorkToOnePlace)
 
     const bool takesGone = row.way == Way::Back || row.way == Way::Link;
     expectPlace(row.place, takesGone);
+    if (row.state == WorkState::TakeUnfinished && row.way == Way::SideMenu) {
+        // Back from the page: the DIY tab still holds its take, ready to finish.
+        auto* page = qobject_cast<PageBase*>(app.topPage());
+        ASSERT_NE(page, nullptr);
+        app.tap(page->btnBack);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+        EXPECT_EQ(app.home()->bodyContent(), s->view());
+        EXPECT_EQ(s->recordTracks.size(), 1);
+        EXPECT_EQ(takesOnDisk().size(), 1);
+        EXPECT_TRUE(s->btnBottomRight->isVisible()) << "完成";
+    }
     if (row.state == WorkState::UploadedAside) {
         // Its draft keeps the carrier's identifier: setting it later uploads nothing new.
         const QList<TrackInfoPtr> drafts = LocalRecordManager::getDIYListWithType(3);
@@ -250,8 +273,8 @@ INSTANTIATE_TEST_SUITE_P(
         // An activity's studio: Back, a link.
         WayOut{"activityNoneByBack", S::Activity, W::None, Way::Back, false, P::Nowhere},
         WayOut{"activityNoneByLink", S::Activity, W::None, Way::Link, false, P::Nowhere},
-        WayOut{"activityTakeByBack", S::Activity, W::TakeUnfinished, Way::Back, false, P::Nowhere},
-        WayOut{"activityTakeByLink", S::Activity, W::TakeUnfinished, Way::Link, false, P::Nowhere},
+        WayOut{"activityTakeByBack", S::Activity, W::TakeUnfinished, Way::Back, false, P::Waiting},
+        WayOut{"activityTakeByLink", S::Activity, W::TakeUnfinished, Way::Link, false, P::Waiting},
         WayOut{"activityCancelledByBack", S::Activity, W::ConversionCancelled, Way::Back, false, P::Nowhere},
         WayOut{"activityCancelledByLink", S::Activity, W::ConversionCancelled, Way::Link, false, P::Nowhere},
         WayOut{"activityNamedByBack", S::Activity, W::ActivityNamed, Way::Back, false, P::Waiting},

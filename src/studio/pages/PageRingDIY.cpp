@@ -1361,6 +1361,11 @@ bool PageRingDIY::doCompressDIY()
                                           QStringLiteral("确认"));
         _workDialogs << naming;
         naming->show();
+        if (plat::TextField* field = naming->txtField()) {
+            const QString proposed = proposedActivityName();
+            field->setText(proposed);
+            field->setPlaceholder(proposed);
+        }
         return false;
     }
     _compressAlert = new UploadAlertView(QStringLiteral("正在压缩DIY铃声"), 0, this);
@@ -2056,11 +2061,16 @@ void PageRingDIY::endWork()
     if (IPush* stack = IPush::_push())
         if (plat::ViewController* below = stack->findControllerBefore(QStringLiteral("SelMusicViewController")))
             stack->doPopToViewController_animated(below, false);
-    // Its setting's prompt and pages go too, nothing sent.
+    // Its setting's prompt and pages and its upload's dialog go too, nothing
+    // sent; an upload under way finishes for the work alone.
     if (_curSelTrk) {
         SPProc::SP()->workEnded(_curSelTrk);
         if (IRootPage* root = hub())
             root->endPagesOfWork(_curSelTrk);
+        if (const auto upload = std::dynamic_pointer_cast<CRBTUpload>(
+                CRBTManager::instance()->registeredOperation(CRBTManager::kOperUpload));
+            upload && upload->trk() == _curSelTrk)
+            upload->closeDialog();
     }
     keepActivityWork();
 }
@@ -2140,6 +2150,12 @@ bool PageRingDIY::waitsForName() const
     return s_mode != ActivityMode && !isFromShare && _curSetupCategory == 3 && !canLeave();
 }
 
+QString PageRingDIY::proposedActivityName() const
+{
+    return LocalRecordManager::defaultNewDiyName_trkID_isCrbt(
+        QStringLiteral("DIY-%1").arg(_trk ? _trk->trkName : QString()), _trk ? _trk->trkID : 0, false);
+}
+
 void PageRingDIY::doSaveRecordFileThen(std::function<void()> next)
 {
     if (!next)
@@ -2156,16 +2172,21 @@ void PageRingDIY::doSaveRecordFileThen(std::function<void()> next)
         viewHelp->setHidden(true);
         viewVolume->setHidden(true);
     }
-    // An activity work is named before it converts: its take stops and is let go with the naming.
-    if (s_mode == ActivityMode)
+    // An activity take not yet made a work is finished and kept under 作品
+    // with the name its naming dialog proposes; a work already begun stops
+    // where it is.
+    const bool activityTake = s_mode == ActivityMode && !_curSelTrk && (isRecording() || !recordTracks.isEmpty());
+    if (s_mode == ActivityMode && !activityTake)
         stopEverything();
-    const bool finishing = !isFromShare && (isRecording() || _compressAlert);
+    if (activityTake)
+        _curRecordCustomName = proposedActivityName();
+    const bool finishing = !isFromShare && (isRecording() || _compressAlert || activityTake);
     if (!finishing && !waitsForName()) {
         next();
         return;
     }
     _afterSave = std::move(next);
-    if (isRecording())
+    if (isRecording() || activityTake)
         btnBottomRight_Click();
     else if (!finishing)
         doSaveRecordFile();

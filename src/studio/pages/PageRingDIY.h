@@ -248,6 +248,7 @@ private:
     void doSaveRecordFile();
     void continueWayOut();
     bool waitsForName() const;
+    QString proposedActivityName() const;
     void continueAfterConversion();
     void startPassTwo();
     void conversionFailed();
