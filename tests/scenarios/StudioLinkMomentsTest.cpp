@@ -33,6 +33,14 @@ enum class Moment {
     MusicPicker,
     Help,
     VolumePanel,
+    // The 40-second cutter over the phone's music library, over the picker.
+    MusicCutter,
+    // The picker with its list on its way: its loading notice shows.
+    MusicPickerLoading,
+    // An activity work named with nothing: "铃声名称不能为空".
+    EmptyName,
+    // The setting held by the server, its lock over the studio.
+    SettingHeld,
 };
 
 struct LinkMoment
@@ -165,8 +173,86 @@ protected:
             app.tap(s->btnVolume);
             ASSERT_FALSE(s->viewVolume->isHidden());
             break;
+        case Moment::MusicCutter: {
+            app.tap(s->btnSelMusic);
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("SelMusicViewController")));
+            app.tap(s->musicPicker()->btnIPod);
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("IPodMusicViewController")));
+            auto* library = qobject_cast<IPodMusicViewController*>(app.topPage());
+            ASSERT_FALSE(library->mediaItems.isEmpty());
+            pressMenu(library, 0, QStringLiteral("选择"));
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CutMusicViewController")));
+            break;
+        }
+        case Moment::MusicPickerLoading:
+            ASSERT_TRUE(app.server().hold(kPickerList));
+            app.tap(s->btnSelMusic);
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("SelMusicViewController")));
+            ASSERT_TRUE(waitUntil([&] { return app.server().held(kPickerList) == 1; }));
+            ASSERT_TRUE(waitUntil([] { return loadingShown(); }));
+            break;
+        case Moment::EmptyName: {
+            recordOneTake(s, 1500);
+            app.tap(s->btnBottomRight);
+            app.advance(100);
+            InputAlertView* naming = shownInputAlert();
+            ASSERT_NE(naming, nullptr);
+            naming->txtField()->setText(QString());
+            app.tap(naming->btnDetermine);
+            ASSERT_TRUE(test::alertSays(QStringLiteral("铃声名称不能为空")));
+            break;
+        }
+        case Moment::SettingHeld:
+            recordOneTake(s, 1500);
+            ASSERT_TRUE(converted(s, row.studio));
+            ASSERT_TRUE(app.server().hold(kSetting));
+            setAsDefaultFromSheet();
+            ASSERT_TRUE(waitUntil(
+                [&] {
+                    app.advance(CRBTUpload::kSuccessEventDelayMs);
+                    return app.server().held(kSetting) == 1;
+                },
+                30000));
+            ASSERT_TRUE(waitUntil([] { return lockShown(); }));
+            break;
         }
     }
+
+    static bool loadingShown() { return PageBase::loadingToast() && PageBase::loadingToast()->isVisible(); }
+    static bool lockShown() { return PageBase::lockOverlay() && PageBase::lockOverlay()->isVisible(); }
+
+    // While the earlier work's request still waits at the server, nothing it
+    // put over the program is left over the link's studio.
+    void expectNothingLeftWhileHeld(PageRingDIY* s, const QString& held)
+    {
+        app.advance(100);
+        app.advance(100);
+        EXPECT_EQ(app.server().held(held), 1) << "the earlier request still waits";
+        EXPECT_FALSE(lockShown()) << "the earlier work's lock";
+        EXPECT_FALSE(loadingShown()) << "the earlier work's loading notice";
+        EXPECT_TRUE(underFinger(s->btnBottomLeft)) << "the link's studio answers, not " << touchedAt(s->btnBottomLeft);
+        app.server().release(held);
+    }
+
+    // A second work recorded in the link's studio is a ring-back tone work:
+    // offered for saving, and set when asked.
+    void expectSecondWorkSettable(PageRingDIY* s)
+    {
+        recordOneTake(s, 1500);
+        ASSERT_TRUE(finishAndConvert(s));
+        ASSERT_TRUE(s->_curSelTrk);
+        EXPECT_EQ(s->_curSelTrk->ringType, 3);
+        EXPECT_FALSE(s->canLeave()) << "offered for saving";
+        EXPECT_EQ(steps::sheetEntries(),
+                  (QStringList{QStringLiteral("设为默认彩铃"), QStringLiteral("联系人彩铃"), QStringLiteral("取消")}));
+        const qsizetype sets = app.loggedQueries(kSetting).size();
+        setAsDefaultFromSheet();
+        EXPECT_TRUE(settled([&] { return app.loggedQueries(kSetting).size() == sets + 1; })) << "the second work set";
+        EXPECT_EQ(app.topPage(), s);
+    }
+
+    static inline const QString kPickerList = QStringLiteral("get_partlist");
+    static inline const QString kSetting = QStringLiteral("set_user_crbt");
 
     // A background import stays in flight: the picker's list is loaded, the
     // server stops answering, and a row is chosen.
@@ -241,6 +327,7 @@ protected:
 TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
 {
     const LinkMoment& row = GetParam();
+    app.setServerArgs({QStringLiteral("--test-control")});
     start(true);
     const Segment segment = row.moment == Moment::CallRingQuestion ? CallTone
                             : row.moment == Moment::SmsToneQuestion ? SmsTone
@@ -273,6 +360,10 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
         ASSERT_TRUE(operationsDone());
     }
     answerEverything(s, row);
+    if (row.moment == Moment::SettingHeld)
+        expectNothingLeftWhileHeld(s, kSetting);
+    if (row.moment == Moment::MusicPickerLoading)
+        expectNothingLeftWhileHeld(s, kPickerList);
     releaseServer();
 
     // The link's studio, with the link's background.
@@ -310,6 +401,10 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     EXPECT_EQ(workRequestsFrom(logged),
               row.place == Place::Set ? QStringList{QStringLiteral("set_user_crbt")} : QStringList{})
         << "only the request already in flight";
+
+    // What the earlier work's flow changed outside the studio's page shows in the next work.
+    if (row.moment >= Moment::MusicPicker && row.moment != Moment::Help && row.moment != Moment::VolumePanel)
+        expectSecondWorkSettable(s);
 }
 
 using S = Studio;
@@ -358,7 +453,17 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"helpActivity", S::Activity, Moment::Help, true, P::Nowhere},
         LinkMoment{"volumePanelOnTab", S::DiyTab, Moment::VolumePanel, true, P::Nowhere},
         LinkMoment{"volumePanelPushed", S::Pushed, Moment::VolumePanel, true, P::Nowhere},
-        LinkMoment{"volumePanelActivity", S::Activity, Moment::VolumePanel, true, P::Nowhere}),
+        LinkMoment{"volumePanelActivity", S::Activity, Moment::VolumePanel, true, P::Nowhere},
+        LinkMoment{"musicPickerPushed", S::Pushed, Moment::MusicPicker, true, P::Nowhere},
+        LinkMoment{"musicPickerActivity", S::Activity, Moment::MusicPicker, true, P::Nowhere},
+        LinkMoment{"musicCutterOnTab", S::DiyTab, Moment::MusicCutter, true, P::Nowhere},
+        LinkMoment{"musicCutterPushed", S::Pushed, Moment::MusicCutter, true, P::Nowhere},
+        LinkMoment{"musicPickerLoadingOnTab", S::DiyTab, Moment::MusicPickerLoading, true, P::Nowhere},
+        LinkMoment{"musicPickerLoadingPushed", S::Pushed, Moment::MusicPickerLoading, true, P::Nowhere},
+        LinkMoment{"musicPickerLoadingActivity", S::Activity, Moment::MusicPickerLoading, true, P::Nowhere},
+        LinkMoment{"emptyNameActivity", S::Activity, Moment::EmptyName, true, P::Nowhere},
+        LinkMoment{"settingHeldOnTab", S::DiyTab, Moment::SettingHeld, true, P::Set},
+        LinkMoment{"settingHeldPushed", S::Pushed, Moment::SettingHeld, true, P::Set}),
     [](const ::testing::TestParamInfo<LinkMoment>& info) { return std::string(info.param.name); });
 
 } // namespace
