@@ -2,6 +2,7 @@
 #include "navigation/RootViewController.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ImageView.h"
+#include "platform/ui/Window.h"
 #include "studio/pages/PageRingDIY.h"
 #include "tests/support/AppScenario.h"
 #include "tests/support/RenderToPng.h"
@@ -45,9 +46,11 @@ TEST(StudioLinkName, ALongNameIsCutWithinTheBarBesideItsArrow)
         ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
         auto* s = qobject_cast<PageRingDIY*>(app.hub()->getRingDiyController());
         ASSERT_NE(s, nullptr);
+        // The link's tone comes first; the help of a first visit lies over the page until tapped.
+        ASSERT_TRUE(test::waitUntil([&] { return s->viewImport->isHidden(); }, 150000));
         if (s->viewHelp->isVisible())
             app.tap(s->viewHelp);
-        ASSERT_TRUE(test::waitUntil([&] { return s->viewHelp->isHidden(); }));
+        ASSERT_TRUE(test::waitUntil([&] { return !s->viewHelp->isVisible(); }));
         ASSERT_EQ(s->btnSelMusic->title(), name) << "the name is kept whole";
         test::renderToPng(app.window(), QStringLiteral("studio-long-link-name-%1").arg(height));
 
