@@ -61,7 +61,10 @@ void PushBaseController::adopt(ViewController* page)
 
 void PushBaseController::release(ViewController* page)
 {
-    if (!page || isExists(page) || !page->property(ownedProperty).toBool())
+    if (!page || isExists(page))
+        return;
+    page->didMoveToParentViewController(nullptr);
+    if (!page->property(ownedProperty).toBool())
         return;
     if (page->isViewLoaded())
         View::removeFromSuperview(page->view());
@@ -199,6 +202,7 @@ void PushBaseController::bringOn(ViewController* page, const QPointF& from, std:
     adopt(page);
     place(page, from, true);
     _allControllers.append(page);
+    page->didMoveToParentViewController(this);
     beginAppear(page, animated);
     if (animated) {
         if (top)
@@ -246,6 +250,7 @@ void PushBaseController::doPopToViewController_animated(ViewController* page, bo
     if (!isExists(page)) {
         adopt(page);
         _allControllers.insert(qMax<qsizetype>(0, _allControllers.size() - 1), page);
+        page->didMoveToParentViewController(this);
     }
     ViewController* top = currentController();
     tmpLastController = top;
@@ -338,9 +343,10 @@ void PushBaseController::doDismissModalViewController(bool animated)
 
 void PushBaseController::doRemoveViewController(ViewController* page)
 {
-    if (!page)
+    if (!page || !isExists(page))
         return;
     _allControllers.removeAll(page);
+    page->didMoveToParentViewController(nullptr);
 }
 
 ViewController* PushBaseController::currentController() const

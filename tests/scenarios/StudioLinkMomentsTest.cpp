@@ -45,6 +45,12 @@ enum class Moment {
     SetAfterDeletePage,
     // The upload's dialog up, its file transfer held by the server.
     UploadDialogTransfer,
+    // The 40-second cutter over the phone's music library, over the picker.
+    MusicCutter,
+    // The picker with its list on its way: its loading notice shows.
+    MusicPickerLoading,
+    // An activity work named with nothing: "铃声名称不能为空".
+    EmptyName,
 };
 
 // The DIY places the server gives for a moment of the work's setting, all
@@ -241,8 +247,52 @@ protected:
         case Moment::SetAfterDeletePage:
             reachSetting(s, row);
             break;
+        case Moment::MusicCutter: {
+            app.tap(s->btnSelMusic);
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("SelMusicViewController")));
+            app.tap(s->musicPicker()->btnIPod);
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("IPodMusicViewController")));
+            auto* library = qobject_cast<IPodMusicViewController*>(app.topPage());
+            ASSERT_FALSE(library->mediaItems.isEmpty());
+            pressMenu(library, 0, QStringLiteral("选择"));
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CutMusicViewController")));
+            break;
+        }
+        case Moment::MusicPickerLoading:
+            holdAtServer(kPickerList);
+            app.tap(s->btnSelMusic);
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("SelMusicViewController")));
+            ASSERT_TRUE(heldAtServer());
+            ASSERT_TRUE(waitUntil([] { return loadingShown(); }));
+            break;
+        case Moment::EmptyName: {
+            recordOneTake(s, 1500);
+            app.tap(s->btnBottomRight);
+            app.advance(100);
+            InputAlertView* naming = shownInputAlert();
+            ASSERT_NE(naming, nullptr);
+            naming->txtField()->setText(QString());
+            app.tap(naming->btnDetermine);
+            ASSERT_TRUE(test::alertSays(QStringLiteral("铃声名称不能为空")));
+            break;
+        }
         }
     }
+
+    static bool loadingShown() { return PageBase::loadingToast() && PageBase::loadingToast()->isVisible(); }
+    static bool lockShown() { return PageBase::lockOverlay() && PageBase::lockOverlay()->isVisible(); }
+
+    // While the earlier work's request still waits at the server, what it
+    // put over the program is gone from the link's studio.
+    void expectGoneWhileHeld(const std::function<bool()>& shown, const char* what)
+    {
+        app.advance(100);
+        app.advance(100);
+        EXPECT_EQ(app.server().held(held), 1) << "the earlier request still waits";
+        EXPECT_FALSE(shown()) << what;
+    }
+
+    static inline const QString kPickerList = QStringLiteral("get_partlist");
 
     // The work set as the default tone or for a contact, up to the row's
     // prompt or page; the library filled first when the row needs it full.
@@ -568,6 +618,10 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     if (uploadDialogRow(row)) {
         EXPECT_EQ(shownUploadDialog(), nullptr) << "the upload's dialog went with the earlier work";
     }
+    if (row.moment == Moment::SettingInFlight)
+        expectGoneWhileHeld(lockShown, "the earlier setting's lock");
+    if (row.moment == Moment::MusicPickerLoading)
+        expectGoneWhileHeld(loadingShown, "the closed picker's loading notice");
     releaseHeld();
 
     // The link's studio, with the link's background.
@@ -687,7 +741,11 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"setAfterDeletePagePushedKept", S::Pushed, Moment::SetAfterDeletePage, true, P::Drafts},
         LinkMoment{"uploadDialogTransferActivity", S::Activity, Moment::UploadDialogTransfer, true, P::Uploaded},
         LinkMoment{"uploadDialogTransferOnTab", S::DiyTab, Moment::UploadDialogTransfer, true, P::Drafts},
-        LinkMoment{"uploadDialogTransferPushed", S::Pushed, Moment::UploadDialogTransfer, true, P::Drafts}),
+        LinkMoment{"uploadDialogTransferPushed", S::Pushed, Moment::UploadDialogTransfer, true, P::Drafts},
+        LinkMoment{"musicPickerActivity", S::Activity, Moment::MusicPicker, true, P::Nowhere},
+        LinkMoment{"musicCutterOnTab", S::DiyTab, Moment::MusicCutter, true, P::Nowhere},
+        LinkMoment{"musicPickerLoadingActivity", S::Activity, Moment::MusicPickerLoading, true, P::Nowhere},
+        LinkMoment{"emptyNameActivity", S::Activity, Moment::EmptyName, true, P::Nowhere}),
     [](const ::testing::TestParamInfo<LinkMoment>& info) { return std::string(info.param.name); });
 
 } // namespace

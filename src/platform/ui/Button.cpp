@@ -3,6 +3,7 @@
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Images.h"
 
+#include <QFontMetricsF>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
@@ -204,7 +205,10 @@ void Button::paintEvent(QPaintEvent* event)
         if (!enabled_ && !colors_.contains(Disabled))
             color.setAlphaF(color.alphaF() * 0.5);
         p.setPen(color);
-        p.drawText(area.marginsRemoved(insets_), Qt::AlignCenter | Qt::TextSingleLine, title);
+        // A title wider than its space ends in an ellipsis, as the system's buttons cut theirs.
+        const QRectF box = area.marginsRemoved(insets_);
+        p.drawText(box, Qt::AlignCenter | Qt::TextSingleLine,
+                   QFontMetricsF(font_).elidedText(title, Qt::ElideRight, box.width()));
     }
 }
 

@@ -33,6 +33,9 @@ public:
     virtual void viewDidAppear(bool animated) { Q_UNUSED(animated); }
     virtual void viewWillDisappear(bool animated) { Q_UNUSED(animated); }
     virtual void viewDidDisappear(bool animated) { Q_UNUSED(animated); }
+    // The page stack took the page (parent) or let it go (null), whichever
+    // way it went: its own Back, a page popping past it, a removal.
+    virtual void didMoveToParentViewController(ViewController* parent) { Q_UNUSED(parent); }
 
 protected:
     void setView(View* view);

@@ -7,6 +7,7 @@
 #include "shell/IPush.h"
 #include "shell/TopBar.h"
 #include "studio/pages/CutMusicViewController.h"
+#include "studio/pages/SelMusicViewController.h"
 
 IPodMusicViewController::IPodMusicViewController(QObject* parent) : PageBaseAlert(parent) {}
 
@@ -22,7 +23,7 @@ void IPodMusicViewController::viewDidLoad()
     // A preview plays the song's own file.
     _isRecord = true;
 
-    Global::setSetupCategory(4);
+    Global::setSetupCategory(SelMusicViewController::kSetupCategory);
     mediaItems = plat::MusicLibrary::items();
     qint64 id = 1;
     for (const plat::MusicLibrary::Item& item : mediaItems) {

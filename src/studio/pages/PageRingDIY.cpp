@@ -80,6 +80,14 @@ constexpr int kTagRestart = 100301;
 // A picture on a button that is off is drawn this faint, as the buttons fade their own.
 constexpr qreal kOffAlpha = 0.4;
 
+// The program's setup category as the studio's kind of work: the background
+// picker's own category is none, and the studio keeps the one it had.
+int studioCategory(int own)
+{
+    const int category = Global::getCurrentSetupCategory();
+    return category == SelMusicViewController::kSetupCategory ? own : category;
+}
+
 void setSession(const QString& category)
 {
     PlayUtil::setAudioSessionCategory(category);
@@ -348,7 +356,7 @@ void PageRingDIY::viewDidAppear(bool animated)
     if (!monitor.isPending())
         monitor = plat::MainThread::callEvery(this, kMonitorMs, [this] { monitorTick(); });
     zetWatchEventObj(CRBTManager::instance());
-    _curSetupCategory = Global::getCurrentSetupCategory();
+    _curSetupCategory = studioCategory(_curSetupCategory);
     const qreal h = Global::maxContentScreenHeight();
     // On the DIY tab the foot bar takes the body's last points; record again
     // sits under the bar's middle button.
@@ -465,13 +473,14 @@ void PageRingDIY::initBindData()
     endWork();
     if (importing && (!_trk || *importing != _trk->trkID))
         endImport();
-    _curSetupCategory = Global::getCurrentSetupCategory();
+    _curSetupCategory = studioCategory(_curSetupCategory);
     // Every studio opened anew starts with the background at full volume.
     sliderVolume->setValue(1.0f);
     volumeValueUpdate();
     const auto enterButton = [this] {
         imgSelMusicEnter->setHidden(false);
-        btnSelMusic->setTitleInsets(QMarginsF(24, 0, 24, 0));
+        // The title keeps clear of the arrow (at 250), centred between the ends.
+        btnSelMusic->setTitleInsets(QMarginsF(30, 0, 30, 0));
     };
     switch (s_mode) {
     case ListMode:
@@ -2062,7 +2071,8 @@ void PageRingDIY::endWork()
         if (plat::ViewController* below = stack->findControllerBefore(QStringLiteral("SelMusicViewController")))
             stack->doPopToViewController_animated(below, false);
     // Its setting's prompt and pages and its upload's dialog go too, nothing
-    // sent; an upload under way finishes for the work alone.
+    // sent; an upload or setting under way finishes for the work alone, and
+    // the setting's lock lifts now, not when the carrier answers.
     if (_curSelTrk) {
         SPProc::SP()->workEnded(_curSelTrk);
         if (IRootPage* root = hub())
@@ -2071,6 +2081,10 @@ void PageRingDIY::endWork()
                 CRBTManager::instance()->registeredOperation(CRBTManager::kOperUpload));
             upload && upload->trk() == _curSelTrk)
             upload->closeDialog();
+        const auto setting = std::dynamic_pointer_cast<CRBTSetting>(
+            CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting));
+        if (setting && setting->crbtInfo() && setting->crbtInfo()->trkRecordID == _curSelTrk->trkRecordID)
+            unlockView();
     }
     keepActivityWork();
 }
@@ -2251,7 +2265,12 @@ void PageRingDIY::inputAlertView_clickedButtonWithTitle(InputAlertView* alert, c
         return;
     }
     if (text.isEmpty()) {
-        showNormAlert_message_btnTitle(QStringLiteral("提示"), QStringLiteral("铃声名称不能为空"), QString());
+        // Said about this work: it closes with the work.
+        auto* alert = new NormAlertView(QStringLiteral("提示"), QStringLiteral("铃声名称不能为空"), 0, nullptr, nullptr,
+                                        QString(), QStringLiteral("知道了"));
+        _workDialogs.removeAll(nullptr);
+        _workDialogs << alert;
+        alert->show();
         return;
     }
     _curRecordCustomName = plat::Paths::safeName(text);

@@ -55,7 +55,9 @@ void SelMusicViewController::viewDidAppear(bool animated)
 {
     PageBaseAlert::viewDidAppear(animated);
     PlayUtil::stop();
-    Global::setSetupCategory(4);
+    if (!_categoryBefore)
+        _categoryBefore = Global::getCurrentSetupCategory();
+    Global::setSetupCategory(kSetupCategory);
     doRemoveCellMenu();
     if (baseTableView)
         baseTableView->reloadData();
@@ -226,6 +228,25 @@ void SelMusicViewController::onDoneClick()
 
 void SelMusicViewController::popBackPicker()
 {
-    Global::resumeSetupCategory();
+    restoreSetupCategory();
     PageBase::popBack();
+}
+
+void SelMusicViewController::didMoveToParentViewController(plat::ViewController* parent)
+{
+    PageBaseAlert::didMoveToParentViewController(parent);
+    if (parent)
+        return;
+    // However the picker went (a link ending the work, a page popping past
+    // it), what it changed for the whole program goes back and its lists stop.
+    restoreSetupCategory();
+    for (CMDHelper* request : {_cmdRing.data(), _cmdGetPartlist.data()})
+        if (request)
+            request->cancelConnect();
+}
+
+void SelMusicViewController::restoreSetupCategory()
+{
+    if (_categoryBefore)
+        Global::setSetupCategory(*std::exchange(_categoryBefore, std::nullopt));
 }

@@ -23,6 +23,7 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    void didMoveToParentViewController(plat::ViewController* parent) override;
 
     void bindDataByCustomDiy_trkInfo(PageRingDIYDelegate* studio, const TrackInfoPtr& trk);
     void bindDataByActivity_activityInfo_trkInfo(PageRingDIYDelegate* studio, const ActivityInfoPtr& activity,
@@ -41,6 +42,10 @@ public:
     qint64 lastObjId() const { return _lastObjId; }
     plat::Button* btnIPod = nullptr;
 
+    // The program's setup category while a background is picked (previews
+    // count under it); never a kind of work.
+    static constexpr int kSetupCategory = 4;
+
     // The advertisement's list id: the number before the first "|" of its link.
     static qint64 listIdOfAdLink(const QString& adlink);
 
@@ -48,10 +53,13 @@ private:
     bool keepList(qint64 listId, const TrackInfoPtr& trk);
     void showRows(const QVariantList& rows, bool partList);
     TrackInfoPtr noBackgroundRow(bool partList) const;
+    void restoreSetupCategory();
 
     ActivityInfoPtr _activityInfo;
     QPointer<CMDHelper> _cmdRing;
     QPointer<CMDHelper> _cmdGetPartlist;
     qint64 _lastObjId = 0;
+    // The program's setup category before the picker took it.
+    std::optional<int> _categoryBefore;
     PageRingDIYDelegate* _delegate = nullptr;
 };
