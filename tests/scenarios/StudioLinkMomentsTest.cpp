@@ -248,14 +248,8 @@ protected:
             reachSetting(s, row);
             break;
         case Moment::MusicCutter: {
-            app.tap(s->btnSelMusic);
-            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("SelMusicViewController")));
-            app.tap(s->musicPicker()->btnIPod);
-            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("IPodMusicViewController")));
-            auto* library = qobject_cast<IPodMusicViewController*>(app.topPage());
-            ASSERT_FALSE(library->mediaItems.isEmpty());
-            pressMenu(library, 0, QStringLiteral("选择"));
-            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CutMusicViewController")));
+            IPodMusicViewController* library = nullptr;
+            ASSERT_NO_FATAL_FAILURE(openCutter(s, &library));
             break;
         }
         case Moment::MusicPickerLoading:

@@ -308,6 +308,19 @@ protected:
         return waitUntil([&] { return s->isCompressed && !s->compressAlert(); }, 60000);
     }
 
+    // 选择背景音 → 本地音乐 → the phone's first song: its 40-second cutter on top.
+    void openCutter(PageRingDIY* s, IPodMusicViewController** library)
+    {
+        app.tap(s->btnSelMusic);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("SelMusicViewController")));
+        app.tap(s->musicPicker()->btnIPod);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("IPodMusicViewController")));
+        *library = qobject_cast<IPodMusicViewController*>(app.topPage());
+        ASSERT_FALSE((*library)->mediaItems.isEmpty());
+        pressMenu(*library, 0, QStringLiteral("选择"));
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CutMusicViewController")));
+    }
+
     // The first visit shows the help; a tap closes it.
     void closeHelp(PageRingDIY* s)
     {
@@ -571,6 +584,32 @@ protected:
     {
         StudioScenario::TearDown();
         CMDHelper::setIdleTimeoutMs(savedIdleTimeoutMs);
+    }
+
+    // The draft at the row of 草稿箱 set as the default tone from its strip:
+    // the replace page of the full library comes and its third row is
+    // replaced by it; the notify page follows. The replaced tone's identifier.
+    void setDraftInPlaceOfThirdRow(ColorRingLocalMgrController* local, int row, qint64* chosen)
+    {
+        app.tapRow(local->baseTableView, row, 12);
+        auto* cell = dynamic_cast<UCColorRingRemoteCell*>(local->baseTableView->cellForRowAtIndexPath({0, row}));
+        ASSERT_NE(cell, nullptr);
+        ASSERT_TRUE(settled([&] { return cell->btnChangeDefault->isVisible() && underFinger(cell->btnChangeDefault); }));
+        app.tap(cell->btnChangeDefault);
+        ASSERT_TRUE(settled([] {
+            NormAlertView* a = steps::topAlert();
+            return a && a->tag() == SetAsActions::kTagDefault;
+        }));
+        app.tap(steps::topAlert()->btnDetermine);
+        ASSERT_TRUE(settled([&] { return app.topPage()->metaObject()->className() == QByteArray("CRBTReplaceController"); }))
+            << topAlertText();
+        auto* page = qobject_cast<CRBTReplaceController*>(app.topPage());
+        const TrackInfoPtr pick = page->trackAt(2);
+        ASSERT_TRUE(pick);
+        *chosen = pick->trkID;
+        ASSERT_NO_FATAL_FAILURE(replaceRow(page, 2));
+        ASSERT_TRUE(settled([&] { return app.topPage()->metaObject()->className() == QByteArray("NotificationViewController"); }))
+            << topAlertText();
     }
 
     // The signed-in user's DIY places filled with works uploaded earlier;

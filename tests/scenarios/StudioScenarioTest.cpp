@@ -467,14 +467,8 @@ TEST_P(StudioSavedWork, TheSavedWorkIsListedWhereItsKindBelongs)
     case WayIn::MusicLibrary: {
         s = openDiyTab();
         ASSERT_NE(s, nullptr);
-        app.tap(s->btnSelMusic);
-        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("SelMusicViewController")));
-        app.tap(s->musicPicker()->btnIPod);
-        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("IPodMusicViewController")));
-        auto* library = qobject_cast<IPodMusicViewController*>(app.topPage());
-        ASSERT_FALSE(library->mediaItems.isEmpty());
-        pressMenu(library, 0, QStringLiteral("选择"));
-        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CutMusicViewController")));
+        IPodMusicViewController* library = nullptr;
+        ASSERT_NO_FATAL_FAILURE(openCutter(s, &library));
         app.tap(library->cutter()->btnDone);
         ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kLibrarySliceID));
         break;
@@ -1938,25 +1932,8 @@ TEST_F(StudioFullLibrary, AnUploadedWorkWaitingAsideIsOfferedAndSetLaterFromTheD
     ASSERT_TRUE(waitUntil([] { return !CRBTManager::instance()->registeredOperation(CRBTManager::kOperGetColorRingList); }));
     const int row = int(local->_listData.indexOf(QVariant::fromValue(draft)));
     ASSERT_GE(row, 0);
-    app.tapRow(local->baseTableView, row, 12);
-    auto* cell = dynamic_cast<UCColorRingRemoteCell*>(local->baseTableView->cellForRowAtIndexPath({0, row}));
-    ASSERT_NE(cell, nullptr);
-    ASSERT_TRUE(settled([&] { return cell->btnChangeDefault->isVisible() && underFinger(cell->btnChangeDefault); }));
-    app.tap(cell->btnChangeDefault);
-    ASSERT_TRUE(settled([] {
-        NormAlertView* a = steps::topAlert();
-        return a && a->tag() == SetAsActions::kTagDefault;
-    }));
-    app.tap(steps::topAlert()->btnDetermine);
-    ASSERT_TRUE(settled([&] { return app.topPage()->metaObject()->className() == QByteArray("CRBTReplaceController"); }))
-        << topAlertText();
-    auto* page = qobject_cast<CRBTReplaceController*>(app.topPage());
-    const TrackInfoPtr pick = page->trackAt(2);
-    ASSERT_TRUE(pick);
-    const qint64 chosen = pick->trkID;
-    ASSERT_NO_FATAL_FAILURE(replaceRow(page, 2));
-    ASSERT_TRUE(settled([&] { return app.topPage()->metaObject()->className() == QByteArray("NotificationViewController"); }))
-        << topAlertText();
+    qint64 chosen = 0;
+    ASSERT_NO_FATAL_FAILURE(setDraftInPlaceOfThirdRow(local, row, &chosen));
 
     QList<qint64> expected = held;
     expected.replace(held.indexOf(chosen), workId);

@@ -137,23 +137,8 @@ TEST_F(WorksAside, ADraftSetAfterARestartTakesItsPlaceWithoutASecondUpload)
     const int row = rowOf(local, work);
     ASSERT_GE(row, 0);
     EXPECT_EQ(local->trackAt(row)->trkID, workId);
-    app.tapRow(local->baseTableView, row, 12);
-    auto* cell = dynamic_cast<UCColorRingRemoteCell*>(local->baseTableView->cellForRowAtIndexPath({0, row}));
-    ASSERT_NE(cell, nullptr);
-    ASSERT_TRUE(settled([&] { return cell->btnChangeDefault->isVisible() && underFinger(cell->btnChangeDefault); }));
-    app.tap(cell->btnChangeDefault);
-    ASSERT_TRUE(settled([] {
-        NormAlertView* a = steps::topAlert();
-        return a && a->tag() == SetAsActions::kTagDefault;
-    }));
-    app.tap(steps::topAlert()->btnDetermine);
-    ASSERT_TRUE(settled([&] { return app.topPage()->metaObject()->className() == QByteArray("CRBTReplaceController"); }))
-        << topAlertText();
-    auto* page = qobject_cast<CRBTReplaceController*>(app.topPage());
-    const qint64 chosen = page->trackAt(2)->trkID;
-    ASSERT_NO_FATAL_FAILURE(replaceRow(page, 2));
-    ASSERT_TRUE(settled([&] { return app.topPage()->metaObject()->className() == QByteArray("NotificationViewController"); }))
-        << topAlertText();
+    qint64 chosen = 0;
+    ASSERT_NO_FATAL_FAILURE(setDraftInPlaceOfThirdRow(local, row, &chosen));
 
     QList<qint64> expected = held;
     expected.replace(held.indexOf(chosen), workId);
