@@ -19,6 +19,7 @@
 #include "platform/ui/Label.h"
 #include "platform/UserDefaults.h"
 #include "playback/PlayUtil.h"
+#include "shell/Interruption.h"
 #include "shell/XRSegmentControl.h"
 #include "studio/pages/PageRingDIY.h"
 
@@ -652,12 +653,18 @@ void MainViewController::openSchemaURL()
     if (parameters.value(QStringLiteral("action")).toString() != QStringLiteral("diy"))
         return;
 
+    // Whatever is open on screen ends, whichever page opened it, as its
+    // cancel would; the studio's save question, if asked already, answers
+    // for the link, and a conversion under way finishes first.
+    auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data());
+    Interruption::endWhatIsOpen(studio ? QList<VJDialog*>{studio->saveQuestion(), studio->compressAlert().data()}
+                                       : QList<VJDialog*>{});
     // What the studio holds is settled first (saved or let go); the link acts on the answer.
     const auto act = [home = QPointer<MainViewController>(this), parameters] {
         if (home)
             home->openStudioForLink(parameters);
     };
-    if (auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data()))
+    if (studio)
         studio->doSaveRecordFileThen(act);
     else
         act();

@@ -64,6 +64,13 @@ std::atomic<int>& forcedHides()
     return n;
 }
 
+// The same for the lock: a lock asked for before a forced unlock never comes.
+std::atomic<int>& forcedUnlocks()
+{
+    static std::atomic<int> n{0};
+    return n;
+}
+
 QHash<QString, PageBase::CellMaker>& cellMakers()
 {
     static QHash<QString, PageBase::CellMaker> makers;
@@ -357,15 +364,17 @@ void PageBase::placeLock(QWidget* parent, const QRectF& frame)
 void PageBase::lockView(View* view)
 {
     QPointer<View> target(view);
-    MainThread::post(mainContext(), [target] {
-        if (target)
+    MainThread::post(mainContext(), [target, forced = int(forcedUnlocks())] {
+        if (target && forced == forcedUnlocks())
             placeLock(target, QRectF(0, 0, target->frame().width(), target->frame().height()));
     });
 }
 
 void PageBase::lockWholeView()
 {
-    MainThread::post(mainContext(), [] {
+    MainThread::post(mainContext(), [forced = int(forcedUnlocks())] {
+        if (forced != forcedUnlocks())
+            return;
         const QPointF hub = hubOrigin();
         placeLock(Window::main(), QRectF(hub.x(), hub.y(), 320, Global::maxScreenHeight()));
     });
@@ -373,7 +382,9 @@ void PageBase::lockWholeView()
 
 void PageBase::lockWholeViewExceptTopTitle()
 {
-    MainThread::post(mainContext(), [] {
+    MainThread::post(mainContext(), [forced = int(forcedUnlocks())] {
+        if (forced != forcedUnlocks())
+            return;
         const QPointF hub = hubOrigin();
         placeLock(Window::main(), QRectF(hub.x(), hub.y() + 50, 320, 430));
     });
@@ -382,6 +393,14 @@ void PageBase::lockWholeViewExceptTopTitle()
 void PageBase::unlockView()
 {
     MainThread::post(mainContext(), [] { View::removeFromSuperview(feedback().lock); });
+}
+
+void PageBase::forceUnlock()
+{
+    MainThread::runAndWait([] {
+        ++forcedUnlocks();
+        View::removeFromSuperview(feedback().lock);
+    });
 }
 
 // ---- Alerts ----

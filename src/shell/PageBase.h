@@ -59,6 +59,8 @@ public:
     static void lockWholeView();
     static void lockWholeViewExceptTopTitle();
     static void unlockView();
+    // Lifts the lock now; locks asked for before and not yet placed never come.
+    static void forceUnlock();
     // The toast's and the overlay's views (null before first use), and the counter.
     static plat::View* loadingToast();
     static plat::Label* loadingLabel();

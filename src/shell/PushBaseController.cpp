@@ -187,6 +187,7 @@ void PushBaseController::slide(ViewController* in, const QPointF& inTo, ViewCont
 
 void PushBaseController::doPushViewController_animated(ViewController* page, bool animated)
 {
+    presented_.removeAll(page);
     bringOn(page, QPointF(320, 0), QPointF(-320, 0), animated);
 }
 
@@ -314,6 +315,8 @@ void PushBaseController::doPopAllViewControllerAnimated(bool animated)
 void PushBaseController::doPresentModalViewController_animated(ViewController* page, bool animated)
 {
     // The page rises from below; the one under it stays where it is.
+    if (page && !presented_.contains(page))
+        presented_.append(page);
     bringOn(page, QPointF(0, maxContentHeight()), std::nullopt, animated);
 }
 
@@ -339,6 +342,17 @@ void PushBaseController::doDismissModalViewController(bool animated)
     top->viewWillDisappear(true);
     // Only the top page moves; the page below waits in place.
     slide(below, QPointF(0, 0), top, QPointF(0, maxContentHeight()), Stop::Pop);
+}
+
+void PushBaseController::dismissAllPresented()
+{
+    const QList<QPointer<ViewController>> presented = std::exchange(presented_, {});
+    for (qsizetype i = 1; i < _allControllers.size(); ++i) {
+        if (_allControllers.at(i) && presented.contains(_allControllers.at(i))) {
+            doPopToViewController_animated(_allControllers.at(i - 1), false);
+            return;
+        }
+    }
 }
 
 void PushBaseController::doRemoveViewController(ViewController* page)

@@ -32,6 +32,9 @@ public:
     void doRemoveViewController(plat::ViewController* page) override;
     void doPresentModalViewController_animated(plat::ViewController* page, bool animated) override;
     void doDismissModalViewController(bool animated) override;
+    // The presented pages (pickers) leave at once, with what was pushed over
+    // them, as their cancel leaves them: the page that opened them is told nothing.
+    void dismissAllPresented();
     plat::ViewController* currentController() const override;
     plat::ViewController* lastController() const;
     int findController(const QString& className) const;
@@ -76,4 +79,5 @@ private:
     void endDisappear(plat::ViewController* page, bool animated);
 
     int running_ = 0;
+    QList<QPointer<plat::ViewController>> presented_;
 };

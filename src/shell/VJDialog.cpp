@@ -67,6 +67,36 @@ plat::View* VJDialog::mask()
     return shared().mask.data();
 }
 
+void VJDialog::endAllBut(const QList<VJDialog*>& kept)
+{
+    Shared& s = shared();
+    for (VJDialog* dialog : dialogStack()) {
+        if (kept.contains(dialog))
+            continue;
+        // Off the stack first: no ended dialog comes back as the one above goes.
+        s.stack.removeAll(dialog);
+        if (dialog->_showing) {
+            dialog->dismissAnimated(false);
+        } else {
+            // Already on its way out: it finishes off the stack.
+            dialog->hide();
+        }
+    }
+    s.stack.removeAll(nullptr);
+    if (s.stack.isEmpty()) {
+        if (s.host)
+            s.host->makeKeyAndVisible();
+        delete s.mask.data();
+        s.host.clear();
+        return;
+    }
+    VJDialog* top = s.stack.last();
+    if (top->isHidden()) {
+        top->View::show();
+        top->bounce();
+    }
+}
+
 void VJDialog::show()
 {
     if (_showing)

@@ -31,6 +31,10 @@ public:
     // The open dialogs, bottom first; the mask (null when none is open).
     static QList<VJDialog*> dialogStack();
     static plat::View* mask();
+    // Every open dialog but the kept ones closes at once, its delegate told
+    // nothing, as if never answered; those hidden under others never come
+    // back. The top kept one shows.
+    static void endAllBut(const QList<VJDialog*>& kept);
 
 protected:
     void initWithFrame(const QRectF& frame);

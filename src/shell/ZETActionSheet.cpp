@@ -53,6 +53,22 @@ View* ZETActionSheet::maskWindow()
     return maskView().data();
 }
 
+void ZETActionSheet::endAll()
+{
+    View* mask = maskView();
+    if (!mask)
+        return;
+    for (ZETActionSheet* sheet : mask->findChildren<ZETActionSheet*>(Qt::FindDirectChildrenOnly)) {
+        sheet->_delegate = nullptr;
+        const bool leaving = !sheet->_showing;
+        sheet->_showing = false;
+        // A sheet already sliding out ends in its slide's completion, now.
+        Animation::stopAll(sheet);
+        if (!leaving)
+            sheet->cleanUp();
+    }
+}
+
 QList<Button*> ZETActionSheet::buttons() const
 {
     QList<Button*> list;

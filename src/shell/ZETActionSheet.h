@@ -70,6 +70,8 @@ public:
 
     // The full-screen mask the sheet slides over (null when none is up).
     static plat::View* maskWindow();
+    // Every sheet up closes at once, its delegate told nothing, as if never answered.
+    static void endAll();
 
     static constexpr double slideSeconds = 0.3;
 

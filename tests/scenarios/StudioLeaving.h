@@ -173,6 +173,15 @@ protected:
             60000);
     }
 
+    // The contacts' own call tones in the address book.
+    static int contactTonesOnDevice()
+    {
+        auto db = plat::SqlDatabase::open(plat::Paths::addressBookDatabase(), plat::SqlDatabase::Mode::ReadOnly);
+        QList<QVariantMap> rows;
+        EXPECT_TRUE(db && db->exec(QStringLiteral("SELECT COUNT(*) AS n FROM ABMultiValue WHERE property = 16"), {}, &rows));
+        return int(rows.value(0).value(QStringLiteral("n")).toLongLong());
+    }
+
     // The side menu opened from the home page and its ring-back tone manager row tapped.
     void leaveBySideMenu()
     {

@@ -51,6 +51,16 @@ enum class Moment {
     MusicPickerLoading,
     // An activity work named with nothing: "铃声名称不能为空".
     EmptyName,
+    // A full DIY library's work asked about outside the studio and not yet
+    // answered: the contact picker's "设置为所选联系人的彩铃?", the replace
+    // page's "确认替换该条彩铃？".
+    ContactQuestion,
+    ReplaceQuestion,
+    // A call-tone work's contact picker asks "设置为所选联系人的来电铃声?".
+    CallToneContactQuestion,
+    // The one-place prompt answered 是: its replacement held at the server,
+    // the program locked and its notice up.
+    OnePlaceReplacing,
 };
 
 // The DIY places the server gives for a moment of the work's setting, all
@@ -58,16 +68,19 @@ enum class Moment {
 int diyPlaces(Moment moment)
 {
     switch (moment) {
-    case Moment::OnePlacePrompt: return 1;
+    case Moment::OnePlacePrompt:
+    case Moment::OnePlaceReplacing: return 1;
     case Moment::ReplacePage:
-    case Moment::SetAfterDeletePage: return 5;
+    case Moment::SetAfterDeletePage:
+    case Moment::ContactQuestion:
+    case Moment::ReplaceQuestion: return 5;
     default: return 0;
     }
 }
 
 bool outsideTheStudio(Moment moment)
 {
-    return moment >= Moment::OnePlacePrompt;
+    return moment >= Moment::OnePlacePrompt && moment != Moment::CallToneContactQuestion;
 }
 
 struct LinkMoment
@@ -245,8 +258,19 @@ protected:
         case Moment::ContactPicker:
         case Moment::ReplacePage:
         case Moment::SetAfterDeletePage:
+        case Moment::ContactQuestion:
+        case Moment::ReplaceQuestion:
+        case Moment::OnePlaceReplacing:
             reachSetting(s, row);
             break;
+        case Moment::CallToneContactQuestion: {
+            recordOneTake(s, 1500);
+            ASSERT_TRUE(converted(s, row.studio));
+            ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("联系人铃声")));
+            ASSERT_NO_FATAL_FAILURE(askForFirstContact(QStringLiteral("是否将'%1'设置为所选联系人的来电铃声?")
+                                                           .arg(s->_curSelTrk->trkName)));
+            break;
+        }
         case Moment::MusicCutter: {
             IPodMusicViewController* library = nullptr;
             ASSERT_NO_FATAL_FAILURE(openCutter(s, &library));
@@ -287,6 +311,31 @@ protected:
     }
 
     static inline const QString kPickerList = QStringLiteral("get_partlist");
+    // The one-place replacement's first request: the library tone given up.
+    static inline const QString kReplacement = QStringLiteral("del_crbt_setting");
+
+    // The contact picker on top: its first contact ticked and 完成; the
+    // question it asks.
+    void askForFirstContact(const QString& question)
+    {
+        ContactHomeController* picker = contactPicker();
+        ASSERT_NE(picker, nullptr);
+        contactTonesBefore = contactTonesOnDevice();
+        const ABContactPtr contact = ContactData::contactsArray().value(0);
+        ASSERT_TRUE(contact);
+        steps::tapContact(picker, contact);
+        ASSERT_TRUE(contact->isSel());
+        app.tap(picker->btnDone);
+        ASSERT_TRUE(waitUntil([] { return steps::topAlert(); }));
+        EXPECT_TRUE(test::alertSays(question)) << topAlertText();
+    }
+
+    // Rows whose earlier work was asked about outside the studio: the
+    // question never comes back, and the server keeps nothing of a work let go.
+    static bool questionOutsideRow(const LinkMoment& row)
+    {
+        return row.moment >= Moment::ContactQuestion;
+    }
 
     // The work set as the default tone or for a contact, up to the row's
     // prompt or page; the library filled first when the row needs it full.
@@ -304,13 +353,19 @@ protected:
         if (diyPlaces(row.moment)) {
             ASSERT_NO_FATAL_FAILURE(acknowledgeFullLibrary());
         }
-        const bool forContacts = row.moment == Moment::ContactPicker || row.moment == Moment::SetAfterDeletePage;
+        const bool forContacts = row.moment == Moment::ContactPicker || row.moment == Moment::SetAfterDeletePage
+                                 || row.moment == Moment::ContactQuestion;
         if (forContacts) {
             ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("联系人彩铃")));
         } else {
             ASSERT_NO_FATAL_FAILURE(setAsDefaultFromSheet());
         }
         ASSERT_TRUE(workUploaded(s)) << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : "");
+        if (row.moment == Moment::ContactQuestion) {
+            ASSERT_NO_FATAL_FAILURE(askForFirstContact(
+                QStringLiteral("是否将'%1'设置为所选联系人的彩铃?").arg(s->_curSelTrk->trkName)));
+            return;
+        }
         if (forContacts) {
             ContactHomeController* picker = contactPicker();
             ASSERT_NE(picker, nullptr);
@@ -329,6 +384,21 @@ protected:
         case Moment::OnePlacePrompt:
             ASSERT_TRUE(waitUntil([] { return steps::topAlert() && steps::topAlert()->tag() == SPProcGeneral::kTagOnePlace; }));
             break;
+        case Moment::OnePlaceReplacing:
+            ASSERT_TRUE(waitUntil([] { return steps::topAlert() && steps::topAlert()->tag() == SPProcGeneral::kTagOnePlace; }));
+            holdAtServer(kReplacement);
+            app.tap(steps::topAlert()->btnDetermine);
+            ASSERT_TRUE(heldAtServer()) << "the replacement held";
+            ASSERT_TRUE(waitUntil([] { return lockShown() && loadingShown(); }));
+            return;
+        case Moment::ReplaceQuestion: {
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CRBTReplaceController"), 20000));
+            ASSERT_TRUE(app.waitForNoLoading());
+            NormAlertView* confirm = nullptr;
+            ASSERT_NO_FATAL_FAILURE(confirm = askToReplaceRow(qobject_cast<CRBTReplaceController*>(app.topPage()), 0));
+            EXPECT_TRUE(test::alertSays(QStringLiteral("确认替换该条彩铃？")));
+            return;
+        }
         case Moment::ReplacePage:
             ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CRBTReplaceController"), 20000));
             break;
@@ -551,7 +621,23 @@ protected:
                || row.moment == Moment::RingBackUploadHeld;
     }
 
+    // The question the earlier work's setting asked went with the link and
+    // did nothing: no lock or notice over the link's studio, no contact given
+    // the work, and a work let go no longer waits aside at the carrier.
+    void expectQuestionEnded(const LinkMoment& row)
+    {
+        EXPECT_FALSE(lockShown()) << "the earlier lock over the link's studio";
+        EXPECT_TRUE(settled([] { return !loadingShown(); })) << "a notice stays over the link's studio";
+        EXPECT_EQ(contactTonesOnDevice(), contactTonesBefore) << "a contact was given the earlier work";
+        if (row.moment != Moment::CallToneContactQuestion) {
+            EXPECT_TRUE(waitUntil([&] { return asideAtServer() == (row.keep ? 1 : 0); }))
+                << asideAtServer() << " works aside at the carrier";
+            EXPECT_EQ(app.commandCount(QStringLiteral("set_user_crbt")), 0) << "the earlier work set";
+        }
+    }
+
     std::unique_ptr<PassGate> gate;
+    int contactTonesBefore = 0;
     bool saveAsked = false;
     QString held; // what the server holds for the row
     QList<qint64> heldTones;
@@ -565,7 +651,8 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
         serverArgs << QStringLiteral("--diymax") << QString::number(places);
     app.setServerArgs(serverArgs);
     start(true);
-    const Segment segment = row.moment == Moment::CallRingQuestion ? CallTone
+    const Segment segment = row.moment == Moment::CallRingQuestion || row.moment == Moment::CallToneContactQuestion
+                                ? CallTone
                             : row.moment == Moment::SmsToneQuestion ? SmsTone
                                                                     : RingBack;
     const QString sourceApp = row.moment == Moment::ReturnQuestion ? QStringLiteral("com.example.caller") : QString();
@@ -616,6 +703,10 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
         expectGoneWhileHeld(lockShown, "the earlier setting's lock");
     if (row.moment == Moment::MusicPickerLoading)
         expectGoneWhileHeld(loadingShown, "the closed picker's loading notice");
+    if (row.moment == Moment::OnePlaceReplacing) {
+        expectGoneWhileHeld(lockShown, "the replacement's lock");
+        expectGoneWhileHeld(loadingShown, "the replacement's notice");
+    }
     releaseHeld();
 
     // The link's studio, with the link's background.
@@ -661,6 +752,8 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     if (row.place == Place::Set)
         inFlight << QStringLiteral("set_user_crbt");
     EXPECT_EQ(workRequestsFrom(logged), inFlight) << "only the request already in flight";
+    if (questionOutsideRow(row))
+        expectQuestionEnded(row);
 
     // A second work in the link's studio is offered and can be set; a full
     // library's rows set it through the library's own flow.
@@ -739,7 +832,13 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"musicPickerActivity", S::Activity, Moment::MusicPicker, true, P::Nowhere},
         LinkMoment{"musicCutterOnTab", S::DiyTab, Moment::MusicCutter, true, P::Nowhere},
         LinkMoment{"musicPickerLoadingActivity", S::Activity, Moment::MusicPickerLoading, true, P::Nowhere},
-        LinkMoment{"emptyNameActivity", S::Activity, Moment::EmptyName, true, P::Nowhere}),
+        LinkMoment{"emptyNameActivity", S::Activity, Moment::EmptyName, true, P::Nowhere},
+        LinkMoment{"contactQuestionOnTabLetGo", S::DiyTab, Moment::ContactQuestion, false, P::Nowhere},
+        LinkMoment{"contactQuestionPushedKept", S::Pushed, Moment::ContactQuestion, true, P::Drafts},
+        LinkMoment{"replaceQuestionOnTabLetGo", S::DiyTab, Moment::ReplaceQuestion, false, P::Nowhere},
+        LinkMoment{"replaceQuestionPushedKept", S::Pushed, Moment::ReplaceQuestion, true, P::Drafts},
+        LinkMoment{"callToneContactQuestionPushed", S::Pushed, Moment::CallToneContactQuestion, true, P::Listed},
+        LinkMoment{"onePlaceReplacingOnTabLetGo", S::DiyTab, Moment::OnePlaceReplacing, false, P::Nowhere}),
     [](const ::testing::TestParamInfo<LinkMoment>& info) { return std::string(info.param.name); });
 
 } // namespace

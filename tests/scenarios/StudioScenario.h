@@ -381,15 +381,26 @@ protected:
         return steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : std::string();
     }
 
-    // A replace page's row chosen, its tone given up once confirmed.
-    void replaceRow(CRBTReplaceController* page, int row)
+    // A replace page's row chosen and its 确认更换: the question that asks
+    // before the row's tone is given up.
+    NormAlertView* askToReplaceRow(CRBTReplaceController* page, int row)
     {
         app.tapRow(page->baseTableView, row, 12);
         auto* cell = dynamic_cast<UCColorRingRemoteCell*>(page->baseTableView->cellForRowAtIndexPath({0, row}));
-        ASSERT_TRUE(cell && !cell->viewFuncFriend->isHidden());
+        EXPECT_TRUE(cell && !cell->viewFuncFriend->isHidden());
+        if (!cell)
+            return nullptr;
         app.tap(cell->btnConfirmChange);
         NormAlertView* confirm = steps::topAlert();
-        ASSERT_TRUE(confirm && confirm->tag() == CRBTReplaceController::kTagConfirm);
+        EXPECT_TRUE(confirm && confirm->tag() == CRBTReplaceController::kTagConfirm);
+        return confirm && confirm->tag() == CRBTReplaceController::kTagConfirm ? confirm : nullptr;
+    }
+
+    // A replace page's row chosen, its tone given up once confirmed.
+    void replaceRow(CRBTReplaceController* page, int row)
+    {
+        NormAlertView* confirm = askToReplaceRow(page, row);
+        ASSERT_NE(confirm, nullptr);
         app.tap(confirm->btnDetermine);
     }
 
@@ -667,6 +678,15 @@ protected:
             return nullptr;
         app.tap(warning->btnOnly);
         return s;
+    }
+
+    // The user's works waiting aside, as the carrier's database holds them.
+    int asideAtServer()
+    {
+        const auto db = plat::SqlDatabase::open(app.server().dataDir() + QStringLiteral("/catalogue.sqlite"));
+        QList<QVariantMap> rows;
+        EXPECT_TRUE(db && db->exec(QStringLiteral("SELECT COUNT(*) AS n FROM carrier_aside"), {}, &rows) && rows.size() == 1);
+        return int(rows.value(0).value(QStringLiteral("n")).toLongLong());
     }
 
     // The DIY tones as the server holds them: identifier and callers.

@@ -12,15 +12,6 @@ namespace {
 class WorksAside : public StudioFullLibrary
 {
 protected:
-    // The user's works waiting aside, as the carrier's database holds them.
-    int asideAtServer()
-    {
-        const auto db = plat::SqlDatabase::open(app.server().dataDir() + QStringLiteral("/catalogue.sqlite"));
-        QList<QVariantMap> rows;
-        EXPECT_TRUE(db && db->exec(QStringLiteral("SELECT COUNT(*) AS n FROM carrier_aside"), {}, &rows) && rows.size() == 1);
-        return int(rows.value(0).value(QStringLiteral("n")).toLongLong());
-    }
-
     // A work of one take set as the default tone in the DIY tab of a full
     // DIY library: uploaded, it waits aside; the replace page is left and the
     // studio left by the side menu's home entry, which asks to save it.

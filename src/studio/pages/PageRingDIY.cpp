@@ -1283,8 +1283,6 @@ void PageRingDIY::btnRecordRedo_Click()
 void PageRingDIY::showQuestion(int tag, const QString& message)
 {
     auto* alert = new NormAlertView(QStringLiteral("提示"), message, tag, this, QStringLiteral("否"), QStringLiteral("是"));
-    _workDialogs.removeAll(nullptr);
-    _workDialogs << alert;
     alert->show();
 }
 
@@ -1368,7 +1366,6 @@ bool PageRingDIY::doCompressDIY()
     if (s_mode == ActivityMode && !_curRecordCustomName) {
         auto* naming = new InputAlertView(QStringLiteral("为您的铃声起个名字"), this, QStringLiteral("取消"),
                                           QStringLiteral("确认"));
-        _workDialogs << naming;
         naming->show();
         if (plat::TextField* field = naming->txtField()) {
             const QString proposed = proposedActivityName();
@@ -1783,13 +1780,11 @@ void PageRingDIY::doOpenSheet()
             buttons << QStringLiteral("设为默认%1").arg(kCrbt) << QStringLiteral("联系人%1").arg(kCrbt);
     }
     auto* sheet = new ZETActionSheet(QString(), this, QStringLiteral("取消"), buttons);
-    _proSheet = sheet;
     sheet->show();
 }
 
 void PageRingDIY::actionSheet_clickedButtonTitle(QObject*, const QString& title)
 {
-    _proSheet = nullptr;
     if (!_curSelTrk)
         return;
     if (title == QStringLiteral("设为电话铃声")) {
@@ -2059,20 +2054,14 @@ void PageRingDIY::workSettled()
 
 void PageRingDIY::endWork()
 {
-    // What the work has open goes with it, but the save question, which
-    // answers for whoever leaves; what it has running acts for it alone.
+    // What the work has running acts for it alone; what it had open on
+    // screen the interruption that ended it has closed.
     _workEnded = true;
-    if (_proSheet)
-        _proSheet->dismissAnimated(false);
-    for (const QPointer<VJDialog>& dialog : std::exchange(_workDialogs, {}))
-        if (dialog)
-            dialog->dismissAnimated(false);
     if (IPush* stack = IPush::_push())
         if (plat::ViewController* below = stack->findControllerBefore(QStringLiteral("SelMusicViewController")))
             stack->doPopToViewController_animated(below, false);
     // Its setting's prompt and pages and its upload's dialog go too, nothing
-    // sent; an upload or setting under way finishes for the work alone, and
-    // the setting's lock lifts now, not when the carrier answers.
+    // sent; an upload or setting under way finishes for the work alone.
     if (_curSelTrk) {
         SPProc::SP()->workEnded(_curSelTrk);
         if (IRootPage* root = hub())
@@ -2081,10 +2070,6 @@ void PageRingDIY::endWork()
                 CRBTManager::instance()->registeredOperation(CRBTManager::kOperUpload));
             upload && upload->trk() == _curSelTrk)
             upload->closeDialog();
-        const auto setting = std::dynamic_pointer_cast<CRBTSetting>(
-            CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting));
-        if (setting && setting->crbtInfo() && setting->crbtInfo()->trkRecordID == _curSelTrk->trkRecordID)
-            unlockView();
     }
     keepActivityWork();
 }
@@ -2265,11 +2250,8 @@ void PageRingDIY::inputAlertView_clickedButtonWithTitle(InputAlertView* alert, c
         return;
     }
     if (text.isEmpty()) {
-        // Said about this work: it closes with the work.
         auto* alert = new NormAlertView(QStringLiteral("提示"), QStringLiteral("铃声名称不能为空"), 0, nullptr, nullptr,
                                         QString(), QStringLiteral("知道了"));
-        _workDialogs.removeAll(nullptr);
-        _workDialogs << alert;
         alert->show();
         return;
     }

@@ -20,7 +20,6 @@
 
 class UIMaskView;
 class SelMusicViewController;
-class ZETActionSheet;
 namespace plat {
 class AudioRecorder;
 class Button;
@@ -167,6 +166,8 @@ public:
     plat::MediaPlayer* player() const { return avplayer; }
     plat::AudioRecorder* recorder() const { return audioRecorder; }
     QPointer<UploadAlertView> compressAlert() const { return _compressAlert; }
+    // The save question while it is open: it answers for every way out.
+    InputAlertView* saveQuestion() const { return _saveDialog; }
     std::shared_ptr<AudioConverter> converter() const { return audioConverter; }
     SelMusicViewController* musicPicker() const { return _selMusicController; }
     std::shared_ptr<AudioMixer> mixer() const { return audioMixer; }
@@ -276,9 +277,7 @@ private:
     std::function<void()> _afterSave;
     // The save question while it waits for its answer, and the finish sheet while it shows.
     QPointer<InputAlertView> _saveDialog;
-    QPointer<ZETActionSheet> _proSheet;
     // The questions and the naming dialog of the work on screen: they close when it ends.
-    QList<QPointer<VJDialog>> _workDialogs;
     // The work left (a link, a tab, Back): what it still has running acts for it alone.
     bool _workEnded = false;
     ActivityInfoPtr _activityInfo;
