@@ -107,10 +107,14 @@ TEST_P(LinkOverPageTest, TheQuestionGoesWithTheLinkAndDoesNothing)
     app.advance(2000);
     EXPECT_EQ(questionsOnScreen(), 0) << topAlertText();
     EXPECT_EQ(app.topPage(), s);
+    // A first visit shows the studio's help.
+    closeHelp(s);
     EXPECT_FALSE(app.hub()->isControllerExist(QStringLiteral("ContactHomeController")))
         << "the sheet's picker opened over the link's studio";
     EXPECT_FALSE(PageBase::lockOverlay() && PageBase::lockOverlay()->isVisible());
-    EXPECT_TRUE(underFinger(s->btnBottomLeft)) << "the link's studio answers";
+    EXPECT_TRUE(underFinger(s->btnBottomLeft))
+        << "the link's studio answers, not "
+        << s->btnBottomLeft->window()->childAt(s->btnBottomLeft->mapTo(s->btnBottomLeft->window(), s->btnBottomLeft->rect().center()))->metaObject()->className();
     EXPECT_FALSE(app.commands().mid(before.size()).contains(QStringLiteral("set_userinfo")))
         << "the nickname dialog sent its name";
     EXPECT_EQ(test::AppScenario::outsideRecords(QStringLiteral("restartHomeScreen")).size(), restarts)

@@ -432,7 +432,8 @@ protected:
                                    QStringLiteral("NotificationViewController")})
             EXPECT_FALSE(app.hub()->isControllerExist(page)) << page.toStdString() << " stays under the link's studio";
         EXPECT_TRUE(settled([] { return PageBase::loadingCount() == 0; })) << "a notice stays over the link's studio";
-        if (diyPlaces(row.moment)) {
+        // A replacement already sent finishes for the earlier work alone.
+        if (diyPlaces(row.moment) && row.place != Place::Set) {
             EXPECT_EQ(serverDiyTones().keys(), heldTones) << "the library as it was";
         }
 
@@ -446,7 +447,7 @@ protected:
         }
         ASSERT_NO_FATAL_FAILURE(setAsDefaultFromSheet());
         ASSERT_TRUE(workUploaded(s)) << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : "");
-        if (row.moment == Moment::OnePlacePrompt) {
+        if (row.moment == Moment::OnePlacePrompt || row.moment == Moment::OnePlaceReplacing) {
             ASSERT_TRUE(waitUntil([] { return steps::topAlert() && steps::topAlert()->tag() == SPProcGeneral::kTagOnePlace; }));
             app.tap(steps::topAlert()->btnDetermine);
         } else if (diyPlaces(row.moment)) {
@@ -454,8 +455,9 @@ protected:
             ASSERT_NO_FATAL_FAILURE(replaceRow(qobject_cast<CRBTReplaceController*>(app.topPage()), 0));
         }
         ASSERT_TRUE(operationsDone());
-        const QString setLine = app.loggedQueries(QStringLiteral("set_user_crbt")).value(0);
-        EXPECT_EQ(app.loggedQueries(QStringLiteral("set_user_crbt")).size(), 1) << "the second work's setting alone";
+        const QString setLine = app.loggedQueries(QStringLiteral("set_user_crbt")).value(0 + (row.place == Place::Set));
+        EXPECT_EQ(app.loggedQueries(QStringLiteral("set_user_crbt")).size(), 1 + (row.place == Place::Set))
+            << "the second work's setting alone";
         EXPECT_TRUE(setLine.contains(QStringLiteral("ringid=%1").arg(second->trkID))) << setLine.toStdString();
         if (diyPlaces(row.moment)) {
             EXPECT_TRUE(serverDiyTones().contains(second->trkID)) << "the second work in the library";
@@ -629,9 +631,12 @@ protected:
         EXPECT_FALSE(lockShown()) << "the earlier lock over the link's studio";
         EXPECT_TRUE(settled([] { return !loadingShown(); })) << "a notice stays over the link's studio";
         EXPECT_EQ(contactTonesOnDevice(), contactTonesBefore) << "a contact was given the earlier work";
+        // A kept work waits aside unless a replacement already sent set it.
         if (row.moment != Moment::CallToneContactQuestion) {
-            EXPECT_TRUE(waitUntil([&] { return asideAtServer() == (row.keep ? 1 : 0); }))
+            EXPECT_TRUE(waitUntil([&] { return asideAtServer() == (row.keep && row.place != Place::Set ? 1 : 0); }))
                 << asideAtServer() << " works aside at the carrier";
+        }
+        if (row.place != Place::Set) {
             EXPECT_EQ(app.commandCount(QStringLiteral("set_user_crbt")), 0) << "the earlier work set";
         }
     }
@@ -838,7 +843,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"replaceQuestionOnTabLetGo", S::DiyTab, Moment::ReplaceQuestion, false, P::Nowhere},
         LinkMoment{"replaceQuestionPushedKept", S::Pushed, Moment::ReplaceQuestion, true, P::Drafts},
         LinkMoment{"callToneContactQuestionPushed", S::Pushed, Moment::CallToneContactQuestion, true, P::Listed},
-        LinkMoment{"onePlaceReplacingOnTabLetGo", S::DiyTab, Moment::OnePlaceReplacing, false, P::Nowhere}),
+        LinkMoment{"onePlaceReplacingOnTabKept", S::DiyTab, Moment::OnePlaceReplacing, true, P::Set}),
     [](const ::testing::TestParamInfo<LinkMoment>& info) { return std::string(info.param.name); });
 
 } // namespace
