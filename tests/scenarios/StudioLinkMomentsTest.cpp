@@ -51,6 +51,11 @@ enum class Moment {
     MusicPickerLoading,
     // An activity work named with nothing: "铃声名称不能为空".
     EmptyName,
+    // The DIY library full: the work set as the default tone, its
+    // registration (which would wait aside) held at the server; the upload's
+    // dialog answered 取消 or still up.
+    UploadCancelledHeld,
+    FullLibraryUploadHeld,
 };
 
 // The DIY places the server gives for a moment of the work's setting, all
@@ -60,7 +65,9 @@ int diyPlaces(Moment moment)
     switch (moment) {
     case Moment::OnePlacePrompt: return 1;
     case Moment::ReplacePage:
-    case Moment::SetAfterDeletePage: return 5;
+    case Moment::SetAfterDeletePage:
+    case Moment::UploadCancelledHeld:
+    case Moment::FullLibraryUploadHeld: return 5;
     default: return 0;
     }
 }
@@ -259,6 +266,10 @@ protected:
             ASSERT_TRUE(heldAtServer());
             ASSERT_TRUE(waitUntil([] { return loadingShown(); }));
             break;
+        case Moment::UploadCancelledHeld:
+        case Moment::FullLibraryUploadHeld:
+            reachHeldRegistration(s, row);
+            break;
         case Moment::EmptyName: {
             recordOneTake(s, 1500);
             app.tap(s->btnBottomRight);
@@ -271,6 +282,65 @@ protected:
             break;
         }
         }
+    }
+
+    // The library filled, the work set as the default tone, its registration
+    // held at the server; the upload's dialog answered 取消 when the row says.
+    void reachHeldRegistration(PageRingDIY* s, const LinkMoment& row)
+    {
+        ASSERT_TRUE(settled([] { return PageBase::loadingCount() == 0; }));
+        heldTones = fillDiyLibrary(diyPlaces(row.moment));
+        std::sort(heldTones.begin(), heldTones.end());
+        recordOneTake(s, 1500);
+        ASSERT_TRUE(converted(s, row.studio));
+        ASSERT_NO_FATAL_FAILURE(acknowledgeFullLibrary());
+        holdAtServer(QStringLiteral("upload_userring"));
+        ASSERT_NO_FATAL_FAILURE(setAsDefaultFromSheet());
+        ASSERT_TRUE(heldAtServer()) << "the registration held";
+        earlierWork = s->_curSelTrk;
+        if (row.moment == Moment::UploadCancelledHeld) {
+            UploadAlertView* dialog = shownUploadDialog();
+            ASSERT_NE(dialog, nullptr);
+            app.tap(dialog->btnCancel);
+            ASSERT_EQ(shownUploadDialog(), nullptr);
+        }
+    }
+
+    // Rows whose earlier work's registration is held at the link.
+    static bool registrationHeld(const LinkMoment& row)
+    {
+        return row.moment == Moment::UploadCancelledHeld || row.moment == Moment::FullLibraryUploadHeld;
+    }
+
+    // The server's holding of the earlier work once its registration was
+    // answered: a work let go is withdrawn, none waits aside; a kept draft
+    // carries the registration, which waits aside. Nothing of it is set.
+    void expectServerHolding(const LinkMoment& row)
+    {
+        ASSERT_TRUE(earlierWork);
+        ASSERT_TRUE(earlierWork->isPersonalCRBT) << "the registration answered";
+        const auto db = plat::SqlDatabase::open(app.server().dataDir() + QStringLiteral("/catalogue.sqlite"));
+        ASSERT_TRUE(db);
+        auto count = [&](const QString& sql, const QVariantList& args) {
+            QList<QVariantMap> rows;
+            EXPECT_TRUE(db->exec(sql, args, &rows) && rows.size() == 1);
+            return rows.value(0).value(QStringLiteral("n")).toLongLong();
+        };
+        const auto registered = [&] {
+            return count(QStringLiteral("SELECT COUNT(*) AS n FROM user_crbt WHERE ringid = ?"), {earlierWork->trkID});
+        };
+        const auto aside = [&] { return count(QStringLiteral("SELECT COUNT(*) AS n FROM carrier_aside"), {}); };
+        if (row.keep) {
+            EXPECT_EQ(registered(), 1) << "the draft's registration stands";
+            EXPECT_EQ(aside(), 1);
+            const QList<TrackInfoPtr> drafts = LocalRecordManager::getDIYListWithType(3);
+            EXPECT_TRUE(drafts.size() == 1 && drafts.first()->trkID == earlierWork->trkID) << "the draft carries it";
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return registered() == 0; }, 30000)) << "the work let go is withdrawn";
+            EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 1);
+            EXPECT_EQ(aside(), 0) << "nothing waits aside";
+        }
+        EXPECT_EQ(app.commandCount(QStringLiteral("set_user_crbt")), 0) << "nothing set for the earlier work";
     }
 
     static bool loadingShown() { return PageBase::loadingToast() && PageBase::loadingToast()->isVisible(); }
@@ -555,6 +625,7 @@ protected:
     bool saveAsked = false;
     QString held; // what the server holds for the row
     QList<qint64> heldTones;
+    TrackInfoPtr earlierWork; // the work whose registration the row holds
 };
 
 TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
@@ -609,7 +680,7 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
         ASSERT_TRUE(operationsDone());
     }
     answerEverything(s, row);
-    if (uploadDialogRow(row)) {
+    if (uploadDialogRow(row) || registrationHeld(row)) {
         EXPECT_EQ(shownUploadDialog(), nullptr) << "the upload's dialog went with the earlier work";
     }
     if (row.moment == Moment::SettingInFlight)
@@ -656,11 +727,15 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     QStringList inFlight;
     if (row.moment == Moment::UploadDialogTransfer && row.studio == Studio::Activity)
         inFlight << QStringLiteral("get_uploadurl");
-    if (uploadDialogRow(row))
+    if (uploadDialogRow(row) || registrationHeld(row))
         inFlight << QStringLiteral("upload_userring");
     if (row.place == Place::Set)
         inFlight << QStringLiteral("set_user_crbt");
     EXPECT_EQ(workRequestsFrom(logged), inFlight) << "only the request already in flight";
+
+    if (registrationHeld(row)) {
+        ASSERT_NO_FATAL_FAILURE(expectServerHolding(row));
+    }
 
     // A second work in the link's studio is offered and can be set; a full
     // library's rows set it through the library's own flow.
@@ -739,7 +814,11 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"musicPickerActivity", S::Activity, Moment::MusicPicker, true, P::Nowhere},
         LinkMoment{"musicCutterOnTab", S::DiyTab, Moment::MusicCutter, true, P::Nowhere},
         LinkMoment{"musicPickerLoadingActivity", S::Activity, Moment::MusicPickerLoading, true, P::Nowhere},
-        LinkMoment{"emptyNameActivity", S::Activity, Moment::EmptyName, true, P::Nowhere}),
+        LinkMoment{"emptyNameActivity", S::Activity, Moment::EmptyName, true, P::Nowhere},
+        LinkMoment{"uploadCancelledHeldOnTabLetGo", S::DiyTab, Moment::UploadCancelledHeld, false, P::Nowhere},
+        LinkMoment{"uploadCancelledHeldPushedKept", S::Pushed, Moment::UploadCancelledHeld, true, P::Drafts},
+        LinkMoment{"fullLibraryUploadHeldOnTabLetGo", S::DiyTab, Moment::FullLibraryUploadHeld, false, P::Nowhere},
+        LinkMoment{"fullLibraryUploadHeldPushedLetGo", S::Pushed, Moment::FullLibraryUploadHeld, false, P::Nowhere}),
     [](const ::testing::TestParamInfo<LinkMoment>& info) { return std::string(info.param.name); });
 
 } // namespace
