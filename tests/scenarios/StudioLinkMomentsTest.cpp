@@ -336,7 +336,8 @@ protected:
             const QList<TrackInfoPtr> drafts = LocalRecordManager::getDIYListWithType(3);
             EXPECT_TRUE(drafts.size() == 1 && drafts.first()->trkID == earlierWork->trkID) << "the draft carries it";
         } else {
-            EXPECT_TRUE(waitUntil([&] { return registered() == 0; }, 30000)) << "the work let go is withdrawn";
+            EXPECT_TRUE(app.waitForCommand(QStringLiteral("del_crbt_setting"), 1, 30000)) << "the work let go is withdrawn";
+            EXPECT_EQ(registered(), 0);
             EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 1);
             EXPECT_EQ(aside(), 0) << "nothing waits aside";
         }
