@@ -53,7 +53,7 @@ enum class Moment {
     EmptyName,
     // The DIY library full: the work set as the default tone, its
     // registration (which would wait aside) held at the server; the upload's
-    // dialog answered 取消 or still up.
+    // dialog answered 取消 or still up. The work is let go at the link.
     UploadCancelledHeld,
     FullLibraryUploadHeld,
 };
@@ -312,13 +312,13 @@ protected:
         return row.moment == Moment::UploadCancelledHeld || row.moment == Moment::FullLibraryUploadHeld;
     }
 
-    // The server's holding of the earlier work once its registration was
-    // answered: a work let go is withdrawn, none waits aside; a kept draft
-    // carries the registration, which waits aside. Nothing of it is set.
-    void expectServerHolding(const LinkMoment& row)
+    // The server's holding of the earlier work, let go, once its
+    // registration was answered: withdrawn, none waits aside, nothing set.
+    void expectWithdrawnAtServer()
     {
         ASSERT_TRUE(earlierWork);
         ASSERT_TRUE(earlierWork->isPersonalCRBT) << "the registration answered";
+        EXPECT_TRUE(app.waitForCommand(QStringLiteral("del_crbt_setting"), 1, 30000)) << "the work let go is withdrawn";
         const auto db = plat::SqlDatabase::open(app.server().dataDir() + QStringLiteral("/catalogue.sqlite"));
         ASSERT_TRUE(db);
         auto count = [&](const QString& sql, const QVariantList& args) {
@@ -326,21 +326,9 @@ protected:
             EXPECT_TRUE(db->exec(sql, args, &rows) && rows.size() == 1);
             return rows.value(0).value(QStringLiteral("n")).toLongLong();
         };
-        const auto registered = [&] {
-            return count(QStringLiteral("SELECT COUNT(*) AS n FROM user_crbt WHERE ringid = ?"), {earlierWork->trkID});
-        };
-        const auto aside = [&] { return count(QStringLiteral("SELECT COUNT(*) AS n FROM carrier_aside"), {}); };
-        if (row.keep) {
-            EXPECT_EQ(registered(), 1) << "the draft's registration stands";
-            EXPECT_EQ(aside(), 1);
-            const QList<TrackInfoPtr> drafts = LocalRecordManager::getDIYListWithType(3);
-            EXPECT_TRUE(drafts.size() == 1 && drafts.first()->trkID == earlierWork->trkID) << "the draft carries it";
-        } else {
-            EXPECT_TRUE(app.waitForCommand(QStringLiteral("del_crbt_setting"), 1, 30000)) << "the work let go is withdrawn";
-            EXPECT_EQ(registered(), 0);
-            EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 1);
-            EXPECT_EQ(aside(), 0) << "nothing waits aside";
-        }
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM user_crbt WHERE ringid = ?"), {earlierWork->trkID}), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM carrier_aside"), {}), 0) << "nothing waits aside";
+        EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 1);
         EXPECT_EQ(app.commandCount(QStringLiteral("set_user_crbt")), 0) << "nothing set for the earlier work";
     }
 
@@ -735,7 +723,7 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     EXPECT_EQ(workRequestsFrom(logged), inFlight) << "only the request already in flight";
 
     if (registrationHeld(row)) {
-        ASSERT_NO_FATAL_FAILURE(expectServerHolding(row));
+        ASSERT_NO_FATAL_FAILURE(expectWithdrawnAtServer());
     }
 
     // A second work in the link's studio is offered and can be set; a full
@@ -817,7 +805,6 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"musicPickerLoadingActivity", S::Activity, Moment::MusicPickerLoading, true, P::Nowhere},
         LinkMoment{"emptyNameActivity", S::Activity, Moment::EmptyName, true, P::Nowhere},
         LinkMoment{"uploadCancelledHeldOnTabLetGo", S::DiyTab, Moment::UploadCancelledHeld, false, P::Nowhere},
-        LinkMoment{"uploadCancelledHeldPushedKept", S::Pushed, Moment::UploadCancelledHeld, true, P::Drafts},
         LinkMoment{"fullLibraryUploadHeldOnTabLetGo", S::DiyTab, Moment::FullLibraryUploadHeld, false, P::Nowhere},
         LinkMoment{"fullLibraryUploadHeldPushedLetGo", S::Pushed, Moment::FullLibraryUploadHeld, false, P::Nowhere}),
     [](const ::testing::TestParamInfo<LinkMoment>& info) { return std::string(info.param.name); });

@@ -234,6 +234,7 @@ TEST_F(WorksAside, CancellingTheUploadOnceItsRegistrationWentSetsNothing)
         return work->isPersonalCRBT && !CRBTManager::instance()->registeredOperation(CRBTManager::kOperUpload);
     }));
     app.advance(2000);
+    ASSERT_TRUE(settled([] { return !CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting); }));
     EXPECT_EQ(app.commandCount(QStringLiteral("set_user_crbt")), 0) << "nothing set";
     EXPECT_FALSE(app.hub()->isControllerExist(QStringLiteral("NotificationViewController")));
     EXPECT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
