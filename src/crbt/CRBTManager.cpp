@@ -306,6 +306,10 @@ std::shared_ptr<Op> CRBTManager::registerAndRun(const std::shared_ptr<Op>& opera
 
 std::shared_ptr<CRBTUpload> CRBTManager::doUpload(const TrackInfoPtr& track)
 {
+    // A registration of the work still on its way is not sent twice.
+    if (const auto running = std::dynamic_pointer_cast<CRBTUpload>(m_operations.value(kOperUpload));
+        running && running->trk() == track && running->takeUp())
+        return running;
     return registerAndRun(std::make_shared<CRBTUpload>(track));
 }
 

@@ -6,6 +6,7 @@
 #include "core/RecordValue.h"
 #include "crbt/CRBTManager.h"
 #include "crbt/UploadProgressHook.h"
+#include "crbt/UploadWithdrawal.h"
 #include "platform/MainThread.h"
 
 #include <QFileInfo>
@@ -39,16 +40,21 @@ void CRBTUpload::dropCommands()
     release(m_registerCmd);
 }
 
+void CRBTUpload::showDialog()
+{
+    if (!m_displayAlert)
+        return;
+    const std::weak_ptr<CRBTOperation> weak = weak_from_this();
+    UploadProgressHook::instance()->show(QStringLiteral("正在上传DIY铃声"), kDialogTag, [weak] {
+        if (const auto self = std::static_pointer_cast<CRBTUpload>(weak.lock()))
+            self->Callback_onCancelUpload_clickedButtonWithTitle_tag(QStringLiteral("取消"), kDialogTag);
+    });
+    m_dialogShown = true;
+}
+
 void CRBTUpload::main()
 {
-    if (m_displayAlert) {
-        const std::weak_ptr<CRBTOperation> weak = weak_from_this();
-        UploadProgressHook::instance()->show(QStringLiteral("正在上传DIY铃声"), kDialogTag, [weak] {
-            if (const auto self = std::static_pointer_cast<CRBTUpload>(weak.lock()))
-                self->Callback_onCancelUpload_clickedButtonWithTitle_tag(QStringLiteral("取消"), kDialogTag);
-        });
-        m_dialogShown = true;
-    }
+    showDialog();
     m_hasMultiUploadItem = m_trk->isActivity;
     m_curExcuteType = 0;
     doGetUploadUrl();
@@ -72,6 +78,7 @@ void CRBTUpload::closeDialog()
 void CRBTUpload::cancel()
 {
     if (m_registerCmd || state() == StateSucceeded) {
+        m_settingEnded = true;
         closeDialog();
         return;
     }
@@ -82,6 +89,32 @@ void CRBTUpload::cancel()
     m_trk->uploadProgress = 0;
     m_trk->uploadState = 0;
     notify();
+}
+
+bool CRBTUpload::letGo()
+{
+    if (isFinished())
+        return false;
+    if (!m_registerCmd) {
+        // Nothing of it has reached the server's library yet.
+        cancel();
+        return true;
+    }
+    m_withdrawOnReply = true;
+    m_settingEnded = true;
+    closeDialog();
+    return true;
+}
+
+bool CRBTUpload::takeUp()
+{
+    if (!m_registerCmd || m_withdrawOnReply || isCancelled())
+        return false;
+    m_settingEnded = false;
+    showDialog();
+    if (m_dialogShown)
+        UploadProgressHook::instance()->setProgress(m_trk->uploadProgress);
+    return true;
 }
 
 void CRBTUpload::Callback_onCancelUpload_clickedButtonWithTitle_tag(const QString&, int)
@@ -194,6 +227,13 @@ void CRBTUpload::onRegistrationReply(const QVariant& data)
     m_trk->isPersonalCRBT = true;
     m_trk->uploadProgress = 0;
     m_trk->uploadState = 0;
+    if (m_withdrawOnReply) {
+        // The work was let go meanwhile: its registration goes with it.
+        markCancelled();
+        notify();
+        UploadWithdrawal::letGo(m_trk);
+        return;
+    }
     LocalRecordManager::saveDIYToDisk();
     setState(StateSucceeded);
     setResultMsg(msgOfCmdData(data));

@@ -32,8 +32,20 @@ public:
 
     void main() override;
     // Once the registration has gone, the server may take it: the upload is
-    // the work's whatever comes after, and a cancel only closes its dialog.
+    // the work's whatever comes after, and a cancel closes its dialog and
+    // ends what was to follow it (settingEnded()).
     void cancel() override;
+    // Cancelled once its registration had gone: the work carries the
+    // registration when it is answered, and nothing is set for it.
+    bool settingEnded() const { return m_settingEnded; }
+    // The work is let go: an upload not yet registered stops, a registration
+    // on its way is withdrawn when its reply comes. False when the upload has
+    // ended (the work carries its registration or none).
+    bool letGo();
+    // Asked again while its registration is on its way: the dialog comes back
+    // and what follows the upload follows it again, with no second
+    // registration. False when it cannot be.
+    bool takeUp();
     // The dialog goes; the upload goes on without it.
     void closeDialog();
     void CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd) override;
@@ -42,6 +54,7 @@ public:
     void Callback_onCancelUpload_clickedButtonWithTitle_tag(const QString& title, int tag);
 
 private:
+    void showDialog();
     void doGetUploadUrl();
     void onAddressReply(const QVariant& data);
     void onTransferReply(const QVariant& data);
@@ -53,6 +66,8 @@ private:
     TrackInfoPtr m_trk;
     bool m_displayAlert = true;
     bool m_dialogShown = false;
+    bool m_settingEnded = false;
+    bool m_withdrawOnReply = false;
     bool m_hasMultiUploadItem = false;
     int m_curExcuteType = 0;
     QString m_urlAfterUploadWithM4r;

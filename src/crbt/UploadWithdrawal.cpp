@@ -5,6 +5,8 @@
 #include "core/RecordValue.h"
 #include "crbt/CRBTManager.h"
 #include "crbt/CRBTOperation.h"
+#include "crbt/CRBTUpload.h"
+#include "crbt/WithdrawalList.h"
 
 UploadWithdrawal::UploadWithdrawal(QObject* context, Done done)
     : m_context(context)
@@ -20,8 +22,25 @@ void UploadWithdrawal::withdraw(const TrackInfoPtr& work, QObject* context, Done
             done(true, QString());
         return;
     }
+    withdrawRing(work->trkID, context, std::move(done));
+}
+
+void UploadWithdrawal::withdrawRing(qint64 ringid, QObject* context, Done done)
+{
     auto* withdrawal = new UploadWithdrawal(context, std::move(done));
-    CMDs::CMD_del_crbt_setting_ringid_caller_issyn(withdrawal, QString::number(work->trkID), QStringLiteral("-2"), 1);
+    CMDs::CMD_del_crbt_setting_ringid_caller_issyn(withdrawal, QString::number(ringid), QStringLiteral("-2"), 1);
+}
+
+void UploadWithdrawal::letGo(const TrackInfoPtr& work)
+{
+    if (!work)
+        return;
+    const auto upload =
+        std::dynamic_pointer_cast<CRBTUpload>(CRBTManager::instance()->registeredOperation(CRBTManager::kOperUpload));
+    if (upload && upload->trk() == work && upload->letGo())
+        return;
+    if (work->isPersonalCRBT)
+        WithdrawalList::instance()->add(work->trkID);
 }
 
 void UploadWithdrawal::CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString&)

@@ -23,6 +23,13 @@ public:
     // done (called only while context lives) says whether the carrier no
     // longer holds the work; a work never uploaded is withdrawn at once.
     static void withdraw(const TrackInfoPtr& work, QObject* context, Done done);
+    // The same by the registration's identifier.
+    static void withdrawRing(qint64 ringid, QObject* context, Done done);
+    // The work is let go (declined when asked to save it): its upload stops,
+    // a registration still on its way is withdrawn when answered, and a
+    // withdrawal the server does not answer is kept and sent again, in a
+    // later run too (WithdrawalList).
+    static void letGo(const TrackInfoPtr& work);
 
     void CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd) override;
 

@@ -37,6 +37,7 @@
 #include "crbt/pages/PaymentController.h"
 #include "crbt/pages/UploadAlertHook.h"
 #include "crbt/UploadList.h"
+#include "crbt/WithdrawalList.h"
 #include "navigation/MainViewController.h"
 #include "navigation/PageRegistry.h"
 #include "navigation/PictureHomeController.h"
@@ -202,6 +203,7 @@ bool PallimorAppDelegate::application_didFinishLaunchingWithOptions(const QVaria
     DownList::instance()->loadByDisk();
     Global::loadByDisk();
     UploadList::instance()->loadTrackByDisk();
+    WithdrawalList::instance()->loadByDisk();
 
     // 6
     plat::MainThread::callLater(this, kNetworkTargetDelayMs, [this] { delaySetActionOnNetworkChanged(); });

@@ -8,6 +8,9 @@
 #include "crbt/CRBTUpload.h"
 #include "crbt/UploadList.h"
 #include "crbt/UploadProgressHook.h"
+#include "crbt/UploadWithdrawal.h"
+#include "crbt/WithdrawalList.h"
+#include "core/UserManager.h"
 #include "crbt/UserCrbtSearch.h"
 #include "platform/PropertyList.h"
 
@@ -455,4 +458,114 @@ TEST_F(CRBTRepliesTest, TheStatePollReportsOnlySuccessfulAnswers)
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(receiver.answers.size(), 1);
+}
+
+// 取消 once the registration went: it stands and the work carries it, but
+// the setting that was to follow ends; asked again meanwhile, the same
+// registration serves, none is sent twice.
+TEST_F(CRBTUploadTest, ACancelAfterTheRegistrationWentEndsOnlyTheSettingThatFollows)
+{
+    for (const bool askedAgain : {false, true}) {
+        SCOPED_TRACE(askedAgain ? "asked again" : "cancelled");
+        const TrackInfoPtr trk = work(false);
+        hang << QStringLiteral("upload_userring");
+        const qsizetype sent = server.requests().size();
+        const auto upload = manager->doUpload(trk);
+        ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
+        dialog.cancel();
+        EXPECT_EQ(dialog.closed, 1);
+        if (askedAgain) {
+            EXPECT_EQ(manager->doUpload(trk), upload);
+            EXPECT_EQ(dialog.shown.size(), 2) << "its dialog back";
+        }
+        hang.clear();
+        server.answerHeld({200, replies.value(QStringLiteral("upload_userring"))});
+        waitFinished(upload);
+        EXPECT_EQ(upload->state(), CRBTOperation::StateSucceeded);
+        EXPECT_EQ(trk->trkID, 6000000000LL);
+        EXPECT_TRUE(trk->isPersonalCRBT);
+        EXPECT_EQ(upload->settingEnded(), !askedAgain);
+        EXPECT_EQ(server.services().mid(sent).count(QStringLiteral("upload_userring")), 1);
+        dialog.shown.clear();
+        dialog.closed = 0;
+    }
+}
+
+class WithdrawalTest : public CRBTUploadTest
+{
+protected:
+    void SetUp() override
+    {
+        CRBTUploadTest::SetUp();
+        // A fresh run's list, from this home's (absent) file.
+        WithdrawalList::instance()->loadByDisk();
+        replies[QStringLiteral("del_crbt_setting")] = R"({"code":1,"data":{"res":1,"resmsg":"删除成功"}})";
+    }
+
+    QStringList withdrawalsSent() const
+    {
+        QStringList ids;
+        for (const StubServer::Request& r : server.requests())
+            if (r.service() == QLatin1String("del_crbt_setting"))
+                ids << r.params().value(QStringLiteral("ringid")) + u'/' + r.params().value(QStringLiteral("caller"));
+        return ids;
+    }
+};
+
+// A work let go while its upload runs: before its registration nothing
+// reaches the server; a registration on its way is withdrawn once answered.
+TEST_F(WithdrawalTest, AWorkLetGoWhileUploadingLeavesNothingAtTheServer)
+{
+    const TrackInfoPtr transferring = work(false);
+    hang << QStringLiteral("do_upload");
+    const auto first = manager->doUpload(transferring);
+    ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
+    UploadWithdrawal::letGo(transferring);
+    EXPECT_EQ(events.statesOf(first).last(), CRBTOperation::StateCancelled);
+    server.answerHeld({200, R"({"code":200,"url":"http://files/a"})"});
+
+    const TrackInfoPtr registering = work(false);
+    hang = {QStringLiteral("upload_userring")};
+    const auto second = manager->doUpload(registering);
+    ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
+    UploadWithdrawal::letGo(registering);
+    EXPECT_EQ(dialog.closed, 2);
+    EXPECT_TRUE(withdrawalsSent().isEmpty()) << "nothing to withdraw before the answer";
+    hang.clear();
+    server.answerHeld({200, replies.value(QStringLiteral("upload_userring"))});
+    waitFinished(second);
+    EXPECT_EQ(second->state(), CRBTOperation::StateCancelled) << "no success told for a work let go";
+    ASSERT_TRUE(test::waitUntil([&] { return !withdrawalsSent().isEmpty() && WithdrawalList::instance()->ringids().isEmpty(); }));
+    EXPECT_EQ(withdrawalsSent(), QStringList{QStringLiteral("6000000000/-2")});
+    EXPECT_EQ(server.services().count(QStringLiteral("upload_userring")), 1) << "the first never registered";
+}
+
+// A withdrawal the server does not answer is kept, atomically, and sent again
+// after a login, in a later run too, until the server says it is gone.
+TEST_F(WithdrawalTest, AWithdrawalTheServerDidNotAnswerIsSentAgainAfterALoginInALaterRun)
+{
+    const TrackInfoPtr trk = work(false);
+    trk->trkID = 6000000001LL;
+    trk->isPersonalCRBT = true;
+    replies[QStringLiteral("del_crbt_setting")] = "<html>busy</html>";
+    UploadWithdrawal::letGo(trk);
+    ASSERT_TRUE(test::waitUntil([&] { return !withdrawalsSent().isEmpty(); }));
+    EXPECT_EQ(WithdrawalList::instance()->ringids(), QList<qint64>{6000000001LL});
+
+    // A later run reads it back and sends it after its login.
+    WithdrawalList::instance()->loadByDisk();
+    EXPECT_EQ(WithdrawalList::instance()->ringids(), QList<qint64>{6000000001LL});
+    replies[QStringLiteral("del_crbt_setting")] = R"({"code":1,"data":{"res":1007,"resmsg":"彩铃不存在"}})";
+    const qsizetype before = withdrawalsSent().size();
+    emit UserManager::instance()->loginEnded(true);
+    ASSERT_TRUE(test::waitUntil([&] { return WithdrawalList::instance()->ringids().isEmpty(); }));
+    EXPECT_GT(withdrawalsSent().size(), before);
+    EXPECT_EQ(withdrawalsSent().last(), QStringLiteral("6000000001/-2"));
+    EXPECT_TRUE(plat::PropertyList::readFile(WithdrawalList::filePath()).toMap().value(QStringLiteral("list")).toList().isEmpty());
+
+    // A store that cannot be read is kept aside, not overwritten.
+    writeFile(WithdrawalList::filePath(), "not a plist");
+    WithdrawalList::instance()->loadByDisk();
+    EXPECT_TRUE(WithdrawalList::instance()->ringids().isEmpty());
+    EXPECT_TRUE(QFile::exists(WithdrawalList::filePath() + QStringLiteral(".bad")));
 }

@@ -61,6 +61,11 @@ enum class Moment {
     // The one-place prompt answered 是: its replacement held at the server,
     // the program locked and its notice up.
     OnePlaceReplacing,
+    // The DIY library full: the work set as the default tone, its
+    // registration (which would wait aside) held at the server; the upload's
+    // dialog answered 取消 or still up. The work is let go at the link.
+    UploadCancelledHeld,
+    FullLibraryUploadHeld,
 };
 
 // The DIY places the server gives for a moment of the work's setting, all
@@ -73,7 +78,9 @@ int diyPlaces(Moment moment)
     case Moment::ReplacePage:
     case Moment::SetAfterDeletePage:
     case Moment::ContactQuestion:
-    case Moment::ReplaceQuestion: return 5;
+    case Moment::ReplaceQuestion:
+    case Moment::UploadCancelledHeld:
+    case Moment::FullLibraryUploadHeld: return 5;
     default: return 0;
     }
 }
@@ -283,6 +290,10 @@ protected:
             ASSERT_TRUE(heldAtServer());
             ASSERT_TRUE(waitUntil([] { return loadingShown(); }));
             break;
+        case Moment::UploadCancelledHeld:
+        case Moment::FullLibraryUploadHeld:
+            reachHeldRegistration(s, row);
+            break;
         case Moment::EmptyName: {
             recordOneTake(s, 1500);
             app.tap(s->btnBottomRight);
@@ -295,6 +306,54 @@ protected:
             break;
         }
         }
+    }
+
+    // The library filled, the work set as the default tone, its registration
+    // held at the server; the upload's dialog answered 取消 when the row says.
+    void reachHeldRegistration(PageRingDIY* s, const LinkMoment& row)
+    {
+        ASSERT_TRUE(settled([] { return PageBase::loadingCount() == 0; }));
+        heldTones = fillDiyLibrary(diyPlaces(row.moment));
+        std::sort(heldTones.begin(), heldTones.end());
+        recordOneTake(s, 1500);
+        ASSERT_TRUE(converted(s, row.studio));
+        ASSERT_NO_FATAL_FAILURE(acknowledgeFullLibrary());
+        holdAtServer(QStringLiteral("upload_userring"));
+        ASSERT_NO_FATAL_FAILURE(setAsDefaultFromSheet());
+        ASSERT_TRUE(heldAtServer()) << "the registration held";
+        earlierWork = s->_curSelTrk;
+        if (row.moment == Moment::UploadCancelledHeld) {
+            UploadAlertView* dialog = shownUploadDialog();
+            ASSERT_NE(dialog, nullptr);
+            app.tap(dialog->btnCancel);
+            ASSERT_EQ(shownUploadDialog(), nullptr);
+        }
+    }
+
+    // Rows whose earlier work's registration is held at the link.
+    static bool registrationHeld(const LinkMoment& row)
+    {
+        return row.moment == Moment::UploadCancelledHeld || row.moment == Moment::FullLibraryUploadHeld;
+    }
+
+    // The server's holding of the earlier work, let go, once its
+    // registration was answered: withdrawn, none waits aside, nothing set.
+    void expectWithdrawnAtServer()
+    {
+        ASSERT_TRUE(earlierWork);
+        ASSERT_TRUE(earlierWork->isPersonalCRBT) << "the registration answered";
+        EXPECT_TRUE(app.waitForCommand(QStringLiteral("del_crbt_setting"), 1, 30000)) << "the work let go is withdrawn";
+        const auto db = plat::SqlDatabase::open(app.server().dataDir() + QStringLiteral("/catalogue.sqlite"));
+        ASSERT_TRUE(db);
+        auto count = [&](const QString& sql, const QVariantList& args) {
+            QList<QVariantMap> rows;
+            EXPECT_TRUE(db->exec(sql, args, &rows) && rows.size() == 1);
+            return rows.value(0).value(QStringLiteral("n")).toLongLong();
+        };
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM user_crbt WHERE ringid = ?"), {earlierWork->trkID}), 0);
+        EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM carrier_aside"), {}), 0) << "nothing waits aside";
+        EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 1);
+        EXPECT_EQ(app.commandCount(QStringLiteral("set_user_crbt")), 0) << "nothing set for the earlier work";
     }
 
     static bool loadingShown() { return PageBase::loadingToast() && PageBase::loadingToast()->isVisible(); }
@@ -646,6 +705,7 @@ protected:
     bool saveAsked = false;
     QString held; // what the server holds for the row
     QList<qint64> heldTones;
+    TrackInfoPtr earlierWork; // the work whose registration the row holds
 };
 
 TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
@@ -701,7 +761,7 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
         ASSERT_TRUE(operationsDone());
     }
     answerEverything(s, row);
-    if (uploadDialogRow(row)) {
+    if (uploadDialogRow(row) || registrationHeld(row)) {
         EXPECT_EQ(shownUploadDialog(), nullptr) << "the upload's dialog went with the earlier work";
     }
     if (row.moment == Moment::SettingInFlight)
@@ -752,13 +812,17 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     QStringList inFlight;
     if (row.moment == Moment::UploadDialogTransfer && row.studio == Studio::Activity)
         inFlight << QStringLiteral("get_uploadurl");
-    if (uploadDialogRow(row))
+    if (uploadDialogRow(row) || registrationHeld(row))
         inFlight << QStringLiteral("upload_userring");
     if (row.place == Place::Set)
         inFlight << QStringLiteral("set_user_crbt");
     EXPECT_EQ(workRequestsFrom(logged), inFlight) << "only the request already in flight";
     if (questionOutsideRow(row))
         expectQuestionEnded(row);
+
+    if (registrationHeld(row)) {
+        ASSERT_NO_FATAL_FAILURE(expectWithdrawnAtServer());
+    }
 
     // A second work in the link's studio is offered and can be set; a full
     // library's rows set it through the library's own flow.
@@ -843,7 +907,10 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"replaceQuestionOnTabLetGo", S::DiyTab, Moment::ReplaceQuestion, false, P::Nowhere},
         LinkMoment{"replaceQuestionPushedKept", S::Pushed, Moment::ReplaceQuestion, true, P::Drafts},
         LinkMoment{"callToneContactQuestionPushed", S::Pushed, Moment::CallToneContactQuestion, true, P::Listed},
-        LinkMoment{"onePlaceReplacingOnTabKept", S::DiyTab, Moment::OnePlaceReplacing, true, P::Set}),
+        LinkMoment{"onePlaceReplacingOnTabKept", S::DiyTab, Moment::OnePlaceReplacing, true, P::Set},
+        LinkMoment{"uploadCancelledHeldOnTabLetGo", S::DiyTab, Moment::UploadCancelledHeld, false, P::Nowhere},
+        LinkMoment{"fullLibraryUploadHeldOnTabLetGo", S::DiyTab, Moment::FullLibraryUploadHeld, false, P::Nowhere},
+        LinkMoment{"fullLibraryUploadHeldPushedLetGo", S::Pushed, Moment::FullLibraryUploadHeld, false, P::Nowhere}),
     [](const ::testing::TestParamInfo<LinkMoment>& info) { return std::string(info.param.name); });
 
 } // namespace

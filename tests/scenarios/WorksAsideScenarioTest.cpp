@@ -1,5 +1,8 @@
 #include "tests/scenarios/StudioScenario.h"
 
+#include "crbt/WithdrawalList.h"
+#include "platform/Reachability.h"
+
 #include <gtest/gtest.h>
 
 using namespace studioscenario;
@@ -196,5 +199,92 @@ TEST_F(WorksAside, WithTwentyAsideDeletingADraftLetsTheNextWorkThrough)
     ASSERT_NE(workWaitingAside(next), nullptr) << "the next work goes through";
     EXPECT_EQ(asideAtServer(), 20);
 }
+
+// 取消 on the upload's dialog once the registration went ends the setting
+// picked: the answered registration sets nothing and the studio stays; the
+// work, saved, is a draft that carries the registration.
+TEST_F(WorksAside, CancellingTheUploadOnceItsRegistrationWentSetsNothing)
+{
+    app.setServerArgs({QStringLiteral("--test-control")});
+    start(true);
+    PageRingDIY* s = openDiyTab();
+    ASSERT_NE(s, nullptr);
+    recordOneTake(s, 1500);
+    ASSERT_TRUE(finishAndConvert(s));
+    const TrackInfoPtr work = s->_curSelTrk;
+    ASSERT_TRUE(work);
+    const QString registration = QStringLiteral("upload_userring");
+    ASSERT_TRUE(app.server().hold(registration));
+    setAsDefaultFromSheet();
+    ASSERT_TRUE(waitUntil([&] { return app.server().held(registration) == 1; }, 60000));
+    UploadAlertView* dialog = shownUploadDialog();
+    ASSERT_NE(dialog, nullptr);
+    app.tap(dialog->btnCancel);
+    ASSERT_TRUE(app.server().release(registration));
+    ASSERT_TRUE(settled([&] {
+        return work->isPersonalCRBT && !CRBTManager::instance()->registeredOperation(CRBTManager::kOperUpload);
+    }));
+    app.advance(2000);
+    ASSERT_TRUE(settled([] { return !CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting); }));
+    EXPECT_EQ(app.commandCount(QStringLiteral("set_user_crbt")), 0) << "nothing set";
+    EXPECT_FALSE(app.hub()->isControllerExist(QStringLiteral("NotificationViewController")));
+    EXPECT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    EXPECT_EQ(steps::topAlert(), nullptr) << topAlertText();
+
+    app.tap(app.home()->btnChimLorup);
+    InputAlertView* save = shownInputAlert();
+    ASSERT_NE(save, nullptr);
+    app.tap(save->btnDetermine);
+    const QList<TrackInfoPtr> kept = drafts();
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(kept.first()->trkID, work->trkID) << "the draft carries the registration";
+    EXPECT_TRUE(kept.first()->isPersonalCRBT);
+    EXPECT_EQ(app.commandCount(registration), 1);
+    EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 0);
+}
+
+// A work let go while the server cannot be reached: its files go at once;
+// its withdrawal is kept and reaches the server once it can be reached
+// again: when the network comes back, or after the next run's login.
+class WithdrawalAfterOutage : public WorksAside, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(WithdrawalAfterOutage, TheWithdrawalArrivesAndNothingWaitsAside)
+{
+    const bool laterRun = GetParam();
+    const QStringList serverArgs{QStringLiteral("--diymax"), QStringLiteral("5")};
+    app.setServerArgs(serverArgs);
+    start(true);
+    fillDiyLibrary(5);
+    TrackInfoPtr work;
+    InputAlertView* save = workWaitingAside(work);
+    ASSERT_NE(save, nullptr);
+    ASSERT_EQ(asideAtServer(), 1);
+
+    app.server().stop();
+    app.tap(save->btnCancel);
+    EXPECT_FALSE(QFile::exists(work->targetFilePath)) << "the files go at once";
+    EXPECT_EQ(WithdrawalList::instance()->ringids(), QList<qint64>{work->trkID});
+    ASSERT_TRUE(app.server().start(serverArgs)) << app.server().errorOutput().toStdString();
+    app.server().pointClientHere();
+    ASSERT_EQ(asideAtServer(), 1) << "the withdrawal has not arrived";
+
+    if (laterRun) {
+        ASSERT_TRUE(app.relaunch());
+        ASSERT_TRUE(settled([] { return Global::isLogined(); }));
+    } else {
+        plat::Reachability::instance()->setStatusForTesting(plat::Reachability::Status::ReachableViaWiFi);
+    }
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("del_crbt_setting"), 1, 30000));
+    EXPECT_TRUE(settled([&] { return asideAtServer() == 0; })) << "nothing waits aside";
+    EXPECT_TRUE(settled([] { return WithdrawalList::instance()->ringids().isEmpty(); }));
+    EXPECT_EQ(rowOf(draftsTab(), work), -1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outage, WithdrawalAfterOutage, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "laterRun" : "networkBack");
+                         });
 
 } // namespace

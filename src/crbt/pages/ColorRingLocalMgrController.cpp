@@ -113,7 +113,9 @@ void ColorRingLocalMgrController::handleUpload(const Notification& note)
     if (op->state() == CRBTOperation::StateSucceeded) {
         const auto step = std::move(actionAfterSucc);
         actionAfterSucc = nullptr;
-        if (step)
+        // 取消 on the upload's dialog ended the setting picked.
+        const auto upload = std::dynamic_pointer_cast<CRBTUpload>(op);
+        if (step && !(upload && upload->settingEnded()))
             step();
     } else if (op->state() == CRBTOperation::StateFailed) {
         const QString msg = op->resultMsg();

@@ -1692,7 +1692,9 @@ void PageRingDIY::handleUpload(const plat::Notification& note)
         // A ring-back tone work is settled once it has its place, not by its upload.
         if (work->isActivity)
             workSettled();
-        if (_actionCallback)
+        // 取消 on the upload's dialog ended the setting picked; an activity
+        // work asked for its upload alone.
+        if (_actionCallback && (work->isActivity || !upload->settingEnded()))
             plat::MainThread::post(this, [step = _actionCallback] { step(); });
     } else if (upload->state() == CRBTOperation::StateFailed) {
         const QString msg = upload->resultMsg();
@@ -2237,8 +2239,8 @@ void PageRingDIY::inputAlertView_clickedButtonWithTitle(InputAlertView* alert, c
         if (title == QStringLiteral("是") && _curSelTrk) {
             LocalRecordManager::doAddCrbtTrkDIY(_curSelTrk);
         } else {
+            UploadWithdrawal::letGo(_curSelTrk);
             discardFiles(_curSelTrk);
-            UploadWithdrawal::withdraw(_curSelTrk, nullptr, {});
         }
         _curRecordCustomName.reset();
         continueWayOut();
