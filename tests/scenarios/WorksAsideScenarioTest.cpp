@@ -41,6 +41,26 @@ TEST_F(WorksAside, DecliningToSaveAnUploadedWorkWithdrawsIt)
     EXPECT_EQ(rowOf(draftsTab(), work), -1);
 }
 
+// The work declined leaves nothing of it in the studio's working folder:
+// neither its takes nor its converted copy.
+TEST_F(WorksAside, DecliningToSaveAWorkLeavesNoFileOfItInTheWorkingFolder)
+{
+    app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("5")});
+    start(true);
+    fillDiyLibrary(5);
+    TrackInfoPtr work;
+    InputAlertView* save = workWaitingAside(work);
+    ASSERT_NE(save, nullptr);
+
+    app.tap(save->btnCancel);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("del_crbt_setting")));
+    EXPECT_EQ(workFiles(), QStringList());
+    EXPECT_EQ(QDir(RingSystemKit::cachePathWithDirectory_File(RingSystemKit::kTmpRecordFolder, QString()))
+                  .entryList(QDir::Files | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_FALSE(QFile::exists(work->targetFilePath));
+}
+
 // After a restart the draft still carries its registration: set from the
 // drafts, it takes its place by it, without a second upload, and its files
 // and folder go once the carrier took it.

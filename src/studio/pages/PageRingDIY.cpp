@@ -2253,6 +2253,9 @@ void PageRingDIY::inputAlertView_clickedButtonWithTitle(InputAlertView* alert, c
             LocalRecordManager::doAddCrbtTrkDIY(_curSelTrk);
         } else {
             discardFiles(_curSelTrk);
+            // Its takes and converted copy in the working folder go too.
+            RingSystemKit::resetTmpRecordCache();
+            RingSystemData::sharedSystemData()->deleteComperessedRing();
             UploadWithdrawal::withdraw(_curSelTrk, nullptr, {});
         }
         _curRecordCustomName.reset();
