@@ -371,6 +371,7 @@ TEST_F(DraftsAndLibrary, TheManagementPageWaitsForTheListItFetches)
     ColorRingRemoteMgrController* online = manager->remoteCtrl;
     EXPECT_EQ(online->baseTableView->numberOfRowsInSection(0), 0) << "no rows of the old list";
     EXPECT_TRUE(online->viewNoData->isHidden()) << "no 暂无彩铃 while the list comes";
+    EXPECT_TRUE(waitUntil([] { return PageBase::loadingCount() > 0; })) << "the spinner shows";
     test::renderToPng(app.window(), QStringLiteral("crbt-manager-list-loading"));
 
     ASSERT_TRUE(app.server().release(fetch));
