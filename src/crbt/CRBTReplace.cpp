@@ -5,7 +5,9 @@
 #include "core/LocalRecordManager.h"
 #include "core/RecordValue.h"
 #include "crbt/CRBTManager.h"
+#include "crbt/DraftRegistration.h"
 #include "crbt/SPProc.h"
+#include "crbt/UploadWithdrawal.h"
 #include "crbt/SPProcGeneral.h"
 
 CRBTReplace::CRBTReplace(const TrackInfoPtr& replaceTrk, const TrackInfoPtr& replacedTrk)
@@ -30,6 +32,41 @@ void CRBTReplace::setContacts(const QList<ABContactPtr>& contacts, bool hasConta
 void CRBTReplace::main()
 {
     m_cmdPhase = 0;
+    // A draft takes a tone's place only once the carrier is known to hold
+    // its registration: a tone deleted for a dead one would be lost for nothing.
+    if (m_replaceTrk && !m_replaceTrk->trkRecordID.isEmpty()) {
+        const CRBTOperationPtr self = shared_from_this();
+        DraftRegistration::ask(m_replaceTrk, this, [self](DraftRegistration::Place place, const TrackInfoPtr&) {
+            static_cast<CRBTReplace*>(self.get())->onRegistrationKnown(place);
+        });
+        return;
+    }
+    sendDeletion();
+}
+
+void CRBTReplace::onRegistrationKnown(int place)
+{
+    if (isCancelled())
+        return;
+    if (place == DraftRegistration::InLibrary || place == DraftRegistration::Aside) {
+        sendDeletion();
+        return;
+    }
+    setState(StateFailed);
+    if (place == DraftRegistration::Gone) {
+        // Uploaded again when it is next set.
+        m_replaceTrk->isPersonalCRBT = false;
+        LocalRecordManager::saveDIYToDisk();
+        setResultCode(UploadWithdrawal::kResUnknownTone);
+        setResultMsg(DraftRegistration::kGoneMessage);
+    } else {
+        setResultMsg(DraftRegistration::kUnansweredMessage);
+    }
+    notify();
+}
+
+void CRBTReplace::sendDeletion()
+{
     m_delCmd = CMDs::CMD_del_crbt_setting_ringid_caller_issyn(
         this, QString::number(m_replacedTrk->trkID), m_isDelTrk ? QStringLiteral("-2") : QStringLiteral("-1"), 1);
 }

@@ -34,6 +34,8 @@ protected:
     QString draftToRemove() const override;
 
 private:
+    void onRegistrationKnown(int place);
+    void sendDeletion();
     void onDeleteReply(const QVariant& data);
 
     TrackInfoPtr m_replaceTrk;

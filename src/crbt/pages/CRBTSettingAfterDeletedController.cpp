@@ -2,9 +2,11 @@
 
 #include "core/CMDs.h"
 #include "core/Global.h"
+#include "core/LocalRecordManager.h"
 #include "crbt/CRBTManager.h"
 #include "crbt/CRBTOperation.h"
 #include "crbt/CRBTSetting.h"
+#include "crbt/DraftRegistration.h"
 #include "crbt/SetCrbtInfo.h"
 #include "crbt/SPProc.h"
 #include "crbt/SPProcGeneral.h"
@@ -38,7 +40,35 @@ void CRBTSettingAfterDeletedController::normAlertView_clickedButtonWithTitle_tag
     if (title != QStringLiteral("是") || !_curSelTrk)
         return;
     // The tone asked about is the one deleted, whatever was chosen since.
-    CRBTManager::instance()->doReplace_replacedTrk_contacts(nullptr, _curSelTrk, {}, false);
+    const TrackInfoPtr chosen = _curSelTrk;
+    const TrackInfoPtr pending = replaceTrk();
+    if (!pending || pending->trkRecordID.isEmpty()) {
+        deleteChosen(chosen);
+        return;
+    }
+    // A draft takes the place only once the carrier is known to hold its registration.
+    lockWholeView();
+    QPointer<CRBTSettingAfterDeletedController> self(this);
+    DraftRegistration::ask(pending, this, [self, chosen, pending](DraftRegistration::Place place, const TrackInfoPtr&) {
+        self->unlockView();
+        if (place == DraftRegistration::InLibrary || place == DraftRegistration::Aside) {
+            self->deleteChosen(chosen);
+            return;
+        }
+        if (place == DraftRegistration::Gone) {
+            // Uploaded again when it is next set.
+            pending->isPersonalCRBT = false;
+            LocalRecordManager::saveDIYToDisk();
+        }
+        self->showResultAlert(place == DraftRegistration::Gone ? DraftRegistration::kGoneMessage
+                                                               : DraftRegistration::kUnansweredMessage);
+        self->popBack();
+    });
+}
+
+void CRBTSettingAfterDeletedController::deleteChosen(const TrackInfoPtr& chosen)
+{
+    CRBTManager::instance()->doReplace_replacedTrk_contacts(nullptr, chosen, {}, false);
     showLoading_noticeDetail_autoHidde(true, QStringLiteral("处理中..."), false);
 }
 

@@ -25,6 +25,7 @@ public:
     int phase() const { return m_phase; }
 
 private:
+    void deleteChosen(const TrackInfoPtr& chosen);
     void onDeleted(int state, int code, const QString& message, bool clearing, const QVariant& crbtInfo);
     void onSet(int code, const QString& message, int cmdPhase, bool isDefault, bool clearing, const QVariant& crbtInfo);
     void showResultAlert(const QString& message);

@@ -5,11 +5,29 @@
 #include "crbt/CRBTManager.h"
 #include "crbt/CRBTSetting.h"
 #include "crbt/CRBTUpload.h"
+#include "crbt/DraftRegistration.h"
 #include "crbt/UploadWithdrawal.h"
 #include "crbt/pages/UCColorRingLocalCell.h"
+#include "catalogue/pages/SetAsActions.h"
 #include "playback/PlayUtil.h"
 
 using namespace plat;
+
+namespace {
+
+// A draft the carrier gave an identifier to: what it holds of it is asked before it is used.
+bool carriesRegistration(const TrackInfoPtr& draft)
+{
+    return draft && !draft->trkRecordID.isEmpty() && draft->isPersonalCRBT;
+}
+
+void tellUnanswered()
+{
+    PageBase::showNormAlert_message_btnTitle(QStringLiteral("提示"), DraftRegistration::kUnansweredMessage,
+                                             QStringLiteral("知道了"));
+}
+
+} // namespace
 
 ColorRingLocalMgrController::ColorRingLocalMgrController(QObject* parent) : ColorRingRemoteMgrController(parent) {}
 
@@ -68,6 +86,7 @@ void ColorRingLocalMgrController::reloadAfterFetch()
     // The carrier's list says nothing of the drafts: one the user opened
     // while it came stays open, strip and all, unless it has gone.
     const TrackInfoPtr open = trackAt(selectedRow);
+    leaveDraftsInLibrary();
     fillDrafts();
     selectedRow = open ? int(_listData.indexOf(QVariant::fromValue(open))) : -1;
     reloadTable();
@@ -80,27 +99,126 @@ void ColorRingLocalMgrController::playTrk(const TrackInfoPtr& track)
 
 void ColorRingLocalMgrController::Callback_onColorRingCellItemClick_actionID(UCColorRingCell*, int actionID)
 {
-    std::function<void()> picked;
     QPointer<ColorRingLocalMgrController> self(this);
-    if (actionID == 3)
+    std::function<void()> picked;
+    if (actionID == 3) {
         picked = [self] {
             if (self)
                 self->onSelContact();
         };
-    else if (actionID == 2 || actionID == 4)
+        settingPicked = [self] {
+            if (self)
+                SetAsActions::instance()->onSelContactInner(self);
+        };
+    } else if (actionID == 2 || actionID == 4) {
         picked = [self] {
             if (self)
                 self->onSelDefault();
         };
-    else
+        settingPicked = [self] {
+            if (self)
+                SetAsActions::instance()->onSelDefaultInner(self);
+        };
+    } else {
         return;
-    settingPicked = picked;
+    }
     if (_curSelTrk && !_curSelTrk->trkRecordID.isEmpty() && !_curSelTrk->isPersonalCRBT) {
         actionAfterSucc = std::move(picked);
         doUploadCrbt();
         return;
     }
     picked();
+}
+
+void ColorRingLocalMgrController::handleGetColorRingList(const Notification& note)
+{
+    if (!onMainThread(note, &ColorRingLocalMgrController::handleGetColorRingList))
+        return;
+    // The setting of a draft at the carrier waits for what the carrier holds of it.
+    if (_actionColorListCallback && stateOf(note) != CRBTOperation::StateStarting && carriesRegistration(_curSelTrk))
+        _actionColorListCallback = afterCarrierAnswered(_curSelTrk, std::move(_actionColorListCallback));
+    ColorRingRemoteMgrController::handleGetColorRingList(note);
+}
+
+std::function<void()> ColorRingLocalMgrController::afterCarrierAnswered(const TrackInfoPtr& draft,
+                                                                        std::function<void()> step)
+{
+    QPointer<ColorRingLocalMgrController> self(this);
+    return [self, draft, step = std::move(step)] {
+        if (!self)
+            return;
+        // The fresh list named it a library tone: it is set as one.
+        if (self->_curSelTrk != draft) {
+            step();
+            return;
+        }
+        self->askCarrierThen(draft, step);
+    };
+}
+
+void ColorRingLocalMgrController::askCarrierThen(const TrackInfoPtr& draft, const std::function<void()>& step)
+{
+    lockWholeView();
+    QPointer<ColorRingLocalMgrController> self(this);
+    DraftRegistration::ask(draft, this, [self, draft, step](DraftRegistration::Place place, const TrackInfoPtr& tone) {
+        self->unlockView();
+        switch (place) {
+        case DraftRegistration::InLibrary:
+            self->leaveDraft(draft, tone);
+            step();
+            break;
+        case DraftRegistration::Aside:
+            step();
+            break;
+        case DraftRegistration::Gone:
+            self->uploadAgainThen(draft, step);
+            break;
+        default:
+            tellUnanswered();
+            break;
+        }
+    });
+}
+
+void ColorRingLocalMgrController::uploadAgainThen(const TrackInfoPtr& draft, const std::function<void()>& step)
+{
+    draft->isPersonalCRBT = false;
+    LocalRecordManager::saveDIYToDisk();
+    _curSelTrk = draft;
+    // Where the new registration went (a free place, or aside) is known
+    // from the list read after it; the step runs without a second question.
+    QPointer<ColorRingLocalMgrController> self(this);
+    actionAfterSucc = [self, draft, step] {
+        if (!self)
+            return;
+        self->_curSelTrk = draft;
+        self->_actionColorListCallback = step;
+        CRBTManager::instance()->doGetColorRingList(1);
+    };
+    doUploadCrbt();
+}
+
+void ColorRingLocalMgrController::leaveDraftsInLibrary()
+{
+    const QList<TrackInfoPtr> library = CRBTManager::instance()->colorRingList();
+    for (const TrackInfoPtr& draft : LocalRecordManager::getDIYListWithType(3)) {
+        if (!carriesRegistration(draft) || deleting.contains(draft))
+            continue;
+        for (const TrackInfoPtr& tone : library) {
+            if (tone->trkID == draft->trkID) {
+                leaveDraft(draft, tone);
+                break;
+            }
+        }
+    }
+}
+
+void ColorRingLocalMgrController::leaveDraft(const TrackInfoPtr& draft, const TrackInfoPtr& libraryTone)
+{
+    removeLocalColorRing(draft);
+    if (_curSelTrk == draft)
+        _curSelTrk = libraryTone;
+    removeColorRingFromList(draft);
 }
 
 void ColorRingLocalMgrController::handleUpload(const Notification& note)
@@ -144,11 +262,7 @@ void ColorRingLocalMgrController::handleSetCRBT(const Notification& note)
     const TrackInfoPtr draft = info ? LocalRecordManager::getDIYTrkWithId(info->trkRecordID) : nullptr;
     if (op->state() == CRBTOperation::StateSucceeded && op->resultCode() == UploadWithdrawal::kResUnknownTone && draft
         && draft->isPersonalCRBT && settingPicked) {
-        draft->isPersonalCRBT = false;
-        LocalRecordManager::saveDIYToDisk();
-        _curSelTrk = draft;
-        actionAfterSucc = settingPicked;
-        doUploadCrbt();
+        uploadAgainThen(draft, settingPicked);
         return;
     }
     showSettingResult(op, false);
@@ -168,7 +282,8 @@ void ColorRingLocalMgrController::delayCallbackOnNotification()
 
 bool ColorRingLocalMgrController::tableView_canEditRowAtIndexPath(TableView*, const IndexPath& path)
 {
-    return trackAt(path.row) && path.row != selectedRow && !Global::isEditRingtoneState();
+    return trackAt(path.row) && path.row != selectedRow && !Global::isEditRingtoneState()
+        && !deleting.contains(trackAt(path.row));
 }
 
 void ColorRingLocalMgrController::tableView_commitEditingStyle_forRowAtIndexPath(TableView*, EditingStyle style,
@@ -194,23 +309,63 @@ void ColorRingLocalMgrController::normAlertView_clickedButtonWithTitle_tag(NormA
     _delTrk.reset();
     if (title != QStringLiteral("是") || !draft)
         return;
-    // A draft at the carrier takes its registration with it, so that it no
-    // longer waits aside; the draft stays while the carrier still holds it.
-    if (draft->isPersonalCRBT)
-        lockWholeView();
+    deleteDraft(draft);
+}
+
+void ColorRingLocalMgrController::deleteDraft(const TrackInfoPtr& draft)
+{
+    // Only the draft's row waits for the carrier; the rest of the window stays usable.
+    deleting << draft;
+    reloadTable();
+    // The requests belong to the deletion, not to this page: it ends for the
+    // draft even when the page has gone meanwhile.
+    QObject* owner = CRBTManager::instance();
     QPointer<ColorRingLocalMgrController> self(this);
-    UploadWithdrawal::withdraw(draft, this, [self, draft](bool withdrawn, const QString& msg) {
-        if (draft->isPersonalCRBT)
-            self->unlockView();
-        if (!withdrawn) {
-            self->showNormAlert_message_btnTitle(QStringLiteral("提示"),
-                                                 msg.isEmpty() ? QStringLiteral("删除失败，请稍后再试") : msg,
-                                                 QStringLiteral("知道了"));
+    DraftRegistration::ask(draft, owner, [self, draft, owner](DraftRegistration::Place place, const TrackInfoPtr&) {
+        switch (place) {
+        case DraftRegistration::Aside:
+            // Only a registration waiting aside goes with its draft.
+            UploadWithdrawal::withdraw(draft, owner, [self, draft](bool withdrawn, const QString& msg) {
+                if (withdrawn)
+                    LocalRecordManager::doRmTrkDIY(draft->trkRecordID);
+                if (self)
+                    self->endDeletion(draft, withdrawn, msg);
+            });
+            return;
+        case DraftRegistration::InLibrary:
+            // A tone of the library: the draft leaves as a set work does, the tone stays.
+        case DraftRegistration::Gone:
+            LocalRecordManager::doRmTrkDIY(draft->trkRecordID);
+            if (self)
+                self->endDeletion(draft, true, QString());
+            return;
+        default:
+            if (self)
+                self->endDeletion(draft, false, QString());
             return;
         }
-        self->removeLocalColorRing(draft);
-        self->removeColorRingFromList(draft);
     });
+}
+
+void ColorRingLocalMgrController::endDeletion(const TrackInfoPtr& draft, bool deleted, const QString& msg)
+{
+    deleting.removeAll(draft);
+    if (!deleted) {
+        reloadTable();
+        showNormAlert_message_btnTitle(QStringLiteral("提示"), msg.isEmpty() ? QStringLiteral("删除失败，请稍后再试") : msg,
+                                       QStringLiteral("知道了"));
+        return;
+    }
+    removeLocalColorRing(draft);
+    removeColorRingFromList(draft);
+}
+
+TableViewCell* ColorRingLocalMgrController::tableView_cellForRowAtIndexPath(TableView* table, const IndexPath& path)
+{
+    TableViewCell* c = ColorRingRemoteMgrController::tableView_cellForRowAtIndexPath(table, path);
+    if (auto* row = dynamic_cast<UCColorRingRemoteCell*>(c); row && deleting.contains(trackAt(path.row)))
+        row->setEnable(false);
+    return c;
 }
 
 void ColorRingLocalMgrController::removeLocalColorRing(const TrackInfoPtr& draft)

@@ -136,10 +136,15 @@ void ColorRingRemoteMgrController::doLoadData()
 {
     CRBTManager* manager = CRBTManager::instance();
     if (manager->isColorRingListDirty()) {
+        // Under the spinner the tab shows neither the old rows nor "暂无彩铃": the fresh list comes.
+        unSelectCell();
+        _listData.clear();
+        listLoading = true;
+        reloadTable();
         manager->doGetColorRingList(1);
         return;
     }
-    if (lastUpdate == manager->colorRingListLastUpdate())
+    if (lastUpdate == manager->colorRingListLastUpdate() && !listLoading)
         return;
     unSelectCell();
     copyStampReload();
@@ -151,6 +156,7 @@ void ColorRingRemoteMgrController::copyStampReload()
     for (const TrackInfoPtr& track : CRBTManager::instance()->colorRingList())
         _listData.append(QVariant::fromValue(track));
     lastUpdate = CRBTManager::instance()->colorRingListLastUpdate();
+    listLoading = false;
     selectedRow = -1;
     reloadTable();
 }
@@ -165,7 +171,7 @@ void ColorRingRemoteMgrController::reloadTable()
 void ColorRingRemoteMgrController::showNoData()
 {
     if (viewNoData)
-        viewNoData->setHidden(!_listData.isEmpty());
+        viewNoData->setHidden(!_listData.isEmpty() || listLoading);
 }
 
 void ColorRingRemoteMgrController::unSelectCell()
@@ -386,6 +392,8 @@ void ColorRingRemoteMgrController::handleGetColorRingList(const Notification& no
         unlockView();
     if (stateOf(note) == CRBTOperation::StateSucceeded)
         reloadAfterFetch();
+    else if (listLoading)
+        copyStampReload();
     const auto step = std::move(_actionColorListCallback);
     _actionColorListCallback = nullptr;
     if (step)

@@ -77,6 +77,8 @@ public:
     UCColorRingRemoteCell* testCell = nullptr;
     plat::IndexPath delPath{-1, -1};
     QDateTime lastUpdate;
+    // The rows wait for the list being fetched.
+    bool listLoading = false;
 
 signals:
     // A deletion took a tone out of the manager's list: what counts it shows the count anew.

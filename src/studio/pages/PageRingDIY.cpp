@@ -2241,6 +2241,9 @@ void PageRingDIY::inputAlertView_clickedButtonWithTitle(InputAlertView* alert, c
         } else {
             UploadWithdrawal::letGo(_curSelTrk);
             discardFiles(_curSelTrk);
+            // Its takes and converted copy in the working folder go too.
+            RingSystemKit::resetTmpRecordCache();
+            RingSystemData::sharedSystemData()->deleteComperessedRing();
         }
         _curRecordCustomName.reset();
         continueWayOut();

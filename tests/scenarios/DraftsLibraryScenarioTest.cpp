@@ -1,0 +1,384 @@
+#include "tests/scenarios/WorksAside.h"
+
+#include "ringtones/pages/ContactHomeController.h"
+
+#include <gtest/gtest.h>
+
+using namespace studioscenario;
+using test::waitUntil;
+
+namespace {
+
+// How the registration of a draft waiting aside changed at the carrier
+// before the user sets the draft on this device.
+enum class Change {
+    WithdrawnElsewhere, // another device of the user withdrew it
+    SetElsewhere,       // another device freed a DIY place and set it there
+    LandedInFreePlace,  // withdrawn, and a place freed: uploaded again, it lands in the library
+};
+
+const char* nameOf(Change change)
+{
+    switch (change) {
+    case Change::WithdrawnElsewhere: return "withdrawn elsewhere";
+    case Change::SetElsewhere: return "set elsewhere";
+    case Change::LandedInFreePlace: return "landed in a free place";
+    }
+    return "";
+}
+
+std::string testName(Change change)
+{
+    switch (change) {
+    case Change::WithdrawnElsewhere: return "WithdrawnElsewhere";
+    case Change::SetElsewhere: return "SetElsewhere";
+    case Change::LandedInFreePlace: return "LandedInFreePlace";
+    }
+    return "";
+}
+
+// The drafts of a full DIY library and the carrier's library, changed by
+// another device of the same user (the test's own signed client).
+class DraftsAndLibrary : public WorksAside
+{
+protected:
+    static inline const QString kElsewhereCaller = QStringLiteral("13900000077");
+
+    // A full DIY library of five and a saved draft whose work waits aside.
+    void draftWaitingAside(const QStringList& serverArgs = {})
+    {
+        app.setServerArgs(QStringList{QStringLiteral("--diymax"), QStringLiteral("5")} + serverArgs);
+        ASSERT_NO_FATAL_FAILURE(start(true));
+        held = fillDiyLibrary(5);
+        ASSERT_EQ(held.size(), 5);
+        InputAlertView* save = workWaitingAside(work);
+        ASSERT_NE(save, nullptr);
+        app.tap(save->btnDetermine);
+        ASSERT_EQ(asideAtServer(), 1);
+        registered = work->trkID;
+    }
+
+    QJsonObject elsewhere(const QString& command, const test::ServerClient::Args& args)
+    {
+        return carrier.command(command, args).json();
+    }
+
+    void withdrawElsewhere(qint64 ringid)
+    {
+        const QJsonObject reply = elsewhere(QStringLiteral("del_crbt_setting"),
+                                            {{QStringLiteral("ringid"), QString::number(ringid)},
+                                             {QStringLiteral("caller"), QStringLiteral("-2")},
+                                             {QStringLiteral("issyn"), QStringLiteral("1")}});
+        ASSERT_EQ(reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("res")).toInt(), 1);
+    }
+
+    // The change made at the carrier; the library tones that stay untouched by it.
+    void change(Change how)
+    {
+        kept = held;
+        if (how != Change::WithdrawnElsewhere) {
+            ASSERT_NO_FATAL_FAILURE(withdrawElsewhere(held.first()));
+            kept.removeFirst();
+        }
+        if (how != Change::SetElsewhere) {
+            ASSERT_NO_FATAL_FAILURE(withdrawElsewhere(registered));
+            return;
+        }
+        const QJsonObject reply = elsewhere(QStringLiteral("set_user_crbt"),
+                                            {{QStringLiteral("caller"), kElsewhereCaller},
+                                             {QStringLiteral("callername"), QString()},
+                                             {QStringLiteral("ringid"), QString::number(registered)},
+                                             {QStringLiteral("idtype"), QStringLiteral("2")},
+                                             {QStringLiteral("mode"), QStringLiteral("1")},
+                                             {QStringLiteral("issyn"), QStringLiteral("1")}});
+        ASSERT_EQ(reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("res")).toInt(), 1);
+        ASSERT_EQ(asideAtServer(), 0);
+    }
+
+    // The program holds the list it read before the change: 草稿箱 opens on
+    // it without reading the carrier's list again, as after any earlier read.
+    void listReadBeforeTheChange()
+    {
+        ASSERT_TRUE(settled([] { return !CRBTManager::instance()->registeredOperation(CRBTManager::kOperGetColorRingList); }));
+        ASSERT_TRUE(app.waitForNoLoading());
+        CRBTManager::instance()->setColorRingListDirty(false);
+    }
+
+    // The identifiers of the works waiting aside at the carrier.
+    QList<qint64> asideIds()
+    {
+        const auto db = plat::SqlDatabase::open(app.server().dataDir() + QStringLiteral("/catalogue.sqlite"));
+        QList<QVariantMap> rows;
+        EXPECT_TRUE(db && db->exec(QStringLiteral("SELECT u.ringid AS id FROM carrier_aside a JOIN user_crbt u ON u.id = a.row_id"),
+                                   {}, &rows));
+        QList<qint64> ids;
+        for (const QVariantMap& row : rows)
+            ids << row.value(QStringLiteral("id")).toLongLong();
+        return ids;
+    }
+
+    // The registrations the user's drafts carry.
+    static QList<qint64> draftRegistrations()
+    {
+        QList<qint64> ids;
+        for (const TrackInfoPtr& d : LocalRecordManager::getDIYListWithType(3))
+            if (d->isPersonalCRBT)
+                ids << d->trkID;
+        return ids;
+    }
+
+    // The draft's row opened in 草稿箱 and its strip's setting tapped: for
+    // the default tone its question answered 是, for a contact the picker's
+    // first contact chosen and its question answered 是.
+    void setFromDrafts(bool forContact)
+    {
+        ColorRingLocalMgrController* local = draftsTab();
+        ASSERT_NE(local, nullptr);
+        const int row = rowOf(local, work);
+        ASSERT_GE(row, 0) << "the draft is listed";
+        app.tapRow(local->baseTableView, row, 12);
+        auto* cell = dynamic_cast<UCColorRingRemoteCell*>(local->baseTableView->cellForRowAtIndexPath({0, row}));
+        ASSERT_NE(cell, nullptr);
+        plat::Button* button = forContact ? cell->btnChangeContact : cell->btnChangeDefault;
+        ASSERT_TRUE(settled([&] { return button->isVisible() && underFinger(button); }));
+        app.tap(button);
+        if (!forContact) {
+            ASSERT_TRUE(settled([] {
+                NormAlertView* a = steps::topAlert();
+                return a && a->tag() == SetAsActions::kTagDefault;
+            }));
+            app.tap(steps::topAlert()->btnDetermine);
+            return;
+        }
+        ASSERT_TRUE(settled([&] { return onTop("ContactHomeController"); })) << topAlertText();
+        ContactHomeController* picker = contactPicker();
+        ASSERT_NE(picker, nullptr);
+        contact = ContactData::contactsArray().value(0);
+        ASSERT_TRUE(contact);
+        steps::tapContact(picker, contact);
+        app.tap(picker->btnDone);
+        NormAlertView* ask = steps::topAlert();
+        ASSERT_NE(ask, nullptr);
+        app.tap(ask->btnDetermine);
+    }
+
+    bool onTop(const char* page) { return app.topPage() && app.topPage()->metaObject()->className() == QByteArray(page); }
+
+    // Where the setting went: the notify page, a replace page (other than
+    // the one left), a question or an alert (its text).
+    std::string outcome(const char* left = "")
+    {
+        std::string seen;
+        settled([&] {
+            if (NormAlertView* a = steps::topAlert())
+                seen = "alert: " + a->lblMsg->text().toStdString();
+            else if (!onTop(left)
+                     && (onTop("NotificationViewController") || onTop("CRBTReplaceController")
+                         || onTop("CRBTSettingAfterDeletedController")))
+                seen = app.topPage()->metaObject()->className();
+            return !seen.empty();
+        });
+        return seen;
+    }
+
+    // The callers the carrier holds for the tone; none when it is not in the library.
+    std::optional<QStringList> callersAtServer(qint64 ringid)
+    {
+        const QMap<qint64, QString> tones = serverDiyTones();
+        if (!tones.contains(ringid))
+            return std::nullopt;
+        return tones.value(ringid).split(u',', Qt::SkipEmptyParts);
+    }
+
+    QStringList contactNumbers() const { return ContactData::getAllPhoneNumbersWithContact(contact); }
+
+    TrackInfoPtr work;
+    qint64 registered = 0;
+    QList<qint64> held;
+    QList<qint64> kept;
+    ABContactPtr contact;
+};
+
+struct SettingCase
+{
+    Change change;
+    bool forContact;
+};
+
+class DraftSetting : public DraftsAndLibrary, public ::testing::WithParamInterface<SettingCase>
+{
+};
+
+// Set from 草稿箱 after its registration changed at the carrier: the library
+// loses only the tone the user chose to replace, the draft's work is set as
+// chosen, and nothing waits aside that no draft carries.
+TEST_P(DraftSetting, TheLibraryKeepsWhatTheUserDidNotReplace)
+{
+    const SettingCase c = GetParam();
+    SCOPED_TRACE(std::string(nameOf(c.change)) + (c.forContact ? ", contact" : ", default"));
+    ASSERT_NO_FATAL_FAILURE(draftWaitingAside());
+    ASSERT_NO_FATAL_FAILURE(change(c.change));
+    ASSERT_NO_FATAL_FAILURE(listReadBeforeTheChange());
+    const int uploads = app.commandCount(QStringLiteral("upload_userring"));
+    const int deletions = app.commandCount(QStringLiteral("del_crbt_setting"));
+
+    ASSERT_NO_FATAL_FAILURE(setFromDrafts(c.forContact));
+    std::string seen = outcome();
+    qint64 replaced = 0;
+    if (c.change == Change::WithdrawnElsewhere) {
+        // Uploaded again, the work waits aside in the full library: the user picks the tone it replaces.
+        ASSERT_EQ(seen, c.forContact ? "CRBTSettingAfterDeletedController" : "CRBTReplaceController");
+        auto* page = qobject_cast<CRBTReplaceController*>(app.topPage());
+        const TrackInfoPtr pick = page->trackAt(2);
+        ASSERT_TRUE(pick);
+        replaced = pick->trkID;
+        ASSERT_NE(replaced, work->trkID) << "the work replaces no tone of its own";
+        ASSERT_NO_FATAL_FAILURE(replaceRow(page, 2));
+        seen = outcome(page->metaObject()->className());
+        kept.removeAll(replaced);
+    }
+    ASSERT_EQ(seen, "NotificationViewController");
+    ASSERT_TRUE(app.waitForNoLoading());
+
+    const bool uploadedAgain = c.change != Change::SetElsewhere;
+    EXPECT_EQ(app.commandCount(QStringLiteral("upload_userring")), uploads + (uploadedAgain ? 1 : 0));
+    EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), deletions + (replaced ? 1 : 0))
+        << "the app deletes only the tone the user chose";
+    const qint64 workId = uploadedAgain ? work->trkID : registered;
+    if (uploadedAgain) {
+        EXPECT_NE(workId, registered);
+    }
+    QList<qint64> expected = kept;
+    expected << workId;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(serverDiyTones().keys(), expected);
+    const std::optional<QStringList> callers = callersAtServer(workId);
+    ASSERT_TRUE(callers);
+    if (c.forContact) {
+        ASSERT_FALSE(contactNumbers().isEmpty());
+        for (const QString& number : contactNumbers())
+            EXPECT_TRUE(callers->contains(number)) << callers->join(u',').toStdString();
+    } else {
+        EXPECT_TRUE(callers->contains(QStringLiteral("0"))) << callers->join(u',').toStdString();
+    }
+    for (const qint64 id : asideIds())
+        EXPECT_TRUE(draftRegistrations().contains(id)) << id << " waits aside for no draft";
+    EXPECT_EQ(rowOf(draftsTab(), work), -1) << "the set work left 草稿箱";
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, DraftSetting,
+                         ::testing::Values(SettingCase{Change::WithdrawnElsewhere, false},
+                                           SettingCase{Change::WithdrawnElsewhere, true},
+                                           SettingCase{Change::SetElsewhere, false},
+                                           SettingCase{Change::SetElsewhere, true},
+                                           SettingCase{Change::LandedInFreePlace, false},
+                                           SettingCase{Change::LandedInFreePlace, true}),
+                         [](const ::testing::TestParamInfo<SettingCase>& info) {
+                             return testName(info.param.change)
+                                    + (info.param.forContact ? "ForAContact" : "AsTheDefault");
+                         });
+
+struct DeletionCase
+{
+    Change change;
+};
+
+class DraftDeletion : public DraftsAndLibrary, public ::testing::WithParamInterface<DeletionCase>
+{
+};
+
+// 删除 of a draft whose registration no longer waits aside sends nothing:
+// the library keeps every tone, the work set elsewhere included.
+TEST_P(DraftDeletion, DeletingADraftTakesNothingOfTheLibrary)
+{
+    const DeletionCase c = GetParam();
+    SCOPED_TRACE(nameOf(c.change));
+    ASSERT_NO_FATAL_FAILURE(draftWaitingAside());
+    ASSERT_NO_FATAL_FAILURE(change(c.change));
+    ASSERT_NO_FATAL_FAILURE(listReadBeforeTheChange());
+    QList<qint64> expected = kept;
+    if (c.change == Change::SetElsewhere)
+        expected << registered;
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(serverDiyTones().keys(), expected);
+    const int deletions = app.commandCount(QStringLiteral("del_crbt_setting"));
+
+    ASSERT_TRUE(deleteDraft(work));
+    EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), deletions);
+    EXPECT_EQ(serverDiyTones().keys(), expected);
+    EXPECT_TRUE(asideIds().isEmpty());
+    EXPECT_EQ(LocalRecordManager::getDIYTrkWithId(work->trkRecordID), nullptr);
+    EXPECT_FALSE(QFile::exists(work->targetFilePath));
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, DraftDeletion,
+                         ::testing::Values(DeletionCase{Change::WithdrawnElsewhere}, DeletionCase{Change::SetElsewhere}),
+                         [](const ::testing::TestParamInfo<DeletionCase>& info) {
+                             return testName(info.param.change);
+                         });
+
+// While the carrier has not answered a draft's withdrawal, only the draft's
+// row waits: the window stays usable, the page may go, and the withdrawal
+// still ends for the draft.
+TEST_F(DraftsAndLibrary, AWithdrawalWaitingForTheCarrierHoldsOnlyItsRow)
+{
+    ASSERT_NO_FATAL_FAILURE(draftWaitingAside({QStringLiteral("--test-control")}));
+    ASSERT_NO_FATAL_FAILURE(listReadBeforeTheChange());
+    ColorRingLocalMgrController* local = draftsTab();
+    ASSERT_NE(local, nullptr);
+    const int row = rowOf(local, work);
+    ASSERT_GE(row, 0);
+    const QString withdrawal = QStringLiteral("del_crbt_setting");
+    ASSERT_TRUE(app.server().hold(withdrawal));
+    ASSERT_TRUE(app.swipeDelete(local->baseTableView, row));
+    NormAlertView* ask = steps::topAlert();
+    ASSERT_TRUE(ask && ask->tag() == ColorRingLocalMgrController::kTagDelete);
+    app.tap(ask->btnDetermine);
+    ASSERT_TRUE(waitUntil([&] { return app.server().held(withdrawal) == 1; }, 20000));
+
+    EXPECT_TRUE(local->isBeingDeleted(work));
+    auto* cell = dynamic_cast<UCColorRingRemoteCell*>(local->baseTableView->cellForRowAtIndexPath({0, row}));
+    ASSERT_NE(cell, nullptr);
+    EXPECT_FALSE(cell->isUserInteractionEnabled()) << "the draft's row waits";
+    EXPECT_FALSE(PageBase::lockOverlay() && PageBase::lockOverlay()->isVisible()) << "the window is not locked";
+    test::renderToPng(app.window(), QStringLiteral("crbt-drafts-withdrawal-waiting"));
+    // The user goes on elsewhere: Back leaves the management page.
+    app.tap(qobject_cast<PageBase*>(app.topPage())->btnBack);
+    ASSERT_TRUE(waitUntil([&] { return !onTop("ColorRingMainMgrController"); }));
+
+    ASSERT_TRUE(app.server().release(withdrawal));
+    EXPECT_TRUE(waitUntil([&] { return LocalRecordManager::getDIYTrkWithId(work->trkRecordID) == nullptr; }, 20000))
+        << "the withdrawn draft goes";
+    EXPECT_EQ(asideAtServer(), 0);
+    EXPECT_FALSE(QFile::exists(work->targetFilePath));
+}
+
+// 彩铃管理 opened while the carrier's list is on its way shows neither the
+// list it had nor "暂无彩铃" under the spinner; the fresh list once it comes.
+TEST_F(DraftsAndLibrary, TheManagementPageWaitsForTheListItFetches)
+{
+    app.setServerArgs({QStringLiteral("--test-control"), QStringLiteral("--diymax"), QStringLiteral("5")});
+    ASSERT_NO_FATAL_FAILURE(start(true));
+    held = fillDiyLibrary(3);
+    ASSERT_NO_FATAL_FAILURE(withdrawElsewhere(held.first()));
+    CRBTManager::instance()->setColorRingListDirty(true);
+    const QString fetch = QStringLiteral("get_crbt_list");
+    ASSERT_TRUE(app.server().hold(fetch));
+    app.hub()->gotoColorRingMgrView();
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController")));
+    ASSERT_TRUE(waitUntil([&] { return app.server().held(fetch) == 1; }));
+    auto* manager = qobject_cast<ColorRingMainMgrController*>(app.topPage());
+    ColorRingRemoteMgrController* online = manager->remoteCtrl;
+    EXPECT_EQ(online->baseTableView->numberOfRowsInSection(0), 0) << "no rows of the old list";
+    EXPECT_TRUE(online->viewNoData->isHidden()) << "no 暂无彩铃 while the list comes";
+    EXPECT_TRUE(waitUntil([] { return PageBase::loadingCount() > 0; })) << "the spinner shows";
+    test::renderToPng(app.window(), QStringLiteral("crbt-manager-list-loading"));
+
+    ASSERT_TRUE(app.server().release(fetch));
+    ASSERT_TRUE(waitUntil([&] { return online->baseTableView->numberOfRowsInSection(0) == 2; }, 20000));
+    EXPECT_EQ(idsOf(StudioScenario::rows(online)), idsOf(CRBTManager::instance()->colorRingList()));
+    EXPECT_TRUE(online->viewNoData->isHidden());
+    test::renderToPng(app.window(), QStringLiteral("crbt-manager-list-fresh"));
+}
+
+} // namespace
