@@ -1,3 +1,4 @@
+#include "tests/scenarios/CategoryPageSteps.h"
 #include "tests/scenarios/StudioLeaving.h"
 
 namespace {
@@ -51,6 +52,11 @@ enum class Moment {
     MusicPickerLoading,
     // An activity work named with nothing: "铃声名称不能为空".
     EmptyName,
+    // No work: 个人中心 over the home page (on a 480 or a 568 high screen),
+    // or the home page back from a friend's page on 好友.
+    UserCentre,
+    UserCentreTall,
+    AfterFriendPage,
 };
 
 // The DIY places the server gives for a moment of the work's setting, all
@@ -67,7 +73,12 @@ int diyPlaces(Moment moment)
 
 bool outsideTheStudio(Moment moment)
 {
-    return moment >= Moment::OnePlacePrompt;
+    return moment >= Moment::OnePlacePrompt && moment < Moment::UserCentre;
+}
+
+int screenHeight(Moment moment)
+{
+    return moment == Moment::UserCentreTall ? 568 : 480;
 }
 
 struct LinkMoment
@@ -270,6 +281,15 @@ protected:
             ASSERT_TRUE(test::alertSays(QStringLiteral("铃声名称不能为空")));
             break;
         }
+        case Moment::UserCentre:
+        case Moment::UserCentreTall:
+            ASSERT_NO_FATAL_FAILURE(steps::openUserCentre(app));
+            break;
+        case Moment::AfterFriendPage:
+            ASSERT_NO_FATAL_FAILURE(steps::openOwnFriendPage(app));
+            app.tap(qobject_cast<FriendDetailController*>(app.topPage())->btnBack);
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+            break;
         }
     }
 
@@ -564,6 +584,7 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     if (const int places = diyPlaces(row.moment))
         serverArgs << QStringLiteral("--diymax") << QString::number(places);
     app.setServerArgs(serverArgs);
+    app.setProfileValue(QStringLiteral("screenHeight"), screenHeight(row.moment));
     start(true);
     const Segment segment = row.moment == Moment::CallRingQuestion ? CallTone
                             : row.moment == Moment::SmsToneQuestion ? SmsTone
@@ -739,7 +760,10 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"musicPickerActivity", S::Activity, Moment::MusicPicker, true, P::Nowhere},
         LinkMoment{"musicCutterOnTab", S::DiyTab, Moment::MusicCutter, true, P::Nowhere},
         LinkMoment{"musicPickerLoadingActivity", S::Activity, Moment::MusicPickerLoading, true, P::Nowhere},
-        LinkMoment{"emptyNameActivity", S::Activity, Moment::EmptyName, true, P::Nowhere}),
+        LinkMoment{"emptyNameActivity", S::Activity, Moment::EmptyName, true, P::Nowhere},
+        LinkMoment{"userCentre", S::DiyTab, Moment::UserCentre, true, P::Nowhere},
+        LinkMoment{"userCentreTall", S::DiyTab, Moment::UserCentreTall, true, P::Nowhere},
+        LinkMoment{"afterFriendPage", S::DiyTab, Moment::AfterFriendPage, true, P::Nowhere}),
     [](const ::testing::TestParamInfo<LinkMoment>& info) { return std::string(info.param.name); });
 
 } // namespace
