@@ -153,6 +153,15 @@ protected:
         EXPECT_TRUE(app.waitForNoLoading());
     }
 
+    // The side menu a page was opened from closes as a person closes it.
+    void closeSideMenu()
+    {
+        QzMenuController* menu = app.hub()->getMenuController();
+        if (menu->menuFlag() & QzMenuController::ShowingLeft)
+            app.tap(app.home()->btnMenu());
+        EXPECT_TRUE(waitUntil([&] { return !(menu->menuFlag() & QzMenuController::ShowingLeft); }));
+    }
+
     // A take finished in the studio: the sheet that follows the filed work.
     QStringList finishedWorkSheet(PageRingDIY* s, Studio studio)
     {
@@ -200,11 +209,7 @@ TEST_P(LinkOverCategoryPage, TheLinksStudioMakesRingBackTonesAndThePageBelowKeep
         app.tap(top->btnBack);
         ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
     }
-    // The side menu a page was opened from closes as a person closes it.
-    QzMenuController* menu = app.hub()->getMenuController();
-    if (menu->menuFlag() & QzMenuController::ShowingLeft)
-        app.tap(app.home()->btnMenu());
-    ASSERT_TRUE(waitUntil([&] { return !(menu->menuFlag() & QzMenuController::ShowingLeft); }));
+    closeSideMenu();
     switch (over) {
     case Over::UserCentre:
     case Over::DiyTab: {
@@ -233,6 +238,28 @@ TEST_P(LinkOverCategoryPage, TheLinksStudioMakesRingBackTonesAndThePageBelowKeep
         EXPECT_FALSE(Global::isEditRingtoneState()) << "no contact stays chosen";
         break;
     }
+}
+
+// A link without a name puts the studio in the home page's body under the
+// user centre: once the user centre goes, it does not hand the DIY tab the
+// call-tone category it found over the library.
+TEST_F(LinkOverCategoryPage, AFreeRecordingLinkUnderTheUserCentreLeavesTheDiyTabMakingRingBackTones)
+{
+    start(true);
+    openCallToneLibrary();
+    ASSERT_NO_FATAL_FAILURE(steps::openUserCentre(app));
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
+        QStringLiteral("gtdiy://x?action=diy"), QString()));
+    EXPECT_TRUE(app.home()->btnDIY->isSelected());
+    auto* centre = qobject_cast<PageBase*>(app.topPage());
+    ASSERT_TRUE(centre && centre->btnBack);
+    app.tap(centre->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    closeSideMenu();
+    PageRingDIY* tab = studio();
+    ASSERT_TRUE(tab && tab->view()->isVisible());
+    closeHelp(tab);
+    EXPECT_EQ(finishedWorkSheet(tab, Studio::DiyTab), kRingBackSheet);
 }
 
 std::string overName(const ::testing::TestParamInfo<Over>& info)

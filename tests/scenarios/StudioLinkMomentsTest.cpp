@@ -21,7 +21,6 @@ enum class Moment {
     Converting,
     SaveQuestion,
     CallRingQuestion,
-    SmsToneQuestion,
     RingBackQuestion,
     RedoQuestion,
     UploadQuestion,
@@ -157,7 +156,6 @@ protected:
         case Moment::FinishSheet:
         case Moment::SaveQuestion:
         case Moment::CallRingQuestion:
-        case Moment::SmsToneQuestion:
         case Moment::RingBackQuestion:
         case Moment::RedoQuestion:
         case Moment::UploadQuestion:
@@ -183,8 +181,6 @@ protected:
                 ASSERT_NE(shownInputAlert(), nullptr);
             } else if (row.moment == Moment::CallRingQuestion) {
                 ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为电话铃声")));
-            } else if (row.moment == Moment::SmsToneQuestion) {
-                ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为短信铃声")));
             } else if (row.moment == Moment::RedoQuestion) {
                 if (activityStudio)
                     app.tap(upload->btnCancel);
@@ -512,8 +508,8 @@ protected:
 
     // Nothing of the earlier work is left in the link's studio (no question,
     // sheet or lock), and a second work made there is offered as any work
-    // is and can be set.
-    void expectSecondWorkSet(PageRingDIY* s, Segment segment)
+    // is and can be set: a ring-back tone, whatever studio came before.
+    void expectSecondWorkSet(PageRingDIY* s)
     {
         ASSERT_EQ(app.topPage(), s);
         EXPECT_EQ(questionsOnScreen(), 0);
@@ -522,18 +518,6 @@ protected:
         ASSERT_TRUE(converted(s, Studio::Pushed));
         const TrackInfoPtr work = s->_curSelTrk;
         ASSERT_TRUE(work);
-        if (segment != RingBack) {
-            const QString entry = segment == CallTone ? QStringLiteral("设为电话铃声") : QStringLiteral("设为短信铃声");
-            const QString key = segment == CallTone ? RingtonesManager::kRingtonePrefKey : RingtonesManager::kSmsPrefKey;
-            EXPECT_EQ(steps::sheetEntries(), (QStringList{entry, QStringLiteral("联系人铃声"), QStringLiteral("取消")}));
-            const QString before = preference(key);
-            ASSERT_TRUE(steps::tapSheetEntry(entry));
-            NormAlertView* confirm = steps::topAlert();
-            ASSERT_NE(confirm, nullptr);
-            app.tap(confirm->btnDetermine);
-            EXPECT_TRUE(waitUntil([&] { app.advance(100); return preference(key) != before; }, 30000));
-            return;
-        }
         EXPECT_EQ(steps::sheetEntries(),
                   (QStringList{QStringLiteral("设为默认彩铃"), QStringLiteral("联系人彩铃"), QStringLiteral("取消")}));
         const int uploads = app.commandCount(QStringLiteral("upload_userring"));
@@ -586,9 +570,7 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     app.setServerArgs(serverArgs);
     app.setProfileValue(QStringLiteral("screenHeight"), screenHeight(row.moment));
     start(true);
-    const Segment segment = row.moment == Moment::CallRingQuestion ? CallTone
-                            : row.moment == Moment::SmsToneQuestion ? SmsTone
-                                                                    : RingBack;
+    const Segment segment = row.moment == Moment::CallRingQuestion ? CallTone : RingBack;
     const QString sourceApp = row.moment == Moment::ReturnQuestion ? QStringLiteral("com.example.caller") : QString();
     const bool importing = row.moment == Moment::Importing;
     if (importing) {
@@ -688,7 +670,7 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     if (outsideTheStudio(row.moment))
         expectSettingEndedWithWork(s, row);
     else
-        expectSecondWorkSet(s, segment);
+        expectSecondWorkSet(s);
 }
 
 using S = Studio;
@@ -717,7 +699,6 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"saveQuestionOnTab", S::DiyTab, Moment::SaveQuestion, false, P::Nowhere},
         LinkMoment{"saveQuestionPushed", S::Pushed, Moment::SaveQuestion, true, P::Drafts},
         LinkMoment{"callRingQuestionPushed", S::Pushed, Moment::CallRingQuestion, true, P::Listed},
-        LinkMoment{"smsToneQuestionPushed", S::Pushed, Moment::SmsToneQuestion, true, P::Listed},
         LinkMoment{"ringBackQuestionOnTab", S::DiyTab, Moment::RingBackQuestion, true, P::Drafts},
         LinkMoment{"ringBackQuestionPushed", S::Pushed, Moment::RingBackQuestion, false, P::Nowhere},
         LinkMoment{"redoQuestionOnTab", S::DiyTab, Moment::RedoQuestion, true, P::Drafts},
