@@ -672,6 +672,10 @@ void MainViewController::openSchemaURL()
 
 void MainViewController::openStudioForLink(const QVariantMap& parameters)
 {
+    // A link's studio makes ring-back tones, whatever page it opens over:
+    // no page under it chooses the kind of its works or a contact for them.
+    Global::setSetupCategory(3);
+    Global::setEditRingtoneState(false);
     RootViewController* root = hub();
     if (parameters.contains(QStringLiteral("name"))) {
         // The name may end up in a file name: it is made safe like any outside text.
@@ -694,7 +698,6 @@ void MainViewController::openStudioForLink(const QVariantMap& parameters)
     deselectTabs();
     btnMyCase->hide();
     selectTab(btnDIY, true);
-    Global::setSetupCategory(3);
     lblTopTitle->setText(kTitleDiy);
     lblTopTitle->show();
     // Bound for the tab, as the tab binds it, even when an earlier link pushed it.

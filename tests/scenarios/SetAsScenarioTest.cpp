@@ -29,6 +29,7 @@
 #include "shell/NormAlertView.h"
 #include "shell/PageBase.h"
 #include "shell/UITextFieldEx.h"
+#include "tests/scenarios/CategoryPageSteps.h"
 #include "tests/support/AppScenario.h"
 #include "tests/support/CellMenus.h"
 #include "tests/support/RenderToPng.h"
@@ -196,16 +197,7 @@ protected:
     // The friends tab, the user's own page ("我"), and back.
     void visitOwnFriendPage()
     {
-        app.tap(app.home()->btnUserManager);
-        auto* friends = qobject_cast<FriendManagerController*>(app.home()->friendManager());
-        ASSERT_NE(friends, nullptr);
-        ZETFriendItem* own = nullptr;
-        for (ZETFriendItem* item : friends->friendList()->items())
-            if (item->tid == -1)
-                own = item;
-        ASSERT_NE(own, nullptr);
-        app.tap(own->viewTap);
-        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("FriendDetailController")));
+        ASSERT_NO_FATAL_FAILURE(steps::openOwnFriendPage(app));
         app.tap(qobject_cast<FriendDetailController*>(app.topPage())->btnBack);
         ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
     }

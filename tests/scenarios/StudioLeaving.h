@@ -22,8 +22,8 @@ protected:
 
     static inline const QString kNamedLink = QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000");
 
-    // The studio, its help closed unless asked for: the DIY tab, a link's
-    // pushed studio over the home page's segment, or an activity's.
+    // The studio, its help closed unless asked for: the DIY tab, a pushed
+    // studio (a link's, or a call-tone list's), or an activity's.
     PageRingDIY* enter(Studio studio, Segment segment = RingBack, const QString& sourceApp = {}, bool help = false)
     {
         PageRingDIY* s = nullptr;
@@ -35,13 +35,19 @@ protected:
             if (s && !help)
                 closeHelp(s);
             return s;
-        case Studio::Pushed:
-            if (segment != RingBack) {
-                selectSegment(segment);
-                EXPECT_TRUE(app.waitForNoLoading());
+        case Studio::Pushed: {
+            // A link's studio makes ring-back tones over any segment; a
+            // call-tone studio is pushed from a call-tone list's menu, and
+            // no studio makes SMS tones.
+            EXPECT_NE(segment, SmsTone);
+            if (segment != CallTone) {
+                s = openLinkStudio(kNamedLink, sourceApp);
+                break;
             }
-            s = openLinkStudio(kNamedLink, sourceApp);
+            TrackInfoPtr background;
+            s = openCallToneListStudio(&background);
             break;
+        }
         case Studio::Activity:
             activity = openFirstActivity();
             s = activity ? joinActivity(activity) : nullptr;

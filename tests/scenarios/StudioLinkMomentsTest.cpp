@@ -1,3 +1,4 @@
+#include "tests/scenarios/CategoryPageSteps.h"
 #include "tests/scenarios/StudioLeaving.h"
 
 namespace {
@@ -20,7 +21,6 @@ enum class Moment {
     Converting,
     SaveQuestion,
     CallRingQuestion,
-    SmsToneQuestion,
     RingBackQuestion,
     RedoQuestion,
     UploadQuestion,
@@ -66,6 +66,11 @@ enum class Moment {
     // dialog answered 取消 or still up. The work is let go at the link.
     UploadCancelledHeld,
     FullLibraryUploadHeld,
+    // No work: 个人中心 over the home page (on a 480 or a 568 high screen),
+    // or the home page back from a friend's page on 好友.
+    UserCentre,
+    UserCentreTall,
+    AfterFriendPage,
 };
 
 // The DIY places the server gives for a moment of the work's setting, all
@@ -87,7 +92,12 @@ int diyPlaces(Moment moment)
 
 bool outsideTheStudio(Moment moment)
 {
-    return moment >= Moment::OnePlacePrompt && moment != Moment::CallToneContactQuestion;
+    return moment >= Moment::OnePlacePrompt && moment != Moment::CallToneContactQuestion && moment < Moment::UserCentre;
+}
+
+int screenHeight(Moment moment)
+{
+    return moment == Moment::UserCentreTall ? 568 : 480;
 }
 
 struct LinkMoment
@@ -166,7 +176,6 @@ protected:
         case Moment::FinishSheet:
         case Moment::SaveQuestion:
         case Moment::CallRingQuestion:
-        case Moment::SmsToneQuestion:
         case Moment::RingBackQuestion:
         case Moment::RedoQuestion:
         case Moment::UploadQuestion:
@@ -192,8 +201,6 @@ protected:
                 ASSERT_NE(shownInputAlert(), nullptr);
             } else if (row.moment == Moment::CallRingQuestion) {
                 ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为电话铃声")));
-            } else if (row.moment == Moment::SmsToneQuestion) {
-                ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为短信铃声")));
             } else if (row.moment == Moment::RedoQuestion) {
                 if (activityStudio)
                     app.tap(upload->btnCancel);
@@ -305,6 +312,15 @@ protected:
             ASSERT_TRUE(test::alertSays(QStringLiteral("铃声名称不能为空")));
             break;
         }
+        case Moment::UserCentre:
+        case Moment::UserCentreTall:
+            ASSERT_NO_FATAL_FAILURE(steps::openUserCentre(app));
+            break;
+        case Moment::AfterFriendPage:
+            ASSERT_NO_FATAL_FAILURE(steps::openOwnFriendPage(app));
+            app.tap(qobject_cast<FriendDetailController*>(app.topPage())->btnBack);
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+            break;
         }
     }
 
@@ -623,8 +639,8 @@ protected:
 
     // Nothing of the earlier work is left in the link's studio (no question,
     // sheet or lock), and a second work made there is offered as any work
-    // is and can be set.
-    void expectSecondWorkSet(PageRingDIY* s, Segment segment)
+    // is and can be set: a ring-back tone, whatever studio came before.
+    void expectSecondWorkSet(PageRingDIY* s)
     {
         ASSERT_EQ(app.topPage(), s);
         EXPECT_EQ(questionsOnScreen(), 0);
@@ -633,18 +649,6 @@ protected:
         ASSERT_TRUE(converted(s, Studio::Pushed));
         const TrackInfoPtr work = s->_curSelTrk;
         ASSERT_TRUE(work);
-        if (segment != RingBack) {
-            const QString entry = segment == CallTone ? QStringLiteral("设为电话铃声") : QStringLiteral("设为短信铃声");
-            const QString key = segment == CallTone ? RingtonesManager::kRingtonePrefKey : RingtonesManager::kSmsPrefKey;
-            EXPECT_EQ(steps::sheetEntries(), (QStringList{entry, QStringLiteral("联系人铃声"), QStringLiteral("取消")}));
-            const QString before = preference(key);
-            ASSERT_TRUE(steps::tapSheetEntry(entry));
-            NormAlertView* confirm = steps::topAlert();
-            ASSERT_NE(confirm, nullptr);
-            app.tap(confirm->btnDetermine);
-            EXPECT_TRUE(waitUntil([&] { app.advance(100); return preference(key) != before; }, 30000));
-            return;
-        }
         EXPECT_EQ(steps::sheetEntries(),
                   (QStringList{QStringLiteral("设为默认彩铃"), QStringLiteral("联系人彩铃"), QStringLiteral("取消")}));
         const int uploads = app.commandCount(QStringLiteral("upload_userring"));
@@ -715,11 +719,10 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     if (const int places = diyPlaces(row.moment))
         serverArgs << QStringLiteral("--diymax") << QString::number(places);
     app.setServerArgs(serverArgs);
+    app.setProfileValue(QStringLiteral("screenHeight"), screenHeight(row.moment));
     start(true);
-    const Segment segment = row.moment == Moment::CallRingQuestion || row.moment == Moment::CallToneContactQuestion
-                                ? CallTone
-                            : row.moment == Moment::SmsToneQuestion ? SmsTone
-                                                                    : RingBack;
+    const Segment segment =
+        row.moment == Moment::CallRingQuestion || row.moment == Moment::CallToneContactQuestion ? CallTone : RingBack;
     const QString sourceApp = row.moment == Moment::ReturnQuestion ? QStringLiteral("com.example.caller") : QString();
     const bool importing = row.moment == Moment::Importing;
     if (importing) {
@@ -829,7 +832,7 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     if (outsideTheStudio(row.moment))
         expectSettingEndedWithWork(s, row);
     else
-        expectSecondWorkSet(s, segment);
+        expectSecondWorkSet(s);
 }
 
 using S = Studio;
@@ -858,7 +861,6 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"saveQuestionOnTab", S::DiyTab, Moment::SaveQuestion, false, P::Nowhere},
         LinkMoment{"saveQuestionPushed", S::Pushed, Moment::SaveQuestion, true, P::Drafts},
         LinkMoment{"callRingQuestionPushed", S::Pushed, Moment::CallRingQuestion, true, P::Listed},
-        LinkMoment{"smsToneQuestionPushed", S::Pushed, Moment::SmsToneQuestion, true, P::Listed},
         LinkMoment{"ringBackQuestionOnTab", S::DiyTab, Moment::RingBackQuestion, true, P::Drafts},
         LinkMoment{"ringBackQuestionPushed", S::Pushed, Moment::RingBackQuestion, false, P::Nowhere},
         LinkMoment{"redoQuestionOnTab", S::DiyTab, Moment::RedoQuestion, true, P::Drafts},
@@ -911,6 +913,9 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"uploadCancelledHeldOnTabLetGo", S::DiyTab, Moment::UploadCancelledHeld, false, P::Nowhere},
         LinkMoment{"fullLibraryUploadHeldOnTabLetGo", S::DiyTab, Moment::FullLibraryUploadHeld, false, P::Nowhere},
         LinkMoment{"fullLibraryUploadHeldPushedLetGo", S::Pushed, Moment::FullLibraryUploadHeld, false, P::Nowhere}),
+        LinkMoment{"userCentre", S::DiyTab, Moment::UserCentre, true, P::Nowhere},
+        LinkMoment{"userCentreTall", S::DiyTab, Moment::UserCentreTall, true, P::Nowhere},
+        LinkMoment{"afterFriendPage", S::DiyTab, Moment::AfterFriendPage, true, P::Nowhere}),
     [](const ::testing::TestParamInfo<LinkMoment>& info) { return std::string(info.param.name); });
 
 } // namespace

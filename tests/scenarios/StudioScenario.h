@@ -412,26 +412,37 @@ protected:
         return s->_curSelTrk;
     }
 
-    // From a call-tone ring list: its first tone's menu "DIY铃声制作", the
-    // tone as background, two takes, the work converted and filed.
-    TrackInfoPtr callToneWorkFromRingList()
+    // From a call-tone ring list: its first tone's menu "DIY铃声制作"; the
+    // studio pushed with the tone as background, its help closed.
+    PageRingDIY* openCallToneListStudio(TrackInfoPtr* background)
     {
-        start(false);
         RingListController* list = openRingList(CallTone);
         if (!list)
             return nullptr;
         const int row = firstToneRow(list);
-        const TrackInfoPtr background = list->trackAt(row);
+        *background = list->trackAt(row);
         pressMenu(list, row, QStringLiteral("DIY铃声制作"));
         // The tone downloads, then the studio opens.
-        EXPECT_TRUE(actedAfterDownload(list, background));
+        EXPECT_TRUE(actedAfterDownload(list, *background));
         EXPECT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
         PageRingDIY* s = studio();
         if (!s || app.topPage() != s)
             return nullptr;
         EXPECT_EQ(PageRingDIY::diyMode(), PageRingDIY::ListMode);
         closeHelp(s);
-        EXPECT_TRUE(backgroundLoaded(s, background->trkID));
+        EXPECT_TRUE(backgroundLoaded(s, (*background)->trkID));
+        return s;
+    }
+
+    // From a call-tone ring list: its first tone's menu "DIY铃声制作", the
+    // tone as background, two takes, the work converted and filed.
+    TrackInfoPtr callToneWorkFromRingList()
+    {
+        start(false);
+        TrackInfoPtr background;
+        PageRingDIY* s = openCallToneListStudio(&background);
+        if (!s)
+            return nullptr;
         recordTwoTakes(s, 2000, 500, 1500);
         const double length = s->player()->duration().seconds();
         const TrackInfoPtr work = convertedWork(s);

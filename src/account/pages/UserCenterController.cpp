@@ -108,8 +108,15 @@ void UserCenterController::viewDidAppear(bool animated)
 {
     PageBase::viewDidAppear(animated);
     Global::trackPageview(QStringLiteral("系统设置/个人中心"));
-    Global::saveSetupCategory();
-    Global::setSetupCategory(0);
+    // None while the page is up; what it found goes back when the stack lets it go.
+    _category.set(0);
+}
+
+void UserCenterController::didMoveToParentViewController(plat::ViewController* parent)
+{
+    PageBase::didMoveToParentViewController(parent);
+    if (!parent)
+        _category.giveBack();
 }
 
 void UserCenterController::bindData_action(const Action& action)
@@ -304,7 +311,6 @@ void UserCenterController::onRebindClick()
 
 void UserCenterController::popBack()
 {
-    Global::resumeSetupCategory();
     if (_cmdSetUserInfo)
         _cmdSetUserInfo->cancelConnect();
     _cmdSetUserInfo.clear();

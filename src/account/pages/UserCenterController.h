@@ -4,6 +4,7 @@
 #include "platform/ui/Action.h"
 #include "shell/InputAlertView.h"
 #include "shell/PageBase.h"
+#include "shell/SetupCategoryHold.h"
 
 #include <QImage>
 #include <QPointer>
@@ -27,6 +28,7 @@ public:
 
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
+    void didMoveToParentViewController(plat::ViewController* parent) override;
 
     // Keeps the caller's action, reloads; editing is off while a caller waits.
     void bindData_action(const plat::Action& action);
@@ -76,4 +78,5 @@ private:
     QString _pendingNickname;
     QPointer<CMDHelper> _cmdSetUserInfo;
     QPointer<CMDHelper> _cmdSetNickname;
+    SetupCategoryHold _category;
 };

@@ -90,8 +90,15 @@ void ColorRingMainMgrController::viewDidAppear(bool animated)
     zetWatchEventObj(CRBTManager::instance());
     updateCrbtCapacity();
     PlayUtil::stop();
-    Global::setSetupCategory(3);
+    _category.set(3);
     showEditableColorRingRemote(false);
+}
+
+void ColorRingMainMgrController::didMoveToParentViewController(plat::ViewController* parent)
+{
+    PageBase::didMoveToParentViewController(parent);
+    if (!parent)
+        _category.giveBack();
 }
 
 void ColorRingMainMgrController::viewDidDisappear(bool animated)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "shell/PageBase.h"
+#include "shell/SetupCategoryHold.h"
 
 class ColorRingLocalMgrController;
 class ColorRingRemoteMgrController;
@@ -24,6 +25,7 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    void didMoveToParentViewController(plat::ViewController* parent) override;
     ZetEventTable zetGetEventCallbacks() override;
 
     void doLoadData();
@@ -54,4 +56,6 @@ public:
 private:
     void onCapacityEvent(const plat::Notification& note);
     void removeTab(plat::ViewController* page);
+
+    SetupCategoryHold _category;
 };

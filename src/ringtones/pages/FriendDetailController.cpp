@@ -436,9 +436,18 @@ void FriendDetailController::viewDidDisappear(bool animated)
 
 void FriendDetailController::popBackPage()
 {
-    Global::setSetupCategory(0);
-    Global::setEditRingtoneState(false);
     popBack();
+}
+
+void FriendDetailController::didMoveToParentViewController(plat::ViewController* parent)
+{
+    PageBase::didMoveToParentViewController(parent);
+    if (parent || !_category.held())
+        return;
+    // However the page went, the tone it was setting for its contact is no
+    // longer chosen: the category it found goes back and the edit ends.
+    _category.giveBack();
+    Global::setEditRingtoneState(false);
 }
 
 void FriendDetailController::addressUpdate()
@@ -472,13 +481,13 @@ void FriendDetailController::showMenu(const QString& pageView, const QStringList
 void FriendDetailController::onSetClick(int tag)
 {
     if (tag == 2) {
-        Global::setSetupCategory(3);
+        _category.set(3);
         Global::setEditRingtoneState(true);
         m_editState = 2;
         IRootPage::_root()->gotoEditableColorRingRemoteMgrView();
         return;
     }
-    Global::setSetupCategory(tag == 0 ? 1 : 2);
+    _category.set(tag == 0 ? 1 : 2);
     Global::setEditRingtoneState(true);
     m_editState = tag;
     QStringList entries{kOnline, kLocal};

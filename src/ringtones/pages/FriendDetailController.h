@@ -5,6 +5,7 @@
 #include "core/TemplateInfo.h"
 #include "playback/PlayerDelegate.h"
 #include "shell/PageBase.h"
+#include "shell/SetupCategoryHold.h"
 
 #include <QImage>
 #include <QPointer>
@@ -34,6 +35,7 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    void didMoveToParentViewController(plat::ViewController* parent) override;
 
     void bindData_templateInfo(const ABContactPtr& contact, const TemplateInfoPtr& templateInfo);
     void bindDataAndCreateTemplate(const ABContactPtr& contact);
@@ -102,4 +104,5 @@ private:
     QString m_telRingPath;
     QString m_msgRingPath;
     TrackInfoPtr m_crbtRing;
+    SetupCategoryHold _category;
 };

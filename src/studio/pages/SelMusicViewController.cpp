@@ -55,9 +55,7 @@ void SelMusicViewController::viewDidAppear(bool animated)
 {
     PageBaseAlert::viewDidAppear(animated);
     PlayUtil::stop();
-    if (!_categoryBefore)
-        _categoryBefore = Global::getCurrentSetupCategory();
-    Global::setSetupCategory(kSetupCategory);
+    _category.set(kSetupCategory);
     doRemoveCellMenu();
     if (baseTableView)
         baseTableView->reloadData();
@@ -228,7 +226,7 @@ void SelMusicViewController::onDoneClick()
 
 void SelMusicViewController::popBackPicker()
 {
-    restoreSetupCategory();
+    _category.giveBack();
     PageBase::popBack();
 }
 
@@ -239,14 +237,8 @@ void SelMusicViewController::didMoveToParentViewController(plat::ViewController*
         return;
     // However the picker went (a link ending the work, a page popping past
     // it), what it changed for the whole program goes back and its lists stop.
-    restoreSetupCategory();
+    _category.giveBack();
     for (CMDHelper* request : {_cmdRing.data(), _cmdGetPartlist.data()})
         if (request)
             request->cancelConnect();
-}
-
-void SelMusicViewController::restoreSetupCategory()
-{
-    if (_categoryBefore)
-        Global::setSetupCategory(*std::exchange(_categoryBefore, std::nullopt));
 }

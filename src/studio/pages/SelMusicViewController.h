@@ -3,6 +3,7 @@
 #include "catalogue/ActivityInfo.h"
 #include "catalogue/MarketingInfo.h"
 #include "catalogue/pages/PageBaseAlert.h"
+#include "shell/SetupCategoryHold.h"
 
 #include <QPointer>
 #include <optional>
@@ -53,13 +54,11 @@ private:
     bool keepList(qint64 listId, const TrackInfoPtr& trk);
     void showRows(const QVariantList& rows, bool partList);
     TrackInfoPtr noBackgroundRow(bool partList) const;
-    void restoreSetupCategory();
 
     ActivityInfoPtr _activityInfo;
     QPointer<CMDHelper> _cmdRing;
     QPointer<CMDHelper> _cmdGetPartlist;
     qint64 _lastObjId = 0;
-    // The program's setup category before the picker took it.
-    std::optional<int> _categoryBefore;
+    SetupCategoryHold _category;
     PageRingDIYDelegate* _delegate = nullptr;
 };
