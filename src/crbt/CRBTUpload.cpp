@@ -41,6 +41,12 @@ void CRBTUpload::dropCommands()
 
 void CRBTUpload::main()
 {
+    // An upload of no work fails at once, before any dialog or request.
+    if (!m_trk) {
+        setState(StateFailed);
+        notify();
+        return;
+    }
     if (m_displayAlert) {
         const std::weak_ptr<CRBTOperation> weak = weak_from_this();
         UploadProgressHook::instance()->show(QStringLiteral("正在上传DIY铃声"), kDialogTag, [weak] {

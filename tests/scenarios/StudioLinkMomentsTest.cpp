@@ -51,7 +51,18 @@ enum class Moment {
     MusicPickerLoading,
     // An activity work named with nothing: "铃声名称不能为空".
     EmptyName,
+    // 作品 over a take left by Back, waiting there: its row's strip open;
+    // its upload from the strip, the registration held at the server; its
+    // upload, the first file's transfer held.
+    WorksStrip,
+    WorksUploadHeld,
+    WorksTransferHeld,
 };
+
+bool onMyWorks(Moment moment)
+{
+    return moment == Moment::WorksStrip || moment == Moment::WorksUploadHeld || moment == Moment::WorksTransferHeld;
+}
 
 // The DIY places the server gives for a moment of the work's setting, all
 // taken before the work is made; 0: the server's own limit, none taken.
@@ -126,12 +137,16 @@ protected:
             ASSERT_TRUE(s->isRecording());
             app.advance(1500);
             break;
-        case Moment::Naming:
+        case Moment::Naming: {
             recordOneTake(s, 1500);
             app.tap(s->btnBottomRight);
             app.advance(100);
-            ASSERT_NE(shownInputAlert(), nullptr);
+            InputAlertView* naming = shownInputAlert();
+            ASSERT_NE(naming, nullptr);
+            EXPECT_EQ(naming->txtField()->text(), QString()) << "the naming dialog opens empty";
+            EXPECT_EQ(naming->txtField()->placeholder(), QString());
             break;
+        }
         case Moment::ConversionDialog:
             recordOneTake(s, 1500);
             finish(s, row.studio);
@@ -270,7 +285,51 @@ protected:
             ASSERT_TRUE(test::alertSays(QStringLiteral("铃声名称不能为空")));
             break;
         }
+        case Moment::WorksStrip:
+        case Moment::WorksUploadHeld:
+        case Moment::WorksTransferHeld:
+            reachMyWorks(s, row);
+            break;
         }
+    }
+
+    // A take left by Back waits under 作品; its row's strip open, its upload
+    // tapped as the row asks.
+    void reachMyWorks(PageRingDIY* s, const LinkMoment& row)
+    {
+        recordOneTake(s, 1500);
+        app.tap(s->btnBack);
+        ASSERT_TRUE(settled([&] { return app.topPage() == activity && !s->converter() && !s->compressAlert(); }));
+        ASSERT_EQ(LocalRecordManager::getDIYActivityList().size(), 1);
+        waitingWork = LocalRecordManager::getDIYActivityList().first();
+        app.tap(activity->btnBack);
+        ActivityCaseListController* works = openMyWorks();
+        ASSERT_NE(works, nullptr);
+        const int at = rowOf(works, waitingWork);
+        ASSERT_GE(at, 0);
+        plat::Button* upload = openStrip(works, at);
+        ASSERT_NE(upload, nullptr);
+        if (row.moment == Moment::WorksStrip)
+            return;
+        holdAtServer(row.moment == Moment::WorksUploadHeld ? QStringLiteral("upload_userring") : QStringLiteral("/upload"));
+        app.tap(upload);
+        ASSERT_TRUE(heldAtServer());
+        ASSERT_NE(shownUploadDialog(), nullptr);
+    }
+
+    // Back home from the second work's notify page, 作品 shows the row's
+    // work where it is.
+    void expectMyWorksAfterLink(const LinkMoment& row)
+    {
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("NotificationViewController"), 30000));
+        app.tap(qobject_cast<NotificationViewController*>(app.topPage())->btnHome);
+        ActivityCaseListController* works = openMyWorks();
+        ASSERT_NE(works, nullptr);
+        test::renderToPng(app.window(), QStringLiteral("my-works-after-link-") + QString::fromLatin1(row.name));
+        if (row.place == Place::Uploaded)
+            expectMyWorksTrue(works, {waitingWork}, {});
+        else
+            expectMyWorksTrue(works, {}, {waitingWork});
     }
 
     static bool loadingShown() { return PageBase::loadingToast() && PageBase::loadingToast()->isVisible(); }
@@ -548,12 +607,14 @@ protected:
     static bool uploadDialogRow(const LinkMoment& row)
     {
         return row.moment == Moment::UploadDialogTransfer || row.moment == Moment::ActivityUploadHeld
-               || row.moment == Moment::RingBackUploadHeld;
+               || row.moment == Moment::RingBackUploadHeld || row.moment == Moment::WorksUploadHeld
+               || row.moment == Moment::WorksTransferHeld;
     }
 
     std::unique_ptr<PassGate> gate;
     bool saveAsked = false;
     QString held; // what the server holds for the row
+    TrackInfoPtr waitingWork; // the work 作品 lists for the row
     QList<qint64> heldTones;
 };
 
@@ -582,6 +643,7 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     if (row.moment == Moment::Help) {
         ASSERT_TRUE(s->viewHelp->isVisible());
     }
+    const QStringList worksBefore = serverWorks();
     reach(s, row);
     if (HasFatalFailure())
         return;
@@ -642,6 +704,17 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
 
     // The earlier work, in its one place; nothing set that was not asked for.
     expectPlace(row.place);
+    if (row.moment == Moment::Naming && !LocalRecordManager::getDIYActivityList().isEmpty()) {
+        // Kept under the name the program gives an unnamed work, as the save question shows it.
+        const QString name = LocalRecordManager::getDIYActivityList().first()->trkName;
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^DIY-%1\\d{3}$").arg(PageRingDIY::kNoBackgroundName)).match(name).hasMatch()) << name.toStdString();
+    }
+    // The server holds the work once it was uploaded, and nothing else of it.
+    const QStringList works = serverWorks();
+    EXPECT_EQ(works.size(), worksBefore.size() + (row.place == Place::Uploaded ? 1 : 0)) << works.join(u' ').toStdString();
+    if (waitingWork) {
+        EXPECT_EQ(works.contains(waitingWork->trkName), row.place == Place::Uploaded);
+    }
     if (row.place == Place::Waiting || row.place == Place::Uploaded) {
         EXPECT_EQ(LocalRecordManager::getDIYActivityList().size(), row.place == Place::Waiting ? 1 : 0);
     }
@@ -656,7 +729,8 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     QStringList inFlight;
     if (row.moment == Moment::UploadDialogTransfer && row.studio == Studio::Activity)
         inFlight << QStringLiteral("get_uploadurl");
-    if (uploadDialogRow(row))
+    // 作品's upload stops as the page goes, unless its registration went.
+    if (uploadDialogRow(row) && row.moment != Moment::WorksTransferHeld)
         inFlight << QStringLiteral("upload_userring");
     if (row.place == Place::Set)
         inFlight << QStringLiteral("set_user_crbt");
@@ -668,6 +742,8 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
         expectSettingEndedWithWork(s, row);
     else
         expectSecondWorkSet(s, segment);
+    if (onMyWorks(row.moment))
+        expectMyWorksAfterLink(row);
 }
 
 using S = Studio;
@@ -686,7 +762,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"recordingActivity", S::Activity, Moment::Recording, true, P::Waiting},
         LinkMoment{"finishSheetOnTab", S::DiyTab, Moment::FinishSheet, true, P::Drafts},
         LinkMoment{"finishSheetPushed", S::Pushed, Moment::FinishSheet, false, P::Nowhere},
-        LinkMoment{"namingActivity", S::Activity, Moment::Naming, true, P::Nowhere},
+        LinkMoment{"namingActivity", S::Activity, Moment::Naming, true, P::Waiting},
         LinkMoment{"conversionDialogOnTab", S::DiyTab, Moment::ConversionDialog, true, P::Drafts},
         LinkMoment{"conversionDialogPushed", S::Pushed, Moment::ConversionDialog, false, P::Nowhere},
         LinkMoment{"conversionDialogActivity", S::Activity, Moment::ConversionDialog, true, P::Waiting},
@@ -739,7 +815,10 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"musicPickerActivity", S::Activity, Moment::MusicPicker, true, P::Nowhere},
         LinkMoment{"musicCutterOnTab", S::DiyTab, Moment::MusicCutter, true, P::Nowhere},
         LinkMoment{"musicPickerLoadingActivity", S::Activity, Moment::MusicPickerLoading, true, P::Nowhere},
-        LinkMoment{"emptyNameActivity", S::Activity, Moment::EmptyName, true, P::Nowhere}),
+        LinkMoment{"emptyNameActivity", S::Activity, Moment::EmptyName, true, P::Nowhere},
+        LinkMoment{"myWorksStrip", S::Activity, Moment::WorksStrip, true, P::Waiting},
+        LinkMoment{"myWorksUploadHeld", S::Activity, Moment::WorksUploadHeld, true, P::Uploaded},
+        LinkMoment{"myWorksTransferHeld", S::Activity, Moment::WorksTransferHeld, true, P::Waiting}),
     [](const ::testing::TestParamInfo<LinkMoment>& info) { return std::string(info.param.name); });
 
 } // namespace
