@@ -54,6 +54,12 @@ void CRBTUpload::showDialog()
 
 void CRBTUpload::main()
 {
+    // An upload of no work fails at once, before any dialog or request.
+    if (!m_trk) {
+        setState(StateFailed);
+        notify();
+        return;
+    }
     showDialog();
     m_hasMultiUploadItem = m_trk->isActivity;
     m_curExcuteType = 0;

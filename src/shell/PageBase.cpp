@@ -646,6 +646,9 @@ void PageBase::popBackToCrbtSettingOrigin()
 void PageBase::doUploadCrbt()
 {
     const TrackInfoPtr track = _curSelTrk;
+    // Nothing selected, nothing to upload.
+    if (!track)
+        return;
     MainThread::runAndWait([track] { CrbtHooks::instance()->doUpload(track); });
 }
 

@@ -242,6 +242,47 @@ TEST_F(ActivityWorks, AFailedUploadTellsWhy)
     EXPECT_EQ(LocalRecordManager::getDIYActivityList().size(), 1);
 }
 
+// The strip under a waiting work acts for that work alone: it closes when
+// another row is played and when the page forgets its selection, so that
+// its upload never reaches another work or none.
+TEST_F(ActivityWorks, TheStripGoesWithTheWorkItBelongsTo)
+{
+    UploadHooks hooks;
+    CrbtHooks::setInstance(&hooks);
+    setVerified(true, kMobile);
+    const TrackInfoPtr running = recordLocal(QStringLiteral("a"));
+    const TrackInfoPtr ended = recordLocal(QStringLiteral("b"), 2);
+    ended->activityState = 2;
+    load();
+    const auto rowOf = [&](const TrackInfoPtr& work) { return int(page->_listData.indexOf(QVariant::fromValue(work))); };
+    const auto menuRows = [&] {
+        int menus = 0;
+        for (const QVariant& item : page->_listData)
+            menus += PageBaseAlert::trackOf(item)->isMenu;
+        return menus;
+    };
+
+    // A work of an ended activity only plays: the other work's strip closes.
+    tapRow(page->baseTableView, rowOf(running));
+    ASSERT_EQ(page->_lastRowIdx, rowOf(running) + 1);
+    tapRow(page->baseTableView, rowOf(ended));
+    EXPECT_EQ(page->_curSelTrk, ended);
+    EXPECT_EQ(page->_lastRowIdx, 0);
+    EXPECT_EQ(menuRows(), 0);
+
+    // Shown again by the hub with nothing changed: the list stays, the
+    // selection is forgotten and its strip goes with it.
+    tapRow(page->baseTableView, rowOf(running));
+    ASSERT_EQ(page->_lastRowIdx, rowOf(running) + 1);
+    page->doLoadData();
+    EXPECT_EQ(requestsFor(QStringLiteral("act_getworkslist")).size(), 1);
+    EXPECT_EQ(rowNames(), (QStringList{"参赛作品1", "我的作品b", "我的作品a"}));
+    EXPECT_EQ(page->_lastRowIdx, 0);
+    EXPECT_EQ(menuRows(), 0);
+    page->onSelUploadWork();
+    EXPECT_TRUE(hooks.uploaded.isEmpty());
+}
+
 // The progress dialog, remembering each value its bar was given; the first
 // one from half-way on is drawn into a picture.
 class WatchedDialog : public UploadAlertHook

@@ -199,6 +199,113 @@ protected:
         app.tap(row);
     }
 
+    // 作品 of the 活动 tab, opened from the home page, its list settled.
+    ActivityCaseListController* openMyWorks()
+    {
+        if (!app.waitForTopPage(QStringLiteral("QzMenuController")))
+            return nullptr;
+        app.tap(app.home()->btnActivity);
+        app.tap(app.home()->btnMyCase);
+        if (!app.waitForTopPage(QStringLiteral("ActivityCaseListController")))
+            return nullptr;
+        auto* works = qobject_cast<ActivityCaseListController*>(app.topPage());
+        EXPECT_TRUE(settled([&] {
+            return !works->_cmdGetWorksList && !(PageBase::lockOverlay() && PageBase::lockOverlay()->isVisible());
+        }));
+        return works;
+    }
+
+    // The row of the work (the server's by its name), or -1.
+    static int rowOf(ActivityCaseListController* works, const TrackInfoPtr& work)
+    {
+        for (int row = 0; row < works->_listData.size(); ++row)
+            if (const TrackInfoPtr t = works->trackAt(row); t && !t->isMenu && t->trkName == work->trkName)
+                return row;
+        return -1;
+    }
+
+    // The row tapped: a work waiting on the device opens its strip right under it.
+    plat::Button* openStrip(ActivityCaseListController* works, int row)
+    {
+        app.tapRow(works->baseTableView, row);
+        app.advance(1000);
+        EXPECT_EQ(works->_lastRowIdx, row + 1) << "the strip under its row";
+        EXPECT_EQ(test::cellMenuTitles(works), QStringList{QStringLiteral("上传至活动区")});
+        plat::Button* upload = works->cellMenu() ? works->cellMenu()->btnWorkUpload : nullptr;
+        return upload && upload->isVisible() ? upload : nullptr;
+    }
+
+    // The works the server holds for the user, by name.
+    QStringList serverWorks()
+    {
+        const auto user = Global::getUserInfo();
+        EXPECT_TRUE(user && !user->mobile().isEmpty());
+        QStringList names;
+        for (const QJsonValue& w : data(carrier.command(QStringLiteral("act_getworkslist"),
+                                                        {{QStringLiteral("search_relation"), QStringLiteral("1")},
+                                                         {QStringLiteral("search_phone"), user ? user->mobile() : QString()},
+                                                         {QStringLiteral("start"), QStringLiteral("0")},
+                                                         {QStringLiteral("records"), QStringLiteral("-1")}}))
+                                       .value(QStringLiteral("list"))
+                                       .toArray())
+            names << w.toObject().value(QStringLiteral("name")).toString();
+        names.sort();
+        return names;
+    }
+
+    // 作品 shows what is true: the uploaded works as the server's, the
+    // waiting ones as the device's, no strip without its row. A tap on every
+    // row is safe, a strip opening only under its own waiting work; then the
+    // strip of each waiting work uploads that work, which becomes the server's.
+    void expectMyWorksTrue(ActivityCaseListController* works, const QList<TrackInfoPtr>& uploaded,
+                           const QList<TrackInfoPtr>& waiting)
+    {
+        for (int at = 0; at < works->_listData.size(); ++at)
+            ASSERT_FALSE(works->trackAt(at)->isMenu) << "a strip without its row, at " << at;
+        ASSERT_EQ(works->_lastRowIdx, 0);
+        QStringList names;
+        for (const TrackInfoPtr& work : uploaded + waiting) {
+            const int at = rowOf(works, work);
+            ASSERT_GE(at, 0) << work->trkName.toStdString() << " listed";
+            EXPECT_EQ(works->trackAt(at)->state != ActivityCaseListController::kLocalState, uploaded.contains(work))
+                << work->trkName.toStdString() << ": the server's once uploaded, else the device's";
+            names << work->trkName;
+        }
+        int local = 0;
+        for (int r = 0; r < works->_listData.size(); ++r)
+            local += works->trackAt(r)->state == ActivityCaseListController::kLocalState;
+        EXPECT_EQ(local, waiting.size());
+
+        const QList<QVariant> rows = works->_listData;
+        for (const QVariant& item : rows) {
+            app.tapRow(works->baseTableView, int(works->_listData.indexOf(item)));
+            app.advance(1000);
+            if (works->_lastRowIdx > 0) {
+                EXPECT_EQ(works->trackAt(works->_lastRowIdx - 1), works->_curSelTrk);
+                EXPECT_EQ(works->_curSelTrk ? works->_curSelTrk->state : 0, ActivityCaseListController::kLocalState);
+            }
+        }
+        for (const TrackInfoPtr& work : waiting) {
+            if (works->_lastRowIdx > 0)
+                app.tapRow(works->baseTableView, works->_lastRowIdx - 1);
+            plat::Button* upload = openStrip(works, rowOf(works, work));
+            ASSERT_NE(upload, nullptr);
+            const int uploads = app.commandCount(QStringLiteral("upload_userring"));
+            app.tap(upload);
+            ASSERT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), uploads + 1, 30000));
+            EXPECT_EQ(loggedArguments(app.requestLog(), QStringLiteral("upload_userring")).value(QStringLiteral("title")),
+                      work->trkName);
+            ASSERT_TRUE(settled([&] {
+                const int r = rowOf(works, work);
+                return r >= 0 && works->trackAt(r)->state != ActivityCaseListController::kLocalState
+                       && !works->_cmdGetWorksList;
+            })) << topAlertText();
+        }
+        EXPECT_TRUE(LocalRecordManager::getDIYActivityList().isEmpty());
+        names.sort();
+        EXPECT_EQ(serverWorks(), names);
+    }
+
     static inline const QString kWorkName = QStringLiteral("早先的作品");
     ActivityDetailController* activity = nullptr;
 };

@@ -71,7 +71,18 @@ enum class Moment {
     UserCentre,
     UserCentreTall,
     AfterFriendPage,
+    // 作品 over a take left by Back, waiting there: its row's strip open;
+    // its upload from the strip, the registration held at the server; its
+    // upload, the first file's transfer held.
+    WorksStrip,
+    WorksUploadHeld,
+    WorksTransferHeld,
 };
+
+bool onMyWorks(Moment moment)
+{
+    return moment == Moment::WorksStrip || moment == Moment::WorksUploadHeld || moment == Moment::WorksTransferHeld;
+}
 
 // The DIY places the server gives for a moment of the work's setting, all
 // taken before the work is made; 0: the server's own limit, none taken.
@@ -92,7 +103,13 @@ int diyPlaces(Moment moment)
 
 bool outsideTheStudio(Moment moment)
 {
-    return moment >= Moment::OnePlacePrompt && moment != Moment::CallToneContactQuestion && moment < Moment::UserCentre;
+    switch (moment) {
+    case Moment::CallToneContactQuestion:
+    case Moment::UserCentre:
+    case Moment::UserCentreTall:
+    case Moment::AfterFriendPage: return false;
+    default: return moment >= Moment::OnePlacePrompt;
+    }
 }
 
 int screenHeight(Moment moment)
@@ -156,12 +173,16 @@ protected:
             ASSERT_TRUE(s->isRecording());
             app.advance(1500);
             break;
-        case Moment::Naming:
+        case Moment::Naming: {
             recordOneTake(s, 1500);
             app.tap(s->btnBottomRight);
             app.advance(100);
-            ASSERT_NE(shownInputAlert(), nullptr);
+            InputAlertView* naming = shownInputAlert();
+            ASSERT_NE(naming, nullptr);
+            EXPECT_EQ(naming->txtField()->text(), QString()) << "the naming dialog opens empty";
+            EXPECT_EQ(naming->txtField()->placeholder(), QString());
             break;
+        }
         case Moment::ConversionDialog:
             recordOneTake(s, 1500);
             finish(s, row.studio);
@@ -321,6 +342,11 @@ protected:
             app.tap(qobject_cast<FriendDetailController*>(app.topPage())->btnBack);
             ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
             break;
+        case Moment::WorksStrip:
+        case Moment::WorksUploadHeld:
+        case Moment::WorksTransferHeld:
+            reachMyWorks(s, row);
+            break;
         }
     }
 
@@ -370,6 +396,45 @@ protected:
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) AS n FROM carrier_aside"), {}), 0) << "nothing waits aside";
         EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 1);
         EXPECT_EQ(app.commandCount(QStringLiteral("set_user_crbt")), 0) << "nothing set for the earlier work";
+    }
+
+    // A take left by Back waits under 作品; its row's strip open, its upload
+    // tapped as the row asks.
+    void reachMyWorks(PageRingDIY* s, const LinkMoment& row)
+    {
+        recordOneTake(s, 1500);
+        app.tap(s->btnBack);
+        ASSERT_TRUE(settled([&] { return app.topPage() == activity && !s->converter() && !s->compressAlert(); }));
+        ASSERT_EQ(LocalRecordManager::getDIYActivityList().size(), 1);
+        waitingWork = LocalRecordManager::getDIYActivityList().first();
+        app.tap(activity->btnBack);
+        ActivityCaseListController* works = openMyWorks();
+        ASSERT_NE(works, nullptr);
+        const int at = rowOf(works, waitingWork);
+        ASSERT_GE(at, 0);
+        plat::Button* upload = openStrip(works, at);
+        ASSERT_NE(upload, nullptr);
+        if (row.moment == Moment::WorksStrip)
+            return;
+        holdAtServer(row.moment == Moment::WorksUploadHeld ? QStringLiteral("upload_userring") : QStringLiteral("/upload"));
+        app.tap(upload);
+        ASSERT_TRUE(heldAtServer());
+        ASSERT_NE(shownUploadDialog(), nullptr);
+    }
+
+    // Back home from the second work's notify page, 作品 shows the row's
+    // work where it is.
+    void expectMyWorksAfterLink(const LinkMoment& row)
+    {
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("NotificationViewController"), 30000));
+        app.tap(qobject_cast<NotificationViewController*>(app.topPage())->btnHome);
+        ActivityCaseListController* works = openMyWorks();
+        ASSERT_NE(works, nullptr);
+        test::renderToPng(app.window(), QStringLiteral("my-works-after-link-") + QString::fromLatin1(row.name));
+        if (row.place == Place::Uploaded)
+            expectMyWorksTrue(works, {waitingWork}, {});
+        else
+            expectMyWorksTrue(works, {}, {waitingWork});
     }
 
     static bool loadingShown() { return PageBase::loadingToast() && PageBase::loadingToast()->isVisible(); }
@@ -683,7 +748,8 @@ protected:
     static bool uploadDialogRow(const LinkMoment& row)
     {
         return row.moment == Moment::UploadDialogTransfer || row.moment == Moment::ActivityUploadHeld
-               || row.moment == Moment::RingBackUploadHeld;
+               || row.moment == Moment::RingBackUploadHeld || row.moment == Moment::WorksUploadHeld
+               || row.moment == Moment::WorksTransferHeld;
     }
 
     // The question the earlier work's setting asked went with the link and
@@ -708,6 +774,7 @@ protected:
     int contactTonesBefore = 0;
     bool saveAsked = false;
     QString held; // what the server holds for the row
+    TrackInfoPtr waitingWork; // the work 作品 lists for the row
     QList<qint64> heldTones;
     TrackInfoPtr earlierWork; // the work whose registration the row holds
 };
@@ -737,6 +804,7 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     if (row.moment == Moment::Help) {
         ASSERT_TRUE(s->viewHelp->isVisible());
     }
+    const QStringList worksBefore = serverWorks();
     reach(s, row);
     if (HasFatalFailure())
         return;
@@ -801,6 +869,17 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
 
     // The earlier work, in its one place; nothing set that was not asked for.
     expectPlace(row.place);
+    if (row.moment == Moment::Naming && !LocalRecordManager::getDIYActivityList().isEmpty()) {
+        // Kept under the name the program gives an unnamed work, as the save question shows it.
+        const QString name = LocalRecordManager::getDIYActivityList().first()->trkName;
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^DIY-%1\\d{3}$").arg(PageRingDIY::kNoBackgroundName)).match(name).hasMatch()) << name.toStdString();
+    }
+    // The server holds the work once it was uploaded, and nothing else of it.
+    const QStringList works = serverWorks();
+    EXPECT_EQ(works.size(), worksBefore.size() + (row.place == Place::Uploaded ? 1 : 0)) << works.join(u' ').toStdString();
+    if (waitingWork) {
+        EXPECT_EQ(works.contains(waitingWork->trkName), row.place == Place::Uploaded);
+    }
     if (row.place == Place::Waiting || row.place == Place::Uploaded) {
         EXPECT_EQ(LocalRecordManager::getDIYActivityList().size(), row.place == Place::Waiting ? 1 : 0);
     }
@@ -815,7 +894,8 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     QStringList inFlight;
     if (row.moment == Moment::UploadDialogTransfer && row.studio == Studio::Activity)
         inFlight << QStringLiteral("get_uploadurl");
-    if (uploadDialogRow(row) || registrationHeld(row))
+    // 作品's upload stops as the page goes, unless its registration went.
+    if ((uploadDialogRow(row) && row.moment != Moment::WorksTransferHeld) || registrationHeld(row))
         inFlight << QStringLiteral("upload_userring");
     if (row.place == Place::Set)
         inFlight << QStringLiteral("set_user_crbt");
@@ -833,6 +913,8 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
         expectSettingEndedWithWork(s, row);
     else
         expectSecondWorkSet(s);
+    if (onMyWorks(row.moment))
+        expectMyWorksAfterLink(row);
 }
 
 using S = Studio;
@@ -851,7 +933,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"recordingActivity", S::Activity, Moment::Recording, true, P::Waiting},
         LinkMoment{"finishSheetOnTab", S::DiyTab, Moment::FinishSheet, true, P::Drafts},
         LinkMoment{"finishSheetPushed", S::Pushed, Moment::FinishSheet, false, P::Nowhere},
-        LinkMoment{"namingActivity", S::Activity, Moment::Naming, true, P::Nowhere},
+        LinkMoment{"namingActivity", S::Activity, Moment::Naming, true, P::Waiting},
         LinkMoment{"conversionDialogOnTab", S::DiyTab, Moment::ConversionDialog, true, P::Drafts},
         LinkMoment{"conversionDialogPushed", S::Pushed, Moment::ConversionDialog, false, P::Nowhere},
         LinkMoment{"conversionDialogActivity", S::Activity, Moment::ConversionDialog, true, P::Waiting},
@@ -916,6 +998,9 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"userCentre", S::DiyTab, Moment::UserCentre, true, P::Nowhere},
         LinkMoment{"userCentreTall", S::DiyTab, Moment::UserCentreTall, true, P::Nowhere},
         LinkMoment{"afterFriendPage", S::DiyTab, Moment::AfterFriendPage, true, P::Nowhere}),
+        LinkMoment{"myWorksStrip", S::Activity, Moment::WorksStrip, true, P::Waiting},
+        LinkMoment{"myWorksUploadHeld", S::Activity, Moment::WorksUploadHeld, true, P::Uploaded},
+        LinkMoment{"myWorksTransferHeld", S::Activity, Moment::WorksTransferHeld, true, P::Waiting}),
     [](const ::testing::TestParamInfo<LinkMoment>& info) { return std::string(info.param.name); });
 
 } // namespace

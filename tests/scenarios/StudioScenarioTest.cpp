@@ -1102,7 +1102,9 @@ INSTANTIATE_TEST_SUITE_P(Question, StudioLinkOverActivityWork, ::testing::Bool()
                          });
 
 // A link comes while an activity work's naming dialog is open: the dialog
-// goes with the work it names, and the link's studio converts nothing.
+// goes with the work it names, which is finished and kept under 作品 with
+// the name the program gives an unnamed work; the link's studio converts
+// nothing of its own.
 TEST_F(StudioLink, TheNamingDialogGoesWithTheActivityWork)
 {
     start(true);
@@ -1116,6 +1118,13 @@ TEST_F(StudioLink, TheNamingDialogGoesWithTheActivityWork)
     ASSERT_NE(shownInputAlert(), nullptr);
 
     ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
+    // The unnamed work is converted first, on the program clock.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            app.advance(100);
+            return !s->converter() && !s->compressAlert();
+        },
+        60000));
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
     ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
     if (InputAlertView* naming = shownInputAlert()) {
@@ -1132,7 +1141,10 @@ TEST_F(StudioLink, TheNamingDialogGoesWithTheActivityWork)
     EXPECT_EQ(PageRingDIY::diyMode(), PageRingDIY::CustomMode);
     EXPECT_TRUE(VJDialog::dialogStack().isEmpty());
     EXPECT_FALSE(s->isCompressed) << "nothing converted in the link's studio";
-    EXPECT_TRUE(LocalRecordManager::getDIYActivityList().isEmpty()) << "a work never named is not kept";
+    const QList<TrackInfoPtr> kept = LocalRecordManager::getDIYActivityList();
+    ASSERT_EQ(kept.size(), 1) << "the work waits under 作品";
+    EXPECT_TRUE(kept.first()->trkName.startsWith(QStringLiteral("DIY-") + PageRingDIY::kNoBackgroundName))
+        << kept.first()->trkName.toStdString();
 }
 
 // A link comes while an activity work's upload is in flight: the upload ends

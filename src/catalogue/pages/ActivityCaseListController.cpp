@@ -8,6 +8,7 @@
 #include "core/UserInfo.h"
 #include "crbt/CRBTManager.h"
 #include "crbt/CRBTUpload.h"
+#include "platform/MainThread.h"
 #include "platform/ui/Label.h"
 #include "playback/PlayUtil.h"
 #include "shell/TopBar.h"
@@ -56,20 +57,29 @@ void ActivityCaseListController::viewDidLoad()
     viewNoData->setUserInteractionEnabled(false);
     viewNoData->setHidden(true);
     zetWatchEvent();
+    // Also while away: an upload of a work ends wherever the person is.
+    zetWatchEventObj(CRBTManager::instance());
     PlayUtil::addDelegate_forMode(this, _delegateName);
 }
 
 void ActivityCaseListController::viewDidAppear(bool animated)
 {
     PageBaseAlert::viewDidAppear(animated);
-    zetWatchEventObj(CRBTManager::instance());
+    _shown = true;
     Global::trackPageview(QStringLiteral("活动专区/我的作品页"));
+    // Shown again by the page over it leaving, nothing loads it: what changed
+    // meanwhile is loaded now. The hub's own load follows its push at once.
+    if (_changedWhileAway)
+        MainThread::post(this, [this] {
+            if (_changedWhileAway && _shown)
+                doLoadData();
+        });
 }
 
 void ActivityCaseListController::viewDidDisappear(bool animated)
 {
     PageBaseAlert::viewDidDisappear(animated);
-    zetNoWatchEventObj(CRBTManager::instance());
+    _shown = false;
     // Leaving the page stops an upload in progress.
     CRBTManager::instance()->cancelWithName(CRBTManager::kOperUpload);
 }
@@ -122,7 +132,11 @@ void ActivityCaseListController::doFillLocalData()
 void ActivityCaseListController::doLoadData()
 {
     view();
+    _changedWhileAway = false;
+    // The strip acts for the selection: both go together.
     _curSelTrk.reset();
+    if (_lastRowIdx > 0)
+        doRemoveCellMenu();
     if (!isVerified()) {
         emptyList();
         showNoData();
@@ -217,23 +231,33 @@ void ActivityCaseListController::CMDCallback_data_cmd(CMDHelper* request, const 
 
 void ActivityCaseListController::onSelUploadWork()
 {
-    doUploadCrbt();
+    // Only a work waiting on the device has the strip.
+    if (isLocal(_curSelTrk))
+        doUploadCrbt();
 }
 
 void ActivityCaseListController::handleUpload(const plat::Notification& note)
 {
     const auto upload = std::dynamic_pointer_cast<CRBTUpload>(
         note.userInfo.value_or(QVariantMap()).value(CRBTManager::kCRBTKeyOperation).value<CRBTOperationPtr>());
-    if (!upload)
+    const TrackInfoPtr work = upload ? upload->trk() : nullptr;
+    if (!work || !work->isActivity)
         return;
     if (upload->state() == 3) {
-        // The work that was uploaded goes, whatever row is selected now.
-        if (const TrackInfoPtr uploaded = upload->trk(); uploaded && !uploaded->trkRecordID.isEmpty())
-            LocalRecordManager::doRmTrkDIY(uploaded->trkRecordID);
+        // The work that was uploaded goes, whatever row is selected now,
+        // and the server's works are fetched again: now, or when the page
+        // shows again, so that nothing else on screen is touched meanwhile.
+        if (!work->trkRecordID.isEmpty())
+            LocalRecordManager::doRmTrkDIY(work->trkRecordID);
+        worksChanged = true;
+        if (!_shown) {
+            _changedWhileAway = true;
+            return;
+        }
         reSetRefreshHeader();
         PageBase::lockWholeView();
         sendWorksList();
-    } else if (upload->state() == 5) {
+    } else if (upload->state() == 5 && _shown) {
         const QString msg = upload->resultMsg();
         showNormAlert_message_btnTitle(QStringLiteral("提示"), msg.isEmpty() ? QStringLiteral("上传失败，请稍后再试") : msg,
                                        QStringLiteral("知道了"));
@@ -299,12 +323,15 @@ void ActivityCaseListController::tableView_didSelectRowAtIndexPath(TableView* ta
     const TrackInfoPtr track = selectTrackAt(table, path, false);
     if (!track)
         return;
-    if (_lastRowIdx > 0 && !isLocal(track))
+    // The strip stays only for the row that moves it; under another row it
+    // would act for a work it does not belong to.
+    const bool movesStrip = isLocal(track) && track->activityState == 1;
+    if (_lastRowIdx > 0 && !movesStrip)
         doRemoveCellMenu();
     const int row = int(_listData.indexOf(QVariant::fromValue(track)));
     auto* cell = qobject_cast<UCTrackCell*>(table->cellForRowAtIndexPath({0, row}));
     if (track->activityState == 1) {
-        if (isLocal(track))
+        if (movesStrip)
             doSwitchCellMenu_idx_isRecord(table, row, true);
         else if (cell)
             cell->onClick();

@@ -65,6 +65,9 @@ private:
     static bool isLocal(const TrackInfoPtr& track) { return track && track->state == kLocalState; }
     void sendWorksList();
     void showNoData();
+    bool _shown = false;
+    // An upload of a work ended while the page was not on screen.
+    bool _changedWhileAway = false;
     // The row of the work that is playing, or null.
     UCTrackCell* playingCell() const;
 };

@@ -1367,11 +1367,6 @@ bool PageRingDIY::doCompressDIY()
         auto* naming = new InputAlertView(QStringLiteral("为您的铃声起个名字"), this, QStringLiteral("取消"),
                                           QStringLiteral("确认"));
         naming->show();
-        if (plat::TextField* field = naming->txtField()) {
-            const QString proposed = proposedActivityName();
-            field->setText(proposed);
-            field->setPlaceholder(proposed);
-        }
         return false;
     }
     _compressAlert = new UploadAlertView(QStringLiteral("正在压缩DIY铃声"), 0, this);
@@ -2047,6 +2042,13 @@ void PageRingDIY::keepActivityWork()
     isCompressed = false;
 }
 
+bool PageRingDIY::namingOpen() const
+{
+    return std::any_of(_workDialogs.begin(), _workDialogs.end(), [](const QPointer<VJDialog>& dialog) {
+        return qobject_cast<InputAlertView*>(dialog.data()) && dialog->isVisible();
+    });
+}
+
 void PageRingDIY::workSettled()
 {
     // Listed on the device or uploaded to its activity: nothing of the work is
@@ -2166,6 +2168,9 @@ void PageRingDIY::doSaveRecordFileThen(std::function<void()> next)
         _afterSave = std::move(next);
         return;
     }
+    // An activity work still being named goes on as a take does (below);
+    // its naming dialog closes with the work.
+    const bool naming = s_mode == ActivityMode && _curSelTrk && namingOpen();
     endWork();
     // The help and the volume panel go with the studio; a first visit's help
     // comes with the binding that follows.
@@ -2173,10 +2178,11 @@ void PageRingDIY::doSaveRecordFileThen(std::function<void()> next)
         viewHelp->setHidden(true);
         viewVolume->setHidden(true);
     }
-    // An activity take not yet made a work is finished and kept under 作品
-    // with the name its naming dialog proposes; a work already begun stops
-    // where it is.
-    const bool activityTake = s_mode == ActivityMode && !_curSelTrk && (isRecording() || !recordTracks.isEmpty());
+    // An activity take not yet made a work, or a work not yet named, is
+    // finished and kept under 作品 with the name the program gives an
+    // unnamed work; a work already begun stops where it is.
+    const bool activityTake =
+        naming || (s_mode == ActivityMode && !_curSelTrk && (isRecording() || !recordTracks.isEmpty()));
     if (s_mode == ActivityMode && !activityTake)
         stopEverything();
     if (activityTake)

@@ -240,6 +240,8 @@ private:
     void clearAll();
     void clearRecordCaches();
     void keepActivityWork();
+    // The naming dialog of an activity work is on screen.
+    bool namingOpen() const;
     void workSettled();
     void endWork();
     bool onScreen(const TrackInfoPtr& work) const;
