@@ -36,7 +36,7 @@ void CRBTReplace::main()
     // its registration: a tone deleted for a dead one would be lost for nothing.
     if (m_replaceTrk && !m_replaceTrk->trkRecordID.isEmpty()) {
         const CRBTOperationPtr self = shared_from_this();
-        DraftRegistration::ask(m_replaceTrk, this, [self](DraftRegistration::Place place, const TrackInfoPtr&) {
+        DraftRegistration::ask(m_replaceTrk, this, [self](DraftRegistration::Place place) {
             static_cast<CRBTReplace*>(self.get())->onRegistrationKnown(place);
         });
         return;

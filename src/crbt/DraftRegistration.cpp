@@ -36,7 +36,7 @@ void DraftRegistration::CMDCallback_data_cmd(CMDHelper* request, const QVariant&
         CRBTManager::instance()->setColorRingList(*tones);
         for (const TrackInfoPtr& tone : *tones) {
             if (tone->trkID == m_draft->trkID) {
-                answer(InLibrary, tone);
+                answer(InLibrary);
                 return;
             }
         }
@@ -52,9 +52,9 @@ void DraftRegistration::CMDCallback_data_cmd(CMDHelper* request, const QVariant&
     }
 }
 
-void DraftRegistration::answer(Place place, const TrackInfoPtr& libraryTone)
+void DraftRegistration::answer(Place place)
 {
     deleteLater();
     if (m_done && m_context)
-        m_done(place, libraryTone);
+        m_done(place);
 }

@@ -19,11 +19,11 @@ class DraftRegistration : public QObject, public CMDDelegate
 public:
     enum Place {
         Unanswered, // the carrier could not be asked
-        InLibrary,  // a tone of the library: libraryTone is its record in the manager's list
+        InLibrary,  // a tone of the library
         Aside,      // known to the carrier, out of the library
         Gone,       // the carrier does not know it (or the draft never had a registration)
     };
-    using Done = std::function<void(Place place, const TrackInfoPtr& libraryTone)>;
+    using Done = std::function<void(Place place)>;
 
     // What a setting that cannot go on for a dead registration tells; the
     // draft is uploaded again when it is next set.
@@ -39,7 +39,7 @@ public:
 
 private:
     DraftRegistration(const TrackInfoPtr& draft, QObject* context, Done done);
-    void answer(Place place, const TrackInfoPtr& libraryTone = nullptr);
+    void answer(Place place);
 
     TrackInfoPtr m_draft;
     QPointer<QObject> m_context;

@@ -410,8 +410,14 @@ SPProcGeneral::ToneState SPProcGeneral::resolveTone(const TrackInfoPtr& given)
         alert(QStringLiteral("当前设置的%1未进行上传，设置失败。").arg(kCRBT));
         return ToneState::Refused;
     }
-    if (hasRecord)
-        return ToneState::NeedsPlace;
+    if (hasRecord) {
+        // A draft whose registration the library holds (set elsewhere, or
+        // put in a free place by its upload) takes no place of its own.
+        const QList<TrackInfoPtr>& library = CRBTManager::instance()->colorRingList();
+        const bool listed = std::any_of(library.cbegin(), library.cend(),
+                                        [&given](const TrackInfoPtr& t) { return t->trkID == given->trkID; });
+        return listed ? ToneState::ReadyInLibrary : ToneState::NeedsPlace;
+    }
     const TrackInfoPtr trk = given->isPersonalCRBT ? given : libraryCopyOf(given);
     m_currentTrk = trk;
     if (!trk->isPersonalCRBT)

@@ -49,7 +49,7 @@ void CRBTSettingAfterDeletedController::normAlertView_clickedButtonWithTitle_tag
     // A draft takes the place only once the carrier is known to hold its registration.
     lockWholeView();
     QPointer<CRBTSettingAfterDeletedController> self(this);
-    DraftRegistration::ask(pending, this, [self, chosen, pending](DraftRegistration::Place place, const TrackInfoPtr&) {
+    DraftRegistration::ask(pending, this, [self, chosen, pending](DraftRegistration::Place place) {
         self->unlockView();
         if (place == DraftRegistration::InLibrary || place == DraftRegistration::Aside) {
             self->deleteChosen(chosen);

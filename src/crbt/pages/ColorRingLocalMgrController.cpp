@@ -147,8 +147,8 @@ std::function<void()> ColorRingLocalMgrController::afterCarrierAnswered(const Tr
     return [self, draft, step = std::move(step)] {
         if (!self)
             return;
-        // The fresh list named it a library tone: it is set as one.
-        if (self->_curSelTrk != draft) {
+        // The fresh list named it a library tone: it left the drafts and is set by its identifier.
+        if (!LocalRecordManager::getDIYTrkWithId(draft->trkRecordID)) {
             step();
             return;
         }
@@ -160,11 +160,11 @@ void ColorRingLocalMgrController::askCarrierThen(const TrackInfoPtr& draft, cons
 {
     lockWholeView();
     QPointer<ColorRingLocalMgrController> self(this);
-    DraftRegistration::ask(draft, this, [self, draft, step](DraftRegistration::Place place, const TrackInfoPtr& tone) {
+    DraftRegistration::ask(draft, this, [self, draft, step](DraftRegistration::Place place) {
         self->unlockView();
         switch (place) {
         case DraftRegistration::InLibrary:
-            self->leaveDraft(draft, tone);
+            self->leaveDraft(draft);
             step();
             break;
         case DraftRegistration::Aside:
@@ -204,20 +204,14 @@ void ColorRingLocalMgrController::leaveDraftsInLibrary()
     for (const TrackInfoPtr& draft : LocalRecordManager::getDIYListWithType(3)) {
         if (!carriesRegistration(draft) || deleting.contains(draft))
             continue;
-        for (const TrackInfoPtr& tone : library) {
-            if (tone->trkID == draft->trkID) {
-                leaveDraft(draft, tone);
-                break;
-            }
-        }
+        if (std::any_of(library.cbegin(), library.cend(), [&draft](const TrackInfoPtr& t) { return t->trkID == draft->trkID; }))
+            leaveDraft(draft);
     }
 }
 
-void ColorRingLocalMgrController::leaveDraft(const TrackInfoPtr& draft, const TrackInfoPtr& libraryTone)
+void ColorRingLocalMgrController::leaveDraft(const TrackInfoPtr& draft)
 {
     removeLocalColorRing(draft);
-    if (_curSelTrk == draft)
-        _curSelTrk = libraryTone;
     removeColorRingFromList(draft);
 }
 
@@ -321,7 +315,7 @@ void ColorRingLocalMgrController::deleteDraft(const TrackInfoPtr& draft)
     // draft even when the page has gone meanwhile.
     QObject* owner = CRBTManager::instance();
     QPointer<ColorRingLocalMgrController> self(this);
-    DraftRegistration::ask(draft, owner, [self, draft, owner](DraftRegistration::Place place, const TrackInfoPtr&) {
+    DraftRegistration::ask(draft, owner, [self, draft, owner](DraftRegistration::Place place) {
         switch (place) {
         case DraftRegistration::Aside:
             // Only a registration waiting aside goes with its draft.

@@ -10,7 +10,7 @@
 // registration when that waits aside at the carrier), and is set as the
 // default or for contacts. Before a draft that carries a registration is set
 // or deleted, the carrier is asked what it holds of it: one in the library
-// leaves the drafts as a set work does and is set as the library's tone; one
+// leaves the drafts as a set work does and is set as a tone of the library; one
 // the carrier no longer knows is uploaded again first, as a draft not yet at
 // the carrier is, and the chosen setting then runs without asking again.
 class ColorRingLocalMgrController : public ColorRingRemoteMgrController
@@ -65,9 +65,9 @@ private:
     void fillDrafts();
     UCColorRingRemoteCell* playerCell() const;
     // Drafts the fresh list names as library tones leave, as set works do;
-    // the selected one is replaced by its library tone.
+    // one being set is set by its identifier, as a tone of the library.
     void leaveDraftsInLibrary();
-    void leaveDraft(const TrackInfoPtr& draft, const TrackInfoPtr& libraryTone);
+    void leaveDraft(const TrackInfoPtr& draft);
     // The setting step, once the carrier told what it holds of the selected draft.
     std::function<void()> afterCarrierAnswered(const TrackInfoPtr& draft, std::function<void()> step);
     void askCarrierThen(const TrackInfoPtr& draft, const std::function<void()>& step);
