@@ -8,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalSocket>
@@ -103,18 +104,23 @@ bool OpenUrlChannel::listen()
     if (m_listener)
         return true;
     const QString folder = socketFolder();
-    // Made open to the user alone; one made by anyone else is refused below.
-    ::mkdir(QFile::encodeName(folder).constData(), 0700);
-    m_error = unsafeFolder(folder);
-    if (!m_error.isEmpty())
-        return false;
-    m_listener = new LocalListener(this);
-    if (!m_listener->listen(serverName())) {
-        m_error = m_listener->errorString();
-        delete m_listener;
-        m_listener = nullptr;
-        return false;
+    for (int attempt = 1;; ++attempt) {
+        // Made open to the user alone; one made by anyone else is refused below.
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
+        m_error = unsafeFolder(folder);
+        if (m_error.isEmpty()) {
+            m_listener = new LocalListener(this);
+            if (m_listener->listen(serverName()))
+                break;
+            m_error = m_listener->errorString();
+            delete m_listener;
+            m_listener = nullptr;
+        }
+        // The last program listening there removed the folder meanwhile.
+        if (attempt == 3 || QFileInfo::exists(folder))
+            return false;
     }
+    m_folder = folder;
     connect(m_listener, &LocalListener::newConnection, this, [this](QLocalSocket* socket) {
         if (!peerIsSameUser(*socket)) {
             socket->abort();
@@ -154,8 +160,13 @@ bool OpenUrlChannel::listen()
 
 void OpenUrlChannel::close()
 {
+    if (!m_listener)
+        return;
     delete m_listener;
     m_listener = nullptr;
+    // The folder goes too, unless another program's socket is still in it.
+    ::rmdir(QFile::encodeName(m_folder).constData());
+    m_folder.clear();
 }
 
 OpenUrlChannel::HandOver OpenUrlChannel::sendToRunning(const QString& url, const QString& sourceApp, int waitMs)

@@ -45,7 +45,8 @@ public:
     static QString serverName();
     // The folder, made on the first listen: "ringclient-UID" in
     // $XDG_RUNTIME_DIR, else in the temporary folder. It must belong to the
-    // user and be open to them alone (mode 0700).
+    // user and be open to them alone (mode 0700). The last listener in it
+    // removes it as it closes.
     static QString socketFolder();
 
 signals:
@@ -54,6 +55,7 @@ signals:
 private:
     OpenUrlChannel() = default;
     LocalListener* m_listener = nullptr;
+    QString m_folder; // the socket's, while listening
     QString m_error;
 };
 

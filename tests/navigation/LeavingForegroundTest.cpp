@@ -10,11 +10,13 @@
 #include "tests/support/AppScenario.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/EndsWithTestProgram.h"
+#include "tests/support/ScopedVariable.h"
 
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -129,6 +131,10 @@ QStringList filesNamed(const QString& root, const QString& pattern)
 // server, ended by a logout, a shutdown, kill or Ctrl+C.
 TEST_P(EndingBySignal, SavesEveryStoreAsAQuitDoesAndARelaunchReadsThem)
 {
+    // A runtime folder of the program's own: nothing else listens there.
+    QTemporaryDir runtime;
+    const QByteArray runtimePath = QFile::encodeName(runtime.path());
+    const test::ScopedVariable runtimeVariable("XDG_RUNTIME_DIR", &runtimePath);
     AppScenario app;
     app.setGuideSeen();
     ASSERT_TRUE(app.prepareProgramRun()) << app.server().errorOutput().toStdString();
@@ -158,6 +164,8 @@ TEST_P(EndingBySignal, SavesEveryStoreAsAQuitDoesAndARelaunchReadsThem)
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(handOver)) << "the hand-over socket ends with the program";
+    EXPECT_EQ(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{})
+        << "the program's runtime folder stays";
     for (const QString& path : storeFiles())
         EXPECT_EQ(plat::PropertyList::readFile(path).typeId(), QMetaType::QVariantMap) << path.toStdString();
     const QString ended = plat::PropertyList::readFile(plat::UserDefaults::filePath())

@@ -12,6 +12,7 @@
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <cstring>
 #include <future>
 #include <gtest/gtest.h>
@@ -64,6 +65,12 @@ pid_t sendFromChild(bool otherUser, const QByteArray& message)
     if (got != 3 || std::memcmp(reply, "ok\n", 3) != 0)
         _exit(1);
     _exit(send(fd, "opened\n", 7, MSG_NOSIGNAL) == 7 ? 0 : 1);
+}
+
+// The socket's folder as the channel makes it, unless a program left it there.
+bool makeSocketFolder()
+{
+    return mkdir(QFile::encodeName(OpenUrlChannel::socketFolder()).constData(), 0700) == 0 || errno == EEXIST;
 }
 
 int waitForChild(pid_t pid)
@@ -146,9 +153,7 @@ TEST_F(Channel, AUrlWhoseSenderLeftWithoutTheAnswerIsNotOpened)
 TEST_F(Channel, ANameHeldByAnotherListenerIsNotTaken)
 {
     auto* channel = OpenUrlChannel::instance();
-    // Makes the socket's folder and leaves it.
-    ASSERT_TRUE(channel->listen());
-    channel->close();
+    ASSERT_TRUE(makeSocketFolder());
     QLocalServer other;
     ASSERT_TRUE(other.listen(OpenUrlChannel::serverName()));
     EXPECT_FALSE(channel->listen());
@@ -160,8 +165,7 @@ TEST_F(Channel, ANameHeldByAnotherListenerIsNotTaken)
 TEST_F(Channel, TakesOverANameLeftByAListenerThatEnded)
 {
     auto* channel = OpenUrlChannel::instance();
-    ASSERT_TRUE(channel->listen());
-    channel->close();
+    ASSERT_TRUE(makeSocketFolder());
     socklen_t length = 0;
     const sockaddr_un address = channelAddress(&length);
     const int left = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -176,6 +180,29 @@ TEST_F(Channel, TakesOverANameLeftByAListenerThatEnded)
     ASSERT_TRUE(test::waitUntil([&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }));
     EXPECT_EQ(sent.get(), OpenUrlChannel::HandOver::Taken);
     EXPECT_TRUE(test::waitUntil([&] { return opened.count() == 1; }));
+}
+
+// The socket's folder goes with the last program that listened in it; one
+// still listening there keeps it.
+TEST_F(Channel, TheSocketsFolderGoesWithTheLastListener)
+{
+    QTemporaryDir runtime;
+    const QByteArray runtimePath = QFile::encodeName(runtime.path());
+    const test::ScopedVariable variable("XDG_RUNTIME_DIR", &runtimePath);
+    const QString folder = OpenUrlChannel::socketFolder();
+    auto* channel = OpenUrlChannel::instance();
+    ASSERT_TRUE(channel->listen()) << channel->errorString().toStdString();
+    QLocalServer other;
+    ASSERT_TRUE(other.listen(folder + QStringLiteral("/another-data-folder")));
+    channel->close();
+    EXPECT_FALSE(QFileInfo::exists(OpenUrlChannel::serverName()));
+    EXPECT_TRUE(QFileInfo(folder).isDir()) << "the other program's socket lost its folder";
+
+    other.close();
+    ASSERT_TRUE(channel->listen()) << channel->errorString().toStdString();
+    channel->close();
+    EXPECT_FALSE(QFileInfo::exists(folder)) << "the folder stays after the last listener";
+    EXPECT_EQ(QDir(runtime.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
 }
 
 // A connection that never finishes its message, having said nothing or only

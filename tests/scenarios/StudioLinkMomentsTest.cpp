@@ -312,6 +312,9 @@ protected:
             break;
         }
         case Moment::MusicPickerLoading:
+            // The link's studio asks nothing of its own: a notice after the
+            // link can only be the picker's, whenever the server answers.
+            ASSERT_NO_FATAL_FAILURE(linkBackgroundOnDevice());
             holdAtServer(kPickerList);
             app.tap(s->btnSelMusic);
             ASSERT_TRUE(app.waitForTopPage(QStringLiteral("SelMusicViewController")));
