@@ -88,6 +88,10 @@ int main(int argc, char** argv)
                 return 1;
             (referenceTurn ? theirs : ours) << *seconds;
         }
+        // Rounds are long on a busy machine: each is told as it ends.
+        std::printf("round %d: project %.2f s%s\n", round + 1, ours.last(),
+                    reference.isEmpty() ? "" : qPrintable(QStringLiteral(", reference %1 s").arg(theirs.last(), 0, 'f', 2)));
+        std::fflush(stdout);
     }
     if (reference.isEmpty()) {
         const bench::Spread spread = bench::spread(ours);
