@@ -164,12 +164,18 @@ QStringList CarrierDesk::ownUploads(const QString& addresses, const QString& bas
     const QStringList parts = addresses.split(QLatin1Char('|'));
     if (parts.size() > kMaxAddresses)
         return {};
-    const QStringList ownHosts{QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), QUrl(base).host().toLower()};
+    const QUrl asked(base);
+    const QString askedHost = asked.host().toLower();
+    const QStringList ownHosts{QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), askedHost};
     QStringList names;
     for (const QString& part : parts) {
         const QRegularExpressionMatch m = kAddress.match(part);
+        const QString host = m.captured(1).toLower();
         const int port = m.captured(2).isEmpty() ? 80 : m.captured(2).toInt();
-        if (!m.hasMatch() || !ownHosts.contains(m.captured(1).toLower()) || port != m_options.port)
+        // The request's own base too: reached through a forwarded port, the
+        // server handed out addresses on that one.
+        const bool own = (ownHosts.contains(host) && port == m_options.port) || (host == askedHost && port == asked.port(80));
+        if (!m.hasMatch() || !own)
             return {};
         // Uploads stored by an earlier version have no maker: nobody's.
         if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM uploads WHERE name = ? AND uid = ?"), {m.captured(3), uid}) == 0)
@@ -200,8 +206,9 @@ bool CarrierDesk::makePending(qint64 rowId, int pendingState, int finalState)
         > 0;
 }
 
-void CarrierDesk::settle(qint64 uid)
+void CarrierDesk::settle(const QVariantMap& user)
 {
+    const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
     const qint64 due = nowMs() - m_options.carrierDelayMs;
     const QList<QVariantMap> done = m_db.rows(
         QStringLiteral("SELECT p.row_id, p.outcome FROM carrier_pending p JOIN user_crbt u ON u.id = p.row_id"
@@ -218,6 +225,37 @@ void CarrierDesk::settle(qint64 uid)
         if (m_db.exec(QStringLiteral("UPDATE users SET %1 = 1 WHERE uid = ?").arg(column), {uid}) >= 0)
             m_db.exec(QStringLiteral("DELETE FROM carrier_openings WHERE uid = ? AND type = ?"), {uid, type});
     }
+    fitLibrary(user);
+}
+
+void CarrierDesk::fitLibrary(const QVariantMap& user)
+{
+    if (!isVerified(user))
+        return;
+    const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
+    const Limits limits = limitsFor(user);
+    int diy = diyInLibrary(uid);
+    int all = inLibrary(uid);
+    if (diy <= limits.diymax && all <= limits.crbtmax)
+        return;
+    // Nothing is deleted: what waits aside is set again once there is room.
+    // Not stored now, it is set aside at the next settling.
+    m_db.transaction([&] {
+        const QList<QVariantMap> rows = m_db.rows(
+            QStringLiteral("SELECT id, isdiy FROM user_crbt WHERE uid = ?") + kInLibrary
+                + QStringLiteral(" ORDER BY isdiy = 1 DESC, COALESCE(caller, '') = '' DESC, addtime DESC, id DESC"),
+            {uid});
+        for (const QVariantMap& row : rows) {
+            const bool isDiy = row.value(QStringLiteral("isdiy")).toInt() == 1;
+            if (all <= limits.crbtmax && !(isDiy && diy > limits.diymax))
+                continue;
+            if (m_db.exec(QStringLiteral("INSERT INTO carrier_aside (row_id) VALUES (?)"), {row.value(QStringLiteral("id"))}) <= 0)
+                return false;
+            --all;
+            diy -= int(isDiy);
+        }
+        return true;
+    });
 }
 
 QJsonObject CarrierDesk::toneJson(const QVariantMap& row, const QString& base) const
@@ -252,7 +290,7 @@ QJsonObject CarrierDesk::getCrbtList(const CommandQuery& q, const QString& base,
     if (user.isEmpty())
         return notLoggedIn();
     const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
-    settle(uid);
+    settle(user);
     const QString caller = q.value(QStringLiteral("caller")).trimmed();
     QJsonArray list;
     for (const QVariantMap& row :
@@ -289,7 +327,7 @@ QJsonObject CarrierDesk::setTone(const QVariantMap& user, qint64 ringid, int idt
                                  const QString& callername)
 {
     const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
-    settle(uid);
+    settle(user);
     // No callers: the tone every caller hears.
     const QStringList callers = given.isEmpty() ? QStringList{QStringLiteral("0")} : given;
     const Limits limits = limitsFor(user);
@@ -401,7 +439,7 @@ QJsonObject CarrierDesk::delCrbtSetting(const CommandQuery& q, const QVariantMap
     if (user.isEmpty())
         return notLoggedIn();
     const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
-    settle(uid);
+    settle(user);
     const qint64 ringid = toLong(q.value(QStringLiteral("ringid")));
     const QString caller = q.value(QStringLiteral("caller")).trimmed();
     const QVariantMap row = m_db.row(QStringLiteral("SELECT * FROM user_crbt WHERE uid = ? AND ringid = ?"), {uid, ringid});
@@ -439,7 +477,7 @@ QJsonObject CarrierDesk::getUserCrbtState(const QVariantMap& user)
     if (user.isEmpty())
         return notLoggedIn();
     const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
-    settle(uid);
+    settle(user);
     const QVariantMap now = m_db.row(QStringLiteral("SELECT iscrbt, isdiy FROM users WHERE uid = ?"), {uid});
     return ok(QJsonObject{{QStringLiteral("iscrbt"), now.value(QStringLiteral("iscrbt")).toInt() != 0},
                           {QStringLiteral("isdiy"), now.value(QStringLiteral("isdiy")).toInt() != 0}});
@@ -451,7 +489,7 @@ QJsonObject CarrierDesk::getCrbtSpinfo(const QVariantMap& user)
     if (!isVerified(user))
         return ok(QJsonObject{{QStringLiteral("res"), 1003}});
     const QString mobile = user.value(QStringLiteral("mobile")).toString();
-    settle(user.value(QStringLiteral("uid")).toLongLong());
+    settle(user);
     const int carrier = carrierOf(mobile);
     const Limits limits = limitsOf(carrier);
     const QJsonObject crbtOption = m_options.crbtRoute > 0
@@ -546,16 +584,15 @@ QJsonObject CarrierDesk::uploadUserring(const CommandQuery& q, const QString& ba
         return notLoggedIn();
     // The background tone is named by its number.
     static const QRegularExpression kNumber(QStringLiteral("^-?\\d{1,19}$"));
-    const QString backring = q.value(QStringLiteral("backring"));
     bool number = false;
-    backring.toLongLong(&number);
-    if (!number || !kNumber.match(backring).hasMatch())
+    const qint64 backring = q.value(QStringLiteral("backring")).toLongLong(&number);
+    if (!number || !kNumber.match(q.value(QStringLiteral("backring"))).hasMatch())
         return failed(QStringLiteral("背景音乐无效"));
     const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
     const QStringList names = ownUploads(q.value(QStringLiteral("url")), base, uid);
     if (names.isEmpty())
         return failed(QStringLiteral("文件地址无效"));
-    settle(uid);
+    settle(user);
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const QString title = q.value(QStringLiteral("title")).left(100);
     const qint64 seconds = toLong(q.value(QStringLiteral("playtime")));
@@ -600,7 +637,8 @@ QJsonObject CarrierDesk::uploadUserring(const CommandQuery& q, const QString& ba
         const qint64 rowId = m_db.exec(
             QStringLiteral("INSERT INTO user_crbt (uid, ringid, name, singer, diystate, isdiy, sourcetype, sourceid, url,"
                            " seconds, addtime) VALUES (?, ?, ?, ?, ?, 1, 1, ?, ?, ?, ?)"),
-            {uid, answered, title, user.value(QStringLiteral("nickname")), kPendingReview, backring, names.first(), seconds, now});
+            {uid, answered, title, user.value(QStringLiteral("nickname")), kPendingReview, QString::number(backring), names.first(),
+             seconds, now});
         return rowId > 0 && makePending(rowId, kPendingReview, failsReview(title) ? kRefused : kActive)
             && (!aside || m_db.exec(QStringLiteral("INSERT INTO carrier_aside (row_id) VALUES (?)"), {rowId}) > 0);
     });

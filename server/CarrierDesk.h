@@ -81,8 +81,8 @@ private:
     int inLibrary(qint64 uid);
     int waitingAside(qint64 uid);
     // The stored names of the uploads the address text names, each at this
-    // server (base, or its loopback names, on the port it listens on);
-    // empty unless the user made every one of them.
+    // server (base itself, or its host or loopback names on the port it
+    // listens on); empty unless the user made every one of them.
     QStringList ownUploads(const QString& addresses, const QString& base, qint64 uid);
     static bool isVerified(const QVariantMap& user);
 
@@ -98,8 +98,13 @@ private:
     bool requestOpening(qint64 uid, int type);
 
     static bool takesSettingInReview(int state);
-    // Settles what the carrier has finished for the user.
-    void settle(qint64 uid);
+    // Settles what the carrier has finished for the user, and fits the
+    // library to the user's limits.
+    void settle(const QVariantMap& user);
+    // A library over the user's limits (filled before the number was
+    // verified, or under another carrier's) keeps what callers hear and the
+    // earliest; the rest wait aside, a DIY work before a catalogue tone.
+    void fitLibrary(const QVariantMap& user);
     // Marks a user_crbt row pending until the delay has passed; false when
     // not stored. Its two writes belong to the caller's transaction.
     bool makePending(qint64 rowId, int pendingState, int finalState);

@@ -55,7 +55,7 @@ QString text(const char* s)
 
 } // namespace
 
-Catalogue::Catalogue(const QString& path)
+Catalogue::Catalogue(const QString& path, int busyTimeoutMs)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
@@ -66,18 +66,11 @@ Catalogue::Catalogue(const QString& path)
         m_db = nullptr;
         return;
     }
-    sqlite3_busy_timeout(m_db, 5000);
+    // Readers of the catalogue never hold a write up (the log lets them read
+    // beside it, and SQLite takes the log in only as far as no reader needs
+    // it); a write waits this long for another program's write.
+    sqlite3_busy_timeout(m_db, busyTimeoutMs);
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
-    // Each commit is taken into the database at once and the log emptied:
-    // a log holding commits could not be taken in at close once the disk is
-    // full, and would be left beside the database.
-    sqlite3_wal_hook(
-        m_db,
-        [](void*, sqlite3* db, const char* name, int) {
-            sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
-            return SQLITE_OK; // the commit stands; a checkpoint missed is made by the next one or at close
-        },
-        nullptr);
     // A catalogue without its tables or its demo data would serve empty
     // lists and failed logins: on a disk too full for them it is not opened.
     if (!createSchema() || (count(QStringLiteral("SELECT COUNT(*) FROM tones")) == 0 && !fillDemoData())) {

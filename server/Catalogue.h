@@ -22,7 +22,8 @@ public:
     // file, and a log a crash left beside it, stay as they were.
     static bool check(const QString& path, QString* why);
 
-    explicit Catalogue(const QString& path);
+    // busyTimeoutMs: how long a write waits for another program's write.
+    Catalogue(const QString& path, int busyTimeoutMs);
     ~Catalogue();
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;

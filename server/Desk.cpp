@@ -1,6 +1,7 @@
 #include "server/Desk.h"
 
 #include <QRegularExpression>
+#include <QUrl>
 
 #include <algorithm>
 
@@ -54,8 +55,17 @@ QString absolute(const QString& base, const QString& path)
 QString uploadName(const QString& kept)
 {
     // The names the uploads/ route serves.
-    static const QRegularExpression kName(QStringLiteral("^(?:https?://[^/?#]+/uploads/)?([A-Za-z0-9._-]{1,160})$"));
-    return kName.match(kept).captured(1);
+    static const QRegularExpression kName(QStringLiteral("^[A-Za-z0-9._-]{1,160}$"));
+    static const QRegularExpression kPath(QStringLiteral("^/uploads/([A-Za-z0-9._-]{1,160})$"));
+    if (kName.match(kept).hasMatch())
+        return kept;
+    // A whole address, read as the earlier versions that kept them took it:
+    // its path decoded, so "uploads%2F<name>" names that upload too.
+    const QUrl url(kept, QUrl::StrictMode);
+    if (!url.isValid() || (url.scheme() != QLatin1String("http") && url.scheme() != QLatin1String("https"))
+        || url.host().isEmpty() || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment())
+        return QString();
+    return kPath.match(url.path()).captured(1);
 }
 
 QString uploadAddress(const QString& base, const QString& kept)

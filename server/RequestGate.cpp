@@ -35,11 +35,24 @@ int RequestGate::waiting(const QString& what) const
 void RequestGate::pass(const QString& command, const QString& path)
 {
     std::unique_lock lock(m_mutex);
-    for (QString hold = holdFor(command, path); !m_open && !hold.isEmpty(); hold = holdFor(command, path)) {
+    QString hold = holdFor(command, path);
+    if (m_open || hold.isEmpty())
+        return;
+    if (m_waitHook)
+        m_waitHook(true);
+    for (; !m_open && !hold.isEmpty(); hold = holdFor(command, path)) {
         ++m_waiting[hold];
         m_changed.wait(lock);
         --m_waiting[hold];
     }
+    if (m_waitHook)
+        m_waitHook(false);
+}
+
+void RequestGate::setWaitHook(std::function<void(bool waiting)> hook)
+{
+    std::lock_guard lock(m_mutex);
+    m_waitHook = std::move(hook);
 }
 
 QString RequestGate::holdFor(const QString& command, const QString& path) const

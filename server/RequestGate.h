@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 
 // Holds requests before their reply while a test names them, so a test
@@ -23,6 +24,9 @@ public:
     int waiting(const QString& what) const;
     // Returns once no hold names this request.
     void pass(const QString& command, const QString& path);
+    // Told as a request starts waiting under a hold (true) and as it goes
+    // on (false), on its own thread.
+    void setWaitHook(std::function<void(bool waiting)> hook);
 
 private:
     QString holdFor(const QString& command, const QString& path) const;
@@ -32,4 +36,5 @@ private:
     QStringList m_holds;
     QHash<QString, int> m_waiting;
     bool m_open = false;
+    std::function<void(bool)> m_waitHook;
 };

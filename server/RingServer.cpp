@@ -8,6 +8,7 @@
 #include "server/MultipartBody.h"
 #include "server/PictureStore.h"
 #include "server/RequestLog.h"
+#include "server/RequestPool.h"
 #include "server/WebDesk.h"
 
 #include "platform/AtomicFile.h"
@@ -277,7 +278,8 @@ int RingServer::bind(QString* error)
         return -1;
     }
     plat::AtomicFile::removeLeftovers(data);
-    m_catalogue = std::make_unique<Catalogue>(data + QLatin1Char('/') + QLatin1String(Catalogue::kFileName));
+    m_catalogue = std::make_unique<Catalogue>(data + QLatin1Char('/') + QLatin1String(Catalogue::kFileName),
+                                              m_options.busyTimeoutSecs * 1000);
     if (!m_catalogue->isOpen()) {
         *error = QStringLiteral("cannot open the catalogue: %1").arg(m_catalogue->lastError());
         return -1;
@@ -441,13 +443,15 @@ bool RingServer::run(const std::function<void()>& serving)
         // Requests are taken once the pool's threads are started, which on a
         // busy machine takes a noticeable while; the library accepts right
         // after it has the pool.
-        m_http->new_task_queue = [serving] {
-            auto* pool = new httplib::ThreadPool(kRequestThreads);
+        m_http->new_task_queue = [this, serving] {
+            auto* pool = new RequestPool(kRequestThreads);
+            m_gate.setWaitHook([pool](bool waiting) { pool->standIn(waiting); });
             serving();
             return pool;
         };
     }
     const bool served = m_http && m_http->listen_after_bind();
+    m_gate.setWaitHook(nullptr);
     std::lock_guard lock(m_runMutex);
     m_served = true;
     return served || m_stopping;

@@ -144,13 +144,14 @@ bool ServerOptions::parse(const QStringList& args, QString* error)
                 return false;
             }
             (name == QLatin1String("upload-quota") ? uploadQuota : uploadTotal) = bytes;
-        } else if (name == QLatin1String("shutdown-grace")) {
+        } else if (name == QLatin1String("shutdown-grace") || name == QLatin1String("busy-timeout")) {
             bool ok = false;
-            shutdownGraceSecs = value.toInt(&ok);
-            if (!ok || shutdownGraceSecs < 0 || shutdownGraceSecs > 3600) {
+            const int seconds = value.toInt(&ok);
+            if (!ok || seconds < 0 || seconds > 3600) {
                 *error = QStringLiteral("bad seconds: %1 %2").arg(arg, value);
                 return false;
             }
+            (name == QLatin1String("shutdown-grace") ? shutdownGraceSecs : busyTimeoutSecs) = seconds;
         } else if (!setFault(name, value)) {
             *error = QStringLiteral("unknown option or bad value: %1 %2").arg(arg, value);
             return false;
@@ -172,6 +173,7 @@ QString ServerOptions::usage()
         "  --upload-quota BYTES     uploads one uid may store (default 32 MB)\n"
         "  --upload-total BYTES     bytes the uploads folder may hold (default 1 GB)\n"
         "  --shutdown-grace S       after SIGTERM, SIGHUP or SIGINT, replies in flight get S seconds (default 10)\n"
+        "  --busy-timeout S         a write waits S seconds for another program's write to the catalogue (default 5)\n"
         "faults for served files (tests):\n"
         "  --throttle BPS           send at most BPS bytes per second\n"
         "  --drop-after N           close the connection after N body bytes\n"

@@ -23,6 +23,8 @@ struct ServerOptions
     // After a quit signal, how long the replies in flight may take before
     // the server ends without them.
     int shutdownGraceSecs = 10;
+    // How long a write to the catalogue waits for another program's write.
+    int busyTimeoutSecs = 5;
 
     // Faults for served files (audio, uploads, pictures).
     qint64 throttle = 0;      // bytes per second; 0 unlimited

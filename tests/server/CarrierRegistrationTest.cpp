@@ -95,6 +95,15 @@ protected:
         return counts;
     }
 
+    // The background tone a DIY work keeps.
+    QString backgroundOf(qint64 ringid)
+    {
+        const auto db = plat::SqlDatabase::open(server.dataDir() + QStringLiteral("/catalogue.sqlite"));
+        QList<QVariantMap> rows;
+        EXPECT_TRUE(db && db->exec(QStringLiteral("SELECT sourceid FROM user_crbt WHERE ringid = ?"), {ringid}, &rows));
+        return rows.value(0).value(QStringLiteral("sourceid")).toString();
+    }
+
     RingServerProcess server;
     ServerClient client{server};
 };
@@ -253,6 +262,49 @@ TEST_F(CarrierRegistration, ARegistrationNamesOnlyTheUsersOwnUploads)
     }
 }
 
+// Reached through another port (a port forward), the server hands out
+// addresses on that port, takes them back in a registration sent the same
+// way and answers the work's files there; the forwarded address is no
+// address of the server's own port.
+TEST_F(CarrierRegistration, AnUploadThroughAForwardedPortIsRegisteredThroughIt)
+{
+    start();
+    const QByteArray forwarded = QStringLiteral("127.0.0.1:%1").arg(server.port() + 1).toLatin1();
+    const QList<QPair<QByteArray, QByteArray>> viaForward{{"Host", forwarded}};
+    const QByteArray commands = server.commandUrl().toLatin1() + '?';
+    const QJsonObject address = data(client.getRaw(
+        commands + client.signedQuery(QStringLiteral("get_uploadurl"), {{QStringLiteral("filename"), QStringLiteral("take.wav")}}),
+        viaForward));
+    ASSERT_EQ(address.value(QStringLiteral("url")).toString(), QStringLiteral("http://") + forwarded + QStringLiteral("/upload"));
+    const QString url = client.post(server.baseUrl() + QStringLiteral("/upload"),
+                                    ServerClient::multipart(address.value(QStringLiteral("policy")).toString().toLatin1(),
+                                                            address.value(QStringLiteral("signature")).toString().toLatin1(),
+                                                            QStringLiteral("take.wav"), "RIFF-forwarded"),
+                                    "multipart/form-data; boundary=ChimLortingUploadBoundary", viaForward)
+                            .json().value(QStringLiteral("url")).toString();
+    ASSERT_TRUE(url.startsWith(QStringLiteral("http://") + forwarded + QStringLiteral("/uploads/"))) << url.toStdString();
+
+    const ServerClient::Args work{{QStringLiteral("url"), url},        {QStringLiteral("backring"), QStringLiteral("0")},
+                                  {QStringLiteral("title"), QStringLiteral("转发的作品")}, {QStringLiteral("usetype"), QStringLiteral("1")},
+                                  {QStringLiteral("playtime"), QStringLiteral("20")}};
+    const QMap<QString, qint64> before = registrationRows();
+    EXPECT_EQ(client.command(QStringLiteral("upload_userring"), work).json().value(QStringLiteral("msg")).toString(),
+              QStringLiteral("文件地址无效"));
+    EXPECT_EQ(registrationRows(), before);
+    const QJsonObject reply = client.getRaw(commands + client.signedQuery(QStringLiteral("upload_userring"), work), viaForward).json();
+    ASSERT_EQ(reply.value(QStringLiteral("code")).toInt(), 1) << reply.value(QStringLiteral("msg")).toString().toStdString();
+    const qint64 ringid = reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("userringid")).toInteger();
+
+    const QJsonArray files = data(client.getRaw(commands + client.signedQuery(QStringLiteral("get_fileurllist"),
+                                                                              {{QStringLiteral("ringid"), QString::number(ringid)},
+                                                                               {QStringLiteral("source"), QStringLiteral("2")}}),
+                                                viaForward))
+                                 .value(QStringLiteral("list")).toArray();
+    ASSERT_FALSE(files.isEmpty());
+    EXPECT_EQ(files.first().toObject().value(QStringLiteral("url")).toString(), url);
+    EXPECT_EQ(client.get(server.baseUrl() + QUrl(url).path()).body, "RIFF-forwarded");
+}
+
 // A work's files are answered on the address the server has now, whatever
 // port it had when the work was registered; a data folder of an earlier
 // version, whose rows hold whole addresses, is answered the same way, and an
@@ -285,6 +337,9 @@ TEST_F(CarrierRegistration, AWorksFilesAreAnsweredOnTheServersOwnAddressAfterItM
         {"whole addresses of an earlier version", oldBase + QStringLiteral("/uploads/") + workName + QLatin1Char('|') + oldBase
              + QStringLiteral("/uploads/") + copyName,
          diy, true},
+        {"addresses an earlier version took with an encoded path",
+         oldBase + QStringLiteral("/uploads%2F") + workName + QLatin1Char('|') + oldBase + QStringLiteral("/%75ploads/") + copyName,
+         oldBase + QStringLiteral("/uploads%2f") + QUrl(diy).fileName(), true},
         {"addresses elsewhere", QStringLiteral("http://cdn.example/w.m4r|http://cdn.example/w.mp3"), QStringLiteral("http://cdn.example/t.wav"),
          false},
     };
@@ -440,10 +495,15 @@ TEST_F(CarrierRegistration, TheBackgroundToneIsANumber)
         const char* name;
         QString backring;
         bool taken;
+        const char* kept = nullptr; // as the work keeps it
     } cases[] = {
-        {"none chosen", QStringLiteral("-1999"), true},
-        {"a catalogue tone", QStringLiteral("1203"), true},
-        {"beyond 32 bits", QStringLiteral("5000000000"), true},
+        {"none chosen", QStringLiteral("-1999"), true, "-1999"},
+        {"a catalogue tone", QStringLiteral("1203"), true, "1203"},
+        {"beyond 32 bits", QStringLiteral("5000000000"), true, "5000000000"},
+        {"minus zero", QStringLiteral("-0"), true, "0"},
+        {"leading zeros", QStringLiteral("0001203"), true, "1203"},
+        {"leading zeros of a negative", QStringLiteral("-007"), true, "-7"},
+        {"nineteen digits, most of them zeros", QStringLiteral("0000000000000001203"), true, "1203"},
         {"10 MB of digits", QString(10 << 20, QLatin1Char('7')), false},
         {"beyond 64 bits", QStringLiteral("18446744073709551616"), false},
         {"a name", QStringLiteral("背景音乐"), false},
@@ -460,6 +520,10 @@ TEST_F(CarrierRegistration, TheBackgroundToneIsANumber)
             const QJsonObject reply = registration(url, QStringLiteral("作品"), usetype, QStringLiteral("1"), c.backring);
             if (c.taken) {
                 EXPECT_EQ(reply.value(QStringLiteral("code")).toInt(), 1) << reply.value(QStringLiteral("msg")).toString().toStdString();
+                if (usetype == QLatin1String("1")) {
+                    EXPECT_EQ(backgroundOf(reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("userringid")).toInteger()),
+                              QString::fromLatin1(c.kept));
+                }
                 continue;
             }
             EXPECT_NE(reply.value(QStringLiteral("code")).toInt(), 1);
@@ -494,6 +558,37 @@ TEST_F(CarrierRegistration, AnUnverifiedUserKeepsFiftyWorksAtMost)
 
     ASSERT_EQ(remove(works.first()), 1);
     EXPECT_EQ(registration(url, QStringLiteral("第五十一首")).value(QStringLiteral("code")).toInt(), 1);
+}
+
+// A user who made works without a verified number and then verifies one
+// keeps a library within the carrier's places: nothing is deleted, the
+// works beyond them wait aside, the one callers hear and the earliest stay
+// listed, and one waiting is set once a place is freed.
+TEST_F(CarrierRegistration, AUserWhoVerifiesANumberLaterKeepsALibraryWithinTheCarriersPlaces)
+{
+    ASSERT_TRUE(server.start()) << server.errorOutput().toStdString();
+    client.login(QStringLiteral("token-later"));
+    QList<qint64> works;
+    for (int i = 0; i < 12; ++i)
+        works << newWork(QStringLiteral("未验证时的作品%1").arg(i + 1));
+    ASSERT_EQ(set(works.last(), 2).value(QStringLiteral("res")).toInt(), 1);
+    ASSERT_EQ(library().size(), 12);
+    const qint64 rows = registrationRows().value(QStringLiteral("user_crbt"));
+
+    // A number of the carrier with ten personal places, five of them for DIY tones.
+    ASSERT_TRUE(client.bindNumber(QStringLiteral("13800138000"), QStringLiteral("token-later")));
+    const QList<qint64> kept{works.at(0), works.at(1), works.at(2), works.at(3), works.last()};
+    EXPECT_EQ(library().keys(), kept);
+    const QMap<QString, qint64> after = registrationRows();
+    EXPECT_EQ(after.value(QStringLiteral("user_crbt")), rows);
+    EXPECT_EQ(after.value(QStringLiteral("carrier_aside")), 7);
+
+    EXPECT_EQ(set(works.at(4), 2).value(QStringLiteral("resmsg")).toString(), QStringLiteral("DIY彩铃库已满"));
+    ASSERT_EQ(remove(works.first()), 1);
+    EXPECT_EQ(set(works.at(4), 2).value(QStringLiteral("res")).toInt(), 1);
+    const QMap<qint64, bool> listed = library();
+    EXPECT_TRUE(listed.contains(works.at(4)));
+    EXPECT_EQ(diyCount(listed), 5);
 }
 
 // An upload is one work of an activity: registering its files there again,

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 
@@ -264,13 +265,26 @@ TEST_F(FullDisk, WritesThatCannotBeStoredAnswerFailureAndLeaveNothingBehind)
     EXPECT_TRUE(QDir(server.dataDir() + QStringLiteral("/heads")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
-// A stop while the disk is still full takes the catalogue's log in: nothing
-// is left beside it, and what was stored before is all there.
-TEST_F(FullDisk, AStopWhileTheDiskIsFullLeavesNoLogBesideTheCatalogue)
+// A stop while the disk is still full loses nothing committed: a log left
+// beside the catalogue is read back by the next start, on the full disk
+// too, and what was stored before is all there.
+TEST_F(FullDisk, AStopWhileTheDiskIsFullLosesNothingCommitted)
 {
     ASSERT_NO_FATAL_FAILURE(startAndLogIn());
+    const Args setting{{QStringLiteral("caller"), QString()}, {QStringLiteral("ringid"), QStringLiteral("1250")},
+                       {QStringLiteral("idtype"), QStringLiteral("1")}};
+    ASSERT_EQ(run(QStringLiteral("set_user_crbt"), setting).value(QStringLiteral("code")).toInt(), 1);
     const Args feedback{{QStringLiteral("content"), QStringLiteral("磁盘快满了")}, {QStringLiteral("ver"), QStringLiteral("1.0")}};
     ASSERT_EQ(run(QStringLiteral("feedback"), feedback).value(QStringLiteral("code")).toInt(), 1);
+    auto library = [&] {
+        QList<qint64> tones;
+        for (const QJsonValue& tone : run(QStringLiteral("get_crbt_list"), {{QStringLiteral("type"), QStringLiteral("1")}})
+                                          .value(QStringLiteral("data")).toObject().value(QStringLiteral("list")).toArray())
+            tones << tone.toObject().value(QStringLiteral("objid")).toInteger();
+        return tones;
+    };
+    // The carrier settles the setting now, while it can still be stored.
+    ASSERT_EQ(library(), QList<qint64>{1250});
     const QStringList stored = contentsOf(catalogue());
     ASSERT_FALSE(stored.isEmpty());
     const QString filler = server.dataDir() + QStringLiteral("/filler");
@@ -279,8 +293,11 @@ TEST_F(FullDisk, AStopWhileTheDiskIsFullLeavesNoLogBesideTheCatalogue)
 
     ::kill(pid_t(server.processId()), SIGTERM);
     EXPECT_EQ(server.waitForExit(), 0) << server.errorOutput().toStdString();
-    EXPECT_FALSE(QFileInfo::exists(catalogue() + QStringLiteral("-wal")));
-    EXPECT_FALSE(QFileInfo::exists(catalogue() + QStringLiteral("-shm")));
+    ASSERT_TRUE(server.restart()) << server.errorOutput().toStdString();
+    EXPECT_EQ(library(), QList<qint64>{1250});
+    ::kill(pid_t(server.processId()), SIGTERM);
+    EXPECT_EQ(server.waitForExit(), 0) << server.errorOutput().toStdString();
+
     ASSERT_TRUE(QFile::remove(filler));
     EXPECT_EQ(contentsOf(catalogue()), stored);
 }

@@ -13,7 +13,8 @@
 
 namespace test {
 
-RingServerProcess::RingServerProcess()
+RingServerProcess::RingServerProcess(const QString& program)
+    : m_program(program.isEmpty() ? QStringLiteral(RINGSERVER_PATH) : program)
 {
     plat::PropertyList::writeFile(settingsFile(), QVariantMap{{QStringLiteral("appid"), appId()},
                                                               {QStringLiteral("signkey"), signKey()}});
@@ -55,7 +56,7 @@ bool RingServerProcess::start(const QStringList& extraArgs)
                      [this, &out] { out += m_process->readAllStandardOutput(); });
     QObject::connect(m_process.get(), &QProcess::readyReadStandardError, m_process.get(),
                      [this] { m_stderr += QString::fromUtf8(m_process->readAllStandardError()); });
-    m_process->start(QStringLiteral(RINGSERVER_PATH),
+    m_process->start(m_program,
                      QStringList{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), dataDir(),
                                  QStringLiteral("--settings"), settingsFile(),
                                  // The carrier settles at once unless a test asks for a delay.

@@ -14,7 +14,9 @@ namespace test {
 class RingServerProcess
 {
 public:
-    RingServerProcess();
+    // program: another ringserver binary to run (a benchmark's reference);
+    // empty, the one built here.
+    explicit RingServerProcess(const QString& program = QString());
     ~RingServerProcess();
 
     // Starts the server; extra command-line options are appended. False when
@@ -57,6 +59,7 @@ private:
     // A plain GET on the server; the body, or a null array when it failed.
     QByteArray get(const QString& pathAndQuery) const;
 
+    QString m_program;
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     int m_port = -1;
