@@ -539,6 +539,7 @@ protected:
             ASSERT_TRUE(app.waitForNoLoading());
             NormAlertView* confirm = nullptr;
             ASSERT_NO_FATAL_FAILURE(confirm = askToReplaceRow(qobject_cast<CRBTReplaceController*>(app.topPage()), 0));
+            ASSERT_NE(confirm, nullptr);
             EXPECT_TRUE(test::alertSays(QStringLiteral("确认替换该条彩铃？")));
             return;
         }
