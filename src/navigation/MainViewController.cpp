@@ -655,9 +655,11 @@ void MainViewController::openSchemaURL()
 
     // Whatever is open on screen ends, whichever page opened it, as its
     // cancel would; the studio's save question, if asked already, answers
-    // for the link, and a conversion under way finishes first.
+    // for the link, a conversion under way finishes first, and an activity
+    // work being named is kept by the studio under the name it gives it.
     auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data());
-    Interruption::endWhatIsOpen(studio ? QList<VJDialog*>{studio->saveQuestion(), studio->compressAlert().data()}
+    Interruption::endWhatIsOpen(studio ? QList<VJDialog*>{studio->saveQuestion(), studio->compressAlert().data(),
+                                                          studio->namingDialog()}
                                        : QList<VJDialog*>{});
     // What the studio holds is settled first (saved or let go); the link acts on the answer.
     const auto act = [home = QPointer<MainViewController>(this), parameters] {

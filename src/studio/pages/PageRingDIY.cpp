@@ -1366,6 +1366,7 @@ bool PageRingDIY::doCompressDIY()
     if (s_mode == ActivityMode && !_curRecordCustomName) {
         auto* naming = new InputAlertView(QStringLiteral("为您的铃声起个名字"), this, QStringLiteral("取消"),
                                           QStringLiteral("确认"));
+        _namingDialog = naming;
         naming->show();
         return false;
     }
@@ -2044,9 +2045,7 @@ void PageRingDIY::keepActivityWork()
 
 bool PageRingDIY::namingOpen() const
 {
-    return std::any_of(_workDialogs.begin(), _workDialogs.end(), [](const QPointer<VJDialog>& dialog) {
-        return qobject_cast<InputAlertView*>(dialog.data()) && dialog->isVisible();
-    });
+    return _namingDialog && _namingDialog->isVisible();
 }
 
 void PageRingDIY::workSettled()
@@ -2171,6 +2170,9 @@ void PageRingDIY::doSaveRecordFileThen(std::function<void()> next)
     // An activity work still being named goes on as a take does (below);
     // its naming dialog closes with the work.
     const bool naming = s_mode == ActivityMode && _curSelTrk && namingOpen();
+    // The naming dialog closes with the work: kept, it takes the program's name.
+    if (_namingDialog)
+        _namingDialog->dismissAnimated(false);
     endWork();
     // The help and the volume panel go with the studio; a first visit's help
     // comes with the binding that follows.

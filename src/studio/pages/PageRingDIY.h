@@ -168,6 +168,7 @@ public:
     QPointer<UploadAlertView> compressAlert() const { return _compressAlert; }
     // The save question while it is open: it answers for every way out.
     InputAlertView* saveQuestion() const { return _saveDialog; }
+    InputAlertView* namingDialog() const { return _namingDialog; }
     std::shared_ptr<AudioConverter> converter() const { return audioConverter; }
     SelMusicViewController* musicPicker() const { return _selMusicController; }
     std::shared_ptr<AudioMixer> mixer() const { return audioMixer; }
@@ -279,6 +280,7 @@ private:
     std::function<void()> _afterSave;
     // The save question while it waits for its answer, and the finish sheet while it shows.
     QPointer<InputAlertView> _saveDialog;
+    QPointer<InputAlertView> _namingDialog;
     // The questions and the naming dialog of the work on screen: they close when it ends.
     // The work left (a link, a tab, Back): what it still has running acts for it alone.
     bool _workEnded = false;
