@@ -477,6 +477,8 @@ protected:
         if (!manager)
             return {};
         app.tap(manager->btnLocalMgr);
+        // The drafts are read once the carrier's list the page asked for is in.
+        EXPECT_TRUE(app.waitForNoLoading());
         return rows(manager->localCtrl);
     }
 

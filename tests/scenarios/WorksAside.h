@@ -9,6 +9,18 @@ namespace studioscenario {
 class WorksAside : public StudioFullLibrary
 {
 protected:
+    // Five DIY places, all taken, and a work of the user's waiting aside
+    // with its save question open; held gets the library's tones.
+    InputAlertView* startWithWorkAside(TrackInfoPtr& work, QList<qint64>* held = nullptr)
+    {
+        app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("5")});
+        start(true);
+        const QList<qint64> tones = fillDiyLibrary(5);
+        if (held)
+            *held = tones;
+        return workWaitingAside(work);
+    }
+
     // A work of one take set as the default tone in the DIY tab of a full
     // DIY library: uploaded, it waits aside; the replace page is left and the
     // studio left by the side menu's home entry, which asks to save it.

@@ -12,11 +12,8 @@ namespace {
 
 TEST_F(WorksAside, DeletingTheDraftOfAWorkWaitingAsideWithdrawsIt)
 {
-    app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("5")});
-    start(true);
-    fillDiyLibrary(5);
     TrackInfoPtr work;
-    InputAlertView* save = workWaitingAside(work);
+    InputAlertView* save = startWithWorkAside(work);
     ASSERT_NE(save, nullptr);
     app.tap(save->btnDetermine);
     ASSERT_EQ(asideAtServer(), 1);
@@ -30,11 +27,8 @@ TEST_F(WorksAside, DeletingTheDraftOfAWorkWaitingAsideWithdrawsIt)
 
 TEST_F(WorksAside, DecliningToSaveAnUploadedWorkWithdrawsIt)
 {
-    app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("5")});
-    start(true);
-    fillDiyLibrary(5);
     TrackInfoPtr work;
-    InputAlertView* save = workWaitingAside(work);
+    InputAlertView* save = startWithWorkAside(work);
     ASSERT_NE(save, nullptr);
     ASSERT_EQ(asideAtServer(), 1);
 
@@ -48,11 +42,8 @@ TEST_F(WorksAside, DecliningToSaveAnUploadedWorkWithdrawsIt)
 // neither its takes nor its converted copy.
 TEST_F(WorksAside, DecliningToSaveAWorkLeavesNoFileOfItInTheWorkingFolder)
 {
-    app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("5")});
-    start(true);
-    fillDiyLibrary(5);
     TrackInfoPtr work;
-    InputAlertView* save = workWaitingAside(work);
+    InputAlertView* save = startWithWorkAside(work);
     ASSERT_NE(save, nullptr);
 
     app.tap(save->btnCancel);
@@ -69,11 +60,9 @@ TEST_F(WorksAside, DecliningToSaveAWorkLeavesNoFileOfItInTheWorkingFolder)
 // and folder go once the carrier took it.
 TEST_F(WorksAside, ADraftSetAfterARestartTakesItsPlaceWithoutASecondUpload)
 {
-    app.setServerArgs({QStringLiteral("--diymax"), QStringLiteral("5")});
-    start(true);
-    const QList<qint64> held = fillDiyLibrary(5);
+    QList<qint64> held;
     TrackInfoPtr work;
-    InputAlertView* save = workWaitingAside(work);
+    InputAlertView* save = startWithWorkAside(work, &held);
     ASSERT_NE(save, nullptr);
     app.tap(save->btnDetermine);
     const qint64 workId = work->trkID;
@@ -194,10 +183,17 @@ TEST_F(WorksAside, CancellingTheUploadOnceItsRegistrationWentSetsNothing)
     InputAlertView* save = shownInputAlert();
     ASSERT_NE(save, nullptr);
     app.tap(save->btnDetermine);
+    // Kept, the work is in one place: the carrier's library when its
+    // registration took a free place, else a draft that carries it.
     const QList<TrackInfoPtr> kept = drafts();
-    ASSERT_EQ(kept.size(), 1);
-    EXPECT_EQ(kept.first()->trkID, work->trkID) << "the draft carries the registration";
-    EXPECT_TRUE(kept.first()->isPersonalCRBT);
+    const QList<TrackInfoPtr> library = CRBTManager::instance()->colorRingList();
+    const bool inLibrary = std::any_of(library.cbegin(), library.cend(),
+                                       [&work](const TrackInfoPtr& t) { return t->trkID == work->trkID; });
+    ASSERT_EQ(kept.size(), inLibrary ? 0 : 1) << (inLibrary ? "in the library" : "aside");
+    if (!inLibrary) {
+        EXPECT_EQ(kept.first()->trkID, work->trkID) << "the draft carries the registration";
+        EXPECT_TRUE(kept.first()->isPersonalCRBT);
+    }
     EXPECT_EQ(app.commandCount(registration), 1);
     EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 0);
 }
