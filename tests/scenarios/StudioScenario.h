@@ -478,7 +478,7 @@ protected:
             return {};
         app.tap(manager->btnLocalMgr);
         // The drafts are read once the carrier's list the page asked for is in.
-        EXPECT_TRUE(app.waitForNoLoading());
+        EXPECT_TRUE(settled([] { return !CRBTManager::instance()->isColorRingListDirty(); }));
         return rows(manager->localCtrl);
     }
 
