@@ -478,7 +478,10 @@ protected:
             return {};
         app.tap(manager->btnLocalMgr);
         // The drafts are read once the carrier's list the page asked for is in.
-        EXPECT_TRUE(settled([] { return !CRBTManager::instance()->isColorRingListDirty(); }));
+        EXPECT_TRUE(test::waitUntil([&] {
+            app.advance(100);
+            return !CRBTManager::instance()->isColorRingListDirty();
+        }, 30000));
         return rows(manager->localCtrl);
     }
 
