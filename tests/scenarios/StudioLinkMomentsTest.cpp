@@ -477,7 +477,7 @@ protected:
     // question never comes back, and the server keeps nothing of a work let go.
     static bool questionOutsideRow(const LinkMoment& row)
     {
-        return row.moment >= Moment::ContactQuestion;
+        return row.moment >= Moment::ContactQuestion && row.moment <= Moment::OnePlaceReplacing;
     }
 
     // The work set as the default tone or for a contact, up to the row's
