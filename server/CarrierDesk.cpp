@@ -82,7 +82,10 @@ CarrierDesk::CarrierDesk(Catalogue& db, const ServerOptions& options, CommandHan
                              " outcome INTEGER NOT NULL)"));
     m_db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS carrier_openings (uid INTEGER NOT NULL, type INTEGER NOT NULL,"
                              " since INTEGER NOT NULL, PRIMARY KEY (uid, type))"));
-    m_db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS carrier_aside (row_id INTEGER PRIMARY KEY)"));
+    // fitted: set aside by fitting the library to a newly verified number's places.
+    m_db.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS carrier_aside (row_id INTEGER PRIMARY KEY, fitted INTEGER NOT NULL DEFAULT 0)"));
+    if (m_db.count(QStringLiteral("SELECT COUNT(*) FROM pragma_table_info('carrier_aside') WHERE name = 'fitted'")) == 0)
+        m_db.exec(QStringLiteral("ALTER TABLE carrier_aside ADD COLUMN fitted INTEGER NOT NULL DEFAULT 0"));
     closeServicesAtStart();
 }
 
@@ -150,9 +153,11 @@ int CarrierDesk::inLibrary(qint64 uid)
     return m_db.count(QStringLiteral("SELECT COUNT(*) FROM user_crbt WHERE uid = ?") + kInLibrary, {uid});
 }
 
-int CarrierDesk::waitingAside(qint64 uid)
+int CarrierDesk::diyAside(qint64 uid, bool byUploads)
 {
-    return m_db.count(QStringLiteral("SELECT COUNT(*) FROM carrier_aside a JOIN user_crbt u ON u.id = a.row_id WHERE u.uid = ?"),
+    return m_db.count(QStringLiteral("SELECT COUNT(*) FROM carrier_aside a JOIN user_crbt u ON u.id = a.row_id"
+                                     " WHERE u.uid = ? AND u.isdiy = 1")
+                          + (byUploads ? QStringLiteral(" AND a.fitted = 0") : QString()),
                       {uid});
 }
 
@@ -164,17 +169,18 @@ QStringList CarrierDesk::ownUploads(const QString& addresses, const QString& bas
     const QStringList parts = addresses.split(QLatin1Char('|'));
     if (parts.size() > kMaxAddresses)
         return {};
-    const QUrl asked(base);
-    const QString askedHost = asked.host().toLower();
-    const QStringList ownHosts{QStringLiteral("127.0.0.1"), QStringLiteral("localhost"), askedHost};
+    // The server listens on loopback only: another name in the request's
+    // Host header is the client's word, not an address of this server.
+    const QStringList ownHosts{QStringLiteral("127.0.0.1"), QStringLiteral("localhost")};
+    const int askedPort = QUrl(base).port(80);
     QStringList names;
     for (const QString& part : parts) {
         const QRegularExpressionMatch m = kAddress.match(part);
         const QString host = m.captured(1).toLower();
         const int port = m.captured(2).isEmpty() ? 80 : m.captured(2).toInt();
-        // The request's own base too: reached through a forwarded port, the
+        // The request's own port too: reached through a forwarded port, the
         // server handed out addresses on that one.
-        const bool own = (ownHosts.contains(host) && port == m_options.port) || (host == askedHost && port == asked.port(80));
+        const bool own = ownHosts.contains(host) && (port == m_options.port || port == askedPort);
         if (!m.hasMatch() || !own)
             return {};
         // Uploads stored by an earlier version have no maker: nobody's.
@@ -254,7 +260,11 @@ void CarrierDesk::fitLibrary(const QVariantMap& user)
             --all;
             diy -= int(isDiy);
         }
-        return true;
+        // Under the new number's places every work waiting waits by this
+        // fitting: the user's uploads may put as many aside again.
+        return m_db.exec(QStringLiteral("UPDATE carrier_aside SET fitted = 1 WHERE row_id IN (SELECT id FROM user_crbt WHERE uid = ?)"),
+                         {uid})
+            >= 0;
     });
 }
 
@@ -616,8 +626,8 @@ QJsonObject CarrierDesk::uploadUserring(const CommandQuery& q, const QString& ba
     // user frees them when setting it.
     const Limits limits = limitsFor(user);
     const bool aside = !activityWork && (diyInLibrary(uid) >= limits.diymax || inLibrary(uid) >= limits.crbtmax);
-    if (aside && waitingAside(uid) >= kMaxAside)
-        return failed(QStringLiteral("已有%1首DIY彩铃等待设置，请先设置或删除后再上传").arg(kMaxAside));
+    if (aside && diyAside(uid, true) >= kMaxAside)
+        return failed(QStringLiteral("已有%1首DIY彩铃等待设置，请先设置或删除后再上传").arg(diyAside(uid, false)));
     // The number, the work or tone and its review are stored together or not
     // at all. Files are kept by their stored names: their addresses are made
     // on the server's address when answered.

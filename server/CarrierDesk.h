@@ -35,7 +35,8 @@ public:
     static constexpr int kResCodeRefused = 1013; // the SMS gateway refused to send another code yet
     // Uploaded tones are numbered from here, beyond 32 bits.
     static constexpr qint64 kUploadIdBase = 4000000000LL;
-    // Works of one user kept aside at most.
+    // Works of one user its uploads keep aside at most (fitting a library to
+    // a newly verified number's places may set more aside).
     static constexpr int kMaxAside = 20;
     // A registration names a work and perhaps its listening copy, each by its upload's address.
     static constexpr int kMaxAddresses = 2;
@@ -76,13 +77,14 @@ private:
     // As enforced for the user, the carrier's defaults in place of missing figures.
     Limits limitsFor(const QVariantMap& user) const;
     // The user's DIY tones, and all tones, in the library (works kept aside
-    // left out); the user's works kept aside.
+    // left out); the user's DIY works kept aside, or only those the user's
+    // uploads put there.
     int diyInLibrary(qint64 uid);
     int inLibrary(qint64 uid);
-    int waitingAside(qint64 uid);
+    int diyAside(qint64 uid, bool byUploads);
     // The stored names of the uploads the address text names, each at this
-    // server (base itself, or its host or loopback names on the port it
-    // listens on); empty unless the user made every one of them.
+    // server (its loopback names on the port it listens on, or on the port
+    // base names, a forward's); empty unless the user made every one of them.
     QStringList ownUploads(const QString& addresses, const QString& base, qint64 uid);
     static bool isVerified(const QVariantMap& user);
 
@@ -103,7 +105,8 @@ private:
     void settle(const QVariantMap& user);
     // A library over the user's limits (filled before the number was
     // verified, or under another carrier's) keeps what callers hear and the
-    // earliest; the rest wait aside, a DIY work before a catalogue tone.
+    // earliest; the rest wait aside, a DIY work before a catalogue tone, and
+    // none of what waits then counts against the user's uploads.
     void fitLibrary(const QVariantMap& user);
     // Marks a user_crbt row pending until the delay has passed; false when
     // not stored. Its two writes belong to the caller's transaction.

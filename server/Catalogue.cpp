@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #include <sqlite3.h>
 
 namespace {
@@ -55,11 +57,12 @@ QString text(const char* s)
 
 } // namespace
 
-Catalogue::Catalogue(const QString& path, int busyTimeoutMs)
+Catalogue::Catalogue(const QString& path, int busyTimeoutMs, int logLimitKb)
+    : m_busyTimeoutMs(busyTimeoutMs)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr)
+    const QByteArray file = QFile::encodeName(path);
+    if (sqlite3_open_v2(file.constData(), &m_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX, nullptr)
         != SQLITE_OK) {
         m_error = m_db ? QString::fromUtf8(sqlite3_errmsg(m_db)) : QStringLiteral("cannot open %1").arg(path);
         sqlite3_close(m_db);
@@ -69,8 +72,20 @@ Catalogue::Catalogue(const QString& path, int busyTimeoutMs)
     // Readers of the catalogue never hold a write up (the log lets them read
     // beside it, and SQLite takes the log in only as far as no reader needs
     // it); a write waits this long for another program's write.
-    sqlite3_busy_timeout(m_db, busyTimeoutMs);
+    sqlite3_busy_handler(m_db, &Catalogue::waitForWriter, this);
     exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+    if (sqlite3_open_v2(file.constData(), &m_reader, SQLITE_OPEN_READONLY | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK) {
+        m_error = QStringLiteral("cannot open %1 for reading").arg(path);
+        close();
+        return;
+    }
+    sqlite3_busy_timeout(m_reader, busyTimeoutMs);
+    // The log is taken in as it reaches the limit, as far as no reader needs
+    // it (SQLite's checkpoints wait for nobody); a log a long reader made
+    // grow is cut back to the limit as the next write starts it over.
+    const int pageSize = int(count(QStringLiteral("PRAGMA page_size")));
+    exec(QStringLiteral("PRAGMA wal_autocheckpoint=%1").arg(qint64(logLimitKb) * 1024 / std::max(pageSize, 512)));
+    exec(QStringLiteral("PRAGMA journal_size_limit=%1").arg(qint64(logLimitKb) * 1024));
     // A catalogue without its tables or its demo data would serve empty
     // lists and failed logins: on a disk too full for them it is not opened.
     if (!createSchema() || (count(QStringLiteral("SELECT COUNT(*) FROM tones")) == 0 && !fillDemoData())) {
@@ -120,9 +135,28 @@ bool Catalogue::check(const QString& path, QString* why)
 
 void Catalogue::close()
 {
-    std::lock_guard lock(m_mutex);
+    std::scoped_lock lock(m_mutex, m_readMutex);
+    // The writing connection goes last: closing, it takes the log in.
+    sqlite3_close(m_reader);
+    m_reader = nullptr;
     sqlite3_close(m_db);
     m_db = nullptr;
+}
+
+int Catalogue::waitForWriter(void* catalogue, int attempt)
+{
+    auto* self = static_cast<Catalogue*>(catalogue);
+    if (attempt == 0) {
+        ++self->m_writesThatWaited;
+        self->m_waitedMs = 0;
+    }
+    // Short steps first, as SQLite's own time-out takes them.
+    const int step = std::min({1 << std::min(attempt, 7), 100, self->m_busyTimeoutMs - self->m_waitedMs});
+    if (step <= 0)
+        return 0;
+    sqlite3_sleep(step);
+    self->m_waitedMs += step;
+    return 1;
 }
 
 QString Catalogue::lastError() const
@@ -140,10 +174,15 @@ bool Catalogue::execLocked(const QString& sql, const QVariantList& binds, QList<
         m_error = QStringLiteral("the transaction was rolled back");
         return false;
     }
+    return run(m_db, sql, binds, out, &m_error);
+}
+
+bool Catalogue::run(sqlite3* db, const QString& sql, const QVariantList& binds, QList<QVariantMap>* out, QString* error)
+{
     sqlite3_stmt* stmt = nullptr;
     const QByteArray utf8 = sql.toUtf8();
-    if (sqlite3_prepare_v2(m_db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
-        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+    if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK) {
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
         return false;
     }
     for (int i = 0; i < binds.size(); ++i) {
@@ -190,7 +229,7 @@ bool Catalogue::execLocked(const QString& sql, const QVariantList& binds, QList<
     }
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) {
-        m_error = QString::fromUtf8(sqlite3_errmsg(m_db));
+        *error = QString::fromUtf8(sqlite3_errmsg(db));
         return false;
     }
     return true;
@@ -198,9 +237,17 @@ bool Catalogue::execLocked(const QString& sql, const QVariantList& binds, QList<
 
 QList<QVariantMap> Catalogue::rows(const QString& sql, const QVariantList& binds)
 {
-    std::lock_guard lock(m_mutex);
     QList<QVariantMap> out;
-    execLocked(sql, binds, &out);
+    // A transaction reads what it wrote so far where it wrote it.
+    if (m_transactionThread == std::this_thread::get_id()) {
+        std::lock_guard lock(m_mutex);
+        execLocked(sql, binds, &out);
+        return out;
+    }
+    std::lock_guard lock(m_readMutex);
+    QString error;
+    if (m_reader)
+        run(m_reader, sql, binds, &out, &error);
     return out;
 }
 
@@ -232,7 +279,9 @@ bool Catalogue::transaction(const std::function<bool()>& work)
     if (!execLocked(QStringLiteral("BEGIN IMMEDIATE"), {}, nullptr))
         return false;
     m_inTransaction = true;
+    m_transactionThread = std::this_thread::get_id();
     const bool done = work() && execLocked(QStringLiteral("COMMIT"), {}, nullptr);
+    m_transactionThread = std::thread::id();
     m_inTransaction = false;
     if (done)
         return true;

@@ -4,14 +4,18 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
+#include <thread>
 
 struct sqlite3;
 
 // The demo catalogue in SQLite: columns, tones, users, ring-back tones,
 // activities and works, messages, advertisements, recommendations. Seeded on
-// first open. Every statement takes bound parameters; calls are serialised.
+// first open. Every statement takes bound parameters. Writes are serialised;
+// reads go through a connection of their own, so that none waits behind a
+// write that waits for another program's write.
 class Catalogue
 {
 public:
@@ -22,8 +26,10 @@ public:
     // file, and a log a crash left beside it, stay as they were.
     static bool check(const QString& path, QString* why);
 
-    // busyTimeoutMs: how long a write waits for another program's write.
-    Catalogue(const QString& path, int busyTimeoutMs);
+    // busyTimeoutMs: how long a write waits for another program's write;
+    // logLimitKb: the log is taken in once it holds this much, and cut back
+    // to it once no reader holds it.
+    Catalogue(const QString& path, int busyTimeoutMs, int logLimitKb);
     ~Catalogue();
     Catalogue(const Catalogue&) = delete;
     Catalogue& operator=(const Catalogue&) = delete;
@@ -44,15 +50,26 @@ public:
     bool transaction(const std::function<bool()>& work);
     // Closes the database for good, its log taken in; later calls fail.
     void close();
+    // How many writes so far had to wait for another program's write.
+    int writesThatWaited() const { return m_writesThatWaited; }
 
 private:
+    // On the writing connection, m_mutex held.
     bool execLocked(const QString& sql, const QVariantList& binds, QList<QVariantMap>* out);
+    static bool run(sqlite3* db, const QString& sql, const QVariantList& binds, QList<QVariantMap>* out, QString* error);
+    static int waitForWriter(void* catalogue, int attempt);
     bool createSchema();
     bool fillDemoData();
     void fillDemoRows();
 
-    sqlite3* m_db = nullptr;
+    sqlite3* m_db = nullptr;     // writes, and the reads of the transaction's own thread
+    sqlite3* m_reader = nullptr; // every other read
     std::recursive_mutex m_mutex;
+    std::mutex m_readMutex;
     QString m_error;
     bool m_inTransaction = false;
+    std::atomic<std::thread::id> m_transactionThread;
+    const int m_busyTimeoutMs;
+    int m_waitedMs = 0; // by the write waiting now
+    std::atomic<int> m_writesThatWaited{0};
 };

@@ -279,7 +279,7 @@ int RingServer::bind(QString* error)
     }
     plat::AtomicFile::removeLeftovers(data);
     m_catalogue = std::make_unique<Catalogue>(data + QLatin1Char('/') + QLatin1String(Catalogue::kFileName),
-                                              m_options.busyTimeoutSecs * 1000);
+                                              m_options.busyTimeoutSecs * 1000, m_options.logLimitKb);
     if (!m_catalogue->isOpen()) {
         *error = QStringLiteral("cannot open the catalogue: %1").arg(m_catalogue->lastError());
         return -1;
@@ -342,6 +342,10 @@ int RingServer::bind(QString* error)
     if (m_options.testControl) {
         m_http->Get("/_test/options", [this](const auto& req, auto& res) { handleTestOptions(req, res); });
         m_http->Get("/_test/held", [this](const auto& req, auto& res) { handleTestHeld(req, res); });
+        m_http->Get("/_test/lock-waits", [this](const auto&, auto& res) {
+            res.status = 200;
+            res.set_content(std::to_string(m_catalogue->writesThatWaited()), "text/plain");
+        });
     }
 
     if (m_options.port == 0)

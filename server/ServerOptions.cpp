@@ -152,6 +152,13 @@ bool ServerOptions::parse(const QStringList& args, QString* error)
                 return false;
             }
             (name == QLatin1String("shutdown-grace") ? shutdownGraceSecs : busyTimeoutSecs) = seconds;
+        } else if (name == QLatin1String("log-limit")) {
+            bool ok = false;
+            logLimitKb = value.toInt(&ok);
+            if (!ok || logLimitKb < 64 || logLimitKb > (1 << 20)) {
+                *error = QStringLiteral("bad kilobytes: %1 %2").arg(arg, value);
+                return false;
+            }
         } else if (!setFault(name, value)) {
             *error = QStringLiteral("unknown option or bad value: %1 %2").arg(arg, value);
             return false;
@@ -174,6 +181,8 @@ QString ServerOptions::usage()
         "  --upload-total BYTES     bytes the uploads folder may hold (default 1 GB)\n"
         "  --shutdown-grace S       after SIGTERM, SIGHUP or SIGINT, replies in flight get S seconds (default 10)\n"
         "  --busy-timeout S         a write waits S seconds for another program's write to the catalogue (default 5)\n"
+        "  --log-limit KB           the catalogue's log is taken in at KB kilobytes and cut back to them\n"
+        "                           once no reader holds it (default 4096)\n"
         "faults for served files (tests):\n"
         "  --throttle BPS           send at most BPS bytes per second\n"
         "  --drop-after N           close the connection after N body bytes\n"
@@ -189,7 +198,8 @@ QString ServerOptions::usage()
         "                           and move it S seconds forward, and ?hold=X and ?release=X to hold\n"
         "                           the command X (or the paths starting with X, when it starts\n"
         "                           with /) before its reply; GET /_test/held?name=X answers how\n"
-        "                           many requests wait under that hold\n"
+        "                           many requests wait under that hold, GET /_test/lock-waits how\n"
+        "                           many writes so far waited for another program's write\n"
         "the carrier's opening steps (tests):\n"
         "  --crbt-route N           the ring-back tone's opening route 1-9 in the carrier information\n"
         "  --diy-route N            the DIY function's opening route 1-10\n"

@@ -25,6 +25,9 @@ struct ServerOptions
     int shutdownGraceSecs = 10;
     // How long a write to the catalogue waits for another program's write.
     int busyTimeoutSecs = 5;
+    // The catalogue's log is taken in once it holds this many kilobytes, and
+    // cut back to them once no reader holds it.
+    int logLimitKb = 4096;
 
     // Faults for served files (audio, uploads, pictures).
     qint64 throttle = 0;      // bytes per second; 0 unlimited

@@ -1,6 +1,7 @@
 #include "tests/server/ServerClient.h"
 
 #include "platform/SqlDatabase.h"
+#include "server/CarrierDesk.h"
 
 #include <QJsonArray>
 #include <gtest/gtest.h>
@@ -262,6 +263,55 @@ TEST_F(CarrierRegistration, ARegistrationNamesOnlyTheUsersOwnUploads)
     }
 }
 
+// The server's own addresses are its loopback names, on its port or a
+// forward's: a registration naming whatever host the request's Host header
+// names is refused and stores nothing, while the user's upload named at the
+// server is taken the same way.
+TEST_F(CarrierRegistration, ARegistrationNamingAForgedHostIsRefused)
+{
+    start();
+    const QString port = QString::number(server.port());
+    const QString forged[] = {
+        QStringLiteral("elsewhere.example"),
+        QStringLiteral("elsewhere.example:9"),
+        QStringLiteral("elsewhere.example:") + port,
+        QStringLiteral("localhost.elsewhere.example:") + port,
+        QStringLiteral("127.0.0.1.elsewhere.example:") + port,
+        QStringLiteral("127.0.0.2:") + port,
+        QStringLiteral("127.1:") + port,
+        QStringLiteral("2130706433:") + port,
+        QStringLiteral("0.0.0.0:") + port,
+        QStringLiteral("192.168.1.20:") + port,
+    };
+    const QByteArray commands = server.commandUrl().toLatin1() + '?';
+    for (const QString& host : forged) {
+        for (const QString& usetype : {QStringLiteral("1"), QStringLiteral("2")}) {
+            SCOPED_TRACE(host.toStdString() + ", usetype " + usetype.toStdString());
+            const QList<QPair<QByteArray, QByteArray>> headers{{"Host", host.toLatin1()}};
+            const QString own = client.upload(QStringLiteral("own.wav"), "RIFF-own");
+            ASSERT_FALSE(own.isEmpty());
+            auto registerAt = [&](const QString& url) {
+                return client.getRaw(commands + client.signedQuery(QStringLiteral("upload_userring"),
+                                                                   {{QStringLiteral("url"), url},
+                                                                    {QStringLiteral("backring"), QStringLiteral("0")},
+                                                                    {QStringLiteral("title"), QStringLiteral("作品")},
+                                                                    {QStringLiteral("usetype"), usetype},
+                                                                    {QStringLiteral("objid"), QStringLiteral("1")},
+                                                                    {QStringLiteral("playtime"), QStringLiteral("20")}}),
+                                     headers)
+                    .json();
+            };
+            const QMap<QString, qint64> before = registrationRows();
+            const QJsonObject refused = registerAt(QStringLiteral("http://") + host + QUrl(own).path());
+            EXPECT_NE(refused.value(QStringLiteral("code")).toInt(), 1);
+            EXPECT_EQ(refused.value(QStringLiteral("msg")).toString(), QStringLiteral("文件地址无效"));
+            EXPECT_EQ(registrationRows(), before);
+            const QJsonObject taken = registerAt(own);
+            EXPECT_EQ(taken.value(QStringLiteral("code")).toInt(), 1) << taken.value(QStringLiteral("msg")).toString().toStdString();
+        }
+    }
+}
+
 // Reached through another port (a port forward), the server hands out
 // addresses on that port, takes them back in a registration sent the same
 // way and answers the work's files there; the forwarded address is no
@@ -417,6 +467,77 @@ TEST_F(CarrierRegistration, TwentyWorksWaitAsideAtMost)
     ASSERT_EQ(remove(aside.first()), 1);
     EXPECT_EQ(registration(url, QStringLiteral("第二十一首")).value(QStringLiteral("code")).toInt(), 1);
 }
+
+// The twenty works waiting aside bound what the user's uploads put there:
+// works a newly verified number's places leave no room for wait aside too,
+// nothing is deleted, and the next uploads are taken; a refusal counts every
+// work that waits.
+struct NumberCase
+{
+    const char* name;
+    const char* firstNumber; // verified before the works are made; none: unverified
+    int works;
+    const char* number; // verified afterwards
+    int listed;         // then
+    int aside;
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class CarrierNewNumber : public CarrierRegistration, public ::testing::WithParamInterface<NumberCase>
+{
+};
+
+TEST_P(CarrierNewNumber, WorksItsPlacesLeaveAsideDoNotStopTheNextUploads)
+{
+    const NumberCase& c = GetParam();
+    const QString token = QStringLiteral("token-numbers");
+    ASSERT_TRUE(server.start()) << server.errorOutput().toStdString();
+    client.login(token);
+    if (*c.firstNumber) {
+        ASSERT_TRUE(client.bindNumber(QString::fromLatin1(c.firstNumber), token));
+    }
+    const QString url = client.upload(QStringLiteral("take.wav"), "RIFF-take");
+    for (int i = 0; i < c.works; ++i)
+        ASSERT_EQ(registration(url, QStringLiteral("作品%1").arg(i + 1)).value(QStringLiteral("code")).toInt(), 1) << i;
+    library(); // the carrier settles the reviews first
+    const qint64 rows = registrationRows().value(QStringLiteral("user_crbt"));
+
+    ASSERT_TRUE(client.bindNumber(QString::fromLatin1(c.number), token));
+    const QMap<qint64, bool> listed = library();
+    EXPECT_EQ(listed.size(), c.listed);
+    QMap<QString, qint64> before = registrationRows();
+    EXPECT_EQ(before.value(QStringLiteral("user_crbt")), rows) << "nothing deleted";
+    EXPECT_EQ(before.value(QStringLiteral("carrier_aside")), c.aside);
+
+    QList<qint64> uploaded;
+    for (int i = 0; i < CarrierDesk::kMaxAside; ++i) {
+        const QJsonObject reply = registration(url, QStringLiteral("新号码后的作品%1").arg(i + 1));
+        ASSERT_EQ(reply.value(QStringLiteral("code")).toInt(), 1) << i << ": " << reply.value(QStringLiteral("msg")).toString().toStdString();
+        uploaded << reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("userringid")).toInteger();
+    }
+    library();
+    before = registrationRows();
+    const QJsonObject refused = registration(url, QStringLiteral("再多一首"));
+    EXPECT_NE(refused.value(QStringLiteral("code")).toInt(), 1);
+    EXPECT_EQ(refused.value(QStringLiteral("msg")).toString(),
+              QStringLiteral("已有%1首DIY彩铃等待设置，请先设置或删除后再上传").arg(c.aside + CarrierDesk::kMaxAside));
+    EXPECT_EQ(registrationRows(), before);
+    EXPECT_EQ(library(), listed);
+
+    ASSERT_EQ(remove(uploaded.first()), 1);
+    EXPECT_EQ(registration(url, QStringLiteral("再多一首")).value(QStringLiteral("code")).toInt(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Numbers, CarrierNewNumber,
+    // The first carrier has ten personal places, five for DIY tones; the second five, one for DIY tones.
+    ::testing::Values(NumberCase{"FiftyUnverifiedWorksThenANumber", "", 50, "13800138000", 5, 45},
+                      NumberCase{"TwentyAsideThenANumberOfAnotherCarrier", "13800138000", 25, "13000000000", 1, 24}),
+    [](const ::testing::TestParamInfo<NumberCase>& info) { return std::string(info.param.name); });
 
 // A work waiting aside belongs to its draft: deleting it withdraws it, even
 // from a carrier that keeps the tones of its library, and afterwards the
