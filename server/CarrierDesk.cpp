@@ -191,6 +191,16 @@ QStringList CarrierDesk::ownUploads(const QString& addresses, const QString& bas
     return names;
 }
 
+std::unique_lock<std::mutex> CarrierDesk::lockUser(qint64 uid)
+{
+    std::mutex* mutex = nullptr;
+    {
+        const std::lock_guard lock(m_locksMutex);
+        mutex = &m_userLocks[uid];
+    }
+    return std::unique_lock(*mutex);
+}
+
 bool CarrierDesk::isVerified(const QVariantMap& user)
 {
     return user.value(QStringLiteral("istruemobile")).toInt() == 1
@@ -296,7 +306,7 @@ QJsonObject CarrierDesk::toneJson(const QVariantMap& row, const QString& base) c
 
 QJsonObject CarrierDesk::getCrbtList(const CommandQuery& q, const QString& base, const QVariantMap& user)
 {
-    const std::lock_guard lock(m_mutex);
+    const auto lock = lockUser(user.value(QStringLiteral("uid")).toLongLong());
     if (user.isEmpty())
         return notLoggedIn();
     const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
@@ -315,7 +325,7 @@ QJsonObject CarrierDesk::getCrbtList(const CommandQuery& q, const QString& base,
 
 QJsonObject CarrierDesk::setUserCrbt(const CommandQuery& q, const QVariantMap& user)
 {
-    const std::lock_guard lock(m_mutex);
+    const auto lock = lockUser(user.value(QStringLiteral("uid")).toLongLong());
     if (user.isEmpty())
         return notLoggedIn();
     return setTone(user, toLong(q.value(QStringLiteral("ringid"))), int(toLong(q.value(QStringLiteral("idtype")), 1)),
@@ -324,7 +334,7 @@ QJsonObject CarrierDesk::setUserCrbt(const CommandQuery& q, const QVariantMap& u
 
 QJsonObject CarrierDesk::settingUserCrbt(const CommandQuery& q, const QVariantMap& user)
 {
-    const std::lock_guard lock(m_mutex);
+    const auto lock = lockUser(user.value(QStringLiteral("uid")).toLongLong());
     if (user.isEmpty())
         return notLoggedIn();
     // The older form of the setting: a default flag in place of the callers.
@@ -445,7 +455,7 @@ bool CarrierDesk::takesSettingInReview(int state)
 
 QJsonObject CarrierDesk::delCrbtSetting(const CommandQuery& q, const QVariantMap& user)
 {
-    const std::lock_guard lock(m_mutex);
+    const auto lock = lockUser(user.value(QStringLiteral("uid")).toLongLong());
     if (user.isEmpty())
         return notLoggedIn();
     const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
@@ -483,7 +493,7 @@ QJsonObject CarrierDesk::delCrbtSetting(const CommandQuery& q, const QVariantMap
 
 QJsonObject CarrierDesk::getUserCrbtState(const QVariantMap& user)
 {
-    const std::lock_guard lock(m_mutex);
+    const auto lock = lockUser(user.value(QStringLiteral("uid")).toLongLong());
     if (user.isEmpty())
         return notLoggedIn();
     const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
@@ -495,7 +505,7 @@ QJsonObject CarrierDesk::getUserCrbtState(const QVariantMap& user)
 
 QJsonObject CarrierDesk::getCrbtSpinfo(const QVariantMap& user)
 {
-    const std::lock_guard lock(m_mutex);
+    const auto lock = lockUser(user.value(QStringLiteral("uid")).toLongLong());
     if (!isVerified(user))
         return ok(QJsonObject{{QStringLiteral("res"), 1003}});
     const QString mobile = user.value(QStringLiteral("mobile")).toString();
@@ -534,7 +544,7 @@ QJsonObject CarrierDesk::getCrbtSpinfo(const QVariantMap& user)
 
 QJsonObject CarrierDesk::openCrbt(const CommandQuery& q, const QVariantMap& user)
 {
-    const std::lock_guard lock(m_mutex);
+    const auto lock = lockUser(user.value(QStringLiteral("uid")).toLongLong());
     if (user.isEmpty())
         return notLoggedIn();
     const int type = int(toLong(q.value(QStringLiteral("type"))));
@@ -589,7 +599,7 @@ QJsonObject CarrierDesk::getUploadurl(const CommandQuery& q, const QString& base
 
 QJsonObject CarrierDesk::uploadUserring(const CommandQuery& q, const QString& base, const QVariantMap& user)
 {
-    const std::lock_guard lock(m_mutex);
+    const auto lock = lockUser(user.value(QStringLiteral("uid")).toLongLong());
     if (user.isEmpty())
         return notLoggedIn();
     // The background tone is named by its number.
@@ -681,7 +691,6 @@ QJsonObject CarrierDesk::openingRoute(int route, int type) const
 
 bool CarrierDesk::receiveSms(const QString& from, const QStringList& recipients, const QString& body)
 {
-    const std::lock_guard lock(m_mutex);
     // The network gives the sender's number in its own form: digits, perhaps the country's 86 first.
     QString number;
     for (QChar c : from)
@@ -699,8 +708,11 @@ bool CarrierDesk::receiveSms(const QString& from, const QStringList& recipients,
             continue;
         // The function belongs to the number: each account verified with it.
         for (const QVariantMap& user :
-             m_db.rows(QStringLiteral("SELECT uid FROM users WHERE mobile = ? AND istruemobile = 1"), {number}))
-            acted = requestOpening(user.value(QStringLiteral("uid")).toLongLong(), type) || acted;
+             m_db.rows(QStringLiteral("SELECT uid FROM users WHERE mobile = ? AND istruemobile = 1"), {number})) {
+            const qint64 uid = user.value(QStringLiteral("uid")).toLongLong();
+            const auto lock = lockUser(uid);
+            acted = requestOpening(uid, type) || acted;
+        }
     }
     return acted;
 }

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QVariantMap>
 
+#include <map>
 #include <mutex>
 #include <optional>
 
@@ -115,8 +116,11 @@ private:
     qint64 nextId();
     QJsonObject toneJson(const QVariantMap& row, const QString& base) const;
 
-    // One carrier request at a time, so a limit checked is the limit kept.
-    std::mutex m_mutex;
+    // One carrier request of a user at a time, so a limit checked is the
+    // limit kept; other users' requests go on meanwhile.
+    std::unique_lock<std::mutex> lockUser(qint64 uid);
+    std::mutex m_locksMutex;
+    std::map<qint64, std::mutex> m_userLocks;
     Catalogue& m_db;
     const ServerOptions& m_options;
     CommandHandler& m_handler;

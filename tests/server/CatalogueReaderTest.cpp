@@ -116,8 +116,9 @@ TEST(CatalogueReader, TheLogIsCutBackOnceAReaderEnds)
 }
 
 // Another program writing the catalogue (sqlite3 in BEGIN IMMEDIATE) makes
-// the server's writes wait for it, but no read: reads sent while a write
-// waits are answered before the other program lets go.
+// the server's writes wait for it, but no read: reads sent while a user's
+// registration waits, another user's library among them, are answered before
+// the other program lets go.
 TEST(CatalogueReader, ReadsAreAnsweredWhileAWriteWaitsForAnotherProgram)
 {
     RingServerProcess server;
@@ -125,8 +126,13 @@ TEST(CatalogueReader, ReadsAreAnsweredWhileAWriteWaitsForAnotherProgram)
     ASSERT_TRUE(server.start({QStringLiteral("--busy-timeout"), QStringLiteral("3600"), QStringLiteral("--test-control")}))
         << server.errorOutput().toStdString();
     ServerClient client(server);
-    client.login(QStringLiteral("writer-token"));
+    client.login(QStringLiteral("reader-token"));
     ASSERT_GT(client.uid, 0);
+    ServerClient maker(server);
+    maker.usercode = QStringLiteral("maker-device");
+    maker.login(QStringLiteral("maker-token"));
+    const QString upload = maker.upload(QStringLiteral("take.wav"), "RIFF-take");
+    ASSERT_FALSE(upload.isEmpty());
     auto writesThatWaited = [&] { return client.get(server.baseUrl() + QStringLiteral("/_test/lock-waits")).body.toInt(); };
     const int waitedBefore = writesThatWaited();
 
@@ -137,16 +143,19 @@ TEST(CatalogueReader, ReadsAreAnsweredWhileAWriteWaitsForAnotherProgram)
     ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
 
     QNetworkAccessManager net;
-    auto send = [&](const QString& service, const ServerClient::Args& args) {
-        QNetworkRequest request(QUrl::fromEncoded(server.commandUrl().toLatin1() + '?' + client.signedQuery(service, args)));
+    auto send = [&](const ServerClient& from, const QString& service, const ServerClient::Args& args) {
+        QNetworkRequest request(QUrl::fromEncoded(server.commandUrl().toLatin1() + '?' + from.signedQuery(service, args)));
         return std::unique_ptr<QNetworkReply>(net.get(request));
     };
-    const auto write = send(QStringLiteral("feedback"), {{QStringLiteral("content"), QStringLiteral("另一个程序正在写")}});
+    const auto write = send(maker, QStringLiteral("upload_userring"),
+                            {{QStringLiteral("url"), upload}, {QStringLiteral("backring"), QStringLiteral("0")},
+                             {QStringLiteral("title"), QStringLiteral("等待的作品")}, {QStringLiteral("usetype"), QStringLiteral("1")},
+                             {QStringLiteral("playtime"), QStringLiteral("20")}});
     const bool writeWaits = waitUntil([&] { return writesThatWaited() > waitedBefore; }, 60000);
     std::unique_ptr<QNetworkReply> reads[] = {
-        send(QStringLiteral("get_ringinfo"), {{QStringLiteral("ringid"), QStringLiteral("1001")}}),
-        send(QStringLiteral("get_partlist"), {{QStringLiteral("objtype"), QStringLiteral("1")}, {QStringLiteral("page"), QStringLiteral("1")}}),
-        send(QStringLiteral("get_crbt_list"), {{QStringLiteral("type"), QStringLiteral("2")}}),
+        send(client, QStringLiteral("get_ringinfo"), {{QStringLiteral("ringid"), QStringLiteral("1001")}}),
+        send(client, QStringLiteral("get_partlist"), {{QStringLiteral("objtype"), QStringLiteral("1")}, {QStringLiteral("page"), QStringLiteral("1")}}),
+        send(client, QStringLiteral("get_crbt_list"), {{QStringLiteral("type"), QStringLiteral("2")}}),
     };
     const bool readsAnswered = waitUntil([&] { return std::all_of(std::begin(reads), std::end(reads), [](const auto& r) { return r->isFinished(); }); },
                                          60000);
@@ -155,10 +164,12 @@ TEST(CatalogueReader, ReadsAreAnsweredWhileAWriteWaitsForAnotherProgram)
     sqlite3_close(writer);
 
     ASSERT_TRUE(writeWaits);
-    ASSERT_TRUE(readsAnswered) << "a read waited behind the write";
+    EXPECT_TRUE(readsAnswered) << "a read waited behind the write";
     EXPECT_FALSE(writeAnsweredMeanwhile);
-    for (const auto& read : reads)
+    for (const auto& read : reads) {
+        ASSERT_TRUE(waitUntil([&] { return read->isFinished(); }, 60000));
         EXPECT_EQ(QJsonDocument::fromJson(read->readAll()).object().value(QStringLiteral("code")).toInt(), 1) << read->url().toString().toStdString();
+    }
     ASSERT_TRUE(waitUntil([&] { return write->isFinished(); }, 60000));
     EXPECT_EQ(QJsonDocument::fromJson(write->readAll()).object().value(QStringLiteral("code")).toInt(), 1);
 }
