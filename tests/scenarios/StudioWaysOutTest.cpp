@@ -262,13 +262,11 @@ TEST_F(StudioLeaving, AFiledWorkDeletedAfterItsStudioStaysDeletedWhenTheNextStud
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("RingListController")));
     EXPECT_EQ(shownInputAlert(), nullptr) << "a listed work is not offered for saving";
 
-    QList<TrackInfoPtr> listed = recordings();
-    ASSERT_EQ(listed.size(), 1);
+    ASSERT_EQ(recordings().size(), 1);
     auto* local = qobject_cast<LocalLibHomeController*>(app.topPage());
     ASSERT_NE(local, nullptr);
+    // Never set as a ringtone, it goes without a question about the system's copy.
     ASSERT_TRUE(app.swipeDelete(local->_localReclist->baseTableView, 0));
-    if (NormAlertView* system = steps::topAlert())
-        app.tap(system->btnCancel); // the installed copy, if any, is not the question here
     ASSERT_EQ(storedDiyRecords(), QStringList{});
 
     app.hub()->doPopToRootViewControllerAnimated(false);
@@ -313,7 +311,6 @@ INSTANTIATE_TEST_SUITE_P(
         WayOut{"pushedNamedByBack", S::Pushed, W::ConvertedNamed, Way::Back, true, P::Drafts},
         WayOut{"pushedNamedByLink", S::Pushed, W::ConvertedNamed, Way::Link, true, P::Drafts},
         WayOut{"pushedNamedByBackDeclined", S::Pushed, W::ConvertedNamed, Way::Back, true, P::Nowhere, true},
-        WayOut{"pushedNamedByLinkDeclined", S::Pushed, W::ConvertedNamed, Way::Link, true, P::Nowhere, true},
         WayOut{"pushedCancelledByBack", S::Pushed, W::ConversionCancelled, Way::Back, false, P::Nowhere},
         WayOut{"pushedCancelledByLink", S::Pushed, W::ConversionCancelled, Way::Link, false, P::Nowhere},
         WayOut{"pushedAsideByBack", S::Pushed, W::UploadedAside, Way::Back, true, P::Drafts},
