@@ -9,6 +9,8 @@ using namespace studioscenario;
 // (kept: 草稿箱); nothing else is asked; a work without a file, or none, goes
 // nowhere; a set work stays the library's; a named activity work, or an
 // activity take, waits under 作品; a stopped take stays on the DIY tab.
+// 否 to the question lets the work go whichever way asked it: the next studio
+// that opens finds nothing of it to keep.
 enum class Way { Back, Tab, SideMenu, Home, Link };
 enum class WorkState { None, TakeUnfinished, ConvertedNamed, ConversionCancelled, UploadedAside, Set, ActivityNamed };
 
@@ -20,6 +22,7 @@ struct WayOut
     Way way;
     bool asked;
     Place place;
+    bool declined = false;
 };
 
 void PrintTo(const WayOut& row, std::ostream* os)
@@ -177,7 +180,7 @@ TEST_P(StudioWayOut, AsksTheSameAndSendsTheWorkToOnePlace)
     EXPECT_EQ(asked, row.asked) << (save ? save->txtField()->text().toStdString() : std::string());
     EXPECT_LE(questionsOnScreen(), 1);
     if (save)
-        app.tap(save->btnDetermine); // kept, as a person keeping it answers
+        app.tap(row.declined ? save->btnCancel : save->btnDetermine);
     ASSERT_TRUE(operationsDone());
     app.advance(1000);
     EXPECT_EQ(questionsOnScreen(), 0);
@@ -207,7 +210,18 @@ TEST_P(StudioWayOut, AsksTheSameAndSendsTheWorkToOnePlace)
         break;
     }
 
-    const bool takesGone = row.way == Way::Back || row.way == Way::Link;
+    if (row.declined) {
+        // Home, then the next studio: an activity's, which keeps an activity work it finds.
+        if (app.topPage()->metaObject()->className() != QByteArray("QzMenuController")) {
+            auto* page = qobject_cast<PageBase*>(app.topPage());
+            ASSERT_NE(page, nullptr);
+            app.tap(page->btnBack);
+        }
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+        ASSERT_NE(enter(Studio::Activity), nullptr);
+        EXPECT_EQ(drafts(), QList<TrackInfoPtr>{}) << "草稿箱";
+    }
+    const bool takesGone = row.declined || row.way == Way::Back || row.way == Way::Link;
     expectPlace(row.place, takesGone);
     if (row.state == WorkState::TakeUnfinished && row.way == Way::SideMenu) {
         // Back from the page: the DIY tab still holds its take, ready to finish.
@@ -233,6 +247,36 @@ TEST_P(StudioWayOut, AsksTheSameAndSendsTheWorkToOnePlace)
     }
 }
 
+// A work filed as soon as it is made (a call tone), left by Back and then
+// deleted from the recordings, stays deleted when the next studio opens.
+TEST_F(StudioLeaving, AFiledWorkDeletedAfterItsStudioStaysDeletedWhenTheNextStudioOpens)
+{
+    start(true);
+    PageRingDIY* s = enter(Studio::Pushed, CallTone);
+    ASSERT_NE(s, nullptr);
+    recordOneTake(s, 1500);
+    const TrackInfoPtr work = converted(s, Studio::Pushed);
+    ASSERT_TRUE(work);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("取消")));
+    app.tap(s->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("RingListController")));
+    EXPECT_EQ(shownInputAlert(), nullptr) << "a listed work is not offered for saving";
+
+    ASSERT_EQ(recordings().size(), 1);
+    auto* local = qobject_cast<LocalLibHomeController*>(app.topPage());
+    ASSERT_NE(local, nullptr);
+    // Never set as a ringtone, it goes without a question about the system's copy.
+    ASSERT_TRUE(app.swipeDelete(local->_localReclist->baseTableView, 0));
+    ASSERT_EQ(storedDiyRecords(), QStringList{});
+
+    app.hub()->doPopToRootViewControllerAnimated(false);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    ASSERT_NE(enter(Studio::Activity), nullptr);
+    EXPECT_EQ(storedDiyRecords(), QStringList{}) << "filed again by the activity's studio";
+    EXPECT_TRUE(recordings().isEmpty());
+    EXPECT_FALSE(QFile::exists(work->targetFilePath));
+}
+
 using S = Studio;
 using P = Place;
 using W = WorkState;
@@ -250,6 +294,7 @@ INSTANTIATE_TEST_SUITE_P(
         WayOut{"tabNamedByTab", S::DiyTab, W::ConvertedNamed, Way::Tab, true, P::Drafts},
         WayOut{"tabNamedBySideMenu", S::DiyTab, W::ConvertedNamed, Way::SideMenu, true, P::Drafts},
         WayOut{"tabNamedByLink", S::DiyTab, W::ConvertedNamed, Way::Link, true, P::Drafts},
+        WayOut{"tabNamedByTabDeclined", S::DiyTab, W::ConvertedNamed, Way::Tab, true, P::Nowhere, true},
         WayOut{"tabCancelledByTab", S::DiyTab, W::ConversionCancelled, Way::Tab, false, P::Nowhere},
         WayOut{"tabCancelledBySideMenu", S::DiyTab, W::ConversionCancelled, Way::SideMenu, false, P::Nowhere},
         WayOut{"tabCancelledByLink", S::DiyTab, W::ConversionCancelled, Way::Link, false, P::Nowhere},
@@ -265,6 +310,7 @@ INSTANTIATE_TEST_SUITE_P(
         WayOut{"pushedTakeByLink", S::Pushed, W::TakeUnfinished, Way::Link, false, P::Nowhere},
         WayOut{"pushedNamedByBack", S::Pushed, W::ConvertedNamed, Way::Back, true, P::Drafts},
         WayOut{"pushedNamedByLink", S::Pushed, W::ConvertedNamed, Way::Link, true, P::Drafts},
+        WayOut{"pushedNamedByBackDeclined", S::Pushed, W::ConvertedNamed, Way::Back, true, P::Nowhere, true},
         WayOut{"pushedCancelledByBack", S::Pushed, W::ConversionCancelled, Way::Back, false, P::Nowhere},
         WayOut{"pushedCancelledByLink", S::Pushed, W::ConversionCancelled, Way::Link, false, P::Nowhere},
         WayOut{"pushedAsideByBack", S::Pushed, W::UploadedAside, Way::Back, true, P::Drafts},

@@ -2036,7 +2036,9 @@ void PageRingDIY::keepActivityWork()
 {
     // An activity work named and converted but not uploaded goes to the
     // drafts, once, so that a work deleted there later is not filed again.
-    if (s_mode != ActivityMode || !isCompressed || isUploaded || !_curSelTrk)
+    // The work's own kind counts: a binding sets the next studio's mode
+    // before it ends the work of the last one.
+    if (!_curSelTrk || !_curSelTrk->isActivity || !isCompressed || isUploaded)
         return;
     LocalRecordManager::doAddTrkDIY(_curSelTrk);
     workSettled();
