@@ -567,12 +567,18 @@ void MainViewController::viewDidAppear(bool animated)
         if (auto* library = libraryHome())
             library->changeRingState(getIndexOfSegment());
     }
-    // The one studio, pushed meanwhile, returns to the DIY tab, set up for
-    // the tab again unless it still holds a work to save.
-    if (btnDIY->isSelected() && !studioEmbedded()) {
-        if (auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data()); studio && studio->canLeave())
-            bindStudioForTab();
-        showStudioInBody();
+    if (btnDIY->isSelected()) {
+        // The DIY tab makes ring-back tones, whatever the pages that were
+        // over the home page chose (as the library acts for its segment).
+        Global::setSetupCategory(3);
+        Global::setEditRingtoneState(false);
+        // The one studio, pushed meanwhile, returns to the DIY tab, set up for
+        // the tab again unless it still holds a work to save.
+        if (!studioEmbedded()) {
+            if (auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data()); studio && studio->canLeave())
+                bindStudioForTab();
+            showStudioInBody();
+        }
     }
     // The page in the body appears with this one: the library then hears
     // the ring-back tone manager and reports a setting finished elsewhere.
@@ -674,11 +680,8 @@ void MainViewController::openSchemaURL()
 
 void MainViewController::openStudioForLink(const QVariantMap& parameters)
 {
-    // A link's studio makes ring-back tones, whatever page it opens over:
-    // no page under it chooses the kind of its works or a contact for them.
-    Global::setSetupCategory(3);
-    Global::setEditRingtoneState(false);
     RootViewController* root = hub();
+    auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data());
     if (parameters.contains(QStringLiteral("name"))) {
         // The name may end up in a file name: it is made safe like any outside text.
         const QString name = plat::Paths::safeName(percentDecoded(parameters.value(QStringLiteral("name")).toString()));
@@ -687,15 +690,25 @@ void MainViewController::openStudioForLink(const QVariantMap& parameters)
             track->trkName = name;
             track->trkID = parameters.value(QStringLiteral("code")).toString().toLongLong();
             schemaTrack_ = track;
+            // The studio makes the kind of tone the page the user was on
+            // makes; a page that makes none (the user centre, a picker) or a
+            // contact's template being chosen leaves it making ring-back tones.
+            const int found = Global::getCurrentSetupCategory();
+            const bool kindOfPage = found >= 1 && found <= 3 && !Global::isEditRingtoneState();
+            if (studio)
+                studio->holdSetupCategory(kindOfPage ? found : 3);
             if (root)
                 root->gotoDIYByCustomDiy();
-            if (auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data()))
+            if (studio)
                 studio->Callback_doLoadTrack(track);
             return;
         }
     }
 
-    // Free recording in the home page's body; the tab bookkeeping stays.
+    // Free recording in the home page's body, once the home page is back on
+    // top: whatever is pushed over it leaves first.
+    Global::setSetupCategory(3);
+    Global::setEditRingtoneState(false);
     _segmentedControl->hide();
     deselectTabs();
     btnMyCase->hide();
@@ -704,12 +717,10 @@ void MainViewController::openStudioForLink(const QVariantMap& parameters)
     lblTopTitle->show();
     // Bound for the tab, as the tab binds it, even when an earlier link pushed it.
     bindStudioForTab();
-    auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data());
-    // The one studio, pushed by an earlier link, leaves the stack first: the
-    // home page takes it into the body when it is back on top.
-    if (root && studio && root->isExists(studio)) {
+    // The one studio, pushed by an earlier link, is taken into the body by
+    // the home page once it is back on top.
+    if (!(root && studio && root->isExists(studio)))
+        showStudioInBody();
+    if (root)
         root->doPopToRootViewControllerAnimated(true);
-        return;
-    }
-    showStudioInBody();
 }

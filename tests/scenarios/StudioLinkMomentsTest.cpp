@@ -708,8 +708,9 @@ protected:
 
     // Nothing of the earlier work is left in the link's studio (no question,
     // sheet or lock), and a second work made there is offered as any work
-    // is and can be set: a ring-back tone, whatever studio came before.
-    void expectSecondWorkSet(PageRingDIY* s)
+    // is and can be set: a call ringtone over a call-tone list's studio, else
+    // a ring-back tone.
+    void expectSecondWorkSet(PageRingDIY* s, Segment segment)
     {
         ASSERT_EQ(app.topPage(), s);
         EXPECT_EQ(questionsOnScreen(), 0);
@@ -718,6 +719,22 @@ protected:
         ASSERT_TRUE(converted(s, Studio::Pushed));
         const TrackInfoPtr work = s->_curSelTrk;
         ASSERT_TRUE(work);
+        if (segment == CallTone) {
+            EXPECT_EQ(steps::sheetEntries(), (QStringList{QStringLiteral("设为电话铃声"), QStringLiteral("联系人铃声"),
+                                                          QStringLiteral("取消")}));
+            const QString before = preference(RingtonesManager::kRingtonePrefKey);
+            ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为电话铃声")));
+            NormAlertView* confirm = steps::topAlert();
+            ASSERT_NE(confirm, nullptr);
+            app.tap(confirm->btnDetermine);
+            EXPECT_TRUE(waitUntil(
+                [&] {
+                    app.advance(100);
+                    return preference(RingtonesManager::kRingtonePrefKey) != before;
+                },
+                30000));
+            return;
+        }
         EXPECT_EQ(steps::sheetEntries(),
                   (QStringList{QStringLiteral("设为默认彩铃"), QStringLiteral("联系人彩铃"), QStringLiteral("取消")}));
         const int uploads = app.commandCount(QStringLiteral("upload_userring"));
@@ -916,7 +933,7 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
     if (outsideTheStudio(row.moment))
         expectSettingEndedWithWork(s, row);
     else
-        expectSecondWorkSet(s);
+        expectSecondWorkSet(s, segment);
     if (onMyWorks(row.moment))
         expectMyWorksAfterLink(row);
 }

@@ -100,6 +100,80 @@ TEST_F(StudioScenario, ARingListToneBackgroundMakesACallRingtone)
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
 }
 
+// The SMS tones have no studio entry in their menus: a "gtdiy://" link with a
+// name, taken while the home page shows them, opens the studio for an SMS tone.
+TEST_F(StudioScenario, AWorkMadeOverTheSmsTonesBecomesTheSmsTone)
+{
+    start(false);
+    selectSegment(SmsTone);
+    ASSERT_EQ(Global::getCurrentSetupCategory(), 2);
+    ASSERT_TRUE(app.waitForNoLoading());
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
+        QStringLiteral("gtdiy://open?action=diy&name=%E7%9F%AD%E4%BF%A1&code=1000"), QStringLiteral("com.example.caller")));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    PageRingDIY* s = studio();
+    // The import overlay lies over the help until the background is in.
+    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+    closeHelp(s);
+    recordTwoTakes(s, 1500, 500, 1000);
+    const TrackInfoPtr work = convertedWork(s);
+    ASSERT_TRUE(work);
+    EXPECT_TRUE(work->targetFilePath.endsWith(QStringLiteral(".m4r")));
+    EXPECT_TRUE(inDiyList(work));
+    EXPECT_EQ(steps::sheetEntries(),
+              (QStringList{QStringLiteral("设为短信铃声"), QStringLiteral("联系人铃声"), QStringLiteral("取消")}));
+    const QString callTone = preference(RingtonesManager::kRingtonePrefKey);
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设为短信铃声")));
+    NormAlertView* confirm = steps::topAlert();
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_EQ(confirm->tag(), 100502);
+    EXPECT_TRUE(test::alertSays(QStringLiteral("是否将'%1'设置为您的默认短信铃声?").arg(work->trkName)));
+    app.tap(confirm->btnDetermine);
+
+    // Installed under the work's name; the SMS tone key points at it, the
+    // call ringtone stays as it was.
+    const QString guid = indexedGuid(work->trkName);
+    ASSERT_FALSE(guid.isEmpty());
+    EXPECT_EQ(preference(RingtonesManager::kSmsPrefKey), QStringLiteral("itunes:") + guid);
+    EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), callTone);
+    // The indexed file under that GUID holds the filed work's bytes.
+    const QVariantMap tones = test::plist(plat::Paths::ringtoneIndexFile()).value(QStringLiteral("Ringtones")).toMap();
+    QString installed;
+    for (auto it = tones.cbegin(); it != tones.cend(); ++it)
+        if (it.value().toMap().value(QStringLiteral("GUID")).toString() == guid)
+            installed = it.key();
+    ASSERT_FALSE(installed.isEmpty());
+    const QByteArray filed = readAll(work->targetFilePath);
+    EXPECT_FALSE(filed.isEmpty());
+    EXPECT_EQ(readAll(plat::Paths::ringtoneFolder() + u'/' + installed), filed);
+    EXPECT_FALSE(s->_curSelTrk) << "the work is done with";
+    EXPECT_TRUE(takesOnDisk().isEmpty());
+    // No list or library lies under the studio to tell it: the studio does, at once.
+    EXPECT_EQ(app.topPage(), s);
+    NormAlertView* told = steps::topAlert();
+    ASSERT_NE(told, nullptr);
+    EXPECT_TRUE(test::alertSays(QStringLiteral("铃声设置成功！是否立即进行桌面刷新生效该条铃声？")));
+    test::renderToPng(app.window(), QStringLiteral("studio-sms-tone-set"));
+    app.tap(told->btnCancel);
+    EXPECT_EQ(steps::topAlert(), nullptr);
+    // Counted as a list's set-as question counts it.
+    ASSERT_TRUE(plat::Analytics::instance()->flush());
+    QVariantMap notNow;
+    for (const QVariant& record : plat::Analytics::records())
+        if (record.toMap().value(QStringLiteral("action")).toString() == QStringLiteral("成功暂不重启"))
+            notNow = record.toMap();
+    EXPECT_EQ(notNow.value(QStringLiteral("category")).toString(), QStringLiteral("铃声设置_短信铃声_为我_在线"));
+    EXPECT_EQ(notNow.value(QStringLiteral("label")).toString(), work->trkName);
+    // Told once: the home page shown after back says nothing more.
+    app.tap(s->btnBack);
+    NormAlertView* stay = steps::topAlert();
+    ASSERT_TRUE(stay && stay->tag() == 500002);
+    app.tap(stay->btnDetermine);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    app.advance(SetAsActions::kReportDelayMs + 100);
+    EXPECT_EQ(steps::topAlert(), nullptr);
+}
+
 TEST_F(StudioScenario, AWorkBecomesAContactsCallRingtone)
 {
     const TrackInfoPtr work = callToneWorkFromRingList();
@@ -374,8 +448,7 @@ TEST_P(StudioSavedWork, TheSavedWorkIsListedWhereItsKindBelongs)
     start(true);
     selectSegment(Segment(way.segment));
     ASSERT_TRUE(app.waitForNoLoading());
-    // A link's studio makes ring-back tones whatever segment the home page shows.
-    const int kind = way.segment == RingBack || way.way == WayIn::Link ? 3 : way.segment == CallTone ? 1 : 2;
+    const int kind = way.segment == RingBack ? 3 : way.segment == CallTone ? 1 : 2;
     PageRingDIY* s = nullptr;
     switch (way.way) {
     case WayIn::LibraryTab: {
@@ -455,8 +528,8 @@ INSTANTIATE_TEST_SUITE_P(
                       WayIn{"ringBackOverAPickedBackground", WayIn::DiyTabBackground, 0},
                       WayIn{"ringBackFromALink", WayIn::Link, 0},
                       WayIn{"callToneFromTheLibraryTab", WayIn::LibraryTab, 1},
-                      WayIn{"ringBackFromALinkOverCallTones", WayIn::Link, 1},
-                      WayIn{"ringBackFromALinkOverSmsTones", WayIn::Link, 2}),
+                      WayIn{"callToneFromALink", WayIn::Link, 1},
+                      WayIn{"smsToneFromALink", WayIn::Link, 2}),
     [](const ::testing::TestParamInfo<WayIn>& info) { return std::string(info.param.name); });
 
 TEST_F(StudioScenario, ALibrarySongCutAtAChosenSecondIsTheBackgroundAndTheWorkIsSavedUnderANewName)

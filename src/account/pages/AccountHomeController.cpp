@@ -321,7 +321,6 @@ void AccountHomeController::gotoMessageController()
 
 void AccountHomeController::gotoCRBTMgrAfterLogined()
 {
-    Global::setSetupCategory(3);
     const auto user = Global::getUserInfo();
     const auto sp = user ? user->spinfo() : nullptr;
     if ((!user || user->istruemobile() != 1) && (!sp || sp->checkphonemode() == 1)) {

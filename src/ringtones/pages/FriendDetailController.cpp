@@ -481,14 +481,12 @@ void FriendDetailController::showMenu(const QString& pageView, const QStringList
 void FriendDetailController::onSetClick(int tag)
 {
     if (tag == 2) {
-        _category.set(3);
-        Global::setEditRingtoneState(true);
+        _category.set(3, true);
         m_editState = 2;
         IRootPage::_root()->gotoEditableColorRingRemoteMgrView();
         return;
     }
-    _category.set(tag == 0 ? 1 : 2);
-    Global::setEditRingtoneState(true);
+    _category.set(tag == 0 ? 1 : 2, true);
     m_editState = tag;
     QStringList entries{kOnline, kLocal};
     const bool own = tag == 0 ? !m_isSysTeltone : !m_isSysMsgtone;

@@ -465,6 +465,13 @@ void PageRingDIY::refreshDIYController()
     enterPhase(PhaseInitial);
 }
 
+void PageRingDIY::didMoveToParentViewController(plat::ViewController* parent)
+{
+    PageBase::didMoveToParentViewController(parent);
+    if (!parent)
+        _category.giveBack();
+}
+
 void PageRingDIY::initBindData()
 {
     if (!isViewLoaded())

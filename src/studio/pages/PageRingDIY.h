@@ -8,6 +8,7 @@
 #include "playback/DownListDelegate.h"
 #include "shell/InputAlertView.h"
 #include "shell/PageBase.h"
+#include "shell/SetupCategoryHold.h"
 #include "shell/UploadAlertView.h"
 #include "studio/AudioConverter.h"
 #include "studio/AudioMixer.h"
@@ -62,6 +63,7 @@ public:
     void viewDidLoad() override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    void didMoveToParentViewController(plat::ViewController* parent) override;
 
     // Entry points.
     void bindData(const TrackInfoPtr& trk);
@@ -75,6 +77,9 @@ public:
     bool isRecording() const;
     void stopEverything();
     void setIsFromBottom(bool fromBottom) { isFromBottom = fromBottom; }
+    // The kind of tone the studio makes while the page stack holds it, no
+    // contact's template chosen; what was found goes back when it leaves.
+    void holdSetupCategory(int category) { _category.set(category, false); }
     // Only a work made and not yet settled holds the person back: one with
     // its file, neither filed nor in its place in the ring-back tone library.
     bool canLeave() const;
@@ -296,4 +301,5 @@ private:
     // The tone the restart question is about, for its statistics.
     QString restartToneName;
     int routeListener = 0;
+    SetupCategoryHold _category;
 };
