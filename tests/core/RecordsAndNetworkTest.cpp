@@ -155,6 +155,27 @@ TEST(setUtilNetwork, NoticesOnChanges)
     ShellHooks::setInstance(nullptr);
 }
 
+TEST(setUtilNetwork, AnAlertEndedFromOutsideShowsAgainAtTheNextLoss)
+{
+    test::TempHome home;
+    NoticeHook hook;
+    ShellHooks::setInstance(&hook);
+    {
+        setUtil util;
+        util.checkNetWork();
+        setUtil::setOnlyUserOnWifi(false);
+        report(Status::NotReachable);
+        ASSERT_EQ(hook.calls.count("alert|提示|无法连接到网络，请检查您的网络设置|知道了"), 1);
+        ASSERT_TRUE(hook.ended);
+        hook.ended(0);
+        hook.calls.clear();
+        report(Status::ReachableViaWiFi);
+        report(Status::NotReachable);
+        EXPECT_EQ(hook.calls.count("alert|提示|无法连接到网络，请检查您的网络设置|知道了"), 1);
+    }
+    ShellHooks::setInstance(nullptr);
+}
+
 TEST(setUtilNetwork, FlagsAndDefaults)
 {
     test::TempHome home;
