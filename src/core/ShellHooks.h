@@ -19,11 +19,12 @@ public:
     // Removes the page lock overlay wherever it is.
     virtual void unlockView();
     // A standard alert (NormAlertView): title, message, button titles and tag.
-    // answer, when set, is called with the tapped button's title and the tag.
+    // answer, when set, is called with the tapped button's title and the tag;
+    // ended, when set, with the tag once the alert was ended unanswered from
+    // outside (a link): no button's answer.
     virtual void showNormAlert(const QString& title, const QString& message, const QStringList& buttons, int tag,
-                               std::function<void(const QString& button, int tag)> answer);
-    // Closes the alerts of that tag shown or on their way, unanswered.
-    virtual void dismissNormAlert(int tag);
+                               std::function<void(const QString& button, int tag)> answer,
+                               std::function<void(int tag)> ended = {});
     // A system alert; with no buttons it cannot be dismissed.
     virtual void showSystemAlert(const QString& title, const QString& message, const QStringList& buttons);
 

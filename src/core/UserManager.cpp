@@ -322,10 +322,10 @@ void UserManager::onLoginFail()
     } else {
         buttons = {QStringLiteral("知道了")};
     }
-    ShellHooks::instance()->showNormAlert(QStringLiteral("提示"), message, buttons, kFailAlertTag,
-                                          [this](const QString& title, int tag) {
-                                              normAlertView_clickedButtonWithTitle_tag(title, tag);
-                                          });
+    ShellHooks::instance()->showNormAlert(
+        QStringLiteral("提示"), message, buttons, kFailAlertTag,
+        [this](const QString& title, int tag) { normAlertView_clickedButtonWithTitle_tag(title, tag); },
+        [this](int tag) { normAlertViewEnded(tag); });
 }
 
 void UserManager::normAlertView_clickedButtonWithTitle_tag(const QString& title, int tag)
@@ -340,6 +340,21 @@ void UserManager::normAlertView_clickedButtonWithTitle_tag(const QString& title,
         ShellHooks::instance()->showLoading_noticeDetail_autoHidde(true, QStringLiteral("正在登录中"), true);
         return;
     }
+    giveUp();
+}
+
+void UserManager::normAlertViewEnded(int tag)
+{
+    // Ended from outside: the attempt ends as with 取消, so that what waits
+    // for a login gets its ending and the next login can start.
+    if (tag != kFailAlertTag || !m_alertWaiting)
+        return;
+    m_alertWaiting = false;
+    giveUp();
+}
+
+void UserManager::giveUp()
+{
     if (UserManagerDelegate* receiver = _delegate.get())
         receiver->CallbackOnLoginUnsuccessful();
     endAttempt(false);

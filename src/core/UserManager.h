@@ -46,8 +46,9 @@ public:
     // "icon.png" in Library/VornKepSetup_Caches/Local.
     static QString iconFilePath();
 
-    // The failure alert's answer.
+    // The failure alert's answer, and its ending unanswered.
     void normAlertView_clickedButtonWithTitle_tag(const QString& title, int tag);
+    void normAlertViewEnded(int tag);
 
     void CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd) override;
     void Cache_GetImage_img_itemKey_arrIndex(ImageUtil* loader, const QImage& img, qint64 itemKey,
@@ -74,6 +75,7 @@ private:
     void finishLogin();
     void endAttempt(bool success);
     void onLoginFail();
+    void giveUp();
 
     QPointer<CMDHelper> _cmdLogin;
     QPointer<CMDHelper> _cmdGetCrbtState;

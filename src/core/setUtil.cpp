@@ -149,11 +149,17 @@ void setUtil::reachabilityChanged(const plat::Notification& note)
     } else if (!_isShow) {
         _isShow = true;
         QPointer<setUtil> self(this);
-        shell->showNormAlert(QStringLiteral("提示"), QStringLiteral("无法连接到网络，请检查您的网络设置"),
-                             {QStringLiteral("知道了")}, 0, [self](const QString& title, int tag) {
-                                 if (self)
-                                     self->normAlertView_clickedButtonWithTitle_tag(title, tag);
-                             });
+        // Answered or ended from outside, it may show again.
+        shell->showNormAlert(
+            QStringLiteral("提示"), QStringLiteral("无法连接到网络，请检查您的网络设置"), {QStringLiteral("知道了")}, 0,
+            [self](const QString& title, int tag) {
+                if (self)
+                    self->normAlertView_clickedButtonWithTitle_tag(title, tag);
+            },
+            [self](int) {
+                if (self)
+                    self->_isShow = false;
+            });
     }
     shell->hiddeLoad_anyway();
     shell->unlockView();

@@ -515,7 +515,6 @@ void SPProcGeneral::workEnded(const TrackInfoPtr& work)
     if (!work || work != m_onePlaceTrk)
         return;
     m_onePlaceTrk.reset();
-    ShellHooks::instance()->dismissNormAlert(kTagOnePlace);
 }
 
 void SPProcGeneral::normAlertView_clickedButtonWithTitle_tag(const QString&, int tag)

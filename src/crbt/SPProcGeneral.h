@@ -76,8 +76,9 @@ public:
     bool userAction();
     bool loopAction();
 
-    // A studio's work has ended: the one-place prompt shown for it closes
-    // unanswered, and nothing of it is sent.
+    // A studio's work has ended: an answer that still reaches the one-place
+    // prompt shown for it sends nothing (the prompt itself closes with the
+    // interruption that ended the work).
     void workEnded(const TrackInfoPtr& work);
 
     // Answers the processor's prompts.

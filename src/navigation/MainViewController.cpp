@@ -659,14 +659,17 @@ void MainViewController::openSchemaURL()
     if (parameters.value(QStringLiteral("action")).toString() != QStringLiteral("diy"))
         return;
 
-    // Whatever is open on screen ends, whichever page opened it, as its
-    // cancel would; the studio's save question, if asked already, answers
-    // for the link, a conversion under way finishes first, and an activity
-    // work being named is kept by the studio under the name it gives it.
+    // Whatever is open on screen ends, whichever page opened it, and its
+    // owner lets go of what it held for the answer; the studio's save
+    // question, if asked already, answers for the link, a conversion under
+    // way finishes first, and an activity work being named is kept by the
+    // studio under the name it gives it. A forced update's prompt stays, and
+    // no studio opens under it.
     auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data());
-    Interruption::endWhatIsOpen(studio ? QList<VJDialog*>{studio->saveQuestion(), studio->compressAlert().data(),
-                                                          studio->namingDialog()}
-                                       : QList<VJDialog*>{});
+    if (!Interruption::endWhatIsOpen(studio ? QList<VJDialog*>{studio->saveQuestion(), studio->compressAlert().data(),
+                                                               studio->namingDialog()}
+                                            : QList<VJDialog*>{}))
+        return;
     // What the studio holds is settled first (saved or let go); the link acts on the answer.
     const auto act = [home = QPointer<MainViewController>(this), parameters] {
         if (home)

@@ -9,6 +9,7 @@
 #include "platform/Outside.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
+#include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/Label.h"
 #include "platform/Zip.h"
@@ -97,6 +98,8 @@ void UpdatePackageInstaller::doShowUpdateAlert()
         return;
     auto* alert = new NormAlertView(QStringLiteral("提示"), QStringLiteral("检测到新版本，请及时更新"), 0, this,
                                     isForced() ? QString() : kCancel, kStartUpdate);
+    // A forced update stays over everything: no link ends it.
+    alert->setOutlastsInterruptions(isForced());
     alert->show();
 }
 
@@ -117,6 +120,7 @@ void UpdatePackageInstaller::doDownDebFile(const QString& address)
     QFile::remove(packagePath());
     closeDownloadAlert();
     _downloadAlert = new UploadAlertView(QStringLiteral("正在下载新版本"), 1, this);
+    _downloadAlert->setOutlastsInterruptions(isForced());
     _downloadAlert->show();
     DownUtils* downloader = DownUtils::instance();
     downloader->setDelegate(this);
@@ -246,14 +250,29 @@ void UpdatePackageInstaller::Callback_onCancelUpload_clickedButtonWithTitle_tag(
                                                                                 const QString& title, int)
 {
     if (title == kCancel) {
-        if (_threadUnzipPgk)
-            m_cancelUnpack = true;
-        plat::Network::drop(m_signatureReply, this);
         _downloadAlert.clear();
-        DownUtils::instance()->doCancelDownload();
+        stopDownload();
     } else if (title == kConfirmClose) {
         plat::MainThread::callLater(this, 300, [this] { delayRestartSpringBoard(); });
     }
+}
+
+void UpdatePackageInstaller::uploadAlertViewEnded(UploadAlertView* alert, int)
+{
+    if (alert != _downloadAlert)
+        return;
+    _downloadAlert.clear();
+    // Stopped as its 取消 stops it, unless it was done and only waited to restart.
+    if (alert->btnCancel->currentTitle() == kCancel)
+        stopDownload();
+}
+
+void UpdatePackageInstaller::stopDownload()
+{
+    if (_threadUnzipPgk)
+        m_cancelUnpack = true;
+    plat::Network::drop(m_signatureReply, this);
+    DownUtils::instance()->doCancelDownload();
 }
 
 void UpdatePackageInstaller::delayRestartSpringBoard()

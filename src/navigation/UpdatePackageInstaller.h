@@ -56,6 +56,7 @@ public:
     void normAlertView_clickedButtonWithTitle_tag(NormAlertView* alert, const QString& title, int tag) override;
     void Callback_onCancelUpload_clickedButtonWithTitle_tag(UploadAlertView* alert, const QString& title,
                                                             int tag) override;
+    void uploadAlertViewEnded(UploadAlertView* alert, int tag) override;
     void downUtilsDataDownloadStared() override {}
     void downUtilsDataReceiveingData_total(double receivedKB, double totalKB) override;
     void downUtilsDataDownloadFinished(const QString& fileName) override;
@@ -74,6 +75,7 @@ private:
     void onUnpacked(bool ok);
     void delayRestartSpringBoard();
     void closeDownloadAlert();
+    void stopDownload();
 
     int _isupdate = 0;
     QString _updateAddress;

@@ -71,6 +71,12 @@ void InputAlertView::answer(Button* button)
         dismissAnimated(true);
 }
 
+void InputAlertView::wasEnded()
+{
+    if (_delegateGuard && _delegate)
+        _delegate->inputAlertViewEnded(this);
+}
+
 void InputAlertView::onBtnCancelClick()
 {
     answer(btnCancel);

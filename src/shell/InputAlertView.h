@@ -17,6 +17,8 @@ class InputAlertViewDelegate
 public:
     virtual ~InputAlertViewDelegate() = default;
     virtual void inputAlertView_clickedButtonWithTitle(InputAlertView*, const QString&) {}
+    // Ended unanswered from outside (a link): what the answer would do is not done.
+    virtual void inputAlertViewEnded(InputAlertView*) {}
 };
 
 // A message, one focused text field and two buttons; rises 80 points while
@@ -51,6 +53,7 @@ protected:
     void loadContentView() override;
     void willPresentDialog() override;
     void willDismissDialog() override;
+    void wasEnded() override;
 
 private:
     void answer(plat::Button* button);

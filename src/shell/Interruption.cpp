@@ -9,8 +9,10 @@
 #include "shell/VJDialog.h"
 #include "shell/ZETActionSheet.h"
 
-void Interruption::endWhatIsOpen(const QList<VJDialog*>& kept)
+bool Interruption::endWhatIsOpen(const QList<VJDialog*>& kept)
 {
+    if (VJDialog::anyOutlastsInterruptions())
+        return false;
     VJDialog::endAllBut(kept);
     ZETActionSheet::endAll();
     if (plat::Window* window = plat::Window::main())
@@ -20,4 +22,5 @@ void Interruption::endWhatIsOpen(const QList<VJDialog*>& kept)
         stack->dismissAllPresented();
     PageBase::forceHiddeLoad();
     PageBase::forceUnlock();
+    return true;
 }

@@ -118,6 +118,12 @@ void NormAlertView::answer(Button* button)
         dismissAnimated(true);
 }
 
+void NormAlertView::wasEnded()
+{
+    if (_delegateGuard && _delegate)
+        _delegate->normAlertViewEnded(this, _curTag);
+}
+
 void NormAlertView::onBtnCancelClick()
 {
     answer(btnCancel);

@@ -21,6 +21,13 @@ public:
         Q_UNUSED(title);
         Q_UNUSED(tag);
     }
+    // The alert was ended unanswered from outside (a link): the owner lets go
+    // of what it held for the answer and does nothing a button would do.
+    virtual void normAlertViewEnded(NormAlertView* alert, int tag)
+    {
+        Q_UNUSED(alert);
+        Q_UNUSED(tag);
+    }
 };
 
 // The standard alert: optional title, message, one or two buttons, and for
@@ -68,6 +75,7 @@ public:
 
 protected:
     void loadContentView() override;
+    void wasEnded() override;
 
 private:
     void answer(plat::Button* button);

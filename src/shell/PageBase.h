@@ -89,6 +89,11 @@ public:
     virtual void doChangeDefaultCRBT() {}
     virtual void doChangeContactCRBT() {}
     virtual void actionSheet_clickedButtonTitle(QObject*, const QString&) {}
+    virtual void actionSheetEnded(QObject*) {}
+    // Presented, and ended from outside (a link) without its own close: the
+    // page lets go of what it holds (requests, timers) as its close does and
+    // runs nothing for the page that opened it.
+    virtual void presentationEnded() {}
     virtual void messageComposeViewController_didFinishWithResult(int) {}
     void normAlertView_clickedButtonWithTitle_tag(NormAlertView*, const QString&, int) override {}
     void setLastTitle(const QString&) {}

@@ -9,12 +9,12 @@
 
 namespace {
 
-// Hands an alert's answer to a callable; lives as long as its alert.
+// Hands an alert's answer, or its ending, to a callable; lives as long as its alert.
 class AnswerRelay : public QObject, public NormAlertViewDelegate
 {
 public:
-    AnswerRelay(QObject* parent, std::function<void(const QString&, int)> answer)
-        : QObject(parent), answer_(std::move(answer))
+    AnswerRelay(QObject* parent, std::function<void(const QString&, int)> answer, std::function<void(int)> ended)
+        : QObject(parent), answer_(std::move(answer)), ended_(std::move(ended))
     {
     }
     void normAlertView_clickedButtonWithTitle_tag(NormAlertView*, const QString& title, int tag) override
@@ -22,18 +22,24 @@ public:
         if (answer_)
             answer_(title, tag);
     }
+    void normAlertViewEnded(NormAlertView*, int tag) override
+    {
+        if (ended_)
+            ended_(tag);
+    }
 
 private:
     std::function<void(const QString&, int)> answer_;
+    std::function<void(int)> ended_;
 };
 
 void showAlert(const QString& title, const QString& message, const QStringList& buttons, int tag,
-               std::function<void(const QString&, int)> answer)
+               std::function<void(const QString&, int)> answer, std::function<void(int)> ended = {})
 {
     // Two titles: cancel then confirm; one: the single button.
     const QString cancel = buttons.size() >= 2 ? buttons.at(0) : QString();
     const QString confirm = buttons.size() >= 2 ? buttons.at(1) : buttons.value(0, QStringLiteral("知道了"));
-    auto* relay = new AnswerRelay(nullptr, std::move(answer));
+    auto* relay = new AnswerRelay(nullptr, std::move(answer), std::move(ended));
     auto* alert = new NormAlertView(title, message, tag, relay, relay, cancel, confirm);
     relay->setParent(alert);
     alert->show();
@@ -57,21 +63,19 @@ void PageShellHooks::unlockView()
 }
 
 void PageShellHooks::showNormAlert(const QString& title, const QString& message, const QStringList& buttons, int tag,
-                                   std::function<void(const QString&, int)> answer)
+                                   std::function<void(const QString&, int)> answer, std::function<void(int)> ended)
 {
-    plat::MainThread::post(QCoreApplication::instance(), [=] { showAlert(title, message, buttons, tag, answer); });
-}
-
-void PageShellHooks::dismissNormAlert(int tag)
-{
-    const auto dismiss = [tag] {
-        for (VJDialog* dialog : VJDialog::dialogStack())
-            if (auto* alert = qobject_cast<NormAlertView*>(dialog); alert && alert->tag() == tag)
-                alert->dismissAnimated(false);
-    };
-    dismiss();
-    // Once more after an alert still on its way, posted like its showing.
-    plat::MainThread::post(QCoreApplication::instance(), dismiss);
+    const int endings = VJDialog::endings();
+    plat::MainThread::post(QCoreApplication::instance(), [=] {
+        // Asked for before what was open was ended from outside: it belongs
+        // to what ended, never shows, and its owner is told so.
+        if (VJDialog::endings() != endings) {
+            if (ended)
+                ended(tag);
+            return;
+        }
+        showAlert(title, message, buttons, tag, answer, ended);
+    });
 }
 
 void PageShellHooks::showSystemAlert(const QString& title, const QString& message, const QStringList& buttons)

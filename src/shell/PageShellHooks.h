@@ -10,7 +10,7 @@ public:
     void hiddeLoad_anyway() override;
     void unlockView() override;
     void showNormAlert(const QString& title, const QString& message, const QStringList& buttons, int tag,
-                       std::function<void(const QString& button, int tag)> answer) override;
-    void dismissNormAlert(int tag) override;
+                       std::function<void(const QString& button, int tag)> answer,
+                       std::function<void(int tag)> ended = {}) override;
     void showSystemAlert(const QString& title, const QString& message, const QStringList& buttons) override;
 };

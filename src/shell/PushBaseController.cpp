@@ -3,6 +3,7 @@
 #include "platform/DeviceProfile.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Window.h"
+#include "shell/PageBase.h"
 
 #include <QByteArray>
 
@@ -349,7 +350,14 @@ void PushBaseController::dismissAllPresented()
     const QList<QPointer<ViewController>> presented = std::exchange(presented_, {});
     for (qsizetype i = 1; i < _allControllers.size(); ++i) {
         if (_allControllers.at(i) && presented.contains(_allControllers.at(i))) {
+            QList<QPointer<PageBase>> ended;
+            for (qsizetype j = i; j < _allControllers.size(); ++j)
+                if (auto* page = qobject_cast<PageBase*>(_allControllers.at(j).data()); page && presented.contains(page))
+                    ended.append(page);
             doPopToViewController_animated(_allControllers.at(i - 1), false);
+            for (const QPointer<PageBase>& page : ended)
+                if (page)
+                    page->presentationEnded();
             return;
         }
     }

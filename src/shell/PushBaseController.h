@@ -32,8 +32,9 @@ public:
     void doRemoveViewController(plat::ViewController* page) override;
     void doPresentModalViewController_animated(plat::ViewController* page, bool animated) override;
     void doDismissModalViewController(bool animated) override;
-    // The presented pages (pickers) leave at once, with what was pushed over
-    // them, as their cancel leaves them: the page that opened them is told nothing.
+    // The presented pages (pickers, the wizard) leave at once, with what was
+    // pushed over them, as their cancel leaves them; then each is told that
+    // it was ended (PageBase::presentationEnded), once.
     void dismissAllPresented();
     plat::ViewController* currentController() const override;
     plat::ViewController* lastController() const;

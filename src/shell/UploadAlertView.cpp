@@ -1,5 +1,7 @@
 #include "shell/UploadAlertView.h"
 
+#include <utility>
+
 #include "platform/ui/Animation.h"
 #include "shell/AlertLayout.h"
 
@@ -58,6 +60,15 @@ void UploadAlertView::setButtonTitle(const QString& title)
 {
     btnCancel->setTitle(title);
     btnCancel->setTitle(title, Button::Highlighted);
+}
+
+void UploadAlertView::wasEnded()
+{
+    if (_delegateGuard && _delegate) {
+        UploadAlertViewDelegate* delegate = std::exchange(_delegate, nullptr);
+        _delegateGuard.clear();
+        delegate->uploadAlertViewEnded(this, _curTag);
+    }
 }
 
 void UploadAlertView::onCancelClick()

@@ -16,6 +16,9 @@ class UploadAlertViewDelegate
 public:
     virtual ~UploadAlertViewDelegate() = default;
     virtual void Callback_onCancelUpload_clickedButtonWithTitle_tag(UploadAlertView*, const QString&, int) {}
+    // Ended unanswered from outside (a link): the owner lets go of what the
+    // dialog showed, as its button would, and shows nothing for it.
+    virtual void uploadAlertViewEnded(UploadAlertView*, int) {}
 };
 
 // A progress dialog: title, a bar and one button ("取消" unless retitled).
@@ -46,6 +49,7 @@ public:
 
 protected:
     void loadContentView() override;
+    void wasEnded() override;
 
 private:
     int _curTag = 0;

@@ -4,6 +4,8 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
 
+#include <algorithm>
+
 using plat::Animation;
 
 namespace {
@@ -13,6 +15,7 @@ struct Shared
     QPointer<plat::ImageView> mask;
     QPointer<plat::Window> host;
     QList<QPointer<VJDialog>> stack;
+    int endings = 0;
 };
 
 Shared& shared()
@@ -67,9 +70,22 @@ plat::View* VJDialog::mask()
     return shared().mask.data();
 }
 
+bool VJDialog::anyOutlastsInterruptions()
+{
+    const QList<VJDialog*> open = dialogStack();
+    return std::any_of(open.cbegin(), open.cend(), [](VJDialog* d) { return d->_showing && d->_outlastsInterruptions; });
+}
+
+int VJDialog::endings()
+{
+    return shared().endings;
+}
+
 void VJDialog::endAllBut(const QList<VJDialog*>& kept)
 {
     Shared& s = shared();
+    ++s.endings;
+    QList<QPointer<VJDialog>> ended;
     for (VJDialog* dialog : dialogStack()) {
         if (kept.contains(dialog))
             continue;
@@ -77,8 +93,9 @@ void VJDialog::endAllBut(const QList<VJDialog*>& kept)
         s.stack.removeAll(dialog);
         if (dialog->_showing) {
             dialog->dismissAnimated(false);
+            ended.append(dialog);
         } else {
-            // Already on its way out: it finishes off the stack.
+            // Already on its way out (answered): it finishes off the stack.
             dialog->hide();
         }
     }
@@ -88,13 +105,14 @@ void VJDialog::endAllBut(const QList<VJDialog*>& kept)
             s.host->makeKeyAndVisible();
         delete s.mask.data();
         s.host.clear();
-        return;
-    }
-    VJDialog* top = s.stack.last();
-    if (top->isHidden()) {
+    } else if (VJDialog* top = s.stack.last(); top->isHidden()) {
         top->View::show();
         top->bounce();
     }
+    // Told once all are closed, so that nothing an owner does meets a half-closed stack.
+    for (const QPointer<VJDialog>& dialog : ended)
+        if (dialog)
+            dialog->wasEnded();
 }
 
 void VJDialog::show()

@@ -31,10 +31,16 @@ public:
     // The open dialogs, bottom first; the mask (null when none is open).
     static QList<VJDialog*> dialogStack();
     static plat::View* mask();
-    // Every open dialog but the kept ones closes at once, its delegate told
-    // nothing, as if never answered; those hidden under others never come
-    // back. The top kept one shows.
+    // Every open dialog but the kept ones closes at once, unanswered, and
+    // then tells its delegate that it was ended (an answer of its own, once);
+    // those hidden under others never come back. The top kept one shows.
     static void endAllBut(const QList<VJDialog*>& kept);
+    // A dialog nothing from outside may end (a forced update's prompt).
+    void setOutlastsInterruptions(bool outlasts) { _outlastsInterruptions = outlasts; }
+    static bool anyOutlastsInterruptions();
+    // How many times endAllBut has run: a dialog asked for before it changed
+    // belongs to what was ended.
+    static int endings();
 
 protected:
     void initWithFrame(const QRectF& frame);
@@ -45,6 +51,8 @@ protected:
     virtual void didPresentDialog() {}
     virtual void willDismissDialog() {}
     virtual void didDismissDialog() {}
+    // Closed by endAllBut: the dialog tells its delegate.
+    virtual void wasEnded() {}
 
 private:
     void bounce();
@@ -54,4 +62,5 @@ private:
     int _orientation = 1;
     bool _showing = false;
     bool _presented = false;
+    bool _outlastsInterruptions = false;
 };

@@ -58,15 +58,21 @@ void ZETActionSheet::endAll()
     View* mask = maskView();
     if (!mask)
         return;
+    QList<QPointer<ZETActionSheet>> ended;
     for (ZETActionSheet* sheet : mask->findChildren<ZETActionSheet*>(Qt::FindDirectChildrenOnly)) {
         sheet->_delegate = nullptr;
         const bool leaving = !sheet->_showing;
         sheet->_showing = false;
+        if (!leaving)
+            ended.append(sheet);
         // A sheet already sliding out ends in its slide's completion, now.
         Animation::stopAll(sheet);
         if (!leaving)
             sheet->cleanUp();
     }
+    for (const QPointer<ZETActionSheet>& sheet : ended)
+        if (sheet && sheet->_delegateGuard && sheet->_ended)
+            std::exchange(sheet->_ended, nullptr)(sheet);
 }
 
 QList<Button*> ZETActionSheet::buttons() const

@@ -23,12 +23,14 @@ public:
         Q_UNUSED(sheet);
         Q_UNUSED(title);
     }
+    // Ended unanswered from outside (a link): no entry is acted on.
+    virtual void actionSheetEnded(QObject* sheet) { Q_UNUSED(sheet); }
 };
 
 // A panel of large buttons that slides up over a dark full-screen mask and
 // reports the tapped button's title. The delegate is any QObject with
 // actionSheet_clickedButtonTitle(QObject*, const QString&) (a page), held
-// guarded. A shown sheet keeps itself alive and deletes itself once it has
+// guarded; one with actionSheetEnded(QObject*) is told when a link ends it. A shown sheet keeps itself alive and deletes itself once it has
 // slid out:
 //
 //   auto* sheet = new ZETActionSheet(QString(), this, QStringLiteral("取消"),
@@ -52,6 +54,9 @@ public:
                                   : Answer(),
                          cancelButtonTitle, otherButtonTitles)
     {
+        if constexpr (requires(T* d, QObject* s) { d->actionSheetEnded(s); })
+            if (delegate)
+                _ended = [delegate](ZETActionSheet* sheet) { delegate->actionSheetEnded(sheet); };
     }
     ZETActionSheet(const QString& title, QObject* guard, Answer answer, const QString& cancelButtonTitle,
                    const QStringList& otherButtonTitles);
@@ -70,7 +75,8 @@ public:
 
     // The full-screen mask the sheet slides over (null when none is up).
     static plat::View* maskWindow();
-    // Every sheet up closes at once, its delegate told nothing, as if never answered.
+    // Every sheet up closes at once, unanswered; a delegate that listens is
+    // told it was ended (once, after all have closed).
     static void endAll();
 
     static constexpr double slideSeconds = 0.3;
@@ -83,6 +89,7 @@ private:
     QString _title;
     QPointer<QObject> _delegateGuard;
     Answer _delegate;
+    std::function<void(ZETActionSheet* sheet)> _ended;
     bool _hasCancelBtn = false;
     bool _showing = false;
     plat::Label* _titleLabel = nullptr;

@@ -32,6 +32,7 @@ public:
         QStringList buttons;
         int tag = 0;
         std::function<void(const QString&, int)> answer;
+        std::function<void(int)> ended;
     };
 
     void showLoading_noticeDetail_autoHidde(bool spinner, const QString& text, bool autoHide) override
@@ -43,21 +44,19 @@ public:
     }
     void hiddeLoad_anyway() override { ++loadingHidden; }
     void showNormAlert(const QString& title, const QString& message, const QStringList& buttons, int tag,
-                       std::function<void(const QString&, int)> answer) override
+                       std::function<void(const QString&, int)> answer, std::function<void(int)> ended) override
     {
-        alerts << Alert{title, message, buttons, tag, std::move(answer)};
+        alerts << Alert{title, message, buttons, tag, std::move(answer), std::move(ended)};
     }
     void showSystemAlert(const QString& title, const QString& message, const QStringList& buttons) override
     {
-        alerts << Alert{title, message, buttons, -1, nullptr};
+        alerts << Alert{title, message, buttons, -1, nullptr, nullptr};
     }
-    void dismissNormAlert(int tag) override { dismissedTags << tag; }
 
     int loadingShown = 0;
     int loadingHidden = 0;
     QStringList notices;
     QList<Alert> alerts;
-    QList<int> dismissedTags;
 };
 
 // A receiver that keeps every answer; by default it releases the request

@@ -194,7 +194,7 @@ struct AlertHook : ShellHooks
 {
     QStringList calls;
     void showNormAlert(const QString& title, const QString& message, const QStringList& buttons, int tag,
-                       std::function<void(const QString&, int)>) override
+                       std::function<void(const QString&, int)>, std::function<void(int)>) override
     {
         calls << QString("norm|%1|%2|%3|%4").arg(title, message, buttons.join(',')).arg(tag);
     }

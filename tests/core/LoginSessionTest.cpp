@@ -143,6 +143,43 @@ TEST_F(LoginSessionTest, FailedLoginAnswersTheParkedRequestWithNone)
     EXPECT_EQ(receiver.answers.size(), 1);
 }
 
+// The failure alert answered 取消, or ended from outside (a link): either way.
+class LoginAlertGoes : public LoginSessionTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(LoginAlertGoes, TheAttemptEndsAndTheNextRequestThatWaitsForALoginGoesOutAfterOne)
+{
+    ChainReplies failing;
+    failing.login = R"({"code":0})";
+    server.setHandler(failing.handler());
+    CMDs::CMD_get_crbt_list_type(&receiver, 2);
+    ASSERT_TRUE(test::waitUntil([&] { return !hooks.alerts.isEmpty(); }));
+    const RecordingHooks::Alert alert = hooks.alerts.last();
+    ASSERT_EQ(alert.message, QStringLiteral("个人中心暂时无法登录"));
+
+    if (GetParam()) {
+        ASSERT_TRUE(alert.ended);
+        alert.ended(alert.tag);
+    } else {
+        alert.answer(QStringLiteral("取消"), alert.tag);
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return !receiver.answers.isEmpty(); }));
+    EXPECT_FALSE(receiver.answers[0].data.isValid()) << "the parked request ends with no answer";
+    EXPECT_FALSE(UserManager::instance()->isLoggingIn());
+
+    server.setHandler(ChainReplies().handler());
+    CMDs::CMD_get_crbt_list_type(&receiver, 2);
+    ASSERT_TRUE(test::waitUntil([&] { return receiver.answers.size() == 2; }))
+        << server.services().join(',').toStdString();
+    EXPECT_EQ(receiver.answers[1].data.toMap().value("code").toInt(), 1);
+    EXPECT_EQ(server.services().count(QStringLiteral("login")), 2);
+    EXPECT_EQ(server.services().last(), QStringLiteral("get_crbt_list"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, LoginAlertGoes, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "ended" : "cancelled"; });
+
 TEST_F(LoginSessionTest, OfflineLoginFailureStillEndsTheParkedRequest)
 {
     ChainReplies replies;

@@ -59,6 +59,7 @@ struct NoticeHook : ShellHooks
 {
     QStringList calls;
     std::function<void(const QString&, int)> answer;
+    std::function<void(int)> ended;
     void showLoading_noticeDetail_autoHidde(bool spinner, const QString& text, bool autoHide) override
     {
         calls << QString("toast|%1|%2|%3").arg(spinner).arg(text).arg(autoHide);
@@ -66,10 +67,11 @@ struct NoticeHook : ShellHooks
     void hiddeLoad_anyway() override { calls << "hide"; }
     void unlockView() override { calls << "unlock"; }
     void showNormAlert(const QString& title, const QString& message, const QStringList& buttons, int,
-                       std::function<void(const QString&, int)> a) override
+                       std::function<void(const QString&, int)> a, std::function<void(int)> e) override
     {
         calls << QString("alert|%1|%2|%3").arg(title, message, buttons.join(','));
         answer = std::move(a);
+        ended = std::move(e);
     }
 };
 
@@ -150,6 +152,27 @@ TEST(setUtilNetwork, NoticesOnChanges)
     hook.calls.clear();
     report(Status::NotReachable);
     EXPECT_TRUE(hook.calls.isEmpty());
+    ShellHooks::setInstance(nullptr);
+}
+
+TEST(setUtilNetwork, AnAlertEndedFromOutsideShowsAgainAtTheNextLoss)
+{
+    test::TempHome home;
+    NoticeHook hook;
+    ShellHooks::setInstance(&hook);
+    {
+        setUtil util;
+        util.checkNetWork();
+        setUtil::setOnlyUserOnWifi(false);
+        report(Status::NotReachable);
+        ASSERT_EQ(hook.calls.count("alert|提示|无法连接到网络，请检查您的网络设置|知道了"), 1);
+        ASSERT_TRUE(hook.ended);
+        hook.ended(0);
+        hook.calls.clear();
+        report(Status::ReachableViaWiFi);
+        report(Status::NotReachable);
+        EXPECT_EQ(hook.calls.count("alert|提示|无法连接到网络，请检查您的网络设置|知道了"), 1);
+    }
     ShellHooks::setInstance(nullptr);
 }
 

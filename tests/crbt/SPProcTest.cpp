@@ -324,17 +324,19 @@ TEST_F(SPProcTest, TheOnePlacePromptEndsWithItsWorkAndSendsNothing)
     const auto prompt = hooks.alerts[0];
     ASSERT_EQ(prompt.tag, SPProcGeneral::kTagOnePlace);
 
-    // Another work ending leaves the prompt to its own.
-    auto other = std::make_shared<TrackInfo>();
-    other->trkID = 1040;
-    sp->workEnded(other);
-    EXPECT_TRUE(hooks.dismissedTags.isEmpty());
-
     sp->workEnded(work);
-    EXPECT_EQ(hooks.dismissedTags, QList<int>{SPProcGeneral::kTagOnePlace});
     // A 是 that still reaches it sends nothing.
     prompt.answer(QStringLiteral("是"), prompt.tag);
     EXPECT_FALSE(manager->registeredOperation(CRBTManager::kOperSetting));
+
+    // Another work ending leaves a prompt to its own work.
+    EXPECT_FALSE(sp->setCRBT(work));
+    ASSERT_EQ(hooks.alerts.size(), 2);
+    auto other = std::make_shared<TrackInfo>();
+    other->trkID = 1040;
+    sp->workEnded(other);
+    hooks.alerts[1].answer(QStringLiteral("是"), hooks.alerts[1].tag);
+    EXPECT_TRUE(manager->registeredOperation(CRBTManager::kOperSetting));
 }
 
 TEST_F(SPProcTest, TheOnePlacePromptKeepsItsOwnToneAndContacts)

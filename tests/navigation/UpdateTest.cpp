@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/ui/Fonts.h"
+#include "shell/Interruption.h"
 #include "tests/support/RenderToPng.h"
 #include "tests/support/TestZip.h"
 
@@ -341,6 +342,46 @@ TEST_F(Update, CancelDuringDownloadLeavesNothing)
     NormAlertView* offer = topDialog<NormAlertView>();
     ASSERT_TRUE(offer);
     EXPECT_EQ(buttonTitles(offer), QStringList({"开始更新"}));
+}
+
+// A link ends what is open: a download under way stops as its 取消 stops it
+// and nothing is offered again; a forced update's offer and download stay.
+TEST_F(Update, AnInterruptionStopsADownloadAsItsCancelDoesButNotAForcedOne)
+{
+    const QString zip = home->path() + QStringLiteral("/p.zip");
+    const QByteArray package = goodPackage(zip);
+    QFile::remove(zip);
+    const QString address = publish(QStringLiteral("slow.zip"), package, keys->sign(package));
+    setFault(QStringLiteral("throttle"), QStringLiteral("20000"));
+    for (const int forced : {1, 0}) {
+        SCOPED_TRACE(forced);
+        ASSERT_NO_FATAL_FAILURE(startUpdate(address, forced));
+        UploadAlertView* dialog = installer->downloadAlert();
+        ASSERT_TRUE(test::waitUntil([&] { return dialog->getProValue() > 0; }, 30000));
+
+        const bool ended = Interruption::endWhatIsOpen();
+
+        if (forced) {
+            EXPECT_FALSE(ended);
+            EXPECT_EQ(installer->downloadAlert(), dialog);
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(DownUtils::instance()->isDownloading());
+            // Its own 取消 leaves the forced offer, which outlasts a link too.
+            test::tapCenter(dialog->btnCancel);
+            NormAlertView* offer = topDialog<NormAlertView>();
+            ASSERT_TRUE(offer);
+            EXPECT_FALSE(Interruption::endWhatIsOpen());
+            EXPECT_TRUE(offer->isVisible());
+            offer->dismissAnimated(false);
+            continue;
+        }
+        EXPECT_TRUE(ended);
+        EXPECT_FALSE(DownUtils::instance()->isDownloading()) << "the download went on unseen";
+        EXPECT_EQ(installer->downloadAlert(), nullptr);
+        EXPECT_FALSE(QFile::exists(UpdatePackageInstaller::packagePath()));
+        EXPECT_FALSE(QFile::exists(UpdatePackageInstaller::updateFolder()));
+        EXPECT_TRUE(VJDialog::dialogStack().isEmpty()) << "an offer came back";
+    }
 }
 
 TEST_F(Update, CancelDuringUnpackingRemovesTheUpdateFolder)

@@ -6,6 +6,7 @@
 #include "shell/Interruption.h"
 #include "shell/NormAlertView.h"
 #include "shell/PageBase.h"
+#include "shell/PageShellHooks.h"
 #include "shell/UploadAlertView.h"
 #include "shell/ZETActionSheet.h"
 #include "tests/shell/ShellFixture.h"
@@ -16,7 +17,8 @@ using plat::Animation;
 
 namespace {
 
-// A page that opens everything a page can open and notes every answer it gets.
+// A page that opens everything a page can open and notes every answer it
+// gets, an ending included.
 class Opener : public PageBase, public InputAlertViewDelegate, public UploadAlertViewDelegate
 {
 public:
@@ -25,18 +27,22 @@ public:
     {
         answers << QStringLiteral("alert %1 %2").arg(tag).arg(title);
     }
+    void normAlertViewEnded(NormAlertView*, int tag) override { answers << QStringLiteral("alert %1 ended").arg(tag); }
     void inputAlertView_clickedButtonWithTitle(InputAlertView*, const QString& title) override
     {
         answers << QStringLiteral("input ") + title;
     }
+    void inputAlertViewEnded(InputAlertView*) override { answers << QStringLiteral("input ended"); }
     void Callback_onCancelUpload_clickedButtonWithTitle_tag(UploadAlertView*, const QString& title, int) override
     {
         answers << QStringLiteral("upload ") + title;
     }
+    void uploadAlertViewEnded(UploadAlertView*, int tag) override { answers << QStringLiteral("upload %1 ended").arg(tag); }
     void actionSheet_clickedButtonTitle(QObject*, const QString& title) override
     {
         answers << QStringLiteral("sheet ") + title;
     }
+    void actionSheetEnded(QObject*) override { answers << QStringLiteral("sheet ended"); }
 
     NormAlertView* ask(int tag)
     {
@@ -45,6 +51,17 @@ public:
         alert->show();
         return alert;
     }
+};
+
+// A presented page that notes when it is ended.
+class Presented : public PageBase
+{
+public:
+    explicit Presented(QStringList* notes) : notes_(notes) {}
+    void presentationEnded() override { *notes_ << QStringLiteral("presented ended"); }
+
+private:
+    QStringList* notes_;
 };
 
 class Interrupted : public ShellFixture
@@ -87,7 +104,7 @@ protected:
     Opener* opener = nullptr;
 };
 
-TEST_F(Interrupted, EverythingAPageOpenedEndsAtOnceAsItsCancelWouldAndNeverComesBack)
+TEST_F(Interrupted, EverythingOpenEndsAtOnceTellsItsOwnerItEndedOnceAndNeverComesBack)
 {
     // Two questions, the lower hidden under the upper, a progress dialog,
     // a sheet, the photo picker, a presented picker page, the notice and
@@ -103,8 +120,10 @@ TEST_F(Interrupted, EverythingAPageOpenedEndsAtOnceAsItsCancelWouldAndNeverComes
     QList<bool> picked;
     plat::ImagePicker::pick(plat::ImagePicker::SourceType::PhotoLibrary, opener,
                             [&picked](const QImage& picture) { picked << !picture.isNull(); });
-    auto* picker = new PageBase;
+    auto* picker = new Presented(&opener->answers);
     stack->doPresentModalViewController_animated(picker, false);
+    // A page pushed over the presented one goes with it, and is no presented page.
+    stack->doPushViewController_animated(new Presented(&opener->answers), false);
     PageBase::showLoading_noticeDetail_autoHidde(true, QString(), false);
     PageBase::lockWholeView();
     settle();
@@ -112,13 +131,13 @@ TEST_F(Interrupted, EverythingAPageOpenedEndsAtOnceAsItsCancelWouldAndNeverComes
     ASSERT_EQ(dialogsShown(), 1);
     ASSERT_TRUE(shown(ZETActionSheet::maskWindow()));
     ASSERT_EQ(window->findChildren<plat::PhotoAlbumView*>().size(), 1);
-    ASSERT_EQ(stack->currentController(), picker);
+    ASSERT_EQ(stack->allControllers().size(), 4);
     ASSERT_TRUE(shown(PageBase::loadingToast()));
     ASSERT_TRUE(shown(PageBase::lockOverlay()));
     PageBase::showLoading_noticeDetail_autoHidde(true, QStringLiteral("正在获取数据..."), false);
     PageBase::lockWholeView();
 
-    Interruption::endWhatIsOpen();
+    EXPECT_TRUE(Interruption::endWhatIsOpen());
 
     EXPECT_TRUE(VJDialog::dialogStack().isEmpty());
     EXPECT_EQ(VJDialog::mask(), nullptr);
@@ -130,7 +149,14 @@ TEST_F(Interrupted, EverythingAPageOpenedEndsAtOnceAsItsCancelWouldAndNeverComes
     settle();
     // The photo picker answers as its own cancel does: no picture.
     EXPECT_EQ(picked, QList<bool>{false});
-    EXPECT_TRUE(opener->answers.isEmpty()) << opener->answers.join(u'|').toStdString();
+    // Each owner is told once that its question, sheet or page ended; no
+    // button answers.
+    QStringList told = opener->answers;
+    told.sort();
+    EXPECT_EQ(told, (QStringList{QStringLiteral("alert 3 ended"), QStringLiteral("input ended"),
+                                 QStringLiteral("presented ended"), QStringLiteral("sheet ended"),
+                                 QStringLiteral("upload 7 ended")}));
+    opener->answers.clear();
     // Nothing that was open, nor what was asked for before, comes back.
     EXPECT_TRUE(VJDialog::dialogStack().isEmpty());
     EXPECT_EQ(dialogsShown(), 0);
@@ -149,6 +175,75 @@ TEST_F(Interrupted, EverythingAPageOpenedEndsAtOnceAsItsCancelWouldAndNeverComes
     EXPECT_TRUE(shown(PageBase::lockOverlay()));
     PageBase::unlockView();
     settle();
+    EXPECT_TRUE(Interruption::endWhatIsOpen());
+    settle();
+    EXPECT_EQ(opener->answers, QStringList{QStringLiteral("alert 9 ended")}) << "told once, the earlier ones not again";
+}
+
+TEST_F(Interrupted, AQuestionAnsweredAndOnItsWayOutIsGoneAtOnceAndNotToldItEnded)
+{
+    Animation::setInstant(false);
+    NormAlertView* answered = opener->ask(3);
+    // 否: the question fades out over its own time.
+    answered->onBtnCancelClick();
+    ASSERT_EQ(VJDialog::dialogStack(), QList<VJDialog*>{answered});
+
+    EXPECT_TRUE(Interruption::endWhatIsOpen());
+
+    EXPECT_TRUE(VJDialog::dialogStack().isEmpty()) << "the answered question is still the top one";
+    EXPECT_EQ(VJDialog::mask(), nullptr);
+    EXPECT_FALSE(answered->isVisible()) << "the answered question came back";
+    EXPECT_EQ(opener->answers, QStringList{QStringLiteral("alert 3 否")});
+    Animation::stopAll(answered);
+    Animation::setInstant(true);
+}
+
+TEST_F(Interrupted, AServicesQuestionOnItsWayNeverShowsAndItsOwnerIsToldItEnded)
+{
+    // A service's question is posted to the screen; the interruption comes first.
+    PageShellHooks hooks;
+    QStringList told;
+    hooks.showNormAlert(
+        QStringLiteral("提示"), QStringLiteral("个人中心暂时无法登录"), {QStringLiteral("取消"), QStringLiteral("重试")}, 1,
+        [&told](const QString& title, int) { told << title; }, [&told](int tag) { told << QStringLiteral("ended %1").arg(tag); });
+
+    EXPECT_TRUE(Interruption::endWhatIsOpen());
+    settle();
+
+    EXPECT_TRUE(VJDialog::dialogStack().isEmpty()) << "the question came after the interruption";
+    EXPECT_EQ(told, QStringList{QStringLiteral("ended 1")});
+    // One asked for afterwards shows.
+    hooks.showNormAlert(QStringLiteral("提示"), QStringLiteral("无法连接到网络，请检查您的网络设置"),
+                        {QStringLiteral("知道了")}, 0, nullptr);
+    settle();
+    EXPECT_EQ(dialogsShown(), 1);
+}
+
+TEST_F(Interrupted, ADialogThatOutlastsInterruptionsBarsThemAndNothingEnds)
+{
+    NormAlertView* below = opener->ask(1);
+    auto* prompt = new NormAlertView(QStringLiteral("提示"), QStringLiteral("检测到新版本，请及时更新"), 0, opener,
+                                     QString(), QStringLiteral("开始更新"));
+    prompt->setOutlastsInterruptions(true);
+    prompt->show();
+    auto* picker = new Presented(&opener->answers);
+    stack->doPresentModalViewController_animated(picker, false);
+    PageBase::lockWholeView();
+    settle();
+
+    EXPECT_FALSE(Interruption::endWhatIsOpen());
+
+    EXPECT_EQ(VJDialog::dialogStack(), (QList<VJDialog*>{below, prompt}));
+    EXPECT_TRUE(prompt->isVisible());
+    EXPECT_EQ(stack->currentController(), picker);
+    EXPECT_TRUE(shown(PageBase::lockOverlay()));
+    EXPECT_TRUE(opener->answers.isEmpty()) << opener->answers.join(u'|').toStdString();
+    // Once it is answered, the next interruption ends the rest.
+    test::tapCenter(prompt->btnOnly);
+    settle();
+    EXPECT_TRUE(Interruption::endWhatIsOpen());
+    EXPECT_EQ(opener->answers, (QStringList{QStringLiteral("alert 0 开始更新"), QStringLiteral("alert 1 ended"),
+                                            QStringLiteral("presented ended")}));
 }
 
 TEST_F(Interrupted, AKeptQuestionStaysAndTheQuestionUnderItNeverComesBack)
@@ -165,6 +260,10 @@ TEST_F(Interrupted, AKeptQuestionStaysAndTheQuestionUnderItNeverComesBack)
 
         Interruption::endWhatIsOpen({kept});
 
+        // The ended ones are told so; the kept one waits for its answer.
+        EXPECT_EQ(opener->answers, keptOnTop ? QStringList{QStringLiteral("alert 1 ended")}
+                                             : (QStringList{QStringLiteral("alert 1 ended"), QStringLiteral("alert 4 ended")}));
+        opener->answers.clear();
         EXPECT_EQ(VJDialog::dialogStack(), QList<VJDialog*>{kept});
         EXPECT_TRUE(kept->isVisible());
         settle();

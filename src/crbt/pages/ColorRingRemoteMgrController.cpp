@@ -311,6 +311,13 @@ void ColorRingRemoteMgrController::normAlertView_clickedButtonWithTitle_tag(Norm
         _delTrk.reset();
 }
 
+void ColorRingRemoteMgrController::normAlertViewEnded(NormAlertView*, int tag)
+{
+    // Ended from outside: nothing is deleted, and the tone asked about is let go as on 否.
+    if (tag == kTagDelete)
+        _delTrk.reset();
+}
+
 void ColorRingRemoteMgrController::removeRemoteColorRing()
 {
     if (!_delTrk)

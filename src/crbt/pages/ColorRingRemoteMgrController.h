@@ -51,6 +51,7 @@ public:
 
     void Callback_onColorRingCellItemClick_actionID(UCColorRingCell* cell, int actionID) override;
     void normAlertView_clickedButtonWithTitle_tag(NormAlertView* alert, const QString& title, int tag) override;
+    void normAlertViewEnded(NormAlertView* alert, int tag) override;
 
     // The table.
     int tableView_numberOfRowsInSection(plat::TableView* table, int section) override;

@@ -727,6 +727,11 @@ void PaymentController::onCloseClick()
     Animation::origin(viewContent, QPointF(0, 50), 0.3);
     if (IPush* stack = IPush::_push())
         stack->doDismissModalViewController(true);
+    stopSteps();
+}
+
+void PaymentController::stopSteps()
+{
     g_countdownHistory.clear();
     for (TimerItem* item : std::as_const(_dicTimer)) {
         if (item->started)
@@ -735,6 +740,21 @@ void PaymentController::onCloseClick()
     }
     dropTimers();
     m_steps.clear();
+}
+
+void PaymentController::presentationEnded()
+{
+    // Ended from outside: the steps stop as on 关闭, and nothing on its way
+    // comes back to set, open or close anything; the caller's action never runs.
+    _target = Action();
+    _curAction = Next::None;
+    UserManager::instance()->cancelOpenCrbtOperate();
+    for (QPointer<CMDHelper>* request : {&_cmdLogin, &_cmdSendCode, &_cmdBind, &_cmdUserState, &_cmdSpinfo}) {
+        if (*request)
+            (*request)->cancelConnect();
+        *request = nullptr;
+    }
+    stopSteps();
 }
 
 void PaymentController::refreshCrbtOpenState()
@@ -1169,7 +1189,9 @@ void PaymentController::openFailed(const std::shared_ptr<PaymentInfo>& info, int
 void PaymentController::doGetUserState()
 {
     _curAction = Next::OnNext;
-    CMDs::CMD_get_user_crbt_state(this);
+    if (_cmdUserState)
+        _cmdUserState->cancelConnect();
+    _cmdUserState = CMDs::CMD_get_user_crbt_state(this);
     lockWholeView();
     showLoading_noticeDetail_autoHidde(
         true, _curCheckType == 3001 ? QStringLiteral("正在检测开通状态，请稍候") : kProcessing, false);
@@ -1244,7 +1266,9 @@ void PaymentController::onLoginReply(const QVariantMap& reply)
 void PaymentController::sendSpinfo()
 {
     lockWholeView();
-    CMDs::CMD_get_crbt_spinfo(this);
+    if (_cmdSpinfo)
+        _cmdSpinfo->cancelConnect();
+    _cmdSpinfo = CMDs::CMD_get_crbt_spinfo(this);
     showLoading_noticeDetail_autoHidde(true, QStringLiteral("检查开通状态"), false);
 }
 
@@ -1294,8 +1318,12 @@ void PaymentController::CMDCallback_data_cmd(CMDHelper* request, const QVariant&
             _cmdLogin = nullptr;
         onLoginReply(reply);
     } else if (cmd == QLatin1String("get_user_crbt_state")) {
+        if (_cmdUserState == request)
+            _cmdUserState = nullptr;
         onUserStateReply(reply);
     } else if (cmd == QLatin1String("get_crbt_spinfo")) {
+        if (_cmdSpinfo == request)
+            _cmdSpinfo = nullptr;
         onSpinfoReply(data);
     } else if (cmd == QLatin1String("send_vcode")) {
         if (_cmdSendCode == request)

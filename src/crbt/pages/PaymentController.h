@@ -39,6 +39,7 @@ public:
     void viewDidLoad() override;
     void viewWillDisappear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    void presentationEnded() override;
 
     // Opening: the caller's action runs once the functions are open. The tone is not used.
     void bindData_action_trk(const plat::Action& action, const TrackInfoPtr& trk);
@@ -134,6 +135,7 @@ private:
     void onSendCodeReply(const QVariantMap& reply);
     void onBindReply(const QVariantMap& reply);
     void dropTimers();
+    void stopSteps();
     void resetTimer(TimerItem* item);
     void layoutAgreement();
     void layoutCode();
@@ -159,6 +161,8 @@ private:
     QPointer<CMDHelper> _cmdLogin;
     QPointer<CMDHelper> _cmdSendCode;
     QPointer<CMDHelper> _cmdBind;
+    QPointer<CMDHelper> _cmdUserState;
+    QPointer<CMDHelper> _cmdSpinfo;
     plat::View* m_shownStepView = nullptr;
     bool m_keyboardMoved = false;
 };

@@ -34,6 +34,15 @@ void UploadAlertHook::Callback_onCancelUpload_clickedButtonWithTitle_tag(UploadA
         cancel();
 }
 
+void UploadAlertHook::uploadAlertViewEnded(UploadAlertView* view, int)
+{
+    // The upload goes on for its work, unseen; its cancel belongs to no dialog now.
+    if (view != _dialog)
+        return;
+    _dialog.clear();
+    _cancel = nullptr;
+}
+
 void UploadAlertHook::install()
 {
     static UploadAlertHook hook;

@@ -17,6 +17,7 @@ public:
     void close() override;
     void Callback_onCancelUpload_clickedButtonWithTitle_tag(UploadAlertView* view, const QString& title,
                                                             int tag) override;
+    void uploadAlertViewEnded(UploadAlertView* view, int tag) override;
 
     // The dialog now open, or none.
     UploadAlertView* dialog() const { return _dialog; }
