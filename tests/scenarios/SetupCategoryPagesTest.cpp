@@ -91,7 +91,7 @@ QStringList settersInSources(const QStringList& ways)
     const QRegularExpression sets(QStringLiteral(R"(\b(%1)\s*\(|\bSetupCategoryHold\b)").arg(ways.join(u'|')));
     const QStringList own{QStringLiteral("src/core/Global"), QStringLiteral("src/shell/SetupCategoryHold")};
     QStringList found;
-    for (const QString folder : {QStringLiteral("src"), QStringLiteral("app")}) {
+    for (const QString& folder : {QStringLiteral("src"), QStringLiteral("app")}) {
         QDirIterator it(root.filePath(folder), {QStringLiteral("*.cpp"), QStringLiteral("*.h")}, QDir::Files,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
