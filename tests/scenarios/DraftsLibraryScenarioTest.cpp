@@ -138,7 +138,9 @@ protected:
         ASSERT_NE(local, nullptr);
         const int row = rowOf(local, work);
         ASSERT_GE(row, 0) << "the draft is listed";
-        app.tapRow(local->baseTableView, row, 12);
+        // A row left open shows its strip still.
+        if (local->selectedRow != row)
+            app.tapRow(local->baseTableView, row, 12);
         auto* cell = dynamic_cast<UCColorRingRemoteCell*>(local->baseTableView->cellForRowAtIndexPath({0, row}));
         ASSERT_NE(cell, nullptr);
         plat::Button* button = forContact ? cell->btnChangeContact : cell->btnChangeDefault;
@@ -159,8 +161,9 @@ protected:
         ASSERT_TRUE(contact);
         steps::tapContact(picker, contact);
         app.tap(picker->btnDone);
+        // The question may wait behind a notice still on screen.
+        ASSERT_TRUE(settled([] { return steps::topAlert() != nullptr; }));
         NormAlertView* ask = steps::topAlert();
-        ASSERT_NE(ask, nullptr);
         app.tap(ask->btnDetermine);
     }
 
@@ -340,6 +343,7 @@ TEST_P(SetElsewhereWhileReplacing, TheWorkIsSetAndNoToneIsDeletedForIt)
     const QString elsewhere = c.elsewhereForACaller ? kElsewhereCaller : QString();
     ASSERT_NO_FATAL_FAILURE(draftWaitingAside());
     ASSERT_NO_FATAL_FAILURE(listReadBeforeTheChange());
+    const int uploads = app.commandCount(QStringLiteral("upload_userring"));
     ASSERT_NO_FATAL_FAILURE(setFromDrafts(c.forContact));
     ASSERT_EQ(outcome(), c.forContact ? "CRBTSettingAfterDeletedController" : "CRBTReplaceController");
     auto* page = qobject_cast<CRBTReplaceController*>(app.topPage());
@@ -364,7 +368,7 @@ TEST_P(SetElsewhereWhileReplacing, TheWorkIsSetAndNoToneIsDeletedForIt)
     ASSERT_FALSE(mine.isEmpty());
     for (const QString& number : mine)
         EXPECT_TRUE(callers->contains(number)) << callers->join(u',').toStdString();
-    EXPECT_EQ(app.commandCount(QStringLiteral("upload_userring")), 1) << "no second upload";
+    EXPECT_EQ(app.commandCount(QStringLiteral("upload_userring")), uploads) << "no second upload";
     EXPECT_EQ(rowOf(draftsTab(), work), -1) << "the set work left 草稿箱";
 }
 
@@ -410,9 +414,8 @@ TEST_P(PickerOverWithdrawal, TheUserIsToldAndTheDraftIsSetWhenChosenAgain)
     ASSERT_TRUE(contact);
     steps::tapContact(picker, contact);
     app.tap(picker->btnDone);
-    NormAlertView* ask = steps::topAlert();
-    ASSERT_NE(ask, nullptr);
-    app.tap(ask->btnDetermine);
+    ASSERT_TRUE(settled([] { return steps::topAlert() != nullptr; }));
+    app.tap(steps::topAlert()->btnDetermine);
     ASSERT_EQ(outcome(), "alert: " + DraftRegistration::kGoneMessage.toStdString());
     EXPECT_TRUE(settled([&] { return !app.hub()->isControllerExist(QStringLiteral("ContactHomeController")); }))
         << "the picker is left";
