@@ -157,6 +157,8 @@ protected:
         ASSERT_TRUE(settled([&] { return onTop("ContactHomeController"); })) << topAlertText();
         ContactHomeController* picker = contactPicker();
         ASSERT_NE(picker, nullptr);
+        // Nothing of the way there (a dialog, a lock) covers the list any more.
+        ASSERT_TRUE(settled([&] { return underFinger(picker->tableBody); }));
         contact = ContactData::contactsArray().value(0);
         ASSERT_TRUE(contact);
         steps::tapContact(picker, contact);
@@ -410,6 +412,7 @@ TEST_P(PickerOverWithdrawal, TheUserIsToldAndTheDraftIsSetWhenChosenAgain)
 
     ASSERT_NO_FATAL_FAILURE(withdrawElsewhere(registered));
     const int deletions = app.commandCount(QStringLiteral("del_crbt_setting"));
+    ASSERT_TRUE(settled([&] { return underFinger(picker->tableBody); }));
     contact = ContactData::contactsArray().value(0);
     ASSERT_TRUE(contact);
     steps::tapContact(picker, contact);

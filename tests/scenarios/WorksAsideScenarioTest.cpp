@@ -35,6 +35,8 @@ TEST_F(WorksAside, DecliningToSaveAnUploadedWorkWithdrawsIt)
     app.tap(save->btnCancel);
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("del_crbt_setting")));
     EXPECT_TRUE(waitUntil([&] { return asideAtServer() == 0; }));
+    // The answer has come to the program too.
+    ASSERT_TRUE(settled([] { return WithdrawalList::instance()->ringids().isEmpty(); }));
     EXPECT_EQ(rowOf(draftsTab(), work), -1);
 }
 
