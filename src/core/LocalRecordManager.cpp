@@ -212,6 +212,18 @@ void unbind(TemplateInfo& slot)
     slot.smallImg = builtinPicture(slot.iconPath);
 }
 
+// A draft's registration as the drafts' file keeps it; none when unreadable.
+std::optional<TrackInfo::Registration> registrationOf(const QVariant& value)
+{
+    const QVariantMap entry = value.toMap();
+    const auto backring = RecordValue::toInt64(entry.value(QStringLiteral("backring")));
+    if (value.typeId() != QMetaType::QVariantMap || !backring)
+        return std::nullopt;
+    return TrackInfo::Registration{*backring, RecordValue::toInt64(entry.value(QStringLiteral("filesize"))).value_or(0),
+                                   RecordValue::toText(entry.value(QStringLiteral("recording"))).value_or(QString()),
+                                   RecordValue::toInt32(entry.value(QStringLiteral("uid"))).value_or(0)};
+}
+
 } // namespace
 
 // --- the whole store
@@ -494,11 +506,23 @@ void LocalRecordManager::saveDIYToDisk()
         return; // the counter files are never written before they were read
     QVariantMap drafts = listFile(s.diy);
     QVariantList atCarrier;
-    for (const TrackInfoPtr& draft : s.diy)
-        if (draft->isPersonalCRBT && !draft->trkRecordID.isEmpty())
+    QVariantMap registrations;
+    for (const TrackInfoPtr& draft : s.diy) {
+        if (draft->trkRecordID.isEmpty())
+            continue;
+        if (draft->isPersonalCRBT)
             atCarrier.append(draft->trkRecordID);
+        if (const auto& r = draft->registration)
+            registrations.insert(draft->trkRecordID,
+                                 QVariantMap{{QStringLiteral("backring"), QString::number(r->backring)},
+                                             {QStringLiteral("filesize"), QString::number(r->filesize)},
+                                             {QStringLiteral("recording"), r->recording},
+                                             {QStringLiteral("uid"), r->uid}});
+    }
     if (!atCarrier.isEmpty())
         drafts.insert(kDiyAtCarrierKey, atCarrier);
+    if (!registrations.isEmpty())
+        drafts.insert(kDiyRegistrationsKey, registrations);
     writeFile(kDiyFile, drafts);
     writeFile(kDiyCountFile, s.nameCounters);
     writeFile(kDiyCrbtNamesFile, s.crbtNames);
@@ -533,8 +557,11 @@ void LocalRecordManager::loadDIYByDisk()
         if (!reason.isEmpty())
             problems.append(reason);
         const QVariantList atCarrier = dict.value(kDiyAtCarrierKey).toList();
-        for (const TrackInfoPtr& draft : std::as_const(s.diy))
+        const QVariantMap registrations = dict.value(kDiyRegistrationsKey).toMap();
+        for (const TrackInfoPtr& draft : std::as_const(s.diy)) {
             draft->isPersonalCRBT = !draft->trkRecordID.isEmpty() && atCarrier.contains(draft->trkRecordID);
+            draft->registration = registrationOf(registrations.value(draft->trkRecordID));
+        }
     }
     // A recording whose folder moved is found again under its name in "Record".
     QString recordFolder;

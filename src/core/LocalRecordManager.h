@@ -33,6 +33,9 @@ public:
     // In the drafts' file beside "list": the recording identifiers of the
     // drafts whose trkID is their registration at the carrier.
     static inline const QString kDiyAtCarrierKey = QStringLiteral("atCarrier");
+    // Beside it: per recording identifier, what the draft's first
+    // registration named and who holds its registration.
+    static inline const QString kDiyRegistrationsKey = QStringLiteral("registrations");
 
     // --- the whole store
     static void doLoadAll();

@@ -89,6 +89,17 @@ public:
     qint32 activityState = 0;
     bool isActivity = false;
     QString trkSaveTime;
+    // What a work's first registration at the carrier named, and the user
+    // whose carrier holds its registration now: a registration made again
+    // names the same. Kept in the drafts' store only, not in the ring form.
+    struct Registration
+    {
+        qint64 backring = 0;
+        qint64 filesize = 0;
+        QString recording;
+        int uid = 0; // 0: not known (a store written before it was kept)
+    };
+    std::optional<Registration> registration;
 
     // The ring form: the server's tone lists and every local file.
     TrackInfo& initRingJson(const QVariantMap& dict, Source source = Source::Server);

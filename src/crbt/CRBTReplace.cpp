@@ -48,7 +48,13 @@ void CRBTReplace::onRegistrationKnown(int place)
 {
     if (isCancelled())
         return;
-    if (place == DraftRegistration::InLibrary || place == DraftRegistration::Aside) {
+    if (place == DraftRegistration::InLibrary) {
+        // A tone of the library already (set from another device meanwhile):
+        // it is set by its identifier and takes no tone's place.
+        sendReplacement();
+        return;
+    }
+    if (place == DraftRegistration::Aside) {
         sendDeletion();
         return;
     }
@@ -69,6 +75,14 @@ void CRBTReplace::sendDeletion()
 {
     m_delCmd = CMDs::CMD_del_crbt_setting_ringid_caller_issyn(
         this, QString::number(m_replacedTrk->trkID), m_isDelTrk ? QStringLiteral("-2") : QStringLiteral("-1"), 1);
+}
+
+void CRBTReplace::sendReplacement()
+{
+    m_crbtInfo = SetCrbtInfo::fromTrack_contacts(m_replaceTrk, m_contacts, m_hasContacts);
+    for (const ABContactPtr& contact : std::as_const(m_contacts))
+        LocalRecordManager::doAddTemplateWithContact(contact);
+    sendSetting();
 }
 
 void CRBTReplace::cancel()
@@ -123,10 +137,7 @@ void CRBTReplace::onDeleteReply(const QVariant& data)
     CRBTManager* manager = CRBTManager::instance();
     manager->markListDirty();
     if (m_replaceTrk) {
-        m_crbtInfo = SetCrbtInfo::fromTrack_contacts(m_replaceTrk, m_contacts, m_hasContacts);
-        for (const ABContactPtr& contact : std::as_const(m_contacts))
-            LocalRecordManager::doAddTemplateWithContact(contact);
-        sendSetting();
+        sendReplacement();
         return;
     }
     setResultCode(1);

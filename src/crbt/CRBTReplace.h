@@ -36,6 +36,7 @@ protected:
 private:
     void onRegistrationKnown(int place);
     void sendDeletion();
+    void sendReplacement();
     void onDeleteReply(const QVariant& data);
 
     TrackInfoPtr m_replaceTrk;

@@ -2,6 +2,7 @@
 
 #include "core/CMDHelper.h"
 #include "core/CMDs.h"
+#include "core/Global.h"
 #include "core/LocalRecordManager.h"
 #include "core/RecordValue.h"
 #include "crbt/CRBTManager.h"
@@ -208,11 +209,16 @@ void CRBTUpload::sendRegistration(const QString& url)
 {
     release(m_registerCmd);
     const bool activity = m_hasMultiUploadItem;
+    // Until its first registration a work's identifier is its background's;
+    // after it, the registration's: a registration made again names what the
+    // first one named.
+    m_registration = m_trk->registration.value_or(
+        TrackInfo::Registration{m_trk->trkID, qint64(m_trk->trkSize), m_trk->recording, 0});
     m_registerCmd =
         CMDs::CMD_upload_userring_url_backring_title_usetype_objid_introduction_playtime_filesize_type_ispublic_recording(
-            this, url, m_trk->trkID, m_trk->trkName, activity ? 2 : 1,
+            this, url, m_registration.backring, m_trk->trkName, activity ? 2 : 1,
             activity ? QString::number(m_trk->partid) : QString(), m_trk->synopsis, int(m_trk->m4rplaytime.toDouble()),
-            qint64(m_trk->trkSize), m_trk->ringType, m_trk->ispublic, m_trk->recording);
+            m_registration.filesize, m_trk->ringType, m_trk->ispublic, m_registration.recording);
 }
 
 void CRBTUpload::onRegistrationReply(const QVariant& data)
@@ -231,6 +237,8 @@ void CRBTUpload::onRegistrationReply(const QVariant& data)
             m_trk->trkID = *id;
     }
     m_trk->isPersonalCRBT = true;
+    m_registration.uid = Global::getCurrentPUID();
+    m_trk->registration = m_registration;
     m_trk->uploadProgress = 0;
     m_trk->uploadState = 0;
     if (m_withdrawOnReply) {

@@ -72,6 +72,7 @@ private:
     int m_curExcuteType = 0;
     QString m_urlAfterUploadWithM4r;
     QString m_urlAfterUploadWithMp3;
+    TrackInfo::Registration m_registration;
     QPointer<CMDHelper> m_addressCmd;
     QPointer<CMDHelper> m_transferCmd;
     QPointer<CMDHelper> m_registerCmd;

@@ -2,12 +2,14 @@
 
 #include "core/CMDHelper.h"
 #include "core/CMDs.h"
+#include "core/Global.h"
 #include "crbt/CRBTGetColorRingList.h"
 #include "crbt/CRBTManager.h"
 #include "crbt/CRBTOperation.h"
+#include "crbt/WithdrawalList.h"
 
-DraftRegistration::DraftRegistration(const TrackInfoPtr& draft, QObject* context, Done done)
-    : m_draft(draft)
+DraftRegistration::DraftRegistration(qint64 ringid, QObject* context, Done done)
+    : m_ringid(ringid)
     , m_context(context)
     , m_done(std::move(done))
 {
@@ -15,12 +17,23 @@ DraftRegistration::DraftRegistration(const TrackInfoPtr& draft, QObject* context
 
 void DraftRegistration::ask(const TrackInfoPtr& draft, QObject* context, Done done)
 {
-    auto* asking = new DraftRegistration(draft, context, std::move(done));
     if (!draft || !draft->isPersonalCRBT) {
-        asking->answer(Gone);
+        (new DraftRegistration(0, context, std::move(done)))->answer(Gone);
         return;
     }
-    CMDs::CMD_get_crbt_list_type(asking, 2);
+    const int owner = draft->registration ? draft->registration->uid : 0;
+    const int uid = Global::getCurrentPUID();
+    if (owner != 0 && uid != 0 && owner != uid) {
+        WithdrawalList::instance()->add(draft->trkID, owner);
+        (new DraftRegistration(0, context, std::move(done)))->answer(Gone);
+        return;
+    }
+    askRing(draft->trkID, context, std::move(done));
+}
+
+void DraftRegistration::askRing(qint64 ringid, QObject* context, Done done)
+{
+    CMDs::CMD_get_crbt_list_type(new DraftRegistration(ringid, context, std::move(done)), 2);
 }
 
 void DraftRegistration::CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd)
@@ -35,13 +48,13 @@ void DraftRegistration::CMDCallback_data_cmd(CMDHelper* request, const QVariant&
         }
         CRBTManager::instance()->setColorRingList(*tones);
         for (const TrackInfoPtr& tone : *tones) {
-            if (tone->trkID == m_draft->trkID) {
+            if (tone->trkID == m_ringid) {
                 answer(InLibrary);
                 return;
             }
         }
         // Only the carrier's files of a registration tell one waiting aside.
-        CMDs::CMD_get_fileurllist_ringid_source_type_downtype(this, QString::number(m_draft->trkID), 2, 1, 3);
+        CMDs::CMD_get_fileurllist_ringid_source_type_downtype(this, QString::number(m_ringid), 2, 1, 3);
         return;
     }
     if (cmd == QLatin1String("get_fileurllist")) {

@@ -32,16 +32,21 @@ public:
 
     // Reads the carrier's list (the manager takes it), then, when the list
     // does not name the draft, asks after the registration itself. done is
-    // called only while context lives.
+    // called only while context lives. The carrier answers after a
+    // registration of any user: one the draft holds for another user of this
+    // device is gone for the signed-in one, and kept to be withdrawn at its
+    // owner's next login.
     static void ask(const TrackInfoPtr& draft, QObject* context, Done done);
+    // The same for a registration by its identifier.
+    static void askRing(qint64 ringid, QObject* context, Done done);
 
     void CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd) override;
 
 private:
-    DraftRegistration(const TrackInfoPtr& draft, QObject* context, Done done);
+    DraftRegistration(qint64 ringid, QObject* context, Done done);
     void answer(Place place);
 
-    TrackInfoPtr m_draft;
+    qint64 m_ringid = 0;
     QPointer<QObject> m_context;
     Done m_done;
 };

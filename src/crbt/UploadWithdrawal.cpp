@@ -2,6 +2,7 @@
 
 #include "core/CMDHelper.h"
 #include "core/CMDs.h"
+#include "core/Global.h"
 #include "core/RecordValue.h"
 #include "crbt/CRBTManager.h"
 #include "crbt/CRBTOperation.h"
@@ -19,7 +20,7 @@ void UploadWithdrawal::withdraw(const TrackInfoPtr& work, QObject* context, Done
 {
     if (!work || !work->isPersonalCRBT) {
         if (done)
-            done(true, QString());
+            done(Withdrawn, QString());
         return;
     }
     withdrawRing(work->trkID, context, std::move(done));
@@ -40,7 +41,7 @@ void UploadWithdrawal::letGo(const TrackInfoPtr& work)
     if (upload && upload->trk() == work && upload->letGo())
         return;
     if (work->isPersonalCRBT)
-        WithdrawalList::instance()->add(work->trkID);
+        WithdrawalList::instance()->add(work->trkID, work->registration ? work->registration->uid : Global::getCurrentPUID());
 }
 
 void UploadWithdrawal::CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString&)
@@ -57,6 +58,7 @@ void UploadWithdrawal::CMDCallback_data_cmd(CMDHelper* request, const QVariant& 
     QString msg = inner ? RecordValue::toText(inner->value(QStringLiteral("resmsg"))).value_or(QString()) : QString();
     if (msg.isEmpty())
         msg = CRBTOperation::msgOfCmdData(data);
+    const bool again = data.typeId() != QMetaType::QVariantMap || CRBTOperation::codeOfCmdData(data) == kCodeNotLoggedIn;
     if (m_done && (!m_hasContext || m_context))
-        m_done(withdrawn, msg);
+        m_done(withdrawn ? Withdrawn : again ? TryAgain : Refused, msg);
 }

@@ -17,11 +17,19 @@ class UploadWithdrawal : public QObject, public CMDDelegate
 public:
     // The carrier's answer for a tone of the user's own that it does not hold.
     static constexpr int kResUnknownTone = 1007;
+    // The server's code for a request that needs a login first.
+    static constexpr int kCodeNotLoggedIn = 2;
 
-    using Done = std::function<void(bool withdrawn, const QString& msg)>;
+    // The carrier's answer to a withdrawal.
+    enum Answer {
+        Withdrawn, // it no longer holds the work
+        Refused,   // it answered, and keeps the work
+        TryAgain,  // no answer, or one that asks for a login first
+    };
+    using Done = std::function<void(Answer answer, const QString& msg)>;
 
-    // done (called only while context lives) says whether the carrier no
-    // longer holds the work; a work never uploaded is withdrawn at once.
+    // done (called only while context lives) tells the carrier's answer; a
+    // work never uploaded is withdrawn at once.
     static void withdraw(const TrackInfoPtr& work, QObject* context, Done done);
     // The same by the registration's identifier.
     static void withdrawRing(qint64 ringid, QObject* context, Done done);

@@ -4,7 +4,9 @@
 #include "core/RecordValue.h"
 #include "core/UserManager.h"
 #include "core/setUtil.h"
+#include "crbt/DraftRegistration.h"
 #include "crbt/UploadWithdrawal.h"
+#include "platform/Clock.h"
 #include "platform/AtomicFile.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
@@ -19,6 +21,7 @@ namespace {
 
 const QString kRingId = QStringLiteral("ringid");
 const QString kUid = QStringLiteral("uid");
+const QString kSince = QStringLiteral("since");
 
 } // namespace
 
@@ -49,13 +52,17 @@ void WithdrawalList::loadByDisk()
         qWarning().noquote() << "WithdrawalList:" << kFileName << "cannot be read; kept as" << kFileName + QStringLiteral(".bad");
         return;
     }
+    const qint64 now = plat::Clock::nowMs();
     for (const QVariant& element : list.toList()) {
         const QVariantMap entry = element.toMap();
         const auto ringid = RecordValue::toInt64(entry.value(kRingId));
-        const auto uid = RecordValue::toInt32(entry.value(kUid));
-        if (ringid && uid)
-            m_list << Kept{*ringid, *uid};
+        // A file of an earlier version has no time: its age counts from now.
+        if (ringid)
+            m_list << Kept{*ringid, RecordValue::toInt32(entry.value(kUid)).value_or(0),
+                           RecordValue::toInt64(entry.value(kSince)).value_or(now)};
     }
+    if (dropOld())
+        saveToDisk();
 }
 
 void WithdrawalList::watch()
@@ -72,23 +79,50 @@ void WithdrawalList::watch()
         [this](const plat::Notification&) { plat::MainThread::post(this, [this] { sendAll(); }); });
 }
 
-void WithdrawalList::add(qint64 ringid)
+bool WithdrawalList::dropOld()
 {
-    const Kept kept{ringid, Global::getCurrentPUID()};
-    const bool known = std::any_of(m_list.cbegin(), m_list.cend(),
-                                   [&](const Kept& k) { return k.ringid == ringid && k.uid == kept.uid; });
-    if (!known) {
+    const qint64 oldest = plat::Clock::nowMs() - kMaxAgeMs;
+    const qsizetype before = m_list.size();
+    m_list.removeIf([&](const Kept& k) { return k.since < oldest && !m_sending.contains(k.ringid); });
+    // The oldest go first; one on its way ends as it is answered.
+    while (m_list.size() > kMaxKept)
+        m_list.removeFirst();
+    return m_list.size() != before;
+}
+
+void WithdrawalList::add(qint64 ringid, int uid)
+{
+    const int current = Global::getCurrentPUID();
+    const Kept kept{ringid, uid != 0 ? uid : current, plat::Clock::nowMs()};
+    const auto known = std::find_if(m_list.begin(), m_list.end(), [&](const Kept& k) { return k.ringid == ringid; });
+    if (known == m_list.end()) {
         m_list << kept;
+        dropOld();
+        saveToDisk();
+    } else if (known->uid == 0 && kept.uid != 0) {
+        known->uid = kept.uid;
         saveToDisk();
     }
-    send(kept);
+    if (current != 0 && kept.uid == current)
+        send(kept);
 }
 
 void WithdrawalList::sendAll()
 {
     if (!Global::isLogined() || !setUtil::canConnectNet())
         return;
+    if (dropOld())
+        saveToDisk();
     const int uid = Global::getCurrentPUID();
+    bool adopted = false;
+    for (Kept& kept : m_list) {
+        if (kept.uid == 0 && uid != 0) {
+            kept.uid = uid;
+            adopted = true;
+        }
+    }
+    if (adopted)
+        saveToDisk();
     for (const Kept& kept : QList<Kept>(m_list))
         if (kept.uid == uid)
             send(kept);
@@ -102,20 +136,40 @@ void WithdrawalList::send(const Kept& kept)
         return;
     }
     m_sending.insert(kept.ringid);
-    UploadWithdrawal::withdrawRing(kept.ringid, this, [this, kept](bool withdrawn, const QString&) {
-        m_sending.remove(kept.ringid);
-        const bool again = m_again.remove(kept.ringid);
-        if (withdrawn)
-            remove(kept);
-        else if (again)
-            send(kept);
+    // Asked right before it is sent: a work set since from another device
+    // is a tone of the library, no longer the user's to withdraw.
+    DraftRegistration::askRing(kept.ringid, this, [this, kept](DraftRegistration::Place place) {
+        switch (place) {
+        case DraftRegistration::Aside:
+            UploadWithdrawal::withdrawRing(kept.ringid, this, [this, kept](UploadWithdrawal::Answer answer, const QString&) {
+                ended(kept, answer != UploadWithdrawal::TryAgain);
+            });
+            return;
+        case DraftRegistration::InLibrary:
+        case DraftRegistration::Gone:
+            ended(kept, true);
+            return;
+        default:
+            ended(kept, false);
+            return;
+        }
     });
+}
+
+void WithdrawalList::ended(const Kept& kept, bool answered)
+{
+    m_sending.remove(kept.ringid);
+    const bool again = m_again.remove(kept.ringid);
+    if (answered)
+        remove(kept);
+    else if (again)
+        send(kept);
 }
 
 void WithdrawalList::remove(const Kept& kept)
 {
     const qsizetype before = m_list.size();
-    m_list.removeIf([&](const Kept& k) { return k.ringid == kept.ringid && k.uid == kept.uid; });
+    m_list.removeIf([&](const Kept& k) { return k.ringid == kept.ringid; });
     if (m_list.size() != before)
         saveToDisk();
 }
@@ -132,7 +186,7 @@ bool WithdrawalList::saveToDisk() const
 {
     QVariantList list;
     for (const Kept& kept : m_list)
-        list << QVariantMap{{kRingId, QString::number(kept.ringid)}, {kUid, kept.uid}};
+        list << QVariantMap{{kRingId, QString::number(kept.ringid)}, {kUid, kept.uid}, {kSince, QString::number(kept.since)}};
     QDir().mkpath(Global::getLocalFolder());
     if (plat::PropertyList::writeFile(filePath(), QVariantMap{{QStringLiteral("list"), list}}))
         return true;

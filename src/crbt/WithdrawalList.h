@@ -4,27 +4,34 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QtGlobal>
 
 // Withdrawals of registrations the user let go that the server has not yet
 // answered, kept in "wd.plist" from one run to the next. Each is sent when
 // kept, again after every login that ends well and whenever the network
-// comes back while signed in, until the server answers that it no longer
-// holds the work. Kept per user: only the user who let it go withdraws it.
-// Main thread only.
+// comes back while signed in, until the server answers it (not with a
+// request to try again). What the carrier holds is asked right before each
+// is sent: only a registration still waiting aside is withdrawn, never a
+// tone set since from another device. Kept per user: only the user whose
+// registration it is withdraws it. Bounded in number and age. Main thread only.
 class WithdrawalList : public QObject
 {
     Q_OBJECT
 
 public:
     static inline const QString kFileName = QStringLiteral("wd.plist");
+    static constexpr int kMaxKept = 50;
+    static constexpr qint64 kMaxAgeMs = 30LL * 24 * 3600 * 1000;
 
     static WithdrawalList* instance();
 
     // Replaces the list with the file's, then watches logins and the network.
     // A file that cannot be read is kept aside as ".bad".
     void loadByDisk();
-    // Keeps the signed-in user's registration, then sends its withdrawal.
-    void add(qint64 ringid);
+    // Keeps the registration of the user uid (0 when not known: the next
+    // user signed in sends it, and the server withdraws only a registration
+    // of the user asking), then sends it when that user is signed in.
+    void add(qint64 ringid, int uid);
     // Sends every kept withdrawal of the signed-in user not already on its way.
     void sendAll();
     // The kept registrations of every user.
@@ -39,9 +46,12 @@ private:
     {
         qint64 ringid = 0;
         int uid = 0;
+        qint64 since = 0; // ms since the epoch, program clock
     };
     void watch();
+    bool dropOld();
     void send(const Kept& kept);
+    void ended(const Kept& kept, bool answered);
     void remove(const Kept& kept);
     bool saveToDisk() const;
 

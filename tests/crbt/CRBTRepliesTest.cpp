@@ -6,6 +6,7 @@
 #include "crbt/CRBTReplace.h"
 #include "crbt/CRBTSetting.h"
 #include "crbt/CRBTUpload.h"
+#include "crbt/DraftRegistration.h"
 #include "crbt/UploadList.h"
 #include "crbt/UploadProgressHook.h"
 #include "crbt/UploadWithdrawal.h"
@@ -494,12 +495,18 @@ TEST_F(CRBTUploadTest, ACancelAfterTheRegistrationWentEndsOnlyTheSettingThatFoll
 class WithdrawalTest : public CRBTUploadTest
 {
 protected:
+    // A work's identifier before its first registration: no background.
+    static constexpr qint64 kNoBackground = -1999;
+
     void SetUp() override
     {
         CRBTUploadTest::SetUp();
         // A fresh run's list, from this home's (absent) file.
         WithdrawalList::instance()->loadByDisk();
         replies[QStringLiteral("del_crbt_setting")] = R"({"code":1,"data":{"res":1,"resmsg":"删除成功"}})";
+        // The carrier's library holds none of the registrations, each waits aside.
+        replies[QStringLiteral("get_crbt_list")] = R"({"code":1,"data":{"list":[]}})";
+        replies[QStringLiteral("get_fileurllist")] = R"({"code":1,"data":{"list":[{"url":"http://files/a","type":1}]}})";
     }
 
     QStringList withdrawalsSent() const
@@ -568,4 +575,141 @@ TEST_F(WithdrawalTest, AWithdrawalTheServerDidNotAnswerIsSentAgainAfterALoginInA
     WithdrawalList::instance()->loadByDisk();
     EXPECT_TRUE(WithdrawalList::instance()->ringids().isEmpty());
     EXPECT_TRUE(QFile::exists(WithdrawalList::filePath() + QStringLiteral(".bad")));
+}
+
+// A kept withdrawal leaves the list once the server answered it, unless the
+// answer asks to try again; one refused for good is not sent for ever.
+TEST_F(WithdrawalTest, AKeptWithdrawalLeavesOnceAnsweredUnlessTheAnswerAsksToTryAgain)
+{
+    struct Case
+    {
+        const char* what;
+        QByteArray reply;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"refused for good", R"({"code":1,"data":{"res":0,"resmsg":"操作失败"}})", false},
+        {"failed at the server", R"({"code":0,"msg":"删除失败"})", false},
+        {"no answer", "<html>busy</html>", true},
+        {"a login first", R"({"code":2,"msg":"请先登录"})", true},
+    };
+    qint64 ringid = 6000000010LL;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        replies[QStringLiteral("del_crbt_setting")] = c.reply;
+        const qsizetype before = withdrawalsSent().size();
+        WithdrawalList::instance()->add(++ringid, 42);
+        if (c.kept) {
+            // Still kept, it goes again after the next login.
+            emit UserManager::instance()->loginEnded(true);
+            ASSERT_TRUE(test::waitUntil([&] { return withdrawalsSent().size() >= before + 2; }));
+            EXPECT_EQ(WithdrawalList::instance()->ringids(), QList<qint64>{ringid});
+            replies[QStringLiteral("del_crbt_setting")] = R"({"code":1,"data":{"res":1,"resmsg":"删除成功"}})";
+            emit UserManager::instance()->loginEnded(true);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return WithdrawalList::instance()->ringids().isEmpty(); }));
+        EXPECT_EQ(withdrawalsSent().last(), QString::number(ringid) + QStringLiteral("/-2"));
+        WithdrawalList::instance()->loadByDisk();
+        EXPECT_TRUE(WithdrawalList::instance()->ringids().isEmpty()) << "nor in the file";
+    }
+}
+
+// A withdrawal is sent only for a registration the carrier still holds
+// aside: a work set since (from another device) or gone is not withdrawn.
+TEST_F(WithdrawalTest, AKeptWithdrawalOfAToneOfTheLibraryOrOfNothingIsNotSent)
+{
+    const std::pair<const char*, std::pair<QByteArray, QByteArray>> cases[] = {
+        {"set since", {R"({"code":1,"data":{"list":[{"objid":"6000000020","type":3,"caller":"0","diystate":2}]}})",
+                       R"({"code":1,"data":{"list":[{"url":"http://files/a","type":1}]}})"}},
+        {"gone", {R"({"code":1,"data":{"list":[]}})", R"({"code":0,"msg":"铃声不存在"})"}},
+    };
+    for (const auto& [what, answers] : cases) {
+        SCOPED_TRACE(what);
+        replies[QStringLiteral("get_crbt_list")] = answers.first;
+        replies[QStringLiteral("get_fileurllist")] = answers.second;
+        WithdrawalList::instance()->add(6000000020LL, 42);
+        ASSERT_TRUE(test::waitUntil([&] { return WithdrawalList::instance()->ringids().isEmpty(); }));
+        EXPECT_TRUE(withdrawalsSent().isEmpty());
+    }
+}
+
+// Kept withdrawals are bounded: the oldest go past the number, any past the
+// age. One kept while nobody was signed in is sent for the next user.
+TEST_F(WithdrawalTest, TheKeptWithdrawalsAreBoundedInNumberAndAge)
+{
+    plat::Clock::setManual(true);
+    replies[QStringLiteral("del_crbt_setting")] = "<html>busy</html>";
+    const auto user = Global::getUserInfo();
+    Global::setUserInfo(nullptr);
+    for (qint64 i = 0; i <= WithdrawalList::kMaxKept; ++i)
+        WithdrawalList::instance()->add(6000000100LL + i, 42);
+    const QList<qint64> ids = WithdrawalList::instance()->ringids();
+    ASSERT_EQ(ids.size(), WithdrawalList::kMaxKept);
+    EXPECT_EQ(ids.first(), 6000000101LL) << "the oldest went";
+    EXPECT_TRUE(withdrawalsSent().isEmpty()) << "nobody signed in";
+
+    plat::Clock::advance(WithdrawalList::kMaxAgeMs + 1);
+    WithdrawalList::instance()->add(6000000099LL, 0);
+    WithdrawalList::instance()->loadByDisk();
+    EXPECT_EQ(WithdrawalList::instance()->ringids(), QList<qint64>{6000000099LL}) << "the others past their age";
+
+    Global::setUserInfo(user);
+    replies[QStringLiteral("del_crbt_setting")] = R"({"code":1,"data":{"res":1,"resmsg":"删除成功"}})";
+    emit UserManager::instance()->loginEnded(true);
+    ASSERT_TRUE(test::waitUntil([&] { return WithdrawalList::instance()->ringids().isEmpty(); }));
+    EXPECT_EQ(withdrawalsSent(), QStringList{QStringLiteral("6000000099/-2")});
+}
+
+// A work uploaded again (its registration gone at the carrier) is registered
+// with what its first registration named, also after a restart.
+TEST_F(WithdrawalTest, ARegistrationMadeAgainNamesWhatTheFirstNamed)
+{
+    LocalRecordManager::loadDIYByDisk();
+    const TrackInfoPtr trk = work(false);
+    trk->trkID = kNoBackground;
+    trk->trkRecordID = QStringLiteral("20260101120000");
+    trk->recording = QStringLiteral("00:05");
+    trk->ringType = 3;
+    LocalRecordManager::doAddTrkDIY(trk);
+    waitFinished(manager->doUpload(trk));
+    const QMap<QString, QString> first = server.requests().last().params();
+    ASSERT_EQ(first.value(QStringLiteral("backring")), QString::number(kNoBackground));
+
+    LocalRecordManager::loadDIYByDisk();
+    const TrackInfoPtr draft = LocalRecordManager::getDIYTrkWithId(trk->trkRecordID);
+    ASSERT_TRUE(draft && draft->isPersonalCRBT);
+    draft->isPersonalCRBT = false;
+    replies[QStringLiteral("upload_userring")] = R"({"code":1,"msg":"上传成功","data":{"userringid":6000000002}})";
+    waitFinished(manager->doUpload(draft));
+    const QMap<QString, QString> again = server.requests().last().params();
+    ASSERT_EQ(again.value(QStringLiteral("service")), QStringLiteral("upload_userring"));
+    for (const char* key : {"backring", "filesize", "recording"})
+        EXPECT_EQ(again.value(QString::fromLatin1(key)), first.value(QString::fromLatin1(key))) << key;
+    EXPECT_EQ(draft->trkID, 6000000002LL);
+}
+
+// The carrier answers after a registration of any user: a draft registered
+// for another user of this device is no work aside of the signed-in user's.
+// It is uploaded again for this one; its owner withdraws the old one.
+TEST_F(WithdrawalTest, ADraftRegisteredForAnotherUserIsGoneForTheSignedInOne)
+{
+    auto draft = std::make_shared<TrackInfo>();
+    draft->trkID = 6000000030LL;
+    draft->trkRecordID = QStringLiteral("20260101120030");
+    draft->isPersonalCRBT = true;
+    draft->registration = TrackInfo::Registration{kNoBackground, 12, QStringLiteral("00:03"), 7};
+    std::optional<DraftRegistration::Place> place;
+    QObject context;
+    DraftRegistration::ask(draft, &context, [&](DraftRegistration::Place p) { place = p; });
+    ASSERT_TRUE(test::waitUntil([&] { return place.has_value(); }));
+    EXPECT_EQ(*place, DraftRegistration::Gone);
+    EXPECT_EQ(WithdrawalList::instance()->ringids(), QList<qint64>{6000000030LL}) << "kept for its owner";
+    EXPECT_TRUE(withdrawalsSent().isEmpty()) << "not by this user";
+
+    // Its own user's draft is asked after at the carrier.
+    draft->registration->uid = 42;
+    place.reset();
+    DraftRegistration::ask(draft, &context, [&](DraftRegistration::Place p) { place = p; });
+    ASSERT_TRUE(test::waitUntil([&] { return place.has_value(); }));
+    EXPECT_EQ(*place, DraftRegistration::Aside);
 }

@@ -1,5 +1,6 @@
 #include "tests/scenarios/WorksAside.h"
 
+#include "crbt/DraftRegistration.h"
 #include "ringtones/pages/ContactHomeController.h"
 
 #include <gtest/gtest.h>
@@ -72,8 +73,9 @@ protected:
         ASSERT_EQ(reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("res")).toInt(), 1);
     }
 
-    // The change made at the carrier; the library tones that stay untouched by it.
-    void change(Change how)
+    // The change made at the carrier; the library tones that stay untouched
+    // by it. A work set elsewhere is set for the caller given (none: the default tone).
+    void change(Change how, const QString& caller = kElsewhereCaller)
     {
         kept = held;
         if (how != Change::WithdrawnElsewhere) {
@@ -85,7 +87,7 @@ protected:
             return;
         }
         const QJsonObject reply = elsewhere(QStringLiteral("set_user_crbt"),
-                                            {{QStringLiteral("caller"), kElsewhereCaller},
+                                            {{QStringLiteral("caller"), caller},
                                              {QStringLiteral("callername"), QString()},
                                              {QStringLiteral("ringid"), QString::number(registered)},
                                              {QStringLiteral("idtype"), QStringLiteral("2")},
@@ -136,7 +138,9 @@ protected:
         ASSERT_NE(local, nullptr);
         const int row = rowOf(local, work);
         ASSERT_GE(row, 0) << "the draft is listed";
-        app.tapRow(local->baseTableView, row, 12);
+        // A row left open shows its strip still.
+        if (local->selectedRow != row)
+            app.tapRow(local->baseTableView, row, 12);
         auto* cell = dynamic_cast<UCColorRingRemoteCell*>(local->baseTableView->cellForRowAtIndexPath({0, row}));
         ASSERT_NE(cell, nullptr);
         plat::Button* button = forContact ? cell->btnChangeContact : cell->btnChangeDefault;
@@ -153,12 +157,15 @@ protected:
         ASSERT_TRUE(settled([&] { return onTop("ContactHomeController"); })) << topAlertText();
         ContactHomeController* picker = contactPicker();
         ASSERT_NE(picker, nullptr);
+        // Nothing of the way there (a dialog, a lock) covers the list any more.
+        ASSERT_TRUE(settled([&] { return underFinger(picker->tableBody); }));
         contact = ContactData::contactsArray().value(0);
         ASSERT_TRUE(contact);
         steps::tapContact(picker, contact);
         app.tap(picker->btnDone);
+        // The question may wait behind a notice still on screen.
+        ASSERT_TRUE(settled([] { return steps::topAlert() != nullptr; }));
         NormAlertView* ask = steps::topAlert();
-        ASSERT_NE(ask, nullptr);
         app.tap(ask->btnDetermine);
     }
 
@@ -316,6 +323,167 @@ INSTANTIATE_TEST_SUITE_P(Changes, DraftDeletion,
                          [](const ::testing::TestParamInfo<DeletionCase>& info) {
                              return testName(info.param.change);
                          });
+
+struct ReplaceCase
+{
+    const char* name;
+    bool forContact;
+    bool elsewhereForACaller; // false: the other client sets it as its default tone
+};
+
+class SetElsewhereWhileReplacing : public DraftsAndLibrary, public ::testing::WithParamInterface<ReplaceCase>
+{
+};
+
+// The draft's replace page is open when another client of the user frees a
+// place and sets the same work (as its own replace page does): here the row
+// confirmed sets the work by its identifier and deletes nothing. The library
+// loses only the tone the other client gave up.
+TEST_P(SetElsewhereWhileReplacing, TheWorkIsSetAndNoToneIsDeletedForIt)
+{
+    const ReplaceCase c = GetParam();
+    const QString elsewhere = c.elsewhereForACaller ? kElsewhereCaller : QString();
+    ASSERT_NO_FATAL_FAILURE(draftWaitingAside());
+    ASSERT_NO_FATAL_FAILURE(listReadBeforeTheChange());
+    const int uploads = app.commandCount(QStringLiteral("upload_userring"));
+    ASSERT_NO_FATAL_FAILURE(setFromDrafts(c.forContact));
+    ASSERT_EQ(outcome(), c.forContact ? "CRBTSettingAfterDeletedController" : "CRBTReplaceController");
+    auto* page = qobject_cast<CRBTReplaceController*>(app.topPage());
+    ASSERT_NE(page, nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(change(Change::SetElsewhere, elsewhere));
+    const int deletions = app.commandCount(QStringLiteral("del_crbt_setting"));
+    ASSERT_NO_FATAL_FAILURE(replaceRow(page, 2));
+    ASSERT_EQ(outcome(page->metaObject()->className()), "NotificationViewController");
+    ASSERT_TRUE(app.waitForNoLoading());
+
+    EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), deletions) << "no tone deleted for a work the library holds";
+    QList<qint64> expected = kept;
+    expected << registered;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(serverDiyTones().keys(), expected);
+    const std::optional<QStringList> callers = callersAtServer(registered);
+    ASSERT_TRUE(callers);
+    EXPECT_TRUE(callers->contains(elsewhere.isEmpty() ? QStringLiteral("0") : elsewhere))
+        << callers->join(u',').toStdString();
+    const QStringList mine = c.forContact ? contactNumbers() : QStringList{QStringLiteral("0")};
+    ASSERT_FALSE(mine.isEmpty());
+    for (const QString& number : mine)
+        EXPECT_TRUE(callers->contains(number)) << callers->join(u',').toStdString();
+    EXPECT_EQ(app.commandCount(QStringLiteral("upload_userring")), uploads) << "no second upload";
+    EXPECT_EQ(rowOf(draftsTab(), work), -1) << "the set work left 草稿箱";
+}
+
+INSTANTIATE_TEST_SUITE_P(Clients, SetElsewhereWhileReplacing,
+                         ::testing::Values(ReplaceCase{"DefaultSetForACallerElsewhere", false, true},
+                                           ReplaceCase{"ContactSetForACallerElsewhere", true, true},
+                                           ReplaceCase{"BothClientsSetTheDefault", false, false}),
+                         [](const ::testing::TestParamInfo<ReplaceCase>& info) { return std::string(info.param.name); });
+
+class PickerOverWithdrawal : public DraftsAndLibrary, public ::testing::WithParamInterface<bool>
+{
+};
+
+// The draft's registration is withdrawn elsewhere while the contact picker
+// is open: its 是 tells the registration is gone and leaves the picker, with
+// nothing deleted; set again from 草稿箱, the draft is uploaded again and set.
+TEST_P(PickerOverWithdrawal, TheUserIsToldAndTheDraftIsSetWhenChosenAgain)
+{
+    const bool room = GetParam();
+    ASSERT_NO_FATAL_FAILURE(draftWaitingAside());
+    kept = held;
+    if (room) {
+        ASSERT_NO_FATAL_FAILURE(withdrawElsewhere(held.first()));
+        kept.removeFirst();
+    }
+    ASSERT_NO_FATAL_FAILURE(listReadBeforeTheChange());
+    ColorRingLocalMgrController* local = draftsTab();
+    ASSERT_NE(local, nullptr);
+    const int row = rowOf(local, work);
+    ASSERT_GE(row, 0);
+    app.tapRow(local->baseTableView, row, 12);
+    auto* cell = dynamic_cast<UCColorRingRemoteCell*>(local->baseTableView->cellForRowAtIndexPath({0, row}));
+    ASSERT_NE(cell, nullptr);
+    ASSERT_TRUE(settled([&] { return cell->btnChangeContact->isVisible() && underFinger(cell->btnChangeContact); }));
+    app.tap(cell->btnChangeContact);
+    ASSERT_TRUE(settled([&] { return onTop("ContactHomeController"); })) << topAlertText();
+    ContactHomeController* picker = contactPicker();
+    ASSERT_NE(picker, nullptr);
+
+    ASSERT_NO_FATAL_FAILURE(withdrawElsewhere(registered));
+    const int deletions = app.commandCount(QStringLiteral("del_crbt_setting"));
+    ASSERT_TRUE(settled([&] { return underFinger(picker->tableBody); }));
+    contact = ContactData::contactsArray().value(0);
+    ASSERT_TRUE(contact);
+    steps::tapContact(picker, contact);
+    app.tap(picker->btnDone);
+    ASSERT_TRUE(settled([] { return steps::topAlert() != nullptr; }));
+    app.tap(steps::topAlert()->btnDetermine);
+    ASSERT_EQ(outcome(), "alert: " + DraftRegistration::kGoneMessage.toStdString());
+    EXPECT_TRUE(settled([&] { return !app.hub()->isControllerExist(QStringLiteral("ContactHomeController")); }))
+        << "the picker is left";
+    ASSERT_NE(steps::topAlert(), nullptr);
+    app.tap(steps::topAlert()->btnOnly);
+    EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), deletions);
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(serverDiyTones().keys(), kept) << "nothing deleted";
+
+    // Chosen again from 草稿箱: uploaded again, then set for the contact.
+    const int uploads = app.commandCount(QStringLiteral("upload_userring"));
+    ASSERT_NO_FATAL_FAILURE(setFromDrafts(true));
+    std::string seen = outcome();
+    QList<qint64> expected = kept;
+    if (!room) {
+        ASSERT_EQ(seen, "CRBTSettingAfterDeletedController");
+        auto* page = qobject_cast<CRBTReplaceController*>(app.topPage());
+        const TrackInfoPtr pick = page->trackAt(2);
+        ASSERT_TRUE(pick);
+        expected.removeAll(pick->trkID);
+        ASSERT_NO_FATAL_FAILURE(replaceRow(page, 2));
+        seen = outcome(page->metaObject()->className());
+    }
+    ASSERT_EQ(seen, "NotificationViewController");
+    ASSERT_TRUE(app.waitForNoLoading());
+    EXPECT_EQ(app.commandCount(QStringLiteral("upload_userring")), uploads + 1);
+    ASSERT_NE(work->trkID, registered);
+    expected << work->trkID;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(serverDiyTones().keys(), expected);
+    const std::optional<QStringList> callers = callersAtServer(work->trkID);
+    ASSERT_TRUE(callers);
+    for (const QString& number : contactNumbers())
+        EXPECT_TRUE(callers->contains(number)) << callers->join(u',').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Library, PickerOverWithdrawal, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "WithRoom" : "Full");
+                         });
+
+// A draft set elsewhere leaves 草稿箱 whenever 草稿箱 shows: after a pull
+// on 彩铃管理 that brings the work, it is listed there only.
+TEST_F(DraftsAndLibrary, ADraftTheLibraryHoldsIsListedInTheManagerOnly)
+{
+    ASSERT_NO_FATAL_FAILURE(draftWaitingAside());
+    ASSERT_NO_FATAL_FAILURE(listReadBeforeTheChange());
+    ASSERT_NO_FATAL_FAILURE(change(Change::SetElsewhere));
+    app.hub()->gotoColorRingMgrView();
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController")));
+    auto* manager = qobject_cast<ColorRingMainMgrController*>(app.topPage());
+    ColorRingRemoteMgrController* online = manager->remoteCtrl;
+    app.tap(manager->btnRemoteMgr);
+    online->tugRefreshTableHeaderDidTriggerRefresh(online->refreshHeader());
+    ASSERT_TRUE(waitUntil([&] { return !online->_reloading_h; }, 20000));
+    ASSERT_TRUE(settled([&] { return idsOf(StudioScenario::rows(online)).contains(registered); }));
+
+    app.tap(manager->btnLocalMgr);
+    EXPECT_EQ(rowOf(manager->localCtrl, work), -1) << "listed in 彩铃管理 only";
+    EXPECT_EQ(LocalRecordManager::getDIYTrkWithId(work->trkRecordID), nullptr);
+    QList<qint64> expected = kept;
+    expected << registered;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(serverDiyTones().keys(), expected) << "nothing of the library goes with it";
+}
 
 // While the carrier has not answered a draft's withdrawal, only the draft's
 // row waits: the window stays usable, the page may go, and the withdrawal

@@ -35,6 +35,8 @@ TEST_F(WorksAside, DecliningToSaveAnUploadedWorkWithdrawsIt)
     app.tap(save->btnCancel);
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("del_crbt_setting")));
     EXPECT_TRUE(waitUntil([&] { return asideAtServer() == 0; }));
+    // The answer has come to the program too.
+    ASSERT_TRUE(settled([] { return WithdrawalList::instance()->ringids().isEmpty(); }));
     EXPECT_EQ(rowOf(draftsTab(), work), -1);
 }
 
@@ -196,6 +198,55 @@ TEST_F(WorksAside, CancellingTheUploadOnceItsRegistrationWentSetsNothing)
     }
     EXPECT_EQ(app.commandCount(registration), 1);
     EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 0);
+}
+
+// A withdrawal kept while the server could not be reached, of a work the
+// user's other device has since set for a caller: the next login withdraws
+// nothing, and the library keeps the work with the caller's setting.
+TEST_F(WorksAside, AKeptWithdrawalOfAWorkSetElsewhereSinceWithdrawsNothing)
+{
+    const QStringList serverArgs{QStringLiteral("--diymax"), QStringLiteral("5")};
+    app.setServerArgs(serverArgs);
+    start(true);
+    const QList<qint64> held = fillDiyLibrary(5);
+    TrackInfoPtr work;
+    InputAlertView* save = workWaitingAside(work);
+    ASSERT_NE(save, nullptr);
+    const qint64 registered = work->trkID;
+    app.server().stop();
+    app.tap(save->btnCancel);
+    ASSERT_EQ(WithdrawalList::instance()->ringids(), QList<qint64>{registered});
+    ASSERT_TRUE(app.server().start(serverArgs)) << app.server().errorOutput().toStdString();
+    app.server().pointClientHere();
+
+    // The other device frees a place and sets the work for a caller.
+    const QString caller = QStringLiteral("13900000078");
+    const auto res = [](const test::ServerClient::Reply& reply) {
+        return reply.json().value(QStringLiteral("data")).toObject().value(QStringLiteral("res")).toInt();
+    };
+    ASSERT_EQ(res(carrier.command(QStringLiteral("del_crbt_setting"), {{QStringLiteral("ringid"), QString::number(held.first())},
+                                                                        {QStringLiteral("caller"), QStringLiteral("-2")},
+                                                                        {QStringLiteral("issyn"), QStringLiteral("1")}})),
+              1);
+    ASSERT_EQ(res(carrier.command(QStringLiteral("set_user_crbt"), {{QStringLiteral("caller"), caller},
+                                                                     {QStringLiteral("callername"), QString()},
+                                                                     {QStringLiteral("ringid"), QString::number(registered)},
+                                                                     {QStringLiteral("idtype"), QStringLiteral("2")},
+                                                                     {QStringLiteral("mode"), QStringLiteral("1")},
+                                                                     {QStringLiteral("issyn"), QStringLiteral("1")}})),
+              1);
+    const int deletions = app.commandCount(QStringLiteral("del_crbt_setting"));
+
+    ASSERT_TRUE(app.relaunch());
+    ASSERT_TRUE(settled([] { return Global::isLogined(); }));
+    ASSERT_TRUE(settled([] { return WithdrawalList::instance()->ringids().isEmpty(); })) << "answered, it leaves the list";
+    EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), deletions) << "nothing withdrawn";
+    QList<qint64> expected = held.mid(1);
+    expected << registered;
+    std::sort(expected.begin(), expected.end());
+    const QMap<qint64, QString> tones = serverDiyTones();
+    EXPECT_EQ(tones.keys(), expected);
+    EXPECT_EQ(tones.value(registered), caller) << "the caller's setting kept";
 }
 
 // A work let go while the server cannot be reached: its files go at once;

@@ -51,19 +51,39 @@ void CRBTSettingAfterDeletedController::normAlertView_clickedButtonWithTitle_tag
     QPointer<CRBTSettingAfterDeletedController> self(this);
     DraftRegistration::ask(pending, this, [self, chosen, pending](DraftRegistration::Place place) {
         self->unlockView();
-        if (place == DraftRegistration::InLibrary || place == DraftRegistration::Aside) {
+        switch (place) {
+        case DraftRegistration::InLibrary:
+            // Set from another device meanwhile: set by its identifier, nothing deleted for it.
+            self->m_phase = 1;
+            self->setPending(pending);
+            return;
+        case DraftRegistration::Aside:
             self->deleteChosen(chosen);
             return;
-        }
-        if (place == DraftRegistration::Gone) {
-            // Uploaded again when it is next set.
+        case DraftRegistration::Gone:
+            // Uploaded again when it is next set: the whole setting flow
+            // leaves, the picker under this page too, back to where it began.
             pending->isPersonalCRBT = false;
             LocalRecordManager::saveDIYToDisk();
+            self->showResultAlert(DraftRegistration::kGoneMessage);
+            self->popBackToCrbtSettingOrigin();
+            return;
+        default:
+            self->showResultAlert(DraftRegistration::kUnansweredMessage);
+            self->popBack();
+            return;
         }
-        self->showResultAlert(place == DraftRegistration::Gone ? DraftRegistration::kGoneMessage
-                                                               : DraftRegistration::kUnansweredMessage);
-        self->popBack();
     });
+}
+
+void CRBTSettingAfterDeletedController::setPending(const TrackInfoPtr& pending)
+{
+    if (SPProcGeneral* sp = SPProc::SP()) {
+        if (!contacts().isEmpty())
+            sp->setContactCRBT_contacts(pending, contacts());
+        else
+            sp->setCRBT(pending);
+    }
 }
 
 void CRBTSettingAfterDeletedController::deleteChosen(const TrackInfoPtr& chosen)
@@ -108,12 +128,7 @@ void CRBTSettingAfterDeletedController::onDeleted(int state, int code, const QSt
     }
     m_phase = 1;
     if (const TrackInfoPtr pending = replaceTrk()) {
-        if (SPProcGeneral* sp = SPProc::SP()) {
-            if (!contacts().isEmpty())
-                sp->setContactCRBT_contacts(pending, contacts());
-            else
-                sp->setCRBT(pending);
-        }
+        setPending(pending);
         return;
     }
     PlayUtil::stop();

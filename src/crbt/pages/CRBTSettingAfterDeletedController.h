@@ -26,6 +26,7 @@ public:
 
 private:
     void deleteChosen(const TrackInfoPtr& chosen);
+    void setPending(const TrackInfoPtr& pending);
     void onDeleted(int state, int code, const QString& message, bool clearing, const QVariant& crbtInfo);
     void onSet(int code, const QString& message, int cmdPhase, bool isDefault, bool clearing, const QVariant& crbtInfo);
     void showResultAlert(const QString& message);

@@ -66,6 +66,8 @@ UCColorRingRemoteCell* ColorRingLocalMgrController::cell() const
 
 void ColorRingLocalMgrController::fillDrafts()
 {
+    // Whenever 草稿箱 shows, a draft the library holds is listed in 彩铃管理 only.
+    leaveDraftsInLibrary();
     _listData.clear();
     for (const TrackInfoPtr& draft : LocalRecordManager::getDIYListWithType(3))
         _listData.append(QVariant::fromValue(draft));
@@ -86,7 +88,6 @@ void ColorRingLocalMgrController::reloadAfterFetch()
     // The carrier's list says nothing of the drafts: one the user opened
     // while it came stays open, strip and all, unless it has gone.
     const TrackInfoPtr open = trackAt(selectedRow);
-    leaveDraftsInLibrary();
     fillDrafts();
     selectedRow = open ? int(_listData.indexOf(QVariant::fromValue(open))) : -1;
     reloadTable();
@@ -205,7 +206,7 @@ void ColorRingLocalMgrController::leaveDraftsInLibrary()
         if (!carriesRegistration(draft) || deleting.contains(draft))
             continue;
         if (std::any_of(library.cbegin(), library.cend(), [&draft](const TrackInfoPtr& t) { return t->trkID == draft->trkID; }))
-            leaveDraft(draft);
+            removeLocalColorRing(draft);
     }
 }
 
@@ -319,7 +320,8 @@ void ColorRingLocalMgrController::deleteDraft(const TrackInfoPtr& draft)
         switch (place) {
         case DraftRegistration::Aside:
             // Only a registration waiting aside goes with its draft.
-            UploadWithdrawal::withdraw(draft, owner, [self, draft](bool withdrawn, const QString& msg) {
+            UploadWithdrawal::withdraw(draft, owner, [self, draft](UploadWithdrawal::Answer answer, const QString& msg) {
+                const bool withdrawn = answer == UploadWithdrawal::Withdrawn;
                 if (withdrawn)
                     LocalRecordManager::doRmTrkDIY(draft->trkRecordID);
                 if (self)

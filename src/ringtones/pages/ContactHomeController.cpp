@@ -11,6 +11,7 @@
 #include "core/Global.h"
 #include "core/LocalRecordManager.h"
 #include "crbt/CRBTManager.h"
+#include "crbt/DraftRegistration.h"
 #include "crbt/SPProc.h"
 #include "crbt/SPProcGeneral.h"
 #include "playback/PlayUtil.h"
@@ -756,7 +757,36 @@ void ContactHomeController::doSetMsgRing()
 
 void ContactHomeController::doSetClRing()
 {
-    SPProc::SP()->setContactCRBT_contacts(_curSelTrk, m_curSelContact);
+    const TrackInfoPtr trk = _curSelTrk;
+    if (!trk || trk->trkRecordID.isEmpty() || !trk->isPersonalCRBT) {
+        SPProc::SP()->setContactCRBT_contacts(trk, m_curSelContact);
+        return;
+    }
+    // A draft's registration is asked after now, not when the picker
+    // opened: the carrier may have let it go meanwhile.
+    lockWholeView();
+    QPointer<ContactHomeController> self(this);
+    DraftRegistration::ask(trk, this, [self, trk](DraftRegistration::Place place) {
+        self->unlockView();
+        switch (place) {
+        case DraftRegistration::InLibrary:
+        case DraftRegistration::Aside:
+            SPProc::SP()->setContactCRBT_contacts(trk, self->m_curSelContact);
+            return;
+        case DraftRegistration::Gone:
+            // Uploaded again when it is next set, from where the setting began.
+            trk->isPersonalCRBT = false;
+            LocalRecordManager::saveDIYToDisk();
+            self->showNormAlert_message_btnTitle(QStringLiteral("提示"), DraftRegistration::kGoneMessage,
+                                                 QStringLiteral("知道了"));
+            self->popBackToCrbtSettingOrigin();
+            return;
+        default:
+            self->showNormAlert_message_btnTitle(QStringLiteral("提示"), DraftRegistration::kUnansweredMessage,
+                                                 QStringLiteral("知道了"));
+            return;
+        }
+    });
 }
 
 // ---------------------------------------------------------------- search
