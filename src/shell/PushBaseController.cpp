@@ -5,6 +5,7 @@
 #include "platform/ui/Window.h"
 
 #include <QByteArray>
+#include <QScopeGuard>
 
 using plat::Animation;
 using plat::View;
@@ -187,6 +188,8 @@ void PushBaseController::slide(ViewController* in, const QPointF& inTo, ViewCont
 
 void PushBaseController::doPushViewController_animated(ViewController* page, bool animated)
 {
+    if (!stepMayMove())
+        return;
     presented_.removeAll(page);
     bringOn(page, QPointF(320, 0), QPointF(-320, 0), animated);
 }
@@ -223,11 +226,16 @@ void PushBaseController::bringOn(ViewController* page, const QPointF& from, std:
 
 void PushBaseController::doPopViewControllerAnimated(bool animated)
 {
+    if (!stepMayMove()) {
+        leaveFromUnder(actor_);
+        return;
+    }
     if (_allControllers.size() < 2)
         return;
     ViewController* top = currentController();
     ViewController* below = _allControllers.at(_allControllers.size() - 2);
     tmpLastController = top;
+    noteLeaving(top, below);
     place(below, QPointF(-320, 0), true);
     beginAppear(below, animated);
     top->viewWillDisappear(animated);
@@ -246,7 +254,7 @@ void PushBaseController::doPopViewControllerAnimated(bool animated)
 
 void PushBaseController::doPopToViewController_animated(ViewController* page, bool animated)
 {
-    if (!page)
+    if (!page || !stepMayMove())
         return;
     if (!isExists(page)) {
         adopt(page);
@@ -275,13 +283,13 @@ void PushBaseController::doPopToViewController_animated(ViewController* page, bo
 
 void PushBaseController::doPopToRootViewControllerAnimated(bool animated)
 {
-    if (_allControllers.size() > 1)
+    if (_allControllers.size() > 1 && stepMayMove())
         doPopToViewController_animated(_allControllers.first(), animated);
 }
 
 void PushBaseController::doPopAllViewControllerAnimated(bool animated)
 {
-    if (_allControllers.size() < 2)
+    if (_allControllers.size() < 2 || !stepMayMove())
         return;
     ViewController* bottom = _allControllers.first();
     ViewController* top = currentController();
@@ -314,6 +322,8 @@ void PushBaseController::doPopAllViewControllerAnimated(bool animated)
 
 void PushBaseController::doPresentModalViewController_animated(ViewController* page, bool animated)
 {
+    if (!stepMayMove())
+        return;
     // The page rises from below; the one under it stays where it is.
     if (page && !presented_.contains(page))
         presented_.append(page);
@@ -322,7 +332,8 @@ void PushBaseController::doPresentModalViewController_animated(ViewController* p
 
 void PushBaseController::doDismissModalViewController(bool animated)
 {
-    if (_allControllers.size() < 2)
+    // Only a presented page on top is dismissed: never a page pushed over it.
+    if (_allControllers.size() < 2 || !stepMayMove() || !presented_.contains(currentController()))
         return;
     if (!animated) {
         doPopViewControllerAnimated(false);
@@ -331,6 +342,7 @@ void PushBaseController::doDismissModalViewController(bool animated)
     ViewController* top = currentController();
     ViewController* below = _allControllers.at(_allControllers.size() - 2);
     tmpLastController = top;
+    noteLeaving(top, below);
     below->view()->setFrame(onScreen());
     if (below->view()->parentWidget() != view()) {
         view()->insertSubviewBelow(below->view(), top->view());
@@ -353,6 +365,74 @@ void PushBaseController::dismissAllPresented()
             return;
         }
     }
+}
+
+ViewController* PushBaseController::entryOf(const ViewController* page) const
+{
+    if (!page)
+        return nullptr;
+    for (const auto& p : _allControllers)
+        if (p == page)
+            return p;
+    if (!page->isViewLoaded())
+        return nullptr;
+    // A covered page's view has left the stack's view: its topmost view is its own.
+    const QWidget* stackView = const_cast<PushBaseController*>(this)->view();
+    const QWidget* outer = const_cast<ViewController*>(page)->view();
+    while (outer->parentWidget() && outer->parentWidget() != stackView)
+        outer = outer->parentWidget();
+    for (const auto& p : _allControllers)
+        if (p && p->isViewLoaded() && p->view() == outer)
+            return p;
+    return nullptr;
+}
+
+void PushBaseController::runFor(ViewController* page, const std::function<void()>& step)
+{
+    // The outermost page's step decides for the steps it runs.
+    if (acting_) {
+        step();
+        return;
+    }
+    acting_ = true;
+    actor_ = page;
+    const auto done = qScopeGuard([this] {
+        acting_ = false;
+        actor_.clear();
+    });
+    step();
+}
+
+bool PushBaseController::leadsFor(const ViewController* page) const
+{
+    const ViewController* who = acting_ ? actor_.data() : page;
+    // A page that went while its step ran leads nothing.
+    if (!who)
+        return !acting_;
+    ViewController* top = currentController();
+    if (ViewController* entry = entryOf(who))
+        return entry == top;
+    return who == leftPage_ && uncovered_ && uncovered_ == top;
+}
+
+bool PushBaseController::stepMayMove() const
+{
+    return !acting_ || leadsFor(actor_);
+}
+
+void PushBaseController::leaveFromUnder(ViewController* page)
+{
+    // Only a stacked page leaves; the bottom page never does.
+    if (!page || !isExists(page) || page == currentController() || page == _allControllers.first())
+        return;
+    takeOffScreen(page);
+    dropEntries([&](ViewController* p) { return p == page; });
+}
+
+void PushBaseController::noteLeaving(ViewController* top, ViewController* below)
+{
+    leftPage_ = top;
+    uncovered_ = below;
 }
 
 void PushBaseController::doRemoveViewController(ViewController* page)
