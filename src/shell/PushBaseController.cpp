@@ -13,6 +13,8 @@ using plat::ViewController;
 
 namespace {
 const char* const ownedProperty = "rc.stackOwned";
+// Set on a page once it has left the stack, cleared when it comes back.
+const char* const leftProperty = "rc.leftStack";
 quint64 slideSerial = 0;
 } // namespace
 
@@ -64,6 +66,7 @@ void PushBaseController::release(ViewController* page)
 {
     if (!page || isExists(page))
         return;
+    page->setProperty(leftProperty, true);
     page->didMoveToParentViewController(nullptr);
     if (!page->property(ownedProperty).toBool())
         return;
@@ -206,6 +209,7 @@ void PushBaseController::bringOn(ViewController* page, const QPointF& from, std:
     adopt(page);
     place(page, from, true);
     _allControllers.append(page);
+    page->setProperty(leftProperty, QVariant());
     page->didMoveToParentViewController(this);
     beginAppear(page, animated);
     if (animated) {
@@ -259,6 +263,7 @@ void PushBaseController::doPopToViewController_animated(ViewController* page, bo
     if (!isExists(page)) {
         adopt(page);
         _allControllers.insert(qMax<qsizetype>(0, _allControllers.size() - 1), page);
+        page->setProperty(leftProperty, QVariant());
         page->didMoveToParentViewController(this);
     }
     ViewController* top = currentController();
@@ -412,6 +417,10 @@ bool PushBaseController::leadsFor(const ViewController* page) const
     ViewController* top = currentController();
     if (ViewController* entry = entryOf(who))
         return entry == top;
+    // A page never stacked (a loose page) is nobody's cover; one that left
+    // goes on only over the page its own Back uncovered.
+    if (!who->property(leftProperty).toBool())
+        return true;
     return who == leftPage_ && uncovered_ && uncovered_ == top;
 }
 
@@ -440,6 +449,7 @@ void PushBaseController::doRemoveViewController(ViewController* page)
     if (!page || !isExists(page))
         return;
     _allControllers.removeAll(page);
+    page->setProperty(leftProperty, true);
     page->didMoveToParentViewController(nullptr);
 }
 
