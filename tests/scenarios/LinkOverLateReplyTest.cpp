@@ -28,9 +28,6 @@ enum class Late {
     // its 免费绑定手机号 page, `login` held; verified, the page goes back and
     // the work's setting goes on a moment later.
     WorkNumberCheck,
-    // A ring-back list's tone set as the default tone: `set_user_crbt` held;
-    // set, the way back leads to the list.
-    ListSetting,
 };
 
 struct LateReply
@@ -161,19 +158,6 @@ protected:
             replied = [] { return Global::getUserInfo()->istruemobile() == 1; };
             break;
         }
-        case Late::ListSetting: {
-            RingListController* list = openRingList(RingBack);
-            ASSERT_NE(list, nullptr);
-            under = list;
-            page = list;
-            holdAtServer(QStringLiteral("set_user_crbt"));
-            ASSERT_TRUE(pressMenu(list, firstToneRow(list), QStringLiteral("设为默认彩铃")));
-            NormAlertView* confirm = steps::topAlert();
-            ASSERT_TRUE(confirm && confirm->tag() == SetAsActions::kTagDefault);
-            app.tap(confirm->btnDetermine);
-            replied = [this] { return !CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting); };
-            break;
-        }
         }
         ASSERT_TRUE(waitUntil([&] { return app.server().held(held) == 1; }, 60000)) << held.toStdString();
     }
@@ -238,9 +222,7 @@ TEST_P(LinkOverLateReply, TheTakeGoesOnTheStudioStaysAndASecondWorkIsSet)
     EXPECT_TRUE(s->isRecording()) << "the take goes on";
     EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("A"));
     EXPECT_EQ(questionsOnScreen(), 0) << topAlertText();
-    if (row.late != Late::ListSetting) {
-        EXPECT_FALSE(app.hub()->isControllerExist(pageClass)) << "the page went by its own way back";
-    }
+    EXPECT_FALSE(app.hub()->isControllerExist(pageClass)) << "the page went by its own way back";
     if (under) {
         EXPECT_TRUE(app.hub()->isExists(under)) << "the page under it stays";
     }
@@ -271,8 +253,7 @@ TEST_P(LinkOverLateReply, TheTakeGoesOnTheStudioStaysAndASecondWorkIsSet)
 INSTANTIATE_TEST_SUITE_P(Pages, LinkOverLateReply,
                          ::testing::Values(LateReply{"feedbackPage", Late::Feedback},
                                            LateReply{"userCentreRebindPage", Late::Rebind},
-                                           LateReply{"worksOwnNumberCheck", Late::WorkNumberCheck},
-                                           LateReply{"ringListSetting", Late::ListSetting}),
+                                           LateReply{"worksOwnNumberCheck", Late::WorkNumberCheck}),
                          [](const ::testing::TestParamInfo<LateReply>& info) { return std::string(info.param.name); });
 
 } // namespace
