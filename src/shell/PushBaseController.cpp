@@ -230,7 +230,9 @@ void PushBaseController::bringOn(ViewController* page, const QPointF& from, std:
 
 void PushBaseController::doPopViewControllerAnimated(bool animated)
 {
-    if (!stepMayMove()) {
+    // A page's Back takes that page at most: from under the top when covered,
+    // nothing once it has left.
+    if (!stepMayMove() || (actor_ && !entryOf(actor_) && actor_->property(leftProperty).toBool())) {
         leaveFromUnder(actor_);
         return;
     }

@@ -283,19 +283,24 @@ TEST_F(PageStack, APageThatLeftTheTopGoesOnOnlyOverThePageItUncovered)
 {
     Animation::setInstant(true);
     auto* a = page(QStringLiteral("A"));
+    auto* b = page(QStringLiteral("B"));
     auto* check = page(QStringLiteral("C"));
     auto* next = page(QStringLiteral("N"));
     auto* cover = page(QStringLiteral("L"));
     stack->doPushViewController_animated(a, false);
+    stack->doPushViewController_animated(b, false);
     stack->doPushViewController_animated(check, false);
     IPush::actFor(check, [&] { stack->doPopViewControllerAnimated(false); });
-    ASSERT_EQ(stack->currentController(), a);
+    ASSERT_EQ(stack->currentController(), b);
     EXPECT_TRUE(IPush::mayMove(check));
+    // Its Back again takes nothing: it has gone already.
+    IPush::actFor(check, [&] { stack->doPopViewControllerAnimated(false); });
+    EXPECT_EQ(stack->allControllers(), (QList<plat::ViewController*>{a, b}));
     stack->doPushViewController_animated(cover, false);
     IPush::actFor(check, [&] { stack->doPushViewController_animated(next, false); });
-    EXPECT_EQ(stack->allControllers(), (QList<plat::ViewController*>{a, cover}));
+    EXPECT_EQ(stack->allControllers(), (QList<plat::ViewController*>{a, b, cover}));
     IPush::actFor(cover, [&] { stack->doPushViewController_animated(next, false); });
-    EXPECT_EQ(stack->allControllers(), (QList<plat::ViewController*>{a, cover, next}));
+    EXPECT_EQ(stack->allControllers(), (QList<plat::ViewController*>{a, b, cover, next}));
 }
 
 } // namespace
