@@ -145,7 +145,8 @@ void RootViewController::layOut(ViewController* page, bool fullScreen)
 ViewController* RootViewController::pushKept(const QString& className, bool layout)
 {
     ViewController* page = keptPage(className);
-    if (!page)
+    // A page under another page opens nothing over it: nothing to fill either.
+    if (!page || !stepMayMove())
         return nullptr;
     if (layout)
         layOut(page);
@@ -159,7 +160,7 @@ ViewController* RootViewController::popToKept(const QString& className)
     // pages below stay. Over the side menu alone it is pushed, as the menu
     // never leaves the bottom.
     ViewController* page = keptPage(className);
-    if (!page)
+    if (!page || !stepMayMove())
         return nullptr;
     if (!isExists(page))
         layOut(page);
@@ -175,7 +176,7 @@ ViewController* RootViewController::pushOrPopToKept(const QString& className)
     // Unlike popToKept, the page that is not stacked goes on top: the page
     // that opened it stays below to come back to.
     ViewController* page = keptPage(className);
-    if (!page)
+    if (!page || !stepMayMove())
         return nullptr;
     if (isExists(page)) {
         doPopToViewController_animated(page, true);
@@ -189,7 +190,7 @@ ViewController* RootViewController::pushOrPopToKept(const QString& className)
 ViewController* RootViewController::presentKept(const QString& className)
 {
     ViewController* page = keptPage(className);
-    if (!page)
+    if (!page || !stepMayMove())
         return nullptr;
     layOut(page);
     doPresentModalViewController_animated(page, true);
@@ -378,6 +379,11 @@ void RootViewController::endPagesOfWork(const TrackInfoPtr& work)
             return picker->isSetContactCRBT() && picker->_curSelTrk == work;
         if (auto* replace = qobject_cast<CRBTReplaceController*>(page))
             return replace->replaceTrk() == work;
+        // The number check the work's setting asked for, to go on with it.
+        if (auto* check = qobject_cast<CheckTelController*>(page)) {
+            const auto* studio = qobject_cast<PageRingDIY*>(check->_target.target());
+            return studio && studio->_curSelTrk == work;
+        }
         return false;
     };
     const QList<ViewController*> pages = allControllers();

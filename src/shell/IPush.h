@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 namespace plat {
 class ViewController;
@@ -30,4 +31,17 @@ public:
     // The one page stack of the process; null before it loads.
     static IPush* _push();
     static void set_push(IPush* stack);
+
+    // Runs a page's own step (its way back, what its reply or timer does)
+    // as that page's: while another page covers it, the step moves nothing
+    // over that page; its Back takes it alone off the stack. A step run
+    // inside another page's step is that outer page's.
+    static void actFor(plat::ViewController* page, const std::function<void()>& step);
+    // Whether the page's step may move the stack now (push, pop, pop to a
+    // page, pop home).
+    static bool mayMove(const plat::ViewController* page);
+
+protected:
+    virtual void runFor(plat::ViewController* page, const std::function<void()>& step) { (void)page; step(); }
+    virtual bool leadsFor(const plat::ViewController* page) const { (void)page; return true; }
 };

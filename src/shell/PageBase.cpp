@@ -559,6 +559,11 @@ void PageBase::displaySMSComposerSheet_body(const QStringList& recipients, const
 
 void PageBase::handleSetCRBT(const plat::Notification& note)
 {
+    IPush::actFor(this, [this, &note] { onSetCRBT(note); });
+}
+
+void PageBase::onSetCRBT(const plat::Notification& note)
+{
     const CrbtHooks::Operation op = CrbtHooks::instance()->operationOf(note.userInfo.value_or(QVariantMap()));
     if (!op.valid)
         return;
@@ -608,6 +613,15 @@ void PageBase::handleSetCRBT(const plat::Notification& note)
 }
 
 void PageBase::popBackToCrbtSettingOrigin()
+{
+    IPush::actFor(this, [this] {
+        // Under another page, the way back is not this page's to take.
+        if (IPush::mayMove(this))
+            backToCrbtSettingOrigin();
+    });
+}
+
+void PageBase::backToCrbtSettingOrigin()
 {
     IRootPage* hub = IRootPage::_root();
     if (Global::isEditRingtoneState()) {
@@ -668,28 +682,34 @@ bool PageBase::isPhoneNumber(const QString& text)
 
 void PageBase::popBack()
 {
-    unlockView();
-    if (IPush* stack = IPush::_push())
-        stack->doPopViewControllerAnimated(true);
+    IPush::actFor(this, [this] {
+        // The lock belongs to the page on top, which a page under it leaves as it is.
+        if (IPush::mayMove(this))
+            unlockView();
+        if (IPush* stack = IPush::_push())
+            stack->doPopViewControllerAnimated(true);
+    });
 }
 
 void PageBase::popHome()
 {
-    if (IPush* stack = IPush::_push())
-        stack->doPopToRootViewControllerAnimated(true);
+    IPush::actFor(this, [] {
+        if (IPush* stack = IPush::_push())
+            stack->doPopToRootViewControllerAnimated(true);
+    });
 }
 
 void PageBase::delayGotoInstallDebHome()
 {
     view()->setUserInteractionEnabled(true);
-    IRootPage::_root()->gotoInstallDebHome();
+    IPush::actFor(this, [] { IRootPage::_root()->gotoInstallDebHome(); });
 }
 
 void PageBase::delayDoActionOnTarget()
 {
     const Action action = _target;
     _target.clear();
-    action();
+    IPush::actFor(this, [&action] { action(); });
 }
 
 void PageBase::delayCallbackOnAction()

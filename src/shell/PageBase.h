@@ -106,6 +106,8 @@ public:
     void mailComposeController_didFinishWithResult_error(int result);
     void showSMSPicker_body(const QStringList& recipients, const QString& body);
     void displaySMSComposerSheet_body(const QStringList& recipients, const QString& body);
+    // The ways back and the steps that follow a reply or a timer run as this
+    // page's (IPush::actFor): under another page they move nothing over it.
     void popBackToCrbtSettingOrigin();
     void doUploadCrbt();
     void trackChimLorup_action(const QString& label, const QString& action);
@@ -143,6 +145,8 @@ public:
     std::function<void()> _actionColorListCallback;
 
 private:
+    void onSetCRBT(const plat::Notification& note);
+    void backToCrbtSettingOrigin();
     static void showLoadingInner(bool spinner, QString text, bool autoHide);
     static void endResult(int serial);
     static void placeToast(bool spinner, QString text);

@@ -6,6 +6,7 @@
 #include "shell/PageBase.h"
 
 #include <QByteArray>
+#include <QScopeGuard>
 
 using plat::Animation;
 using plat::View;
@@ -13,6 +14,8 @@ using plat::ViewController;
 
 namespace {
 const char* const ownedProperty = "rc.stackOwned";
+// Set on a page once it has left the stack, cleared when it comes back.
+const char* const leftProperty = "rc.leftStack";
 quint64 slideSerial = 0;
 } // namespace
 
@@ -64,6 +67,7 @@ void PushBaseController::release(ViewController* page)
 {
     if (!page || isExists(page))
         return;
+    page->setProperty(leftProperty, true);
     page->didMoveToParentViewController(nullptr);
     if (!page->property(ownedProperty).toBool())
         return;
@@ -188,6 +192,8 @@ void PushBaseController::slide(ViewController* in, const QPointF& inTo, ViewCont
 
 void PushBaseController::doPushViewController_animated(ViewController* page, bool animated)
 {
+    if (!stepMayMove())
+        return;
     presented_.removeAll(page);
     bringOn(page, QPointF(320, 0), QPointF(-320, 0), animated);
 }
@@ -204,6 +210,7 @@ void PushBaseController::bringOn(ViewController* page, const QPointF& from, std:
     adopt(page);
     place(page, from, true);
     _allControllers.append(page);
+    page->setProperty(leftProperty, QVariant());
     page->didMoveToParentViewController(this);
     beginAppear(page, animated);
     if (animated) {
@@ -224,11 +231,18 @@ void PushBaseController::bringOn(ViewController* page, const QPointF& from, std:
 
 void PushBaseController::doPopViewControllerAnimated(bool animated)
 {
+    // A page's Back takes that page at most: from under the top when covered,
+    // nothing once it has left.
+    if (!stepMayMove() || (actor_ && !entryOf(actor_) && actor_->property(leftProperty).toBool())) {
+        leaveFromUnder(actor_);
+        return;
+    }
     if (_allControllers.size() < 2)
         return;
     ViewController* top = currentController();
     ViewController* below = _allControllers.at(_allControllers.size() - 2);
     tmpLastController = top;
+    noteLeaving(top, below);
     place(below, QPointF(-320, 0), true);
     beginAppear(below, animated);
     top->viewWillDisappear(animated);
@@ -247,11 +261,12 @@ void PushBaseController::doPopViewControllerAnimated(bool animated)
 
 void PushBaseController::doPopToViewController_animated(ViewController* page, bool animated)
 {
-    if (!page)
+    if (!page || !stepMayMove())
         return;
     if (!isExists(page)) {
         adopt(page);
         _allControllers.insert(qMax<qsizetype>(0, _allControllers.size() - 1), page);
+        page->setProperty(leftProperty, QVariant());
         page->didMoveToParentViewController(this);
     }
     ViewController* top = currentController();
@@ -276,13 +291,13 @@ void PushBaseController::doPopToViewController_animated(ViewController* page, bo
 
 void PushBaseController::doPopToRootViewControllerAnimated(bool animated)
 {
-    if (_allControllers.size() > 1)
+    if (_allControllers.size() > 1 && stepMayMove())
         doPopToViewController_animated(_allControllers.first(), animated);
 }
 
 void PushBaseController::doPopAllViewControllerAnimated(bool animated)
 {
-    if (_allControllers.size() < 2)
+    if (_allControllers.size() < 2 || !stepMayMove())
         return;
     ViewController* bottom = _allControllers.first();
     ViewController* top = currentController();
@@ -315,6 +330,8 @@ void PushBaseController::doPopAllViewControllerAnimated(bool animated)
 
 void PushBaseController::doPresentModalViewController_animated(ViewController* page, bool animated)
 {
+    if (!stepMayMove())
+        return;
     // The page rises from below; the one under it stays where it is.
     if (page && !presented_.contains(page))
         presented_.append(page);
@@ -323,7 +340,8 @@ void PushBaseController::doPresentModalViewController_animated(ViewController* p
 
 void PushBaseController::doDismissModalViewController(bool animated)
 {
-    if (_allControllers.size() < 2)
+    // Only a presented page on top is dismissed: never a page pushed over it.
+    if (_allControllers.size() < 2 || !stepMayMove() || !presented_.contains(currentController()))
         return;
     if (!animated) {
         doPopViewControllerAnimated(false);
@@ -332,6 +350,7 @@ void PushBaseController::doDismissModalViewController(bool animated)
     ViewController* top = currentController();
     ViewController* below = _allControllers.at(_allControllers.size() - 2);
     tmpLastController = top;
+    noteLeaving(top, below);
     below->view()->setFrame(onScreen());
     if (below->view()->parentWidget() != view()) {
         view()->insertSubviewBelow(below->view(), top->view());
@@ -363,11 +382,84 @@ void PushBaseController::dismissAllPresented()
     }
 }
 
+ViewController* PushBaseController::entryOf(const ViewController* page) const
+{
+    if (!page)
+        return nullptr;
+    for (const auto& p : _allControllers)
+        if (p == page)
+            return p;
+    if (!page->isViewLoaded())
+        return nullptr;
+    // A covered page's view has left the stack's view: its topmost view is its own.
+    const QWidget* stackView = const_cast<PushBaseController*>(this)->view();
+    const QWidget* outer = const_cast<ViewController*>(page)->view();
+    while (outer->parentWidget() && outer->parentWidget() != stackView)
+        outer = outer->parentWidget();
+    for (const auto& p : _allControllers)
+        if (p && p->isViewLoaded() && p->view() == outer)
+            return p;
+    return nullptr;
+}
+
+void PushBaseController::runFor(ViewController* page, const std::function<void()>& step)
+{
+    // The outermost page's step decides for the steps it runs.
+    if (acting_) {
+        step();
+        return;
+    }
+    acting_ = true;
+    actor_ = page;
+    const auto done = qScopeGuard([this] {
+        acting_ = false;
+        actor_.clear();
+    });
+    step();
+}
+
+bool PushBaseController::leadsFor(const ViewController* page) const
+{
+    const ViewController* who = acting_ ? actor_.data() : page;
+    // A page that went while its step ran leads nothing.
+    if (!who)
+        return !acting_;
+    ViewController* top = currentController();
+    if (ViewController* entry = entryOf(who))
+        return entry == top;
+    // A page never stacked (a loose page) is nobody's cover; one that left
+    // goes on only over the page its own Back uncovered.
+    if (!who->property(leftProperty).toBool())
+        return true;
+    return who == leftPage_ && uncovered_ && uncovered_ == top;
+}
+
+bool PushBaseController::stepMayMove() const
+{
+    return !acting_ || leadsFor(actor_);
+}
+
+void PushBaseController::leaveFromUnder(ViewController* page)
+{
+    // Only a stacked page leaves; the bottom page never does.
+    if (!page || !isExists(page) || page == currentController() || page == _allControllers.first())
+        return;
+    takeOffScreen(page);
+    dropEntries([&](ViewController* p) { return p == page; });
+}
+
+void PushBaseController::noteLeaving(ViewController* top, ViewController* below)
+{
+    leftPage_ = top;
+    uncovered_ = below;
+}
+
 void PushBaseController::doRemoveViewController(ViewController* page)
 {
     if (!page || !isExists(page))
         return;
     _allControllers.removeAll(page);
+    page->setProperty(leftProperty, true);
     page->didMoveToParentViewController(nullptr);
 }
 

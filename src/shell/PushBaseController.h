@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <functional>
 #include <optional>
 
 // The page stack: the top page's view fills the stack's view; pushes and pops
@@ -12,6 +13,11 @@
 // are off while a slide runs. A page without a QObject parent becomes the
 // stack's and is deleted once it has left the stack; pages with a parent (the
 // hub's kept pages) live on.
+//
+// A page's own steps run through IPush::actFor: while another page covers
+// it, its Back takes it alone off the stack and nothing else it asks for
+// (a push, a pop, a pop to a page, a pop home, a present, a dismiss) moves
+// the page on top.
 class PushBaseController : public plat::ViewController, public IPush
 {
     Q_OBJECT
@@ -47,6 +53,12 @@ public:
     void addSubController_toView(plat::ViewController* page, plat::View* view) override;
     void removeSubController(plat::ViewController* page) override;
 
+    // The stacked page that shows the page: the page itself, or the stacked
+    // page whose view holds its view; null when none does.
+    plat::ViewController* entryOf(const plat::ViewController* page) const;
+    // Whether the step running now may move the stack (see IPush::actFor).
+    bool stepMayMove() const;
+
     // The stack, bottom first (tests and the hub read it).
     QList<plat::ViewController*> allControllers() const;
     bool isTransitionRunning() const { return running_ > 0; }
@@ -56,6 +68,9 @@ public:
     static constexpr double slideDuration = 0.35;
 
 protected:
+    void runFor(plat::ViewController* page, const std::function<void()>& step) override;
+    bool leadsFor(const plat::ViewController* page) const override;
+
     QList<QPointer<plat::ViewController>> _allControllers;
     QPointer<plat::ViewController> tmpLastController;
     QPointer<plat::ViewController> tmpIdxController;
@@ -79,6 +94,18 @@ private:
     void endAppear(plat::ViewController* page, bool animated);
     void endDisappear(plat::ViewController* page, bool animated);
 
+    // A covered page's own Back: it alone leaves; the top stays as it is.
+    void leaveFromUnder(plat::ViewController* page);
+    // The top page leaves by a pop or a dismiss, uncovering the one below.
+    void noteLeaving(plat::ViewController* top, plat::ViewController* below);
+
     int running_ = 0;
     QList<QPointer<plat::ViewController>> presented_;
+    // The page whose step runs now (see IPush::actFor).
+    bool acting_ = false;
+    QPointer<plat::ViewController> actor_;
+    // The last page that left the top and the page it uncovered: what it
+    // still runs after it went (a continuation) leads while that page is on top.
+    QPointer<plat::ViewController> leftPage_;
+    QPointer<plat::ViewController> uncovered_;
 };

@@ -1,3 +1,5 @@
+#include "platform/Clock.h"
+#include "platform/MainThread.h"
 #include "platform/ui/Button.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TestSupport.h"
@@ -167,6 +169,138 @@ TEST_F(PageStack, AStackOwnedPageIsDeletedAfterItLeaves)
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return loose.isNull();
     }));
+}
+
+// A page's own step, run by its timer while another page covers it: A at
+// the bottom, the page under the top (B, or a page shown inside B, or a
+// page that has already left), and T on top.
+enum class Asker { UnderTop, InsideUnderTop, Gone };
+enum class Step { Back, Home, PopToBottom, Push, Present, Dismiss };
+
+struct CoveredStep
+{
+    const char* name;
+    Asker asker;
+    Step step;
+};
+
+void PrintTo(const CoveredStep& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class CoveredPageStep : public PageStack, public ::testing::WithParamInterface<CoveredStep>
+{
+protected:
+    void TearDown() override
+    {
+        plat::Clock::setManual(false);
+        PageStack::TearDown();
+    }
+
+    void run(Step step, plat::ViewController* extra)
+    {
+        switch (step) {
+        case Step::Back: stack->doPopViewControllerAnimated(true); break;
+        case Step::Home: stack->doPopToRootViewControllerAnimated(true); break;
+        case Step::PopToBottom: stack->doPopToViewController_animated(stack->allControllers().first(), true); break;
+        case Step::Push: stack->doPushViewController_animated(extra, true); break;
+        case Step::Present: stack->doPresentModalViewController_animated(extra, true); break;
+        case Step::Dismiss: stack->doDismissModalViewController(true); break;
+        }
+    }
+};
+
+TEST_P(CoveredPageStep, TakesAtMostThatPageAndLeavesThePageOnTopAsItIs)
+{
+    const CoveredStep& row = GetParam();
+    plat::Clock::setManual(true);
+    Animation::setInstant(true);
+    auto* a = page(QStringLiteral("A"));
+    auto* b = page(QStringLiteral("B"));
+    auto* gone = page(QStringLiteral("G"));
+    auto* top = page(QStringLiteral("T"));
+    auto* extra = page(QStringLiteral("X"));
+    auto* inside = new NoticePage(QStringLiteral("I"), &log, b);
+    b->view()->addSubview(inside->view());
+    stack->doPushViewController_animated(a, false);
+    stack->doPushViewController_animated(b, false);
+    stack->doPushViewController_animated(gone, false);
+    stack->doPopViewControllerAnimated(false);
+    // The top page was presented: a dismiss would take it.
+    if (row.step == Step::Dismiss)
+        stack->doPresentModalViewController_animated(top, false);
+    else
+        stack->doPushViewController_animated(top, false);
+    ASSERT_EQ(stack->allControllers(), (QList<plat::ViewController*>{a, b, top}));
+    log.clear();
+
+    plat::ViewController* asker = row.asker == Asker::UnderTop ? b : row.asker == Asker::InsideUnderTop ? inside : gone;
+    bool ran = false;
+    plat::MainThread::callLater(asker, 1000, [&, asker] {
+        IPush::actFor(asker, [&] { run(row.step, extra); });
+        ran = true;
+    });
+    plat::Clock::advance(1000);
+    ASSERT_TRUE(test::waitUntil([&] { return ran && !stack->isTransitionRunning(); }));
+
+    const bool takesItself = row.asker == Asker::UnderTop && row.step == Step::Back;
+    const QList<plat::ViewController*> left = takesItself ? QList<plat::ViewController*>{a, top}
+                                                          : QList<plat::ViewController*>{a, b, top};
+    EXPECT_EQ(stack->allControllers(), left);
+    EXPECT_EQ(stack->currentController(), top);
+    EXPECT_TRUE(onScreen(top, stack));
+    EXPECT_EQ(log, QStringList{}) << "the page on top was told nothing, nothing else came";
+    EXPECT_FALSE(extra->isViewLoaded() && extra->view()->parentWidget()) << "nothing opened over the page on top";
+    EXPECT_EQ(IPush::mayMove(asker), false);
+
+    // The same step of the page on top moves the stack as asked.
+    if (row.step == Step::Back) {
+        IPush::actFor(top, [&] { run(row.step, extra); });
+        ASSERT_TRUE(test::waitUntil([&] { return !stack->isTransitionRunning(); }));
+        EXPECT_NE(stack->currentController(), top);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Steps, CoveredPageStep,
+    ::testing::Values(CoveredStep{"backOfThePageUnderTheTop", Asker::UnderTop, Step::Back},
+                      CoveredStep{"homeOfThePageUnderTheTop", Asker::UnderTop, Step::Home},
+                      CoveredStep{"popToOfThePageUnderTheTop", Asker::UnderTop, Step::PopToBottom},
+                      CoveredStep{"pushOfThePageUnderTheTop", Asker::UnderTop, Step::Push},
+                      CoveredStep{"presentOfThePageUnderTheTop", Asker::UnderTop, Step::Present},
+                      CoveredStep{"dismissOfThePageUnderTheTop", Asker::UnderTop, Step::Dismiss},
+                      CoveredStep{"backOfAPageInsideThePageUnderTheTop", Asker::InsideUnderTop, Step::Back},
+                      CoveredStep{"pushOfAPageInsideThePageUnderTheTop", Asker::InsideUnderTop, Step::Push},
+                      CoveredStep{"backOfAPageThatLeft", Asker::Gone, Step::Back},
+                      CoveredStep{"pushOfAPageThatLeft", Asker::Gone, Step::Push}),
+    [](const ::testing::TestParamInfo<CoveredStep>& info) { return std::string(info.param.name); });
+
+// A page that left the top by its own Back goes on with what it was asked
+// to do next (a continuation a moment later) over the page it uncovered,
+// and not over a page that came on top meanwhile.
+TEST_F(PageStack, APageThatLeftTheTopGoesOnOnlyOverThePageItUncovered)
+{
+    Animation::setInstant(true);
+    auto* a = page(QStringLiteral("A"));
+    auto* b = page(QStringLiteral("B"));
+    auto* check = page(QStringLiteral("C"));
+    auto* next = page(QStringLiteral("N"));
+    auto* cover = page(QStringLiteral("L"));
+    stack->doPushViewController_animated(a, false);
+    stack->doPushViewController_animated(b, false);
+    stack->doPushViewController_animated(check, false);
+    IPush::actFor(check, [&] { stack->doPopViewControllerAnimated(false); });
+    ASSERT_EQ(stack->currentController(), b);
+    EXPECT_TRUE(IPush::mayMove(check));
+    // Its Back again takes nothing: it has gone already.
+    IPush::actFor(check, [&] { stack->doPopViewControllerAnimated(false); });
+    EXPECT_EQ(stack->allControllers(), (QList<plat::ViewController*>{a, b}));
+    stack->doPushViewController_animated(cover, false);
+    IPush::actFor(check, [&] { stack->doPushViewController_animated(next, false); });
+    EXPECT_EQ(stack->allControllers(), (QList<plat::ViewController*>{a, b, cover}));
+    IPush::actFor(cover, [&] { stack->doPushViewController_animated(next, false); });
+    EXPECT_EQ(stack->allControllers(), (QList<plat::ViewController*>{a, b, cover, next}));
 }
 
 } // namespace
