@@ -1593,9 +1593,9 @@ bool PageRingDIY::doModifyRecordTrackAfterCompressed()
     const qint64 k = FileDateUtil::getFileSizeWithPath(path) / 1024;
     _curSelTrk->ringm4rsize = QString::number(k);
     _curSelTrk->trkSize = float(k);
+    takeFileLength(*_curSelTrk, _trk, avplayer->duration().seconds());
     // Filed as the kind the studio converted it for, also when another page
     // (a binding that replaces the takes) has changed the program's category.
-    takeFileLength(*_curSelTrk, _trk, avplayer->duration().seconds());
     if (_curSetupCategory != 3) {
         LocalRecordManager::doAddTrkDIY(_curSelTrk);
         workSettled();
