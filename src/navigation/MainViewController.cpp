@@ -676,7 +676,7 @@ void MainViewController::openSchemaURL()
             home->openStudioForLink(parameters);
     };
     if (studio)
-        studio->doSaveRecordFileThen(act);
+        studio->doSaveRecordFileThenBind(act);
     else
         act();
 }

@@ -199,51 +199,54 @@ ViewController* RootViewController::presentKept(const QString& className)
 
 // ---------------------------------------------------------------- openers
 
-PageRingDIY* RootViewController::pushStudio()
+void RootViewController::pushStudioThen(std::function<void(PageRingDIY*)> bind)
 {
-    // The one studio leaves the DIY tab while it is pushed (the tab takes it back).
     auto* studio = qobject_cast<PageRingDIY*>(keptPage(QStringLiteral("PageRingDIY")));
     if (!studio)
-        return nullptr;
-    studio->setIsFromBottom(false);
-    if (isExists(studio)) {
-        doPopToViewController_animated(studio, true);
-    } else {
-        studio->view()->setParent(nullptr);
-        layOut(studio);
-        doPushViewController_animated(studio, true);
-    }
-    return studio;
+        return;
+    // The work the one studio holds (on the DIY tab, or pushed) is settled
+    // first, saved or let go, as for a link; the new binding follows the answer.
+    studio->doSaveRecordFileThenBind([this, studio = QPointer<PageRingDIY>(studio), bind = std::move(bind)] {
+        if (!studio)
+            return;
+        // The one studio leaves the DIY tab while it is pushed (the tab takes it back).
+        studio->setIsFromBottom(false);
+        if (isExists(studio)) {
+            doPopToViewController_animated(studio, true);
+        } else {
+            studio->view()->setParent(nullptr);
+            layOut(studio);
+            doPushViewController_animated(studio, true);
+        }
+        bind(studio);
+    });
 }
 
 void RootViewController::gotoRecordView(const TrackInfoPtr& trk)
 {
-    if (PageRingDIY* studio = pushStudio())
-        studio->bindData(trk);
+    pushStudioThen([trk](PageRingDIY* studio) { studio->bindData(trk); });
 }
 
 void RootViewController::gotoDIYController(const std::optional<MarketingInfo>& marketingInfo)
 {
-    if (PageRingDIY* studio = pushStudio())
-        studio->bindDataByMarketing(marketingInfo);
+    pushStudioThen([marketingInfo](PageRingDIY* studio) { studio->bindDataByMarketing(marketingInfo); });
 }
 
 void RootViewController::gotoDIYByCustomDiy()
 {
-    if (PageRingDIY* studio = pushStudio())
-        studio->bindDataByCustomDiy();
+    pushStudioThen([](PageRingDIY* studio) { studio->bindDataByCustomDiy(); });
 }
 
 void RootViewController::gotoDIYByActivityWith(const QVariant& activity)
 {
-    if (PageRingDIY* studio = pushStudio())
-        studio->bindDataByActivity(activity.value<ActivityInfoPtr>());
+    pushStudioThen([activity = activity.value<ActivityInfoPtr>()](PageRingDIY* studio) {
+        studio->bindDataByActivity(activity);
+    });
 }
 
 void RootViewController::gotoDIYByTrack(const TrackInfoPtr& trk)
 {
-    if (PageRingDIY* studio = pushStudio())
-        studio->bindDataByShare(trk);
+    pushStudioThen([trk](PageRingDIY* studio) { studio->bindDataByShare(trk); });
 }
 
 bool RootViewController::changeABAddressBookGetAuthorizationStatus()

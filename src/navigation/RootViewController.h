@@ -166,7 +166,8 @@ public:
 private:
     void layOut(plat::ViewController* page, bool fullScreen = false);
     plat::ViewController* pushKept(const QString& className, bool layout = true);
-    PageRingDIY* pushStudio();
+    // The one studio pushed (or popped to) and bound once the work it holds is settled.
+    void pushStudioThen(std::function<void(PageRingDIY*)> bind);
     plat::ViewController* popToKept(const QString& className);
     plat::ViewController* pushOrPopToKept(const QString& className);
     plat::ViewController* presentKept(const QString& className);

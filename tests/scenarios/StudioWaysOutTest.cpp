@@ -8,7 +8,8 @@ using namespace studioscenario;
 // the same place: a work with a file not yet settled is offered for saving
 // (kept: 草稿箱); nothing else is asked; a work without a file, or none, goes
 // nowhere; a set work stays the library's; a named activity work, or an
-// activity take, waits under 作品; a stopped take stays on the DIY tab.
+// activity take, waits under 作品; a stopped take stays on the DIY tab, and
+// a link that replaces it finishes it into a work offered for saving.
 // 否 to the question lets the work go whichever way asked it: the next studio
 // that opens finds nothing of it to keep.
 enum class Way { Back, Tab, SideMenu, Home, Link };
@@ -166,7 +167,7 @@ TEST_P(StudioWayOut, AsksTheSameAndSendsTheWorkToOnePlace)
     if (HasFatalFailure())
         return;
     app.advance(100);
-    if (row.studio == Studio::Activity && row.state == WorkState::TakeUnfinished) {
+    if (row.state == WorkState::TakeUnfinished && (row.studio == Studio::Activity || row.way == Way::Link)) {
         // The take is finished into a work first: its conversion runs to its end.
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -277,6 +278,99 @@ TEST_F(StudioLeaving, AFiledWorkDeletedAfterItsStudioStaysDeletedWhenTheNextStud
     EXPECT_FALSE(QFile::exists(work->targetFilePath));
 }
 
+// A take stopped on the DIY tab waits there while the person goes on
+// elsewhere; another way into the studio (an activity's 我要参加, a ring
+// list's DIY menu) would replace it: the take is finished into a work of the
+// tab's kind and offered for saving first, and the new studio is bound only
+// once that is answered.
+enum class WayIn { Activity, CallToneList };
+
+struct TakeReplaced
+{
+    const char* name;
+    WayIn way;
+    bool keep;
+};
+
+void PrintTo(const TakeReplaced& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class StudioWayIn : public StudioLeaving, public ::testing::WithParamInterface<TakeReplaced>
+{
+};
+
+TEST_P(StudioWayIn, OffersAWaitingTakeForSavingBeforeTheNewBinding)
+{
+    const TakeReplaced& row = GetParam();
+    start(true);
+    PageRingDIY* s = enter(Studio::DiyTab);
+    ASSERT_NE(s, nullptr);
+    recordOneTake(s, 1500);
+
+    // Another tab asks nothing: the take stays on the DIY tab.
+    if (row.way == WayIn::Activity) {
+        activity = openFirstActivity();
+        ASSERT_NE(activity, nullptr);
+    } else {
+        app.tap(app.home()->btnChimLorup);
+    }
+    EXPECT_EQ(shownInputAlert(), nullptr);
+    ASSERT_EQ(s->recordTracks.size(), 1);
+
+    TrackInfoPtr background;
+    if (row.way == WayIn::Activity) {
+        app.tap(activity->btnJoin);
+    } else {
+        RingListController* list = openRingList(CallTone);
+        ASSERT_NE(list, nullptr);
+        const int tone = firstToneRow(list);
+        background = list->trackAt(tone);
+        pressMenu(list, tone, QStringLiteral("DIY铃声制作"));
+        ASSERT_TRUE(actedAfterDownload(list, background));
+    }
+    // The take is converted first; the question follows.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            app.advance(100);
+            return shownInputAlert() || app.topPage() == s;
+        },
+        60000));
+    InputAlertView* save = shownInputAlert();
+    ASSERT_NE(save, nullptr) << "the take was replaced without a question; takes left: " << s->recordTracks.size();
+    EXPECT_TRUE(test::alertSays(QStringLiteral("保存已录制的文件")));
+    EXPECT_NE(app.topPage(), s) << "the new studio came before the answer";
+    const QString name = save->txtField()->text();
+    EXPECT_FALSE(name.isEmpty());
+    app.tap(row.keep ? save->btnDetermine : save->btnCancel);
+
+    // The new studio, bound for its way once the question is answered.
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    EXPECT_EQ(PageRingDIY::diyMode(), row.way == WayIn::Activity ? PageRingDIY::ActivityMode : PageRingDIY::ListMode);
+    EXPECT_TRUE(backgroundLoaded(s, background ? background->trkID : PageRingDIY::kNoBackgroundID));
+    EXPECT_TRUE(s->recordTracks.isEmpty());
+    EXPECT_TRUE(s->canLeave()) << "the new studio holds no work";
+    EXPECT_EQ(questionsOnScreen(), 0);
+
+    // Kept, the take is a draft under the name the question showed; let go, nothing of it stays.
+    expectPlace(row.keep ? Place::Drafts : Place::Nowhere);
+    const QList<TrackInfoPtr> drafts = LocalRecordManager::getDIYListWithType(3);
+    if (row.keep) {
+        ASSERT_EQ(drafts.size(), 1);
+        EXPECT_EQ(drafts.first()->trkName, name);
+    } else {
+        EXPECT_TRUE(drafts.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, StudioWayIn,
+    ::testing::Values(TakeReplaced{"activityKept", WayIn::Activity, true},
+                      TakeReplaced{"activityDeclined", WayIn::Activity, false},
+                      TakeReplaced{"callToneListKept", WayIn::CallToneList, true}),
+    [](const ::testing::TestParamInfo<TakeReplaced>& info) { return std::string(info.param.name); });
+
 using S = Studio;
 using P = Place;
 using W = WorkState;
@@ -290,7 +384,7 @@ INSTANTIATE_TEST_SUITE_P(
         WayOut{"tabNoneByLink", S::DiyTab, W::None, Way::Link, false, P::Nowhere},
         WayOut{"tabTakeByTab", S::DiyTab, W::TakeUnfinished, Way::Tab, false, P::Nowhere},
         WayOut{"tabTakeBySideMenu", S::DiyTab, W::TakeUnfinished, Way::SideMenu, false, P::Nowhere},
-        WayOut{"tabTakeByLink", S::DiyTab, W::TakeUnfinished, Way::Link, false, P::Nowhere},
+        WayOut{"tabTakeByLink", S::DiyTab, W::TakeUnfinished, Way::Link, true, P::Drafts},
         WayOut{"tabNamedByTab", S::DiyTab, W::ConvertedNamed, Way::Tab, true, P::Drafts},
         WayOut{"tabNamedBySideMenu", S::DiyTab, W::ConvertedNamed, Way::SideMenu, true, P::Drafts},
         WayOut{"tabNamedByLink", S::DiyTab, W::ConvertedNamed, Way::Link, true, P::Drafts},
@@ -307,7 +401,7 @@ INSTANTIATE_TEST_SUITE_P(
         WayOut{"pushedNoneByBack", S::Pushed, W::None, Way::Back, false, P::Nowhere},
         WayOut{"pushedNoneByLink", S::Pushed, W::None, Way::Link, false, P::Nowhere},
         WayOut{"pushedTakeByBack", S::Pushed, W::TakeUnfinished, Way::Back, false, P::Nowhere},
-        WayOut{"pushedTakeByLink", S::Pushed, W::TakeUnfinished, Way::Link, false, P::Nowhere},
+        WayOut{"pushedTakeByLink", S::Pushed, W::TakeUnfinished, Way::Link, true, P::Drafts},
         WayOut{"pushedNamedByBack", S::Pushed, W::ConvertedNamed, Way::Back, true, P::Drafts},
         WayOut{"pushedNamedByLink", S::Pushed, W::ConvertedNamed, Way::Link, true, P::Drafts},
         WayOut{"pushedNamedByBackDeclined", S::Pushed, W::ConvertedNamed, Way::Back, true, P::Nowhere, true},

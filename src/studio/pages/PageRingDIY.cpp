@@ -1328,7 +1328,7 @@ bool PageRingDIY::doFillRecordTrack()
     if (s_mode != ActivityMode)
         _curRecordCustomName = LocalRecordManager::defaultNewDiyName_trkID_isCrbt(
             QStringLiteral("DIY-%1").arg(_trk ? _trk->trkName : QString()), _trk ? _trk->trkID : 0,
-            Global::getCurrentSetupCategory() == 3);
+            _curSetupCategory == 3);
     auto work = std::make_shared<TrackInfo>();
     work->trkName = _curRecordCustomName.value_or(QString());
     work->trkRecordID = Global::getCurrentTimeStr();
@@ -1601,7 +1601,9 @@ bool PageRingDIY::doModifyRecordTrackAfterCompressed()
     _curSelTrk->ringm4rsize = QString::number(k);
     _curSelTrk->trkSize = float(k);
     takeFileLength(*_curSelTrk, _trk, avplayer->duration().seconds());
-    if (Global::getCurrentSetupCategory() != 3) {
+    // Filed as the kind the studio converted it for, also when another page
+    // (a binding that replaces the takes) has changed the program's category.
+    if (_curSetupCategory != 3) {
         LocalRecordManager::doAddTrkDIY(_curSelTrk);
         workSettled();
     }
@@ -2169,6 +2171,16 @@ QString PageRingDIY::proposedActivityName() const
 
 void PageRingDIY::doSaveRecordFileThen(std::function<void()> next)
 {
+    endWorkThen(std::move(next), false);
+}
+
+void PageRingDIY::doSaveRecordFileThenBind(std::function<void()> bind)
+{
+    endWorkThen(std::move(bind), true);
+}
+
+void PageRingDIY::endWorkThen(std::function<void()> next, bool takesReplaced)
+{
     if (!next)
         next = [] {};
     // A later way out (a link), while the question or the conversion runs, takes the place of the earlier one.
@@ -2191,20 +2203,22 @@ void PageRingDIY::doSaveRecordFileThen(std::function<void()> next)
     }
     // An activity take not yet made a work, or a work not yet named, is
     // finished and kept under 作品 with the name the program gives an
-    // unnamed work; a work already begun stops where it is.
-    const bool activityTake =
-        naming || (s_mode == ActivityMode && !_curSelTrk && (isRecording() || !recordTracks.isEmpty()));
+    // unnamed work; a work already begun stops where it is. Other takes that
+    // a binding replaces are finished into a work offered for saving.
+    const bool takes = !_curSelTrk && (isRecording() || !recordTracks.isEmpty());
+    const bool activityTake = naming || (s_mode == ActivityMode && takes);
+    const bool replacedTakes = takesReplaced && takes;
     if (s_mode == ActivityMode && !activityTake)
         stopEverything();
     if (activityTake)
         _curRecordCustomName = proposedActivityName();
-    const bool finishing = !isFromShare && (isRecording() || _compressAlert || activityTake);
+    const bool finishing = !isFromShare && (isRecording() || _compressAlert || activityTake || replacedTakes);
     if (!finishing && !waitsForName()) {
         next();
         return;
     }
     _afterSave = std::move(next);
-    if (isRecording() || activityTake)
+    if (isRecording() || activityTake || replacedTakes)
         btnBottomRight_Click();
     else if (!finishing)
         doSaveRecordFile();

@@ -89,6 +89,10 @@ public:
     // finish button finishes it, and a work that waits for its name is offered
     // for saving; `next` runs once that is answered, at once when nothing waits.
     void doSaveRecordFileThen(std::function<void()> next);
+    // The same for a new binding (a link, another way into the studio), which
+    // would replace the takes not yet made a work: they are finished first
+    // and offered for saving as a take still recording is.
+    void doSaveRecordFileThenBind(std::function<void()> bind);
     void clearFileName() { _curRecordCustomName.reset(); }
 
     // PageRingDIYDelegate.
@@ -255,6 +259,7 @@ private:
     static void discardFiles(const TrackInfoPtr& work);
     void leave();
     void doSaveRecordFile();
+    void endWorkThen(std::function<void()> next, bool takesReplaced);
     void continueWayOut();
     bool waitsForName() const;
     QString proposedActivityName() const;
