@@ -327,7 +327,9 @@ void MainViewController::footBtn_Clicked(Button* button)
         Global::setSetupCategory(3);
         lblTopTitle->setText(kTitleDiy);
         lblTopTitle->show();
-        bindStudioForTab();
+        // Takes left on the tab wait there to be finished.
+        if (auto* studio = qobject_cast<PageRingDIY*>(_ringDiy.data()); !studio || !studio->holdsTakesOnly())
+            bindStudioForTab();
         showStudioInBody();
         break;
     case 2:
@@ -514,8 +516,7 @@ void MainViewController::leaveStudioThen(std::function<void()> open)
     studio->doSaveRecordFileThen([home = QPointer<MainViewController>(this), studio = QPointer<PageRingDIY>(studio),
                                   open = std::move(open)] {
         // An ended work leaves the tab set up anew; takes not yet made a work stay, as over a tab change.
-        const bool takesOnly = studio && !studio->_curSelTrk && !studio->recordTracks.isEmpty();
-        if (home && !takesOnly)
+        if (home && !(studio && studio->holdsTakesOnly()))
             home->bindStudioForTab();
         open();
     });

@@ -81,7 +81,7 @@ protected:
     {
         carrier.usercode = Global::getDeviceIdentifier();
         carrier.login(plat::UserDefaults::value(Global::kPushTokenKey).toString());
-        for (const QString type : {QStringLiteral("1"), QStringLiteral("2")}) {
+        for (const QString& type : {QStringLiteral("1"), QStringLiteral("2")}) {
             // A number is texted one code a minute.
             const QString phone = QStringLiteral("1370013702") + type;
             carrier.command(QStringLiteral("open_crbt"), {{QStringLiteral("type"), type},

@@ -224,11 +224,16 @@ TEST_P(StudioWayOut, AsksTheSameAndSendsTheWorkToOnePlace)
     }
     const bool takesGone = row.declined || row.way == Way::Back || row.way == Way::Link;
     expectPlace(row.place, takesGone);
-    if (row.state == WorkState::TakeUnfinished && row.way == Way::SideMenu) {
-        // Back from the page: the DIY tab still holds its take, ready to finish.
-        auto* page = qobject_cast<PageBase*>(app.topPage());
-        ASSERT_NE(page, nullptr);
-        app.tap(page->btnBack);
+    if (row.state == WorkState::TakeUnfinished && (row.way == Way::SideMenu || row.way == Way::Tab)) {
+        // Back from the page, or the DIY tab tapped again: the tab still
+        // holds its take, ready to finish.
+        if (row.way == Way::Tab) {
+            app.tap(app.home()->btnDIY);
+        } else {
+            auto* page = qobject_cast<PageBase*>(app.topPage());
+            ASSERT_NE(page, nullptr);
+            app.tap(page->btnBack);
+        }
         ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
         EXPECT_EQ(app.home()->bodyContent(), s->view());
         EXPECT_EQ(s->recordTracks.size(), 1);

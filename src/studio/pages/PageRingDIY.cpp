@@ -2149,6 +2149,11 @@ bool hasPlaceInLibrary(const TrackInfoPtr& work)
 
 } // namespace
 
+bool PageRingDIY::holdsTakesOnly() const
+{
+    return !_curSelTrk && !recordTracks.isEmpty();
+}
+
 bool PageRingDIY::canLeave() const
 {
     // A work without its file (its conversion cancelled or failed) has nothing to save.

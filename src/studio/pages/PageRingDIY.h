@@ -83,6 +83,8 @@ public:
     // Only a work made and not yet settled holds the person back: one with
     // its file, neither filed nor in its place in the ring-back tone library.
     bool canLeave() const;
+    // Takes recorded and not yet made a work: they stay with the tab.
+    bool holdsTakesOnly() const;
     // Every way out of the studio (Back, a tab, a link) goes through here:
     // the work ends (what it has open closes, an activity work named is kept
     // under the works), a take or conversion still running is finished as the
