@@ -315,7 +315,12 @@ TEST_F(Update, FailedUnpackOffersTheUpdateAgain)
 
 TEST_F(Update, ForcedUpdateComesBackAfterAFailedDownload)
 {
-    startUpdate(server->baseUrl() + QStringLiteral("/uploads/missing.zip"), 1);
+    // The server's 404 waits until the download is seen under way; a local
+    // answer may otherwise arrive within the tap itself.
+    const QString missing = QStringLiteral("/uploads/missing.zip");
+    ASSERT_TRUE(server->hold(missing));
+    startUpdate(server->baseUrl() + missing, 1);
+    ASSERT_TRUE(server->release(missing));
     ASSERT_TRUE(waitForEnd());
     const QList<NormAlertView*> shown = alerts();
     ASSERT_EQ(shown.size(), 2);
