@@ -312,9 +312,7 @@ protected:
             break;
         }
         case Moment::MusicPickerLoading:
-            // The link's studio asks nothing of its own: a notice after the
-            // link can only be the picker's, whenever the server answers.
-            ASSERT_NO_FATAL_FAILURE(linkBackgroundOnDevice());
+            ASSERT_NO_FATAL_FAILURE(nothingAskedAfterLink());
             holdAtServer(kPickerList);
             app.tap(s->btnSelMusic);
             ASSERT_TRUE(app.waitForTopPage(QStringLiteral("SelMusicViewController")));
@@ -529,6 +527,7 @@ protected:
             break;
         case Moment::OnePlaceReplacing:
             ASSERT_TRUE(waitUntil([] { return steps::topAlert() && steps::topAlert()->tag() == SPProcGeneral::kTagOnePlace; }));
+            ASSERT_NO_FATAL_FAILURE(nothingAskedAfterLink());
             holdAtServer(kReplacement);
             app.tap(steps::topAlert()->btnDetermine);
             ASSERT_TRUE(heldAtServer()) << "the replacement held";
@@ -623,6 +622,18 @@ protected:
                                          studiotest::stereo(44100 * 20, [](qint64 i) {
                                              return int16_t(std::lround(6000 * std::sin(2 * M_PI * 262.0 * double(i) / 44100)));
                                          })));
+    }
+
+    // Every request shows the one shared notice while it is out. The launch's
+    // three downloads are over and the link's background is on the device:
+    // after the link the program asks the server nothing, so a notice then
+    // can only be the earlier work's, whenever the server answers.
+    void nothingAskedAfterLink()
+    {
+        ASSERT_NO_FATAL_FAILURE(linkBackgroundOnDevice());
+        ASSERT_TRUE(waitUntil([&] { return app.audioFetched().size() >= 3 && DownList::instance()->batchQueue().isEmpty(); },
+                              150000))
+            << app.audioFetched().join(u' ').toStdString();
     }
 
     // The tone's download, held at the server before its reply.

@@ -1,5 +1,7 @@
 #include "tests/scenarios/StudioScenario.h"
 
+#include "core/setUtil.h"
+
 #include <QDeadlineTimer>
 #include <QThreadPool>
 
@@ -335,6 +337,10 @@ TEST_P(StudioImportFault, TheFailureIsToldAndTheStudioStaysUsable)
 {
     const ImportFault& fault = GetParam();
     app.setServerArgs(fault.serverArgs);
+    // No background tracks are cached: the fault would fail the launch's
+    // downloads too, and their notices would wait for the program clock.
+    plat::UserDefaults::setValue(setUtil::kAutoCacheSongKey, false);
+    plat::UserDefaults::synchronize();
     start(false);
     auto linked = std::make_shared<TrackInfo>();
     linked->trkName = QStringLiteral("歌");

@@ -41,6 +41,26 @@ namespace {
 class WizardScenario : public test::ScenarioFixture
 {
 protected:
+    // The password's digits stand in the text as more than a part of a time
+    // stamp: the demo messages are timed in milliseconds, thirteen digits
+    // that hold any six digits now and then.
+    static bool holdsPassword(const QByteArray& text, const QByteArray& password)
+    {
+        constexpr int kTimeStampDigits = 10;
+        const auto digit = [&](qsizetype at) { return text.at(at) >= '0' && text.at(at) <= '9'; };
+        for (qsizetype at = text.indexOf(password); at >= 0; at = text.indexOf(password, at + 1)) {
+            qsizetype from = at;
+            qsizetype to = at + password.size();
+            while (from > 0 && digit(from - 1))
+                --from;
+            while (to < text.size() && digit(to))
+                ++to;
+            if (to - from < kTimeStampDigits)
+                return true;
+        }
+        return false;
+    }
+
     void TearDown() override
     {
         ScenarioFixture::TearDown();
@@ -409,11 +429,11 @@ TEST_F(WizardScenario, TheServicePasswordIsSentButKeptNowhere)
     while (it.hasNext()) {
         QFile file(it.next());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << it.filePath().toStdString();
-        EXPECT_FALSE(file.readAll().contains(password.toLatin1())) << it.filePath().toStdString();
+        EXPECT_FALSE(holdsPassword(file.readAll(), password.toLatin1())) << it.filePath().toStdString();
         ++files;
     }
     EXPECT_GT(files, 0);
-    EXPECT_FALSE(app.requestLog().join(u'\n').contains(password));
+    EXPECT_FALSE(holdsPassword(app.requestLog().join(u'\n').toUtf8(), password.toLatin1()));
 }
 
 TEST_F(WizardScenario, EveryAnswerToAnOpeningRequestIsShownAndActedOn)

@@ -44,6 +44,7 @@ const QString kVerifiedUserPushToken = QStringLiteral("0d5e7a11c3b94f28a6e0d9b7c
 
 AppScenario::AppScenario()
 {
+    m_server.shareGeneratedFiles();
     plat::Images::setStrict(true);
     plat::Animation::setInstant(true);
 }

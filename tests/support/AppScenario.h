@@ -23,7 +23,8 @@ class Window;
 namespace test {
 
 // The whole program in this process, offscreen, on a fresh data home and
-// against ringserver on a free port, on the program clock in manual time.
+// against ringserver on a free port (lent the audio and pictures that earlier
+// servers made, see GeneratedFiles), on the program clock in manual time.
 //
 //   AppScenario app;
 //   app.setProfileValue("pushBehaviour", "silent");   // before launch

@@ -49,6 +49,8 @@ bool RingServerProcess::start(const QStringList& extraArgs)
 {
     stop();
     m_stderr.clear();
+    if (m_generated)
+        m_generated->lend(dataDir());
     m_process = std::make_unique<QProcess>();
     endsWithTestProgram(*m_process);
     QByteArray out;
@@ -102,6 +104,8 @@ void RingServerProcess::stop()
     m_stderr += QString::fromUtf8(m_process->readAllStandardError());
     m_process.reset();
     m_port = -1;
+    if (m_generated)
+        m_generated->keep(dataDir());
 }
 
 qint64 RingServerProcess::processId() const

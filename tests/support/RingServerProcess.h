@@ -1,11 +1,14 @@
 #pragma once
 
+#include "tests/support/GeneratedFiles.h"
+
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
 
 #include <memory>
+#include <optional>
 
 namespace test {
 
@@ -18,6 +21,11 @@ public:
     // empty, the one built here.
     explicit RingServerProcess(const QString& program = QString());
     ~RingServerProcess();
+
+    // Before start: the server is lent the audio and pictures that servers
+    // of the same program made before, and leaves those it makes for the
+    // next ones (see GeneratedFiles).
+    void shareGeneratedFiles() { m_generated.emplace(m_program); }
 
     // Starts the server; extra command-line options are appended. False when
     // it did not report its port in time (see errorOutput()).
@@ -60,6 +68,7 @@ private:
     QByteArray get(const QString& pathAndQuery) const;
 
     QString m_program;
+    std::optional<GeneratedFiles> m_generated;
     QTemporaryDir m_dir;
     std::unique_ptr<QProcess> m_process;
     int m_port = -1;
