@@ -426,11 +426,7 @@ protected:
             30000));
         EXPECT_EQ(test::preference(other), otherBefore);
         // The device's ringtone folder holds the filed work's bytes under that GUID.
-        const QVariantMap tones = test::plist(plat::Paths::ringtoneIndexFile()).value(QStringLiteral("Ringtones")).toMap();
-        QString installed;
-        for (auto it = tones.cbegin(); it != tones.cend(); ++it)
-            if (it.value().toMap().value(QStringLiteral("GUID")).toString() == guid)
-                installed = it.key();
+        const QString installed = test::indexedFile(guid);
         ASSERT_FALSE(installed.isEmpty());
         EXPECT_EQ(readAll(plat::Paths::ringtoneFolder() + u'/' + installed), readAll(work->targetFilePath));
         letGoRestartQuestion();

@@ -139,11 +139,7 @@ TEST_F(StudioScenario, AWorkMadeOverTheSmsTonesBecomesTheSmsTone)
     EXPECT_EQ(preference(RingtonesManager::kSmsPrefKey), QStringLiteral("itunes:") + guid);
     EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), callTone);
     // The indexed file under that GUID holds the filed work's bytes.
-    const QVariantMap tones = test::plist(plat::Paths::ringtoneIndexFile()).value(QStringLiteral("Ringtones")).toMap();
-    QString installed;
-    for (auto it = tones.cbegin(); it != tones.cend(); ++it)
-        if (it.value().toMap().value(QStringLiteral("GUID")).toString() == guid)
-            installed = it.key();
+    const QString installed = test::indexedFile(guid);
     ASSERT_FALSE(installed.isEmpty());
     const QByteArray filed = readAll(work->targetFilePath);
     EXPECT_FALSE(filed.isEmpty());

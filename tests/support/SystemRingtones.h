@@ -24,6 +24,17 @@ inline QString indexedGuid(const QString& name)
     return QString();
 }
 
+// The file name the device's ringtone index keeps a tone of that GUID
+// under; empty when none.
+inline QString indexedFile(const QString& guid)
+{
+    const QVariantMap tones = plist(plat::Paths::ringtoneIndexFile()).value(QStringLiteral("Ringtones")).toMap();
+    for (auto it = tones.cbegin(); it != tones.cend(); ++it)
+        if (it.value().toMap().value(QStringLiteral("GUID")).toString() == guid)
+            return it.key();
+    return QString();
+}
+
 // A value of the device's system preferences (which tone rings for a call,
 // for an SMS ...).
 inline QString preference(const QString& key)

@@ -1173,6 +1173,9 @@ void PageRingDIY::stopEverything()
 void PageRingDIY::clearRecordCaches()
 {
     resetAVPlayer();
+    // The takes' files go: the work made of them no longer counts as takes
+    // waiting to be finished.
+    recordTracks.clear();
     RingSystemKit::resetTmpRecordCache();
 }
 
