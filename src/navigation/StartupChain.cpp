@@ -9,6 +9,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/UserDefaults.h"
+#include "shell/Interruption.h"
 #include "shell/UIPicPageControl.h"
 
 #include <cmath>
@@ -226,6 +227,8 @@ bool StartupChain::showMarketing()
                 connect(controlMarketing, &plat::Button::tapped, this, &StartupChain::onMarketContentClick);
                 connect(btnCloseMarketing, &plat::Button::tapped, this, &StartupChain::onMarketCloseClick);
                 enterFullScreen(controlMarketing, kSplashDepth);
+                // A link leaves the splash as its close button does, not under its pages.
+                Interruption::endsWithInterruptions(controlMarketing, [this] { onMarketCloseClick(); });
                 Global::setShowControlMarketing(true);
                 MarketingManager::instance()->notifiAfterDisplayMarketing();
                 return true;

@@ -8,6 +8,7 @@
 #include "platform/ui/ImageView.h"
 #include "platform/ui/ScrollView.h"
 #include "platform/UserDefaults.h"
+#include "shell/Interruption.h"
 #include "shell/UIPicPageControl.h"
 #include "tests/support/RenderToPng.h"
 
@@ -297,6 +298,32 @@ TEST_F(Chain, ADuePopUpShowsTheSplashAfterTheGuide)
     EXPECT_EQ(ended->count(), 1);
     // Once per launch.
     EXPECT_FALSE(chain->showMarketing());
+}
+
+// Something from outside (a link) ends the splash as its close button does,
+// unless a dialog that outlasts interruptions bars it.
+TEST_F(Chain, AnInterruptionEndsTheSplashAsItsCloseButtonDoes)
+{
+    storeAd(popup(0, QString(), now() - 1000, now() + 3600000));
+    makeChain();
+    ASSERT_TRUE(chain->showMarketing());
+    auto* prompt = new NormAlertView(QStringLiteral("提示"), QStringLiteral("检测到新版本，请及时更新"), 0, nullptr,
+                                     nullptr, QString(), QStringLiteral("开始更新"));
+    prompt->setOutlastsInterruptions(true);
+    prompt->show();
+    EXPECT_FALSE(Interruption::endWhatIsOpen());
+    EXPECT_TRUE(chain->controlMarketing) << "the splash ended under the forced prompt";
+    EXPECT_EQ(hub->frame(), QRectF(0, 0, 320, 480));
+    prompt->dismissAnimated(false);
+
+    EXPECT_TRUE(Interruption::endWhatIsOpen());
+
+    EXPECT_EQ(chain->controlMarketing, nullptr);
+    EXPECT_EQ(hub->frame(), QRectF(0, 20, 320, 460));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(hub->findChildren<plat::ImageView*>().isEmpty()) << "the splash's picture stayed on the hub";
+    plat::Clock::advance(1000);
+    EXPECT_EQ(ended->count(), 1) << "the chain goes on as after the close button";
 }
 
 TEST_F(Chain, ExpiredCappedOrPicturelessPopUpsShowNoSplash)

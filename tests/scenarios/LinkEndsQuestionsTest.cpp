@@ -1,6 +1,8 @@
+#include "catalogue/MarketingManager.h"
 #include "core/setUtil.h"
 #include "crbt/pages/PaymentController.h"
 #include "platform/Reachability.h"
+#include "navigation/StartupChain.h"
 #include "platform/Settings.h"
 #include "tests/scenarios/StudioScenario.h"
 
@@ -204,5 +206,88 @@ TEST_F(LinkEndsQuestion, AForcedUpdatePromptStaysOverALinkAndNoStudioOpens)
     ASSERT_NE(prompt->btnOnly, nullptr);
     EXPECT_EQ(prompt->btnOnly->currentTitle(), QStringLiteral("开始更新"));
 }
+
+// A start whose full-screen advertisement is up: a link ends it as its close
+// button does, and the link's studio and the pages after it lie where they
+// lie on a start without it, on both screens.
+class LinkOverAdvert : public StudioScenario, public ::testing::WithParamInterface<int>
+{
+protected:
+    // Where a page lies in the window, and whether a finger at the foot of
+    // the screen touches it.
+    struct Placing
+    {
+        QString page;
+        QRect frame;
+        bool footIsPage = false;
+        bool operator==(const Placing&) const = default;
+        friend void PrintTo(const Placing& p, std::ostream* os)
+        {
+            *os << p.page.toStdString() << " at " << p.frame.x() << "," << p.frame.y() << " " << p.frame.width()
+                << "x" << p.frame.height() << (p.footIsPage ? "" : ", something else at the foot");
+        }
+    };
+
+    Placing placing()
+    {
+        QWidget* page = app.topPage()->view();
+        QWidget* window = page->window();
+        QWidget* foot = window->childAt(window->width() / 2, window->height() - 2);
+        return {QString::fromLatin1(app.topPage()->metaObject()->className()),
+                QRect(page->mapTo(window, QPoint(0, 0)), page->size()),
+                foot && (foot == page || page->isAncestorOf(foot))};
+    }
+
+    // The link's studio, the home page after its Back, a ring list.
+    QList<Placing> pagesAfterLink(const QString& picture)
+    {
+        QList<Placing> placings;
+        PageRingDIY* s = openLinkStudio(kLink);
+        if (!s)
+            return {};
+        // The import's notice has its time.
+        app.advance(2000);
+        placings << placing();
+        test::renderToPng(app.window(), picture);
+        app.tap(s->btnBack);
+        if (!app.waitForTopPage(QStringLiteral("QzMenuController")))
+            return placings;
+        placings << placing();
+        RingListController* list = openRingList(CallTone);
+        if (!list)
+            return placings;
+        placings << placing();
+        app.tap(list->btnBack);
+        EXPECT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+        return placings;
+    }
+};
+
+TEST_P(LinkOverAdvert, TheLinksStudioAndThePagesAfterItLieAsWithoutTheAdvert)
+{
+    const int height = GetParam();
+    app.setProfileValue(QStringLiteral("screenHeight"), height);
+    start(false);
+    // The first start has no advertisement to show; it stores the server's
+    // pop-up with its picture for the next.
+    ASSERT_TRUE(waitUntil([] {
+        MarketingManager::instance()->filterCache();
+        return !MarketingManager::instance()->listAdMarketing().isEmpty();
+    }, 30000));
+    const QList<Placing> plain = pagesAfterLink(QStringLiteral("studio-link-%1").arg(height));
+    ASSERT_EQ(plain.size(), 3);
+
+    app.shutDown();
+    ASSERT_TRUE(app.launchSignedIn());
+    ASSERT_TRUE(app.waitForNoLoading());
+    StartupChain* chain = app.hub()->startupChain();
+    ASSERT_TRUE(chain->controlMarketing && chain->controlMarketing->isVisible()) << "the advertisement is up";
+
+    EXPECT_EQ(pagesAfterLink(QStringLiteral("studio-link-over-advert-%1").arg(height)), plain);
+    EXPECT_EQ(chain->controlMarketing, nullptr) << "the advertisement stayed";
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, LinkOverAdvert, ::testing::Values(480, 568),
+                         [](const ::testing::TestParamInfo<int>& info) { return std::to_string(info.param); });
 
 } // namespace
