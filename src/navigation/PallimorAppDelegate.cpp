@@ -60,6 +60,7 @@
 #include "ringtones/pages/FriendManagerController.h"
 #include "ringtones/pages/InstallDebController.h"
 #include "shell/PageBase.h"
+#include "shell/VJDialog.h"
 #include "studio/pages/PageRingDIY.h"
 
 #include <QDir>
@@ -451,6 +452,9 @@ bool PallimorAppDelegate::application_openURL_sourceApplication_annotation(const
 {
     if (!url.startsWith(kGtdiyScheme))
         return application_handleOpenURL(url);
+    // A forced update's prompt stays over everything, and nothing under it changes.
+    if (VJDialog::anyOutlastsInterruptions())
+        return false;
     plat::UserDefaults::setValue(Global::kUrlKey, url);
     plat::UserDefaults::setValue(Global::kSourceAppIdKey, sourceApp);
     plat::UserDefaults::synchronize();

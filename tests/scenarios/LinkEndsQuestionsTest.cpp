@@ -187,24 +187,37 @@ INSTANTIATE_TEST_SUITE_P(Questions, LinkEndsQuestion,
                                            Row{"ringBackWizard", Open::Wizard}),
                          [](const ::testing::TestParamInfo<Row>& info) { return std::string(info.param.name); });
 
-TEST_F(LinkEndsQuestion, AForcedUpdatePromptStaysOverALinkAndNoStudioOpens)
+// The first start of a version: its guide, and over it a forced update's
+// prompt. A link changes nothing at all: no studio opens, the prompt and the
+// guide under it stay, and the address to go back to is not taken.
+TEST_F(LinkEndsQuestion, AForcedUpdatePromptStaysOverALinkAndNothingUnderItChanges)
 {
     app.setServerArgs({QStringLiteral("--update-address"), QStringLiteral("http://127.0.0.1:9/ringclient-next"),
                        QStringLiteral("--update-forced")});
-    start(false);
+    ASSERT_TRUE(app.launch());
+    app.advance(1); // the push token arrives and starts the launch's login
     ASSERT_TRUE(waitUntil([] { return test::alertSays(QStringLiteral("检测到新版本，请及时更新")); }, 20000));
     NormAlertView* prompt = steps::topAlert();
     ASSERT_NE(prompt, nullptr);
     plat::ViewController* under = app.topPage();
+    StartupChain* chain = app.hub()->startupChain();
+    ASSERT_TRUE(chain->viewFeatures && chain->viewFeatures->isVisible()) << "the guide is under the prompt";
+    const QRectF hubFrame = app.hub()->view()->frame();
 
     app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString());
 
-    EXPECT_FALSE(comesTrue([&] { return app.topPage() != under || !prompt->isVisible(); }))
-        << "top: " << app.topPage()->metaObject()->className();
+    EXPECT_FALSE(comesTrue([&] {
+        return app.topPage() != under || !prompt->isVisible() || !chain->viewFeatures
+               || !chain->viewFeatures->isVisible();
+    })) << "top: " << app.topPage()->metaObject()->className();
     EXPECT_EQ(steps::topAlert(), prompt);
     EXPECT_TRUE(prompt->isVisible());
     ASSERT_NE(prompt->btnOnly, nullptr);
     EXPECT_EQ(prompt->btnOnly->currentTitle(), QStringLiteral("开始更新"));
+    ASSERT_TRUE(chain->viewFeatures);
+    EXPECT_TRUE(chain->viewFeatures->isVisible()) << "the guide under the prompt went";
+    EXPECT_EQ(app.hub()->view()->frame(), hubFrame);
+    EXPECT_FALSE(plat::UserDefaults::contains(Global::kBackUrlKey)) << "the link's address to go back to was taken";
 }
 
 // A start whose full-screen advertisement is up: a link ends it as its close
