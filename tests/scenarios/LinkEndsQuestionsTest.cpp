@@ -220,6 +220,34 @@ TEST_F(LinkEndsQuestion, AForcedUpdatePromptStaysOverALinkAndNothingUnderItChang
     EXPECT_FALSE(plat::UserDefaults::contains(Global::kBackUrlKey)) << "the link's address to go back to was taken";
 }
 
+// Offline, the link's studio says at once that its background could not be
+// fetched and records without one; the help of a first visit closes on a tap.
+TEST_F(LinkEndsQuestion, OfflineTheLinksStudioSaysItsBackgroundCouldNotBeFetched)
+{
+    start(false);
+    report(plat::Reachability::Status::NotReachable);
+    ASSERT_TRUE(waitUntil([] { return test::alertSays(kNoNetwork); }));
+    app.tap(steps::topAlert()->btnOnly);
+
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    PageRingDIY* s = studio();
+    EXPECT_TRUE(comesTrue([] { return test::alertSays(QStringLiteral("歌曲导入失败，请重试")); }))
+        << "the studio says: " << s->lblImport->text().toStdString();
+    EXPECT_TRUE(s->viewImport->isHidden());
+    if (NormAlertView* told = steps::topAlert())
+        app.tap(told->btnOnly);
+
+    ASSERT_TRUE(s->viewHelp->isVisible()) << "a first visit shows the help";
+    app.tap(s->viewHelp);
+    EXPECT_TRUE(waitUntil([&] { return !s->viewHelp->isVisible(); })) << "the help stays under taps";
+    EXPECT_TRUE(underFinger(s->btnBottomLeft));
+    app.tap(s->btnBottomLeft);
+    app.advance(100);
+    EXPECT_TRUE(s->isRecording()) << "the studio records without background";
+    app.tap(s->btnStop);
+}
+
 // A start whose full-screen advertisement is up: a link ends it as its close
 // button does, and the link's studio and the pages after it lie where they
 // lie on a start without it, on both screens.

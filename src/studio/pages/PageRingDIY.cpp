@@ -8,6 +8,7 @@
 #include "core/Global.h"
 #include "core/LocalRecordManager.h"
 #include "core/RecordValue.h"
+#include "core/setUtil.h"
 #include "core/UserInfo.h"
 #include "core/UserSPInfo.h"
 #include "crbt/CRBTManager.h"
@@ -589,6 +590,11 @@ void PageRingDIY::Callback_doLoadTrack(const TrackInfoPtr& trk)
     importTitle = btnSelMusic->title();
     btnSelMusic->setTitle(trk->trkName);
     if (trk->trkID != kNoBackgroundID && trk->trkID != kLibrarySliceID && !DownList::instance()->isDownload(trk)) {
+        // Without a network no download starts, nor ends: the import fails at once.
+        if (!setUtil::canConnectNet()) {
+            importFailed(trk);
+            return;
+        }
         lblImport->setText(QStringLiteral("导入中..."));
         viewImport->setHidden(false);
         viewImport->raise();
