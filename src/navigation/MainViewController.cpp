@@ -725,6 +725,10 @@ void MainViewController::openStudioForLink(const QVariantMap& parameters)
     // the home page once it is back on top.
     if (!(root && studio && root->isExists(studio)))
         showStudioInBody();
-    if (root)
-        root->doPopToRootViewControllerAnimated(true);
+    if (!root)
+        return;
+    // The side menu the pushed pages came from closes with them.
+    if (QzMenuController* menu = root->getMenuController(); menu && (menu->menuFlag() & QzMenuController::ShowingLeft))
+        menu->showRootController(true);
+    root->doPopToRootViewControllerAnimated(true);
 }

@@ -525,7 +525,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<KindRow>& info) { return std::string(info.param.name); });
 
 // A link without a name over a pushed page: the pages over the home page
-// leave, and the studio shows in its body, on top, making ring-back tones.
+// leave, with the side menu they came from, and the studio shows in its
+// body, on top, making ring-back tones.
 enum class Pushed { UserCentre, CallToneList, FriendPage };
 
 class FreeLinkOverPushedPage : public CategoryPages, public ::testing::WithParamInterface<Pushed>
@@ -555,7 +556,11 @@ TEST_P(FreeLinkOverPushedPage, TheStudioShowsOnTopInTheHomePagesBody)
     ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(
         QStringLiteral("gtdiy://x?action=diy"), QString()));
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController"))) << app.topPage()->metaObject()->className();
-    closeSideMenu();
+    // The side menu a page was opened from closed with it.
+    QzMenuController* menu = app.hub()->getMenuController();
+    EXPECT_TRUE(waitUntil([&] { return !(menu->menuFlag() & QzMenuController::ShowingLeft); }))
+        << "the side menu stayed open over the studio";
+    EXPECT_EQ(app.home()->view()->mapTo(app.window(), QPoint(0, 0)).x(), 0);
     PageRingDIY* tab = studio();
     ASSERT_TRUE(tab);
     EXPECT_TRUE(app.home()->btnDIY->isSelected());
