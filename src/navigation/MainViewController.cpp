@@ -696,9 +696,13 @@ void MainViewController::openStudioForLink(const QVariantMap& parameters)
             schemaTrack_ = track;
             // The studio makes the kind of tone the page the user was on
             // makes; a page that makes none (the user centre, a picker) or a
-            // contact's template being chosen leaves it making ring-back tones.
+            // contact's template being chosen leaves it making ring-back
+            // tones, as do the tabs but the library's, whatever a page
+            // before them chose.
             const int found = Global::getCurrentSetupCategory();
-            const bool kindOfPage = found >= 1 && found <= 3 && !Global::isEditRingtoneState();
+            const bool ringBackTab = root && root->currentController() == root->getMenuController()
+                                     && !btnChimLorup->isSelected();
+            const bool kindOfPage = found >= 1 && found <= 3 && !Global::isEditRingtoneState() && !ringBackTab;
             if (studio)
                 studio->holdSetupCategory(kindOfPage ? found : 3);
             if (root)

@@ -26,7 +26,7 @@ namespace {
 using namespace studioscenario;
 
 // The page a link is opened over.
-enum class Over { UserCentre, FriendPage, RingBackManager, CallToneLibrary, DiyTab, Activity };
+enum class Over { UserCentre, FriendPage, RingBackManager, CallToneLibrary, DiyTab, Activity, ActivityTab, FriendsTab };
 
 // A class (its path in the checkout, without the suffix) that sets the setup
 // category: the page a link is opened over to show it, or why no link can
@@ -193,8 +193,26 @@ protected:
             openCallToneLibrary();
             EXPECT_NE(openFirstActivity(), nullptr);
             return QStringLiteral("ActivityDetailController");
+        case Over::ActivityTab:
+            // Right after the call ringtones' segment, which leaves its category.
+            openCallToneLibrary();
+            openActivityTab();
+            return QStringLiteral("QzMenuController");
+        case Over::FriendsTab:
+            selectSegment(SmsTone);
+            EXPECT_TRUE(app.waitForNoLoading());
+            app.tap(app.home()->btnUserManager);
+            EXPECT_TRUE(app.waitForNoLoading());
+            return QStringLiteral("QzMenuController");
         }
         return {};
+    }
+
+    // The home page's tabs but the library's make ring-back tones, whatever
+    // a page before them chose.
+    static bool ringBackTab(Over over)
+    {
+        return over == Over::DiyTab || over == Over::ActivityTab || over == Over::FriendsTab;
     }
 
     static bool holdsItsOwn(Over over)
@@ -263,8 +281,8 @@ TEST_P(LinkOverCategoryPage, TheLinksStudioMakesThePagesKindAndEachPageGivesBack
     const int categoryUnder = over == Over::Activity ? homeCategory : 1;
     const int pageCategory = Global::getCurrentSetupCategory();
     const bool pageEditing = Global::isEditRingtoneState();
-    // A page that makes no kind (the user centre) or a contact's template: ring-back tones.
-    const int kind = pageCategory >= 1 && pageCategory <= 3 && !pageEditing ? pageCategory : 3;
+    // A page that makes no kind (the user centre), a contact's template or a tab: ring-back tones.
+    const int kind = pageCategory >= 1 && pageCategory <= 3 && !pageEditing && !ringBackTab(over) ? pageCategory : 3;
 
     PageRingDIY* s = openLinkStudio(kLink);
     ASSERT_NE(s, nullptr);
@@ -326,13 +344,14 @@ TEST_P(LinkOverCategoryPage, TheLinksStudioMakesThePagesKindAndEachPageGivesBack
 std::string overName(const ::testing::TestParamInfo<Over>& info)
 {
     static const char* const names[] = {"userCentre", "friendPage", "ringBackManager", "callToneLibrary", "diyTab",
-                                        "activity"};
+                                        "activity",   "activityTab", "friendsTab"};
     return names[int(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, LinkOverCategoryPage,
                          ::testing::Values(Over::UserCentre, Over::FriendPage, Over::RingBackManager,
-                                           Over::CallToneLibrary, Over::DiyTab, Over::Activity),
+                                           Over::CallToneLibrary, Over::DiyTab, Over::Activity, Over::ActivityTab,
+                                           Over::FriendsTab),
                          overName);
 
 // A named link over a page that makes one kind of tone: the link's studio
