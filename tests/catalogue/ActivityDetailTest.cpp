@@ -88,9 +88,13 @@ TEST_F(ActivityDetail, TheSameActivityKeepsItsListAndAnotherStartsAfresh)
     EXPECT_EQ(worksRequests().size(), 1);
     EXPECT_EQ(page->_listData.size(), 20);
 
-    // A tab change empties the rows at once and asks for the newest.
+    // A tab change empties the rows at once and asks for the newest. The
+    // request goes out without the event loop and one pass, such as the
+    // tap's own, takes the whole reply: it is held until the rows are seen.
+    ASSERT_TRUE(server->hold(QStringLiteral("act_getworkslist")));
     test::tapCenter(page->btnNew);
     EXPECT_TRUE(page->_listData.isEmpty());
+    ASSERT_TRUE(server->release(QStringLiteral("act_getworkslist")));
     ASSERT_TRUE(waitFor([&] { return idle(); }));
     EXPECT_TRUE(hasArgs(worksRequests().last(), {"order=1", "search_actid=1"}));
     EXPECT_TRUE(page->btnNew->isSelected());

@@ -41,7 +41,8 @@ public:
     static void SetUpTestSuite()
     {
         server = new test::RingServerProcess;
-        ASSERT_TRUE(server->start()) << server->errorOutput().toStdString();
+        // Test control, so that a test can hold a reply while it looks at the page.
+        ASSERT_TRUE(server->start({QStringLiteral("--test-control")})) << server->errorOutput().toStdString();
     }
     static void TearDownTestSuite()
     {

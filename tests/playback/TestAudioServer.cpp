@@ -125,19 +125,20 @@ private:
             delete s;
             return;
         }
-        if (s->dropAfter >= 0 && s->sent >= s->dropAfter) {
-            s->socket->flush();
-            s->socket->abort();
-            delete s;
-            return;
-        }
         bool held = false;
         {
             QMutexLocker lock(&m_owner->m_mutex);
             held = s->holdAfter >= 0 && s->sent >= s->holdAfter && !m_owner->m_released;
         }
+        // Held first: a drop at the same point waits for the release.
         if (held) {
             QTimer::singleShot(5, this, [this, s] { sendMore(s); });
+            return;
+        }
+        if (s->dropAfter >= 0 && s->sent >= s->dropAfter) {
+            s->socket->flush();
+            s->socket->abort();
+            delete s;
             return;
         }
         qint64 n = std::min<qint64>(s->chunk, s->body.size() - s->sent);

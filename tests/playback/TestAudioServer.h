@@ -28,7 +28,7 @@ public:
         bool ignoreRange = false;   // answer a range request with 200 and the whole body
         qint64 dropAfter = -1;      // close after this many body bytes ...
         int dropTimes = 0;          // ... for this many requests
-        qint64 holdAfter = -1;      // stop sending after this many body bytes until release()
+        qint64 holdAfter = -1;      // stop sending after this many body bytes until release(), drop or not
         int chunk = 0;              // throttle: bytes per tick (0: all at once)
         qint64 chunkedUntil = -1;   // send the body chunked, ending it here, under the whole body's Content-Length
     };

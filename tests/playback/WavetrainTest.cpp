@@ -156,14 +156,18 @@ INSTANTIATE_TEST_SUITE_P(Answers, RefusedAnswerTest,
 
 TEST_F(WavetrainTest, ChangedLastModifiedStartsTheFileOver)
 {
+    // The first answer waits at the drop until the file has changed: the
+    // streamer asks again on its own soon after a drop.
     auto route = audio(s_mp3);
     route.dropAfter = 4000;
     route.dropTimes = 1;
+    route.holdAfter = 4000;
     m_server.setRoute(QStringLiteral("/changed.mp3"), route);
     Wavetrain streamer(m_server.url(QStringLiteral("/changed.mp3")));
     streamer.start();
     ASSERT_TRUE(test::waitUntil([&] { return m_server.bytesSent(QStringLiteral("/changed.mp3")) >= 4000; }));
     m_server.setLastModified(QStringLiteral("/changed.mp3"), "Thu, 22 Oct 2015 07:28:00 GMT");
+    m_server.release();
     playToEnd(streamer);
 
     EXPECT_EQ(streamer.errorCode(), 0);
