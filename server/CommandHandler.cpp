@@ -185,24 +185,38 @@ QJsonObject CommandHandler::login(Call& c)
             user = m_db.row(QStringLiteral("SELECT * FROM users WHERE username = ?"), {name});
         }
     } else {
-        const QVariantMap untokened =
-            m_db.row(QStringLiteral("SELECT * FROM users WHERE usercode = ? AND (token IS NULL OR token = '')"
-                                    " AND (username IS NULL OR username = '') ORDER BY uid LIMIT 1"), {usercode});
-        user = token.isEmpty() ? untokened : m_db.row(QStringLiteral("SELECT * FROM users WHERE token = ?"), {token});
-        // The device's user signed in before its push token came: the token
-        // is now its own, so the account (and a number bound to it) stays.
-        if (user.isEmpty() && !token.isEmpty() && !untokened.isEmpty()) {
-            // Pushes reach the user by this token: a login that could not keep it fails.
-            if (m_db.exec(QStringLiteral("UPDATE users SET token = ? WHERE uid = ?"), {token, untokened.value(QStringLiteral("uid"))}) != 1)
-                return failed(QStringLiteral("登录失败，请稍后再试"));
-            user = m_db.row(QStringLiteral("SELECT * FROM users WHERE uid = ?"), {untokened.value(QStringLiteral("uid"))});
-        }
-        if (user.isEmpty()) {
-            if (!autoregister)
-                return failed(QStringLiteral("用户不存在"));
-            const qint64 uid = m_db.exec(QStringLiteral("INSERT INTO users (token, usercode, created) VALUES (?, ?, ?)"),
-                                         {token, usercode, now});
-            user = m_db.row(QStringLiteral("SELECT * FROM users WHERE uid = ?"), {uid});
+        // The device's user: the one of its push token, else the one that
+        // signed in on it before its token came, which then takes the token
+        // (so the account, and a number bound to it, stays).
+        bool adopt = false;
+        const auto find = [&] {
+            const QVariantMap untokened =
+                m_db.row(QStringLiteral("SELECT * FROM users WHERE usercode = ? AND (token IS NULL OR token = '')"
+                                        " AND (username IS NULL OR username = '') ORDER BY uid LIMIT 1"), {usercode});
+            user = token.isEmpty() ? untokened : m_db.row(QStringLiteral("SELECT * FROM users WHERE token = ?"), {token});
+            adopt = user.isEmpty() && !token.isEmpty() && !untokened.isEmpty();
+            if (adopt)
+                user = untokened;
+        };
+        find();
+        if (adopt || (user.isEmpty() && autoregister)) {
+            // Logins of one device at once make one user: looked up again
+            // on the writing connection, in the step that changes or adds it.
+            const bool stored = m_db.transaction([&] {
+                find();
+                if (adopt)
+                    return m_db.exec(QStringLiteral("UPDATE users SET token = ? WHERE uid = ?"), {token, user.value(QStringLiteral("uid"))}) == 1;
+                if (!user.isEmpty())
+                    return true;
+                const qint64 uid = m_db.exec(QStringLiteral("INSERT INTO users (token, usercode, created) VALUES (?, ?, ?)"),
+                                             {token, usercode, now});
+                user = m_db.row(QStringLiteral("SELECT * FROM users WHERE uid = ?"), {uid});
+                return !user.isEmpty();
+            });
+            if (!stored)
+                return failed(adopt ? QStringLiteral("登录失败，请稍后再试") : QStringLiteral("登录失败"));
+        } else if (user.isEmpty()) {
+            return failed(QStringLiteral("用户不存在"));
         }
     }
     if (user.isEmpty())

@@ -2,9 +2,16 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
 #include <QRegularExpression>
+#include <QSet>
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
+
+#include <sqlite3.h>
 
 using test::RingServerProcess;
 using test::ServerClient;
@@ -475,3 +482,72 @@ TEST(RingServerSms, TheCarrierOpensAFunctionOnlyForItsOwnTextFromAVerifiedNumber
         EXPECT_EQ(state(), sms.open);
     }
 }
+
+// Logins of one new device sent at once, without a push token or with one
+// the server has not seen, make one user, and every one is answered with it.
+class LoginsOfANewDevice : public ::testing::TestWithParam<const char*>
+{
+};
+
+TEST_P(LoginsOfANewDevice, SentAtOnceMakeOneUser)
+{
+    RingServerProcess server;
+    // Writes wait for another program's write far longer than this test waits.
+    ASSERT_TRUE(server.start({QStringLiteral("--test-control"), QStringLiteral("--busy-timeout"), QStringLiteral("3600")}))
+        << server.errorOutput().toStdString();
+    ServerClient device(server);
+    device.usercode = QStringLiteral("new-device");
+    ASSERT_TRUE(server.hold(QStringLiteral("login")));
+    const QString token = QString::fromLatin1(GetParam());
+    const QByteArray url = server.commandUrl().toLatin1() + '?'
+        + device.signedQuery(QStringLiteral("login"), ServerClient::loginArgs(token));
+
+    // A manager each: one sends no more than six requests to a host at a time.
+    constexpr int kLogins = 20;
+    std::vector<std::unique_ptr<QNetworkAccessManager>> nets;
+    std::vector<std::unique_ptr<QNetworkReply>> replies;
+    for (int i = 0; i < kLogins; ++i) {
+        nets.push_back(std::make_unique<QNetworkAccessManager>());
+        replies.emplace_back(nets.back()->get(QNetworkRequest(QUrl::fromEncoded(url))));
+    }
+    // All of them in the server before any goes on, and the first to write
+    // waiting for another program's write while the others look the device up.
+    ASSERT_TRUE(test::waitUntil([&] { return server.held(QStringLiteral("login")) == kLogins; }, 60000));
+    const QString catalogue = server.dataDir() + QStringLiteral("/catalogue.sqlite");
+    sqlite3* writer = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(catalogue).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto writesThatWaited = [&] { return device.get(server.baseUrl() + QStringLiteral("/_test/lock-waits")).body.toInt(); };
+    const int waitedBefore = writesThatWaited();
+    ASSERT_TRUE(server.release(QStringLiteral("login")));
+    const bool writeWaited = test::waitUntil([&] { return writesThatWaited() > waitedBefore; }, 60000);
+    sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    ASSERT_TRUE(writeWaited);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r->isFinished(); }); }, 60000));
+
+    QSet<qint64> uids;
+    for (const auto& reply : replies) {
+        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+        EXPECT_EQ(answer.value(QStringLiteral("code")).toInt(), 1) << QJsonDocument(answer).toJson().toStdString();
+        uids.insert(answer.value(QStringLiteral("data")).toObject().value(QStringLiteral("uid")).toInteger());
+    }
+    EXPECT_EQ(uids.size(), 1) << "answered with " << uids.size() << " uids";
+
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(catalogue).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    qint64 users = -1;
+    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM users WHERE usercode = 'new-device'", -1, &stmt, nullptr) == SQLITE_OK
+        && sqlite3_step(stmt) == SQLITE_ROW)
+        users = sqlite3_column_int64(stmt, 0);
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    EXPECT_EQ(users, 1);
+
+    device.login(token);
+    EXPECT_EQ(QSet<qint64>{device.uid}, uids);
+}
+
+INSTANTIATE_TEST_SUITE_P(RingServerCommands, LoginsOfANewDevice, ::testing::Values("", "first-push-token"));

@@ -125,16 +125,21 @@ public:
             .json().value(QStringLiteral("url")).toString();
     }
 
+    // The app's login of the device with a push token (none: empty).
+    static Args loginArgs(const QString& token)
+    {
+        return {{QStringLiteral("type"), QStringLiteral("1")},
+                {QStringLiteral("user"), QString()},
+                {QStringLiteral("password"), QString()},
+                {QStringLiteral("token"), token},
+                {QStringLiteral("autoregister"), QStringLiteral("1")},
+                {QStringLiteral("version"), QStringLiteral("3")}};
+    }
+
     // Logs in with a push token; remembers the uid.
     QJsonObject login(const QString& token)
     {
-        const QJsonObject reply = command(QStringLiteral("login"), {{QStringLiteral("type"), QStringLiteral("1")},
-                                                                    {QStringLiteral("user"), QString()},
-                                                                    {QStringLiteral("password"), QString()},
-                                                                    {QStringLiteral("token"), token},
-                                                                    {QStringLiteral("autoregister"), QStringLiteral("1")},
-                                                                    {QStringLiteral("version"), QStringLiteral("3")}})
-                                      .json();
+        const QJsonObject reply = command(QStringLiteral("login"), loginArgs(token)).json();
         uid = reply.value(QStringLiteral("data")).toObject().value(QStringLiteral("uid")).toInteger();
         return reply;
     }
