@@ -578,7 +578,8 @@ TEST_F(WithdrawalTest, AWithdrawalTheServerDidNotAnswerIsSentAgainAfterALoginInA
 }
 
 // A kept withdrawal leaves the list once the server answered it, unless the
-// answer asks to try again; one refused for good is not sent for ever.
+// answer asks for a login or to try again; one refused for good is not sent
+// for ever. The rows are what the server answers a withdrawal.
 TEST_F(WithdrawalTest, AKeptWithdrawalLeavesOnceAnsweredUnlessTheAnswerAsksToTryAgain)
 {
     struct Case
@@ -588,8 +589,12 @@ TEST_F(WithdrawalTest, AKeptWithdrawalLeavesOnceAnsweredUnlessTheAnswerAsksToTry
         bool kept;
     };
     const Case cases[] = {
+        {"withdrawn", R"({"code":1,"data":{"res":1,"resmsg":"删除成功"}})", false},
+        {"unknown to the carrier", R"({"code":1,"data":{"res":1007,"resmsg":"彩铃不存在"}})", false},
         {"refused for good", R"({"code":1,"data":{"res":0,"resmsg":"操作失败"}})", false},
         {"failed at the server", R"({"code":0,"msg":"删除失败"})", false},
+        {"failed, try again", R"({"code":0,"msg":"删除失败，请稍后再试"})", true},
+        {"an unknown command", R"({"code":-2,"msg":"未知命令"})", false},
         {"no answer", "<html>busy</html>", true},
         {"a login first", R"({"code":2,"msg":"请先登录"})", true},
     };
@@ -634,19 +639,40 @@ TEST_F(WithdrawalTest, AKeptWithdrawalOfAToneOfTheLibraryOrOfNothingIsNotSent)
 }
 
 // Kept withdrawals are bounded: the oldest go past the number, any past the
-// age. One kept while nobody was signed in is sent for the next user.
+// age, those the server asks to try again too. One kept while nobody was
+// signed in is sent for the next user.
 TEST_F(WithdrawalTest, TheKeptWithdrawalsAreBoundedInNumberAndAge)
 {
     plat::Clock::setManual(true);
-    replies[QStringLiteral("del_crbt_setting")] = "<html>busy</html>";
     const auto user = Global::getUserInfo();
-    Global::setUserInfo(nullptr);
-    for (qint64 i = 0; i <= WithdrawalList::kMaxKept; ++i)
-        WithdrawalList::instance()->add(6000000100LL + i, 42);
-    const QList<qint64> ids = WithdrawalList::instance()->ringids();
-    ASSERT_EQ(ids.size(), WithdrawalList::kMaxKept);
-    EXPECT_EQ(ids.first(), 6000000101LL) << "the oldest went";
-    EXPECT_TRUE(withdrawalsSent().isEmpty()) << "nobody signed in";
+    struct Case
+    {
+        const char* what;
+        bool signedIn;
+        QByteArray reply;
+    };
+    const Case cases[] = {
+        {"each answered try again", true, R"({"code":0,"msg":"删除失败，请稍后再试"})"},
+        {"nobody signed in", false, "<html>busy</html>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        replies[QStringLiteral("del_crbt_setting")] = c.reply;
+        Global::setUserInfo(c.signedIn ? user : nullptr);
+        QFile::remove(WithdrawalList::filePath());
+        WithdrawalList::instance()->loadByDisk();
+        const qsizetype sent = withdrawalsSent().size();
+        for (qint64 i = 0; i <= WithdrawalList::kMaxKept; ++i)
+            WithdrawalList::instance()->add(6000000100LL + i, 42);
+        const QList<qint64> ids = WithdrawalList::instance()->ringids();
+        ASSERT_EQ(ids.size(), WithdrawalList::kMaxKept);
+        EXPECT_EQ(ids.first(), 6000000101LL) << "the oldest went";
+        if (c.signedIn)
+            ASSERT_TRUE(test::waitUntil([&] { return withdrawalsSent().size() == sent + WithdrawalList::kMaxKept + 1; }));
+        else
+            EXPECT_EQ(withdrawalsSent().size(), sent) << "nobody signed in";
+    }
+    const qsizetype sentBefore = withdrawalsSent().size();
 
     plat::Clock::advance(WithdrawalList::kMaxAgeMs + 1);
     WithdrawalList::instance()->add(6000000099LL, 0);
@@ -657,7 +683,7 @@ TEST_F(WithdrawalTest, TheKeptWithdrawalsAreBoundedInNumberAndAge)
     replies[QStringLiteral("del_crbt_setting")] = R"({"code":1,"data":{"res":1,"resmsg":"删除成功"}})";
     emit UserManager::instance()->loginEnded(true);
     ASSERT_TRUE(test::waitUntil([&] { return WithdrawalList::instance()->ringids().isEmpty(); }));
-    EXPECT_EQ(withdrawalsSent(), QStringList{QStringLiteral("6000000099/-2")});
+    EXPECT_EQ(withdrawalsSent().mid(sentBefore), QStringList{QStringLiteral("6000000099/-2")});
 }
 
 // A work uploaded again (its registration gone at the carrier) is registered
