@@ -714,6 +714,65 @@ TEST_F(WithdrawalTest, ARegistrationMadeAgainNamesWhatTheFirstNamed)
     EXPECT_EQ(draft->trkID, 6000000002LL);
 }
 
+// A work first registered in a later run names what its own file and takes
+// are, whichever run saved it: a draft saved without uploading, and one of a
+// drafts' file from before the first registrations were kept, whose
+// identifier is already a registration's (no background of its own known).
+TEST_F(WithdrawalTest, AWorkFirstRegisteredInALaterRunNamesItsOwnFileAndBackground)
+{
+    struct Case
+    {
+        const char* what;
+        bool olderFile;
+        qint64 background;
+        QString recording;
+    };
+    const Case cases[] = {
+        {"saved without uploading", false, 77, QStringLiteral("00:02,00:07")},
+        {"an older file's draft once registered", true, kNoBackground, QString()},
+    };
+    const QString drafts = LocalRecordManager::getIFile() + u'/' + LocalRecordManager::kDiyFile;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(drafts);
+        LocalRecordManager::loadDIYByDisk();
+        const TrackInfoPtr trk = work(false);
+        trk->trkRecordID = QStringLiteral("20260101120100");
+        trk->ringType = 3;
+        trk->recording = c.recording;
+        // The take's file as the studio leaves it: its size in whole kilobytes.
+        writeFile(trk->targetFilePath, QByteArray(10 * 1024 + 100, 'a'));
+        trk->trkSize = 10;
+        if (c.olderFile) {
+            trk->trkID = 4000000030LL;
+            ASSERT_TRUE(plat::PropertyList::writeFile(
+                drafts, QVariantMap{{QStringLiteral("list"), QVariantList{trk->toRingJson()}},
+                                    {LocalRecordManager::kDiyAtCarrierKey, QVariantList{trk->trkRecordID}}}));
+            // The carrier no longer knows it: it is uploaded again when next set.
+            LocalRecordManager::loadDIYByDisk();
+            const TrackInfoPtr kept = LocalRecordManager::getDIYTrkWithId(trk->trkRecordID);
+            ASSERT_TRUE(kept && kept->isPersonalCRBT);
+            kept->isPersonalCRBT = false;
+            LocalRecordManager::saveDIYToDisk();
+        } else {
+            trk->trkID = c.background;
+            LocalRecordManager::doAddTrkDIY(trk);
+        }
+        // Later runs, one of which writes the drafts back.
+        LocalRecordManager::loadDIYByDisk();
+        LocalRecordManager::saveDIYToDisk();
+        LocalRecordManager::loadDIYByDisk();
+        const TrackInfoPtr draft = LocalRecordManager::getDIYTrkWithId(trk->trkRecordID);
+        ASSERT_TRUE(draft && !draft->isPersonalCRBT);
+        waitFinished(manager->doUpload(draft));
+        const QMap<QString, QString> sent = server.requests().last().params();
+        ASSERT_EQ(sent.value(QStringLiteral("service")), QStringLiteral("upload_userring"));
+        EXPECT_EQ(sent.value(QStringLiteral("backring")), QString::number(c.background));
+        EXPECT_EQ(sent.value(QStringLiteral("filesize")), QStringLiteral("10"));
+        EXPECT_EQ(sent.value(QStringLiteral("recording")), c.recording);
+    }
+}
+
 // The carrier answers after a registration of any user: a draft registered
 // for another user of this device is no work aside of the signed-in user's.
 // It is uploaded again for this one; its owner withdraws the old one.
