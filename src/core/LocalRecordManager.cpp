@@ -507,11 +507,14 @@ void LocalRecordManager::saveDIYToDisk()
     QVariantMap drafts = listFile(s.diy);
     QVariantList atCarrier;
     QVariantMap registrations;
+    QVariantMap recordings;
     for (const TrackInfoPtr& draft : s.diy) {
         if (draft->trkRecordID.isEmpty())
             continue;
         if (draft->isPersonalCRBT)
             atCarrier.append(draft->trkRecordID);
+        if (!draft->recording.isEmpty())
+            recordings.insert(draft->trkRecordID, draft->recording);
         if (const auto& r = draft->registration)
             registrations.insert(draft->trkRecordID,
                                  QVariantMap{{QStringLiteral("backring"), QString::number(r->backring)},
@@ -523,6 +526,8 @@ void LocalRecordManager::saveDIYToDisk()
         drafts.insert(kDiyAtCarrierKey, atCarrier);
     if (!registrations.isEmpty())
         drafts.insert(kDiyRegistrationsKey, registrations);
+    if (!recordings.isEmpty())
+        drafts.insert(kDiyRecordingsKey, recordings);
     writeFile(kDiyFile, drafts);
     writeFile(kDiyCountFile, s.nameCounters);
     writeFile(kDiyCrbtNamesFile, s.crbtNames);
@@ -558,22 +563,37 @@ void LocalRecordManager::loadDIYByDisk()
             problems.append(reason);
         const QVariantList atCarrier = dict.value(kDiyAtCarrierKey).toList();
         const QVariantMap registrations = dict.value(kDiyRegistrationsKey).toMap();
+        const QVariantMap recordings = dict.value(kDiyRecordingsKey).toMap();
         for (const TrackInfoPtr& draft : std::as_const(s.diy)) {
             draft->isPersonalCRBT = !draft->trkRecordID.isEmpty() && atCarrier.contains(draft->trkRecordID);
             draft->registration = registrationOf(registrations.value(draft->trkRecordID));
+            draft->recording = RecordValue::toText(recordings.value(draft->trkRecordID)).value_or(QString());
         }
     }
     // A recording whose folder moved is found again under its name in "Record".
     QString recordFolder;
     for (const TrackInfoPtr& track : std::as_const(s.diy)) {
-        if (track->targetFilePath.isEmpty() || QFileInfo::exists(track->targetFilePath))
+        if (track->targetFilePath.isEmpty())
             continue;
-        if (recordFolder.isEmpty())
-            recordFolder = QDir(Global::getDocumentFile()).filePath(QStringLiteral("Record"));
-        const QString candidate = plat::Paths::safeChild(recordFolder, track->trkName + QStringLiteral(".m4r"));
-        if (!candidate.isEmpty() && QFileInfo(candidate).isFile())
+        QFileInfo file(track->targetFilePath);
+        if (!file.exists()) {
+            if (recordFolder.isEmpty())
+                recordFolder = QDir(Global::getDocumentFile()).filePath(QStringLiteral("Record"));
+            const QString candidate = plat::Paths::safeChild(recordFolder, track->trkName + QStringLiteral(".m4r"));
+            if (candidate.isEmpty() || !QFileInfo(candidate).isFile())
+                continue;
             track->targetFilePath = candidate;
+            file.setFile(candidate);
+        }
+        // The ring form keeps no size: the file's, in whole kilobytes as the studio gives it.
+        if (file.isFile())
+            track->trkSize = float(file.size() / 1024);
     }
+    // A draft registered before the first registrations were kept: its
+    // identifier is its registration's, its background is not known.
+    for (const TrackInfoPtr& draft : std::as_const(s.diy))
+        if (draft->isPersonalCRBT && !draft->registration)
+            draft->registration = TrackInfo::Registration{TrackInfo::kNoBackgroundID, qint64(draft->trkSize), draft->recording, 0};
 
     QVariantMap counters;
     reason.clear();

@@ -36,6 +36,9 @@ public:
     // Beside it: per recording identifier, what the draft's first
     // registration named and who holds its registration.
     static inline const QString kDiyRegistrationsKey = QStringLiteral("registrations");
+    // Beside it: per recording identifier, the times of the draft's takes
+    // (its recording), which the ring form does not keep.
+    static inline const QString kDiyRecordingsKey = QStringLiteral("recordings");
 
     // --- the whole store
     static void doLoadAll();

@@ -89,6 +89,9 @@ public:
     qint32 activityState = 0;
     bool isActivity = false;
     QString trkSaveTime;
+    // A studio work's identifier before its first registration when it has
+    // no background.
+    static constexpr qint64 kNoBackgroundID = -1999;
     // What a work's first registration at the carrier named, and the user
     // whose carrier holds its registration now: a registration made again
     // names the same. Kept in the drafts' store only, not in the ring form.

@@ -58,7 +58,8 @@ void UploadWithdrawal::CMDCallback_data_cmd(CMDHelper* request, const QVariant& 
     QString msg = inner ? RecordValue::toText(inner->value(QStringLiteral("resmsg"))).value_or(QString()) : QString();
     if (msg.isEmpty())
         msg = CRBTOperation::msgOfCmdData(data);
-    const bool again = data.typeId() != QMetaType::QVariantMap || CRBTOperation::codeOfCmdData(data) == kCodeNotLoggedIn;
+    const bool again = data.typeId() != QMetaType::QVariantMap || CRBTOperation::codeOfCmdData(data) == kCodeNotLoggedIn
+                       || msg.contains(kTryAgainWords);
     if (m_done && (!m_hasContext || m_context))
         m_done(withdrawn ? Withdrawn : again ? TryAgain : Refused, msg);
 }

@@ -19,12 +19,14 @@ public:
     static constexpr int kResUnknownTone = 1007;
     // The server's code for a request that needs a login first.
     static constexpr int kCodeNotLoggedIn = 2;
+    // The words of a refusal that asks to try again later ("删除失败，请稍后再试").
+    static inline const QString kTryAgainWords = QStringLiteral("请稍后再试");
 
     // The carrier's answer to a withdrawal.
     enum Answer {
         Withdrawn, // it no longer holds the work
         Refused,   // it answered, and keeps the work
-        TryAgain,  // no answer, or one that asks for a login first
+        TryAgain,  // no answer, or one that asks for a login first or to try again later
     };
     using Done = std::function<void(Answer answer, const QString& msg)>;
 

@@ -578,7 +578,8 @@ TEST_F(WithdrawalTest, AWithdrawalTheServerDidNotAnswerIsSentAgainAfterALoginInA
 }
 
 // A kept withdrawal leaves the list once the server answered it, unless the
-// answer asks to try again; one refused for good is not sent for ever.
+// answer asks for a login or to try again; one refused for good is not sent
+// for ever. The rows are what the server answers a withdrawal.
 TEST_F(WithdrawalTest, AKeptWithdrawalLeavesOnceAnsweredUnlessTheAnswerAsksToTryAgain)
 {
     struct Case
@@ -588,8 +589,12 @@ TEST_F(WithdrawalTest, AKeptWithdrawalLeavesOnceAnsweredUnlessTheAnswerAsksToTry
         bool kept;
     };
     const Case cases[] = {
+        {"withdrawn", R"({"code":1,"data":{"res":1,"resmsg":"删除成功"}})", false},
+        {"unknown to the carrier", R"({"code":1,"data":{"res":1007,"resmsg":"彩铃不存在"}})", false},
         {"refused for good", R"({"code":1,"data":{"res":0,"resmsg":"操作失败"}})", false},
         {"failed at the server", R"({"code":0,"msg":"删除失败"})", false},
+        {"failed, try again", R"({"code":0,"msg":"删除失败，请稍后再试"})", true},
+        {"an unknown command", R"({"code":-2,"msg":"未知命令"})", false},
         {"no answer", "<html>busy</html>", true},
         {"a login first", R"({"code":2,"msg":"请先登录"})", true},
     };
@@ -634,19 +639,40 @@ TEST_F(WithdrawalTest, AKeptWithdrawalOfAToneOfTheLibraryOrOfNothingIsNotSent)
 }
 
 // Kept withdrawals are bounded: the oldest go past the number, any past the
-// age. One kept while nobody was signed in is sent for the next user.
+// age, those the server asks to try again too. One kept while nobody was
+// signed in is sent for the next user.
 TEST_F(WithdrawalTest, TheKeptWithdrawalsAreBoundedInNumberAndAge)
 {
     plat::Clock::setManual(true);
-    replies[QStringLiteral("del_crbt_setting")] = "<html>busy</html>";
     const auto user = Global::getUserInfo();
-    Global::setUserInfo(nullptr);
-    for (qint64 i = 0; i <= WithdrawalList::kMaxKept; ++i)
-        WithdrawalList::instance()->add(6000000100LL + i, 42);
-    const QList<qint64> ids = WithdrawalList::instance()->ringids();
-    ASSERT_EQ(ids.size(), WithdrawalList::kMaxKept);
-    EXPECT_EQ(ids.first(), 6000000101LL) << "the oldest went";
-    EXPECT_TRUE(withdrawalsSent().isEmpty()) << "nobody signed in";
+    struct Case
+    {
+        const char* what;
+        bool signedIn;
+        QByteArray reply;
+    };
+    const Case cases[] = {
+        {"each answered try again", true, R"({"code":0,"msg":"删除失败，请稍后再试"})"},
+        {"nobody signed in", false, "<html>busy</html>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        replies[QStringLiteral("del_crbt_setting")] = c.reply;
+        Global::setUserInfo(c.signedIn ? user : nullptr);
+        QFile::remove(WithdrawalList::filePath());
+        WithdrawalList::instance()->loadByDisk();
+        const qsizetype sent = withdrawalsSent().size();
+        for (qint64 i = 0; i <= WithdrawalList::kMaxKept; ++i)
+            WithdrawalList::instance()->add(6000000100LL + i, 42);
+        const QList<qint64> ids = WithdrawalList::instance()->ringids();
+        ASSERT_EQ(ids.size(), WithdrawalList::kMaxKept);
+        EXPECT_EQ(ids.first(), 6000000101LL) << "the oldest went";
+        if (c.signedIn)
+            ASSERT_TRUE(test::waitUntil([&] { return withdrawalsSent().size() == sent + WithdrawalList::kMaxKept + 1; }));
+        else
+            EXPECT_EQ(withdrawalsSent().size(), sent) << "nobody signed in";
+    }
+    const qsizetype sentBefore = withdrawalsSent().size();
 
     plat::Clock::advance(WithdrawalList::kMaxAgeMs + 1);
     WithdrawalList::instance()->add(6000000099LL, 0);
@@ -657,7 +683,7 @@ TEST_F(WithdrawalTest, TheKeptWithdrawalsAreBoundedInNumberAndAge)
     replies[QStringLiteral("del_crbt_setting")] = R"({"code":1,"data":{"res":1,"resmsg":"删除成功"}})";
     emit UserManager::instance()->loginEnded(true);
     ASSERT_TRUE(test::waitUntil([&] { return WithdrawalList::instance()->ringids().isEmpty(); }));
-    EXPECT_EQ(withdrawalsSent(), QStringList{QStringLiteral("6000000099/-2")});
+    EXPECT_EQ(withdrawalsSent().mid(sentBefore), QStringList{QStringLiteral("6000000099/-2")});
 }
 
 // A work uploaded again (its registration gone at the carrier) is registered
@@ -686,6 +712,65 @@ TEST_F(WithdrawalTest, ARegistrationMadeAgainNamesWhatTheFirstNamed)
     for (const char* key : {"backring", "filesize", "recording"})
         EXPECT_EQ(again.value(QString::fromLatin1(key)), first.value(QString::fromLatin1(key))) << key;
     EXPECT_EQ(draft->trkID, 6000000002LL);
+}
+
+// A work first registered in a later run names what its own file and takes
+// are, whichever run saved it: a draft saved without uploading, and one of a
+// drafts' file from before the first registrations were kept, whose
+// identifier is already a registration's (no background of its own known).
+TEST_F(WithdrawalTest, AWorkFirstRegisteredInALaterRunNamesItsOwnFileAndBackground)
+{
+    struct Case
+    {
+        const char* what;
+        bool olderFile;
+        qint64 background;
+        QString recording;
+    };
+    const Case cases[] = {
+        {"saved without uploading", false, 77, QStringLiteral("00:02,00:07")},
+        {"an older file's draft once registered", true, kNoBackground, QString()},
+    };
+    const QString drafts = LocalRecordManager::getIFile() + u'/' + LocalRecordManager::kDiyFile;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(drafts);
+        LocalRecordManager::loadDIYByDisk();
+        const TrackInfoPtr trk = work(false);
+        trk->trkRecordID = QStringLiteral("20260101120100");
+        trk->ringType = 3;
+        trk->recording = c.recording;
+        // The take's file as the studio leaves it: its size in whole kilobytes.
+        writeFile(trk->targetFilePath, QByteArray(10 * 1024 + 100, 'a'));
+        trk->trkSize = 10;
+        if (c.olderFile) {
+            trk->trkID = 4000000030LL;
+            ASSERT_TRUE(plat::PropertyList::writeFile(
+                drafts, QVariantMap{{QStringLiteral("list"), QVariantList{trk->toRingJson()}},
+                                    {LocalRecordManager::kDiyAtCarrierKey, QVariantList{trk->trkRecordID}}}));
+            // The carrier no longer knows it: it is uploaded again when next set.
+            LocalRecordManager::loadDIYByDisk();
+            const TrackInfoPtr kept = LocalRecordManager::getDIYTrkWithId(trk->trkRecordID);
+            ASSERT_TRUE(kept && kept->isPersonalCRBT);
+            kept->isPersonalCRBT = false;
+            LocalRecordManager::saveDIYToDisk();
+        } else {
+            trk->trkID = c.background;
+            LocalRecordManager::doAddTrkDIY(trk);
+        }
+        // Later runs, one of which writes the drafts back.
+        LocalRecordManager::loadDIYByDisk();
+        LocalRecordManager::saveDIYToDisk();
+        LocalRecordManager::loadDIYByDisk();
+        const TrackInfoPtr draft = LocalRecordManager::getDIYTrkWithId(trk->trkRecordID);
+        ASSERT_TRUE(draft && !draft->isPersonalCRBT);
+        waitFinished(manager->doUpload(draft));
+        const QMap<QString, QString> sent = server.requests().last().params();
+        ASSERT_EQ(sent.value(QStringLiteral("service")), QStringLiteral("upload_userring"));
+        EXPECT_EQ(sent.value(QStringLiteral("backring")), QString::number(c.background));
+        EXPECT_EQ(sent.value(QStringLiteral("filesize")), QStringLiteral("10"));
+        EXPECT_EQ(sent.value(QStringLiteral("recording")), c.recording);
+    }
 }
 
 // The carrier answers after a registration of any user: a draft registered

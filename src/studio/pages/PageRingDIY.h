@@ -48,7 +48,7 @@ class PageRingDIY : public PageBase,
 public:
     enum Mode { ListMode = 0, MarketingMode = 1, CustomMode = 2, ActivityMode = 3 };
     enum Phase { PhaseInitial = 0, PhasePlaying = 1, PhaseRecording = 3, PhaseRecordDone = 4, PhasePlayback = 5 };
-    static constexpr qint64 kNoBackgroundID = -1999;
+    static constexpr qint64 kNoBackgroundID = TrackInfo::kNoBackgroundID;
     static constexpr qint64 kLibrarySliceID = -1996;
     static constexpr qint64 kCustomListID = -1997;
     static constexpr int kMonitorMs = 40;
