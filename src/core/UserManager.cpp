@@ -136,7 +136,8 @@ void UserManager::CMDCallback_data_cmd(CMDHelper* request, const QVariant& data,
     } else if (cmd == QLatin1String("open_crbt")) {
         forget(_cmdOpenCrbt);
         if (UserManagerDelegate* receiver = _delegate.get())
-            plat::Delivery::deliver(dynamic_cast<QObject*>(receiver), [&] { receiver->CallbackAfterOpenCrbtFinished(data); });
+            plat::Delivery::deliver(dynamic_cast<QObject*>(receiver),
+                                    [&] { receiver->CallbackAfterOpenCrbtFinished(data); });
     } else if (cmd == QLatin1String("get_information")) {
         forget(_cmdInformation);
         onInformationReply(reply);
@@ -301,7 +302,8 @@ void UserManager::Cache_GetImage_img_itemKey_arrIndex(ImageUtil* loader, const Q
     if (loader)
         loader->cancelConnection();
     if (UserManagerDelegate* receiver = _delegate.get())
-        plat::Delivery::deliver(dynamic_cast<QObject*>(receiver), [&] { receiver->CallbackAfterUserIconLoadFinished(); });
+        plat::Delivery::deliver(dynamic_cast<QObject*>(receiver),
+                                [&] { receiver->CallbackAfterUserIconLoadFinished(); });
 }
 
 // ----- failures
