@@ -277,6 +277,7 @@ void PushBaseController::doPopToViewController_animated(ViewController* page, bo
     tmpLastController = top;
     if (page == top)
         return;
+    noteLeaving(top, page);
     tmpIdxController = page;
     place(page, QPointF(-320, 0), true);
     beginAppear(page, animated);
@@ -310,6 +311,7 @@ void PushBaseController::doPopAllViewControllerAnimated(bool animated)
     ViewController* bottom = _allControllers.first();
     ViewController* top = currentController();
     tmpLastController = top;
+    noteLeaving(top, bottom);
     // Added where it was left (off to the left after an animated push).
     place(bottom, bottom->view()->frame().topLeft(), true);
     const QList<QPointer<ViewController>> middle = _allControllers.mid(1, _allControllers.size() - 2);

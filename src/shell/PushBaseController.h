@@ -103,7 +103,8 @@ private:
     // A covered page's way back to the target (to a page, home, all): it and
     // the pages between it and the target leave; the top stays as it is.
     void leaveDownTo(plat::ViewController* target);
-    // The top page leaves by a pop or a dismiss, uncovering the one below.
+    // The top page leaves (a pop, a pop to a page or home, a dismiss),
+    // uncovering the page it goes back to.
     void noteLeaving(plat::ViewController* top, plat::ViewController* below);
 
     int running_ = 0;
