@@ -2,6 +2,7 @@
 
 #include "core/Global.h"
 #include "platform/CredentialStore.h"
+#include "platform/Delivery.h"
 #include "platform/Settings.h"
 #include "platform/UserDefaults.h"
 
@@ -93,8 +94,11 @@ void SinaWeiboSDK::setTarget_action(QObject* target, Result action)
 
 void SinaWeiboSDK::answer(const QVariant& first, const QVariant& second)
 {
-    if (m_target && m_action)
-        m_action(first, second);
+    if (!m_target || !m_action)
+        return;
+    // A copy: the action may set another target.
+    const Result action = m_action;
+    plat::Delivery::deliver(m_target, [&] { action(first, second); });
 }
 
 void SinaWeiboSDK::storeAuthData()

@@ -22,6 +22,7 @@
 #include "core/UserManager.h"
 #include "platform/AtomicFile.h"
 #include "platform/Crypto.h"
+#include "platform/Delivery.h"
 #include "platform/MainThread.h"
 #include "platform/Network.h"
 #include "platform/Paths.h"
@@ -450,9 +451,11 @@ void CMDHelper::endAnswer()
 {
     const bool hideToast = m_toastShown;
     m_toastShown = false;
+    // The toast goes as part of the answer, for the receiver.
+    const QPointer<QObject> receiver = dynamic_cast<QObject*>(m_receiver.get());
     do_local_get();
     if (hideToast)
-        ShellHooks::instance()->hiddeLoad_anyway();
+        plat::Delivery::deliver(receiver, [] { ShellHooks::instance()->hiddeLoad_anyway(); });
 }
 
 void CMDHelper::do_local_get()
@@ -461,7 +464,8 @@ void CMDHelper::do_local_get()
         return;
     m_answered = true;
     if (CMDDelegate* receiver = m_receiver.get()) {
-        receiver->CMDCallback_data_cmd(this, m_myData, m_myCmd);
+        plat::Delivery::deliver(dynamic_cast<QObject*>(receiver),
+                                [&] { receiver->CMDCallback_data_cmd(this, m_myData, m_myCmd); });
     } else if (!m_released) {
         m_released = true;
         deleteLater();

@@ -14,6 +14,7 @@
 #include "core/UserInfo.h"
 #include "core/UserSPInfo.h"
 #include "platform/AtomicFile.h"
+#include "platform/Delivery.h"
 
 namespace {
 // Failures of the whole process; only grows.
@@ -135,7 +136,8 @@ void UserManager::CMDCallback_data_cmd(CMDHelper* request, const QVariant& data,
     } else if (cmd == QLatin1String("open_crbt")) {
         forget(_cmdOpenCrbt);
         if (UserManagerDelegate* receiver = _delegate.get())
-            receiver->CallbackAfterOpenCrbtFinished(data);
+            plat::Delivery::deliver(dynamic_cast<QObject*>(receiver),
+                                    [&] { receiver->CallbackAfterOpenCrbtFinished(data); });
     } else if (cmd == QLatin1String("get_information")) {
         forget(_cmdInformation);
         onInformationReply(reply);
@@ -246,7 +248,7 @@ void UserManager::finishLogin()
 {
     Global::setLogined(true);
     if (UserManagerDelegate* receiver = _delegate.get())
-        receiver->CallbackAfterLoginFinished();
+        plat::Delivery::deliver(dynamic_cast<QObject*>(receiver), [&] { receiver->CallbackAfterLoginFinished(); });
     endAttempt(true);
 }
 
@@ -300,7 +302,8 @@ void UserManager::Cache_GetImage_img_itemKey_arrIndex(ImageUtil* loader, const Q
     if (loader)
         loader->cancelConnection();
     if (UserManagerDelegate* receiver = _delegate.get())
-        receiver->CallbackAfterUserIconLoadFinished();
+        plat::Delivery::deliver(dynamic_cast<QObject*>(receiver),
+                                [&] { receiver->CallbackAfterUserIconLoadFinished(); });
 }
 
 // ----- failures
@@ -356,7 +359,7 @@ void UserManager::normAlertViewEnded(int tag)
 void UserManager::giveUp()
 {
     if (UserManagerDelegate* receiver = _delegate.get())
-        receiver->CallbackOnLoginUnsuccessful();
+        plat::Delivery::deliver(dynamic_cast<QObject*>(receiver), [&] { receiver->CallbackOnLoginUnsuccessful(); });
     endAttempt(false);
 }
 

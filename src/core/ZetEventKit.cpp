@@ -1,5 +1,9 @@
 #include "core/ZetEventKit.h"
 
+#include "platform/Delivery.h"
+
+#include <QObject>
+
 namespace {
 
 plat::NotificationCenter* center()
@@ -12,7 +16,9 @@ void subscribe(ZetEvent* caller, const QString& name, const void* sender, const 
     if (!sel)
         return;
     center()->addObserver(static_cast<const void*>(caller), name, sender,
-                          [caller, sel](const plat::Notification& note) { sel(caller, note); });
+                          [caller, sel](const plat::Notification& note) {
+                              plat::Delivery::deliver(dynamic_cast<QObject*>(caller), [&] { sel(caller, note); });
+                          });
 }
 
 // The caller's callbacks for an event of any sender (range 1).

@@ -154,13 +154,18 @@ ViewController* RootViewController::pushKept(const QString& className, bool layo
     return page;
 }
 
+bool RootViewController::mayReach(ViewController* page) const
+{
+    return page && !overStep(page) && (stepMayMove() || isExists(page));
+}
+
 ViewController* RootViewController::popToKept(const QString& className)
 {
     // A page not stacked goes in just below the top page, which leaves: the
     // pages below stay. Over the side menu alone it is pushed, as the menu
     // never leaves the bottom.
     ViewController* page = keptPage(className);
-    if (!page || !stepMayMove())
+    if (!page || overStep(page))
         return nullptr;
     if (!isExists(page))
         layOut(page);
@@ -176,7 +181,7 @@ ViewController* RootViewController::pushOrPopToKept(const QString& className)
     // Unlike popToKept, the page that is not stacked goes on top: the page
     // that opened it stays below to come back to.
     ViewController* page = keptPage(className);
-    if (!page || !stepMayMove())
+    if (!mayReach(page))
         return nullptr;
     if (isExists(page)) {
         doPopToViewController_animated(page, true);
@@ -202,7 +207,8 @@ ViewController* RootViewController::presentKept(const QString& className)
 void RootViewController::pushStudioThen(std::function<void(PageRingDIY*)> bind)
 {
     auto* studio = qobject_cast<PageRingDIY*>(keptPage(QStringLiteral("PageRingDIY")));
-    if (!studio)
+    // A page under another page neither ends nor binds the studio.
+    if (!studio || !stepMayMove())
         return;
     // The work the one studio holds (on the DIY tab, or pushed) is settled
     // first, saved or let go, as for a link; the new binding follows the answer.
@@ -287,7 +293,7 @@ void RootViewController::gotoLibHomeView()
 bool RootViewController::gotoRingListController_trk(const TrackInfoPtr& trk)
 {
     ViewController* page = keptPage(QStringLiteral("RingListController"));
-    if (!page)
+    if (!mayReach(page))
         return false;
     if (isExists(page)) {
         doPopToViewController_animated(page, true);
@@ -306,8 +312,10 @@ bool RootViewController::gotoRingListController_trk(const TrackInfoPtr& trk)
 
 void RootViewController::gotoNewRingListController_trk(const TrackInfoPtr& column, ViewController* parentPage)
 {
+    if (!column || !stepMayMove())
+        return;
     auto* list = qobject_cast<RingListController*>(PageRegistry::make(QStringLiteral("RingListController"), nullptr));
-    if (!list || !column)
+    if (!list)
         return;
     // Without a parent the stack owns it and releases it once it leaves.
     list->parentController = parentPage;
@@ -421,6 +429,8 @@ void RootViewController::popToRingList()
 
 void RootViewController::gotoPictureHome_action(QObject* target, PictureHomeController::PictureAction action)
 {
+    if (!stepMayMove())
+        return;
     if (auto* picker = qobject_cast<PictureHomeController*>(keptPage(QStringLiteral("PictureHomeController")))) {
         layOut(picker, true);
         picker->loadData_action(target, std::move(action));
@@ -503,6 +513,8 @@ void RootViewController::gotoCheckTel_action(const plat::Action& action)
 
 void RootViewController::popToBindController_action(const plat::Action& action)
 {
+    if (!stepMayMove())
+        return;
     if (ViewController* page = keptPage(QStringLiteral("BindViewController"))) {
         layOut(page);
         doPresentModalViewController_animated(page, true);
@@ -514,7 +526,7 @@ void RootViewController::popToBindController_action(const plat::Action& action)
 void RootViewController::gotoBindController_action(const plat::Action& action)
 {
     ViewController* page = keptPage(QStringLiteral("BindViewController"));
-    if (!page)
+    if (!page || !stepMayMove())
         return;
     if (currentController() != page) {
         layOut(page);
@@ -540,6 +552,8 @@ void RootViewController::openInnerBrowser(const QString& address)
 {
     // A fresh host for every address. The stack owns a host without a parent
     // and deletes it once it leaves; one that is not stacked goes now.
+    if (!stepMayMove())
+        return;
     if (_innerViewController && !isExists(_innerViewController))
         delete _innerViewController.data();
     _innerViewController = PageRegistry::make(QStringLiteral("ZetWebViewController"), nullptr);
@@ -642,7 +656,7 @@ void RootViewController::setHomeMenuButtonEnabled(bool enabled)
 
 void RootViewController::clearRingDiyFileName()
 {
-    if (auto* studio = qobject_cast<PageRingDIY*>(kept_.value(QStringLiteral("PageRingDIY"))))
+    if (auto* studio = qobject_cast<PageRingDIY*>(kept_.value(QStringLiteral("PageRingDIY"))); studio && !overStep(studio))
         studio->clearFileName();
 }
 
@@ -731,7 +745,7 @@ void RootViewController::gotoUserCenterAfterLogined()
 
 void RootViewController::refreshDIYController()
 {
-    if (auto* studio = qobject_cast<PageRingDIY*>(kept_.value(QStringLiteral("PageRingDIY"))))
+    if (auto* studio = qobject_cast<PageRingDIY*>(kept_.value(QStringLiteral("PageRingDIY"))); studio && !overStep(studio))
         studio->refreshDIYController();
 }
 

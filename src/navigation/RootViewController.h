@@ -168,6 +168,9 @@ private:
     plat::ViewController* pushKept(const QString& className, bool layout = true);
     // The one studio pushed (or popped to) and bound once the work it holds is settled.
     void pushStudioThen(std::function<void(PageRingDIY*)> bind);
+    // A page under another page opens nothing over it and changes nothing
+    // there: it only goes back to pages under it.
+    bool mayReach(plat::ViewController* page) const;
     plat::ViewController* popToKept(const QString& className);
     plat::ViewController* pushOrPopToKept(const QString& className);
     plat::ViewController* presentKept(const QString& className);

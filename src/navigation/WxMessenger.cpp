@@ -1,6 +1,9 @@
 #include "navigation/WxMessenger.h"
 
+#include "platform/Delivery.h"
 #include "platform/WeChat.h"
+
+#include <QObject>
 
 namespace {
 
@@ -51,11 +54,11 @@ void WxMessenger::send(WxReplyReceiver* page, bool bText, const QString& text, c
 void WxMessenger::onReq(const QVariantMap& request)
 {
     if (WxReplyReceiver* page = _targetWx.get())
-        page->onReq(request);
+        plat::Delivery::deliver(dynamic_cast<QObject*>(page), [&] { page->onReq(request); });
 }
 
 void WxMessenger::onResp(const QVariantMap& response)
 {
     if (WxReplyReceiver* page = _targetWx.get())
-        page->onResp(response);
+        plat::Delivery::deliver(dynamic_cast<QObject*>(page), [&] { page->onResp(response); });
 }

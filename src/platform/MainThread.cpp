@@ -1,5 +1,6 @@
 #include "platform/MainThread.h"
 
+#include "platform/Delivery.h"
 #include "platform/TimedCall.h"
 
 #include <QCoreApplication>
@@ -46,7 +47,7 @@ void MainThread::post(QObject* receiver, std::function<void()> fn)
         QCoreApplication::instance(),
         [guard, fn = std::move(fn)] {
             if (guard)
-                fn();
+                Delivery::deliver(guard, fn);
         },
         Qt::QueuedConnection);
 }

@@ -1,5 +1,7 @@
 #include "platform/NotificationCenter.h"
 
+#include "platform/Delivery.h"
+
 #include <QObject>
 #include <mutex>
 #include <vector>
@@ -64,7 +66,10 @@ void NotificationCenter::addObserver(QObject* receiver, const QString& name, con
     if (!receiver)
         return;
     const bool first = observerCount(receiver) == 0;
-    addObserver(static_cast<const void*>(receiver), name, sender, std::move(handler));
+    addObserver(static_cast<const void*>(receiver), name, sender,
+                [receiver, handler = std::move(handler)](const Notification& note) {
+                    Delivery::deliver(receiver, [&] { handler(note); });
+                });
     if (first) {
         const void* identity = receiver;
         QObject::connect(receiver, &QObject::destroyed, [this, identity] { removeObserver(identity); });

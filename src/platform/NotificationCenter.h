@@ -32,7 +32,8 @@ public:
     // sender nullptr subscribes to every sender. Receivers are identities,
     // never owned and never dereferenced.
     void addObserver(const void* receiver, const QString& name, const void* sender, Handler handler);
-    // The same, and removed automatically when the QObject is destroyed.
+    // The same, removed automatically when the QObject is destroyed, and
+    // each notification delivered to it through Delivery.
     void addObserver(QObject* receiver, const QString& name, const void* sender, Handler handler);
     // Removes exactly the subscriptions (receiver, name, sender) names;
     // sender nullptr names the any-sender subscriptions.

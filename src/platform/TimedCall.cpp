@@ -1,6 +1,7 @@
 #include "platform/TimedCall.h"
 
 #include "platform/ClockSchedule.h"
+#include "platform/Delivery.h"
 
 #include <QTimer>
 #include <algorithm>
@@ -66,7 +67,7 @@ void TimedCall::run()
             m_timer->stop();
         deleteLater();
     }
-    fn();
+    Delivery::deliver(parent(), fn);
 }
 
 } // namespace plat

@@ -32,16 +32,22 @@ public:
     static IPush* _push();
     static void set_push(IPush* stack);
 
-    // Runs a page's own step (its way back, what its reply or timer does)
-    // as that page's: while another page covers it, the step moves nothing
-    // over that page; its Back takes it alone off the stack. A step run
-    // inside another page's step is that outer page's.
+    // Runs a page's own step (what its reply or timer does) as that page's:
+    // while another page covers it, the step moves, covers or changes
+    // nothing over that page; its ways back take it (and the pages down to
+    // where it goes) from under the top. A step run inside a covered page's
+    // step stays covered. Once the stack loads, every delayed call, timer,
+    // notification and reply delivered to an object of a page runs so.
     static void actFor(plat::ViewController* page, const std::function<void()>& step);
     // Whether the page's step may move the stack now (push, pop, pop to a
-    // page, pop home).
+    // page, pop home) or show anything over it; null: the step running now.
     static bool mayMove(const plat::ViewController* page);
+    // The stacked page whose step runs now, the top page when none does;
+    // null when that page has left the stack.
+    static plat::ViewController* stepPage();
 
 protected:
     virtual void runFor(plat::ViewController* page, const std::function<void()>& step) { (void)page; step(); }
     virtual bool leadsFor(const plat::ViewController* page) const { (void)page; return true; }
+    virtual plat::ViewController* pageOfStep() const { return currentController(); }
 };

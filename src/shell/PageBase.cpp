@@ -46,7 +46,11 @@ struct Feedback
     int result = 0;
     int resultSerial = 0;
     bool requestHeld = false;
+    // How many of the shows still up each page asked for (by the page
+    // whose step asked, see IPush::stepPage).
+    QHash<const void*, int> shownBy;
     QPointer<View> lock;
+    QPointer<ViewController> lockOwner;
 };
 
 Feedback& feedback()
@@ -80,6 +84,18 @@ QHash<QString, PageBase::CellMaker>& cellMakers()
 QObject* mainContext()
 {
     return QCoreApplication::instance();
+}
+
+// The step running now is a page's under another page (see IPush::actFor).
+bool coveredStep()
+{
+    return MainThread::isMainThread() && !IPush::mayMove(nullptr);
+}
+
+// The page whose step asks for a lock or a notice.
+ViewController* stepOwner()
+{
+    return MainThread::isMainThread() ? IPush::stepPage() : nullptr;
 }
 
 // The overlays lie over the hub's view, whose origin in the window is where
@@ -155,9 +171,12 @@ void PageBase::handleGetColorRingList(const plat::Notification& note)
 void PageBase::showLoading_noticeDetail_autoHidde(bool spinner, const QString& text, bool autoHide)
 {
     const int forced = forcedHides();
-    MainThread::post(mainContext(), [spinner, text, autoHide, forced] {
-        if (forced == forcedHides())
-            showLoadingInner(spinner, text, autoHide);
+    const void* owner = stepOwner();
+    MainThread::post(mainContext(), [spinner, text, autoHide, forced, owner] {
+        if (forced != forcedHides())
+            return;
+        ++feedback().shownBy[owner];
+        showLoadingInner(spinner, text, autoHide);
     });
 }
 
@@ -265,9 +284,18 @@ void PageBase::placeToast(bool spinner, QString text)
 void PageBase::hiddeLoad_anyway()
 {
     const int forced = forcedHides();
-    MainThread::post(mainContext(), [forced] {
-        if (forced == forcedHides())
-            hiddeLoad_anywayInner();
+    const void* owner = stepOwner();
+    // A page under another page takes down only a notice it asked for itself.
+    const bool covered = coveredStep();
+    MainThread::post(mainContext(), [forced, owner, covered] {
+        if (forced != forcedHides())
+            return;
+        auto& shownBy = feedback().shownBy;
+        if (shownBy.value(owner) > 0)
+            --shownBy[owner];
+        else if (covered)
+            return;
+        hiddeLoad_anywayInner();
     });
 }
 
@@ -291,6 +319,7 @@ void PageBase::hiddeLoad_anywayInner()
         });
     }
     f.count = 0;
+    f.shownBy.clear();
 }
 
 void PageBase::forceHiddeLoad()
@@ -299,6 +328,7 @@ void PageBase::forceHiddeLoad()
         Feedback& f = feedback();
         ++forcedHides();
         f.count = 0;
+        f.shownBy.clear();
         f.result = 0;
         f.requestHeld = false;
         if (f.toast) {
@@ -341,9 +371,10 @@ View* PageBase::lockOverlay()
     return feedback().lock.data();
 }
 
-void PageBase::placeLock(QWidget* parent, const QRectF& frame)
+void PageBase::placeLock(QWidget* parent, const QRectF& frame, ViewController* owner)
 {
     Feedback& f = feedback();
+    f.lockOwner = owner;
     if (!f.lock) {
         f.lock = new View;
         f.lock->setBackgroundColor(QColor(0, 0, 0, qRound(255 * 0.15)));
@@ -361,38 +392,56 @@ void PageBase::placeLock(QWidget* parent, const QRectF& frame)
     }
 }
 
+// A page under another page locks nothing over it.
 void PageBase::lockView(View* view)
 {
+    if (coveredStep())
+        return;
     QPointer<View> target(view);
-    MainThread::post(mainContext(), [target, forced = int(forcedUnlocks())] {
+    QPointer<ViewController> owner(stepOwner());
+    MainThread::post(mainContext(), [target, owner, forced = int(forcedUnlocks())] {
         if (target && forced == forcedUnlocks())
-            placeLock(target, QRectF(0, 0, target->frame().width(), target->frame().height()));
+            placeLock(target, QRectF(0, 0, target->frame().width(), target->frame().height()), owner);
     });
 }
 
 void PageBase::lockWholeView()
 {
-    MainThread::post(mainContext(), [forced = int(forcedUnlocks())] {
+    if (coveredStep())
+        return;
+    QPointer<ViewController> owner(stepOwner());
+    MainThread::post(mainContext(), [owner, forced = int(forcedUnlocks())] {
         if (forced != forcedUnlocks())
             return;
         const QPointF hub = hubOrigin();
-        placeLock(Window::main(), QRectF(hub.x(), hub.y(), 320, Global::maxScreenHeight()));
+        placeLock(Window::main(), QRectF(hub.x(), hub.y(), 320, Global::maxScreenHeight()), owner);
     });
 }
 
 void PageBase::lockWholeViewExceptTopTitle()
 {
-    MainThread::post(mainContext(), [forced = int(forcedUnlocks())] {
+    if (coveredStep())
+        return;
+    QPointer<ViewController> owner(stepOwner());
+    MainThread::post(mainContext(), [owner, forced = int(forcedUnlocks())] {
         if (forced != forcedUnlocks())
             return;
         const QPointF hub = hubOrigin();
-        placeLock(Window::main(), QRectF(hub.x(), hub.y() + 50, 320, 430));
+        placeLock(Window::main(), QRectF(hub.x(), hub.y() + 50, 320, 430), owner);
     });
 }
 
 void PageBase::unlockView()
 {
-    MainThread::post(mainContext(), [] { View::removeFromSuperview(feedback().lock); });
+    // A page under another page lifts only a lock it placed itself.
+    const bool covered = coveredStep();
+    QPointer<ViewController> owner(stepOwner());
+    MainThread::post(mainContext(), [covered, owner] {
+        Feedback& f = feedback();
+        if (covered && (!owner || f.lockOwner != owner))
+            return;
+        View::removeFromSuperview(f.lock);
+    });
 }
 
 void PageBase::forceUnlock()
@@ -559,11 +608,6 @@ void PageBase::displaySMSComposerSheet_body(const QStringList& recipients, const
 
 void PageBase::handleSetCRBT(const plat::Notification& note)
 {
-    IPush::actFor(this, [this, &note] { onSetCRBT(note); });
-}
-
-void PageBase::onSetCRBT(const plat::Notification& note)
-{
     const CrbtHooks::Operation op = CrbtHooks::instance()->operationOf(note.userInfo.value_or(QVariantMap()));
     if (!op.valid)
         return;
@@ -613,15 +657,6 @@ void PageBase::onSetCRBT(const plat::Notification& note)
 }
 
 void PageBase::popBackToCrbtSettingOrigin()
-{
-    IPush::actFor(this, [this] {
-        // Under another page, the way back is not this page's to take.
-        if (IPush::mayMove(this))
-            backToCrbtSettingOrigin();
-    });
-}
-
-void PageBase::backToCrbtSettingOrigin()
 {
     IRootPage* hub = IRootPage::_root();
     if (Global::isEditRingtoneState()) {
@@ -682,34 +717,28 @@ bool PageBase::isPhoneNumber(const QString& text)
 
 void PageBase::popBack()
 {
-    IPush::actFor(this, [this] {
-        // The lock belongs to the page on top, which a page under it leaves as it is.
-        if (IPush::mayMove(this))
-            unlockView();
-        if (IPush* stack = IPush::_push())
-            stack->doPopViewControllerAnimated(true);
-    });
+    unlockView();
+    if (IPush* stack = IPush::_push())
+        stack->doPopViewControllerAnimated(true);
 }
 
 void PageBase::popHome()
 {
-    IPush::actFor(this, [] {
-        if (IPush* stack = IPush::_push())
-            stack->doPopToRootViewControllerAnimated(true);
-    });
+    if (IPush* stack = IPush::_push())
+        stack->doPopToRootViewControllerAnimated(true);
 }
 
 void PageBase::delayGotoInstallDebHome()
 {
     view()->setUserInteractionEnabled(true);
-    IPush::actFor(this, [] { IRootPage::_root()->gotoInstallDebHome(); });
+    IRootPage::_root()->gotoInstallDebHome();
 }
 
 void PageBase::delayDoActionOnTarget()
 {
     const Action action = _target;
     _target.clear();
-    IPush::actFor(this, [&action] { action(); });
+    action();
 }
 
 void PageBase::delayCallbackOnAction()

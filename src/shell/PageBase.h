@@ -54,7 +54,9 @@ public:
     static void hiddeLoad_anyway();
     static void forceHiddeLoad();
     static void delayHiddeLoad_anyway();
-    // The lock overlay (any thread; the view must outlive the posted call or it is skipped).
+    // The lock overlay (any thread; the view must outlive the posted call or
+    // it is skipped). A page's step under another page places none and lifts
+    // only its own; it takes down only the notices it asked for.
     static void lockView(plat::View* view);
     static void lockWholeView();
     static void lockWholeViewExceptTopTitle();
@@ -106,8 +108,8 @@ public:
     void mailComposeController_didFinishWithResult_error(int result);
     void showSMSPicker_body(const QStringList& recipients, const QString& body);
     void displaySMSComposerSheet_body(const QStringList& recipients, const QString& body);
-    // The ways back and the steps that follow a reply or a timer run as this
-    // page's (IPush::actFor): under another page they move nothing over it.
+    // The ways back, run by a reply or a timer of a page under another page,
+    // take it from under that page (see IPush::actFor).
     void popBackToCrbtSettingOrigin();
     void doUploadCrbt();
     void trackChimLorup_action(const QString& label, const QString& action);
@@ -145,11 +147,9 @@ public:
     std::function<void()> _actionColorListCallback;
 
 private:
-    void onSetCRBT(const plat::Notification& note);
-    void backToCrbtSettingOrigin();
     static void showLoadingInner(bool spinner, QString text, bool autoHide);
     static void endResult(int serial);
     static void placeToast(bool spinner, QString text);
     static void hiddeLoad_anywayInner();
-    static void placeLock(QWidget* parent, const QRectF& frame);
+    static void placeLock(QWidget* parent, const QRectF& frame, plat::ViewController* owner);
 };

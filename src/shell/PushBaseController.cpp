@@ -261,8 +261,12 @@ void PushBaseController::doPopViewControllerAnimated(bool animated)
 
 void PushBaseController::doPopToViewController_animated(ViewController* page, bool animated)
 {
-    if (!page || !stepMayMove())
+    if (!page)
         return;
+    if (!stepMayMove()) {
+        leaveDownTo(page);
+        return;
+    }
     if (!isExists(page)) {
         adopt(page);
         _allControllers.insert(qMax<qsizetype>(0, _allControllers.size() - 1), page);
@@ -273,6 +277,7 @@ void PushBaseController::doPopToViewController_animated(ViewController* page, bo
     tmpLastController = top;
     if (page == top)
         return;
+    noteLeaving(top, page);
     tmpIdxController = page;
     place(page, QPointF(-320, 0), true);
     beginAppear(page, animated);
@@ -291,17 +296,22 @@ void PushBaseController::doPopToViewController_animated(ViewController* page, bo
 
 void PushBaseController::doPopToRootViewControllerAnimated(bool animated)
 {
-    if (_allControllers.size() > 1 && stepMayMove())
+    if (_allControllers.size() > 1)
         doPopToViewController_animated(_allControllers.first(), animated);
 }
 
 void PushBaseController::doPopAllViewControllerAnimated(bool animated)
 {
-    if (_allControllers.size() < 2 || !stepMayMove())
+    if (_allControllers.size() < 2)
         return;
+    if (!stepMayMove()) {
+        leaveDownTo(_allControllers.first());
+        return;
+    }
     ViewController* bottom = _allControllers.first();
     ViewController* top = currentController();
     tmpLastController = top;
+    noteLeaving(top, bottom);
     // Added where it was left (off to the left after an animated push).
     place(bottom, bottom->view()->frame().topLeft(), true);
     const QList<QPointer<ViewController>> middle = _allControllers.mid(1, _allControllers.size() - 2);
@@ -404,16 +414,17 @@ ViewController* PushBaseController::entryOf(const ViewController* page) const
 
 void PushBaseController::runFor(ViewController* page, const std::function<void()>& step)
 {
-    // The outermost page's step decides for the steps it runs.
-    if (acting_) {
+    // A covered page's step keeps what it runs covered; a step that may move
+    // lets the page it reaches decide for itself.
+    if (acting_ && !leadsFor(actor_)) {
         step();
         return;
     }
-    acting_ = true;
-    actor_ = page;
-    const auto done = qScopeGuard([this] {
-        acting_ = false;
-        actor_.clear();
+    const bool wasActing = std::exchange(acting_, true);
+    const QPointer<ViewController> outer = std::exchange(actor_, page);
+    const auto done = qScopeGuard([this, wasActing, outer] {
+        acting_ = wasActing;
+        actor_ = outer;
     });
     step();
 }
@@ -434,9 +445,46 @@ bool PushBaseController::leadsFor(const ViewController* page) const
     return who == leftPage_ && uncovered_ && uncovered_ == top;
 }
 
+ViewController* PushBaseController::pageOfStep() const
+{
+    return stepMayMove() ? currentController() : entryOf(actor_);
+}
+
 bool PushBaseController::stepMayMove() const
 {
     return !acting_ || leadsFor(actor_);
+}
+
+bool PushBaseController::overStep(const ViewController* page) const
+{
+    if (stepMayMove())
+        return false;
+    const ViewController* entry = entryOf(page);
+    return entry && _allControllers.indexOf(entry) > _allControllers.indexOf(entryOf(actor_));
+}
+
+void PushBaseController::leaveDownTo(ViewController* target)
+{
+    ViewController* entry = entryOf(actor_);
+    const int at = int(_allControllers.indexOf(entry));
+    if (!entry || entry == currentController() || at <= 0)
+        return;
+    const int to = int(_allControllers.indexOf(target));
+    // A page not stacked takes the place of the pages that leave, as it
+    // would come in under the top page that leaves.
+    if (to < 0) {
+        adopt(target);
+        _allControllers.insert(at, target);
+        target->setProperty(leftProperty, QVariant());
+        target->didMoveToParentViewController(this);
+    } else if (to >= at) {
+        return;
+    }
+    const QList<QPointer<ViewController>> leaving = to < 0 ? _allControllers.mid(at + 1, 1)
+                                                           : _allControllers.mid(to + 1, at - to);
+    for (const auto& page : leaving)
+        takeOffScreen(page);
+    dropEntries([&](ViewController* p) { return leaving.contains(p); });
 }
 
 void PushBaseController::leaveFromUnder(ViewController* page)
@@ -478,7 +526,13 @@ ViewController* PushBaseController::lastController() const
 
 int PushBaseController::findController(const QString& className) const
 {
-    for (int i = int(_allControllers.size()) - 1; i >= 0; --i) {
+    // A covered page's step looks for its pages from itself down: the pages
+    // over it are not where it goes back to.
+    int from = int(_allControllers.size()) - 1;
+    if (!stepMayMove())
+        if (const int at = int(_allControllers.indexOf(entryOf(actor_))); at >= 0)
+            from = at;
+    for (int i = from; i >= 0; --i) {
         const auto& page = _allControllers.at(i);
         if (page && QLatin1String(page->metaObject()->className()) == className)
             return i;

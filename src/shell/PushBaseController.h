@@ -15,9 +15,9 @@
 // hub's kept pages) live on.
 //
 // A page's own steps run through IPush::actFor: while another page covers
-// it, its Back takes it alone off the stack and nothing else it asks for
-// (a push, a pop, a pop to a page, a pop home, a present, a dismiss) moves
-// the page on top.
+// it, its Back takes it alone off the stack, its way back to a page or home
+// takes it and the pages down to that one from under the top, and nothing
+// it asks for (a push, a present, a dismiss) moves the page on top.
 class PushBaseController : public plat::ViewController, public IPush
 {
     Q_OBJECT
@@ -58,6 +58,9 @@ public:
     plat::ViewController* entryOf(const plat::ViewController* page) const;
     // Whether the step running now may move the stack (see IPush::actFor).
     bool stepMayMove() const;
+    // Whether the page shows over the page whose step runs now: that step
+    // leaves it as it is.
+    bool overStep(const plat::ViewController* page) const;
 
     // The stack, bottom first (tests and the hub read it).
     QList<plat::ViewController*> allControllers() const;
@@ -70,6 +73,7 @@ public:
 protected:
     void runFor(plat::ViewController* page, const std::function<void()>& step) override;
     bool leadsFor(const plat::ViewController* page) const override;
+    plat::ViewController* pageOfStep() const override;
 
     QList<QPointer<plat::ViewController>> _allControllers;
     QPointer<plat::ViewController> tmpLastController;
@@ -96,7 +100,11 @@ private:
 
     // A covered page's own Back: it alone leaves; the top stays as it is.
     void leaveFromUnder(plat::ViewController* page);
-    // The top page leaves by a pop or a dismiss, uncovering the one below.
+    // A covered page's way back to the target (to a page, home, all): it and
+    // the pages between it and the target leave; the top stays as it is.
+    void leaveDownTo(plat::ViewController* target);
+    // The top page leaves (a pop, a pop to a page or home, a dismiss),
+    // uncovering the page it goes back to.
     void noteLeaving(plat::ViewController* top, plat::ViewController* below);
 
     int running_ = 0;

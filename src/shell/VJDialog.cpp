@@ -1,8 +1,10 @@
 #include "shell/VJDialog.h"
 
+#include "platform/MainThread.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Window.h"
+#include "shell/IPush.h"
 
 #include <algorithm>
 
@@ -119,6 +121,15 @@ void VJDialog::show()
 {
     if (_showing)
         return;
+    // A page's step under another page raises nothing over it: the dialog
+    // ends unanswered, as a link ends one.
+    if (!_outlastsInterruptions && !IPush::mayMove(nullptr)) {
+        plat::MainThread::post(this, [this] {
+            wasEnded();
+            deleteLater();
+        });
+        return;
+    }
     Shared& s = shared();
     plat::Window* window = s.host ? s.host.data() : plat::Window::main();
     if (!window) {

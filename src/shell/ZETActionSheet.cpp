@@ -1,11 +1,13 @@
 #include "shell/ZETActionSheet.h"
 
+#include "platform/MainThread.h"
 #include "platform/ui/Animation.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/Fonts.h"
 #include "platform/ui/ImageView.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/Window.h"
+#include "shell/IPush.h"
 
 using namespace plat;
 
@@ -149,6 +151,15 @@ void ZETActionSheet::show()
     Window* window = Window::main();
     if (_showing || !window)
         return;
+    // A page's step under another page raises nothing over it.
+    if (!IPush::mayMove(nullptr)) {
+        plat::MainThread::post(this, [this] {
+            if (_delegateGuard && _ended)
+                std::exchange(_ended, nullptr)(this);
+            deleteLater();
+        });
+        return;
+    }
     _showing = true;
     const qreal screenH = Window::screenHeight();
     View* mask = maskView();

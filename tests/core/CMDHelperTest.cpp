@@ -2,11 +2,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QThread>
 #include <atomic>
 
 #include "core/CMDs.h"
 #include "platform/Crypto.h"
+#include "platform/Delivery.h"
 #include "tests/core/CommandFixture.h"
 
 namespace {
@@ -304,6 +306,37 @@ TEST_F(CMDHelperTest, ReceiverThatDiedIsNotCalledAndTheRequestReleasesItself)
     gone.reset();
     ASSERT_TRUE(test::waitUntil([&] { return request.isNull(); }));
     EXPECT_EQ(server.requests().size(), 1);
+}
+
+// An answer, and the end of the toast its request showed, reach a receiver
+// that is an object through the delivery, which runs them as the step of
+// the page the receiver belongs to.
+TEST_F(CMDHelperTest, AnswerAndItsToastsEndAreDeliveredToAnObjectReceiver)
+{
+    logIn();
+    struct ObjectReceiver : QObject, RecordingReceiver
+    {
+    };
+    ObjectReceiver object;
+    QList<QObject*> via;
+    int inside = 0;
+    plat::Delivery::setHook([&](QObject* to, const std::function<void()>& call) {
+        via << to;
+        ++inside;
+        call();
+        --inside;
+    });
+    const auto unhook = qScopeGuard([] { plat::Delivery::setHook({}); });
+    bool answeredInside = false;
+    object.onAnswer = [&](CMDHelper* request) {
+        answeredInside = inside > 0;
+        request->deleteLater();
+    };
+    CMDs::CMD_get_play_ringid_filetype_type_source(&object, QStringLiteral("1"), 1, 1, 1);
+    ASSERT_TRUE(test::waitUntil([&] { return !object.answers.isEmpty(); }));
+    EXPECT_TRUE(answeredInside);
+    EXPECT_EQ(via.count(&object), 2) << "the answer and the toast's end";
+    EXPECT_EQ(hooks.loadingShown, hooks.loadingHidden);
 }
 
 // ----- form POST

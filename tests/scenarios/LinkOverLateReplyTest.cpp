@@ -2,6 +2,7 @@
 #include "account/pages/CheckTelController.h"
 #include "account/pages/FeedController.h"
 #include "account/pages/UserCenterController.h"
+#include "catalogue/pages/ActivityDetailController.h"
 #include "shell/UITextFieldEx.h"
 #include "tests/scenarios/CategoryPageSteps.h"
 #include "tests/scenarios/StudioLeaving.h"
@@ -28,12 +29,18 @@ enum class Late {
     // its 免费绑定手机号 page, `login` held; verified, the page goes back and
     // the work's setting goes on a moment later.
     WorkNumberCheck,
+    // 活动 → an activity → 我要参加 by a user whose number is not verified:
+    // the activity's 免费绑定手机号 page, `login` held; verified, the page
+    // goes back and the activity opens its studio a moment later.
+    ActivityNumberCheck,
 };
 
 struct LateReply
 {
     const char* name;
     Late late;
+    // A take runs in the link's studio when the reply comes.
+    bool take = true;
 };
 
 void PrintTo(const LateReply& row, std::ostream* os)
@@ -158,6 +165,19 @@ protected:
             replied = [] { return Global::getUserInfo()->istruemobile() == 1; };
             break;
         }
+        case Late::ActivityNumberCheck: {
+            ASSERT_NO_FATAL_FAILURE(openFunctionsAtCarrier());
+            ActivityDetailController* detail = openFirstActivity();
+            ASSERT_NE(detail, nullptr);
+            under = detail;
+            app.tap(detail->btnJoin);
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CheckTelController")));
+            page = app.topPage();
+            ASSERT_NO_FATAL_FAILURE(bindNumber(qobject_cast<CheckTelController*>(app.topPage())));
+            // Its Back comes with the end of the login, and its action a moment after.
+            replied = [this] { return !app.hub()->isControllerExist(QStringLiteral("CheckTelController")); };
+            break;
+        }
         }
         ASSERT_TRUE(waitUntil([&] { return app.server().held(held) == 1; }, 60000)) << held.toStdString();
     }
@@ -194,7 +214,7 @@ TEST_P(LinkOverLateReply, TheTakeGoesOnTheStudioStaysAndASecondWorkIsSet)
 {
     const LateReply& row = GetParam();
     app.setServerArgs({QStringLiteral("--test-control")});
-    start(row.late != Late::WorkNumberCheck);
+    start(row.late != Late::WorkNumberCheck && row.late != Late::ActivityNumberCheck);
     ASSERT_NO_FATAL_FAILURE(reach(row.late));
     const QString pageClass = QLatin1String(page->metaObject()->className());
 
@@ -206,10 +226,14 @@ TEST_P(LinkOverLateReply, TheTakeGoesOnTheStudioStaysAndASecondWorkIsSet)
     }
 
     // A take under way when the reply comes, and the moments after it.
-    app.tap(s->btnBottomLeft);
-    app.advance(100);
-    ASSERT_TRUE(s->isRecording());
-    app.advance(1000);
+    const auto startTake = [&] {
+        app.tap(s->btnBottomLeft);
+        app.advance(100);
+        ASSERT_TRUE(s->isRecording());
+        app.advance(1000);
+    };
+    if (row.take)
+        ASSERT_NO_FATAL_FAILURE(startTake());
     const QString command = std::exchange(held, QString());
     const int answered = app.commandCount(command);
     ASSERT_TRUE(app.server().release(command));
@@ -219,14 +243,16 @@ TEST_P(LinkOverLateReply, TheTakeGoesOnTheStudioStaysAndASecondWorkIsSet)
         app.advance(100);
 
     EXPECT_EQ(app.topPage(), s) << (app.topPage() ? app.topPage()->metaObject()->className() : "no page");
-    EXPECT_TRUE(s->isRecording()) << "the take goes on";
-    EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("A"));
+    EXPECT_EQ(s->isRecording(), row.take) << "the take goes on, and none starts";
+    EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("A")) << "the studio is still the link's";
     EXPECT_EQ(questionsOnScreen(), 0) << topAlertText();
     EXPECT_FALSE(app.hub()->isControllerExist(pageClass)) << "the page went by its own way back";
     if (under) {
         EXPECT_TRUE(app.hub()->isExists(under)) << "the page under it stays";
     }
 
+    if (!row.take)
+        ASSERT_NO_FATAL_FAILURE(startTake());
     app.tap(s->btnStop);
     EXPECT_EQ(s->recordTracks.size(), 1) << "the take kept";
     ASSERT_TRUE(converted(s, Studio::Pushed));
@@ -253,7 +279,9 @@ TEST_P(LinkOverLateReply, TheTakeGoesOnTheStudioStaysAndASecondWorkIsSet)
 INSTANTIATE_TEST_SUITE_P(Pages, LinkOverLateReply,
                          ::testing::Values(LateReply{"feedbackPage", Late::Feedback},
                                            LateReply{"userCentreRebindPage", Late::Rebind},
-                                           LateReply{"worksOwnNumberCheck", Late::WorkNumberCheck}),
+                                           LateReply{"worksOwnNumberCheck", Late::WorkNumberCheck},
+                                           LateReply{"activitysNumberCheck", Late::ActivityNumberCheck},
+                                           LateReply{"activitysNumberCheckWithoutATake", Late::ActivityNumberCheck, false}),
                          [](const ::testing::TestParamInfo<LateReply>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/MailComposer.h"
 #include "shell/CrbtHooks.h"
+#include "shell/IPush.h"
 #include "shell/IRootPage.h"
 #include "shell/NormAlertView.h"
 #include "shell/PageBase.h"
@@ -202,6 +203,63 @@ TEST_F(Pages, OneOverlayMovesBetweenLocksAndOneUnlockEndsThem)
     PageBase::unlockView();
     settle();
     EXPECT_EQ(lock->parentWidget(), nullptr);
+}
+
+// The lock and the notice belong to the page whose step asked for them: a
+// page under another page lifts only its own, never the top page's.
+TEST_F(Pages, ACoveredPageLiftsOnlyTheLockAndNoticeItAskedFor)
+{
+    Animation::setInstant(true);
+    auto* bottom = new plat::ViewController(stack);
+    auto* under = new plat::ViewController(stack);
+    auto* top = new plat::ViewController(stack);
+    stack->doPushViewController_animated(bottom, false);
+    stack->doPushViewController_animated(under, false);
+    const auto locked = [] { return PageBase::lockOverlay() && PageBase::lockOverlay()->parentWidget(); };
+    const auto asUnder = [&](const std::function<void()>& step) {
+        IPush::actFor(under, step);
+        settle();
+    };
+
+    // Its own, asked for while it was on top, even with a page over it now.
+    PageBase::lockWholeView();
+    PageBase::showLoading_noticeDetail_autoHidde(true, QStringLiteral("处理中..."), false);
+    settle();
+    stack->doPushViewController_animated(top, false);
+    asUnder([] {
+        PageBase::unlockView();
+        PageBase::hiddeLoad_anyway();
+    });
+    EXPECT_FALSE(locked());
+    EXPECT_EQ(PageBase::loadingCount(), 0);
+
+    // The top page's: they stay; nor does the page under it lock the top.
+    PageBase::lockWholeView();
+    PageBase::showLoading_noticeDetail_autoHidde(true, QStringLiteral("导入中..."), false);
+    settle();
+    asUnder([] {
+        PageBase::unlockView();
+        PageBase::hiddeLoad_anyway();
+    });
+    EXPECT_TRUE(locked());
+    EXPECT_EQ(PageBase::loadingCount(), 1);
+    EXPECT_TRUE(PageBase::loadingToast()->isVisible());
+    PageBase::unlockView();
+    settle();
+    asUnder([] { PageBase::lockWholeView(); });
+    EXPECT_FALSE(locked());
+
+    // Its own ended from outside (a forced hide), then the top page's: its late hide leaves the top's.
+    PageBase::forceHiddeLoad();
+    stack->doPopViewControllerAnimated(false);
+    PageBase::showLoading_noticeDetail_autoHidde(true, QString(), false);
+    settle();
+    stack->doPushViewController_animated(top, false);
+    PageBase::forceHiddeLoad();
+    PageBase::showLoading_noticeDetail_autoHidde(true, QStringLiteral("导入中..."), false);
+    settle();
+    asUnder([] { PageBase::hiddeLoad_anyway(); });
+    EXPECT_EQ(PageBase::loadingCount(), 1);
 }
 
 TEST_F(Pages, PageIdentifierSurvivesAViewReloadAndIsUnique)

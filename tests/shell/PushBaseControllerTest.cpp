@@ -1,6 +1,11 @@
+#include "core/ZetEvent.h"
 #include "platform/Clock.h"
 #include "platform/MainThread.h"
+#include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
+#include "shell/PageBase.h"
+#include "shell/VJDialog.h"
+#include "shell/ZETActionSheet.h"
 #include "tests/shell/ShellFixture.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/UiTouch.h"
@@ -244,7 +249,11 @@ TEST_P(CoveredPageStep, TakesAtMostThatPageAndLeavesThePageOnTopAsItIs)
     plat::Clock::advance(1000);
     ASSERT_TRUE(test::waitUntil([&] { return ran && !stack->isTransitionRunning(); }));
 
-    const bool takesItself = row.asker == Asker::UnderTop && row.step == Step::Back;
+    // The page under the top goes back from under it; a page inside it or
+    // one that has left takes nothing by its Back.
+    const bool takesItself = row.step == Step::Back ? row.asker == Asker::UnderTop
+                                                    : row.asker != Asker::Gone
+                                                          && (row.step == Step::Home || row.step == Step::PopToBottom);
     const QList<plat::ViewController*> left = takesItself ? QList<plat::ViewController*>{a, top}
                                                           : QList<plat::ViewController*>{a, b, top};
     EXPECT_EQ(stack->allControllers(), left);
@@ -275,6 +284,140 @@ INSTANTIATE_TEST_SUITE_P(
                       CoveredStep{"backOfAPageThatLeft", Asker::Gone, Step::Back},
                       CoveredStep{"pushOfAPageThatLeft", Asker::Gone, Step::Push}),
     [](const ::testing::TestParamInfo<CoveredStep>& info) { return std::string(info.param.name); });
+
+// A page's step while another page covers it, as its replies and timers
+// deliver it, with nothing in the step saying whose it is: A B C at the
+// bottom, the page D under the top T. Its ways back take D and the pages
+// down to where it goes from under T; nothing covers or changes T.
+enum class Way { Timer, Notification, OwnOverride };
+enum class Move { Back, PopToB, Home, PopAll, Push, Present, Alert, Sheet };
+
+struct CoveredMove
+{
+    std::string name;
+    Way way;
+    Move move;
+};
+
+void PrintTo(const CoveredMove& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+const QString kOwnEvent = QStringLiteral("covered.own");
+
+// A page whose own handler (an override of its event table) calls the stack.
+class AskerPage : public PageBase
+{
+    Q_OBJECT
+public:
+    using PageBase::PageBase;
+    QStringList zetGetEvents() override { return {}; }
+    ZetEventTable zetGetEventCallbacks() override
+    {
+        return {{kOwnEvent, ZetEcbParam::initWithSEL_Range(&AskerPage::onOwnEvent, 1)}};
+    }
+    void onOwnEvent(const plat::Notification&) { step(); }
+    std::function<void()> step;
+};
+
+class CoveredPageMove : public PageStack, public ::testing::WithParamInterface<CoveredMove>
+{
+protected:
+    void TearDown() override
+    {
+        plat::Clock::setManual(false);
+        for (VJDialog* d : VJDialog::dialogStack())
+            d->dismissAnimated(false);
+        ZETActionSheet::endAll();
+        QCoreApplication::processEvents();
+        PageStack::TearDown();
+    }
+};
+
+TEST_P(CoveredPageMove, TakesThePagesFromItDownAndLeavesTheTopAsItIs)
+{
+    const CoveredMove& row = GetParam();
+    plat::Clock::setManual(true);
+    Animation::setInstant(true);
+    auto* a = page(QStringLiteral("A"));
+    auto* b = page(QStringLiteral("B"));
+    auto* c = page(QStringLiteral("C"));
+    auto* d = new AskerPage(stack);
+    auto* top = page(QStringLiteral("T"));
+    auto* extra = page(QStringLiteral("X"));
+    for (plat::ViewController* p : std::initializer_list<plat::ViewController*>{a, b, c, d, top})
+        stack->doPushViewController_animated(p, false);
+    log.clear();
+
+    bool ran = false;
+    d->step = [&] {
+        switch (row.move) {
+        case Move::Back: stack->doPopViewControllerAnimated(true); break;
+        case Move::PopToB: stack->doPopToViewController_animated(b, true); break;
+        case Move::Home: stack->doPopToRootViewControllerAnimated(true); break;
+        case Move::PopAll: stack->doPopAllViewControllerAnimated(true); break;
+        case Move::Push: stack->doPushViewController_animated(extra, true); break;
+        case Move::Present: stack->doPresentModalViewController_animated(extra, true); break;
+        case Move::Alert: PageBase::showNormAlert_message_btnTitle(QStringLiteral("提示"), QStringLiteral("删除成功"), {}); break;
+        case Move::Sheet: (new ZETActionSheet(QString(), d, QStringLiteral("取消"), {QStringLiteral("是")}))->show(); break;
+        }
+        ran = true;
+    };
+    switch (row.way) {
+    case Way::Timer:
+        plat::MainThread::callLater(d, 500, [d] { d->step(); });
+        plat::Clock::advance(500);
+        break;
+    case Way::Notification: {
+        // To an object the page owns.
+        auto* part = new QObject(d);
+        plat::NotificationCenter::defaultCenter()->addObserver(part, kOwnEvent, nullptr,
+                                                               [d](const plat::Notification&) { d->step(); });
+        plat::NotificationCenter::defaultCenter()->postNotification(kOwnEvent, nullptr);
+        break;
+    }
+    case Way::OwnOverride:
+        d->zetWatchEvent();
+        d->zetTriggerEvent(kOwnEvent);
+        break;
+    }
+    ASSERT_TRUE(test::waitUntil([&] { return ran && !stack->isTransitionRunning(); }));
+    QCoreApplication::processEvents();
+
+    QList<plat::ViewController*> left{a, b, c, d, top};
+    if (row.move == Move::Back)
+        left = {a, b, c, top};
+    else if (row.move == Move::PopToB)
+        left = {a, b, top};
+    else if (row.move == Move::Home || row.move == Move::PopAll)
+        left = {a, top};
+    EXPECT_EQ(stack->allControllers(), left);
+    EXPECT_TRUE(onScreen(top, stack));
+    EXPECT_EQ(log, QStringList{}) << "the page on top was told nothing";
+    EXPECT_FALSE(extra->isViewLoaded() && extra->view()->parentWidget()) << "nothing opened over the page on top";
+    EXPECT_TRUE(VJDialog::dialogStack().isEmpty()) << "no alert over the page on top";
+    EXPECT_EQ(ZETActionSheet::maskWindow(), nullptr) << "no sheet over the page on top";
+}
+
+std::vector<CoveredMove> coveredMoves()
+{
+    const std::pair<Way, const char*> ways[] = {
+        {Way::Timer, "Timer"}, {Way::Notification, "Notification"}, {Way::OwnOverride, "OwnOverride"}};
+    const std::pair<Move, const char*> moves[] = {{Move::Back, "back"},         {Move::PopToB, "popToAPageBelow"},
+                                                  {Move::Home, "home"},         {Move::PopAll, "popAll"},
+                                                  {Move::Push, "push"},         {Move::Present, "present"},
+                                                  {Move::Alert, "alert"},       {Move::Sheet, "sheet"}};
+    std::vector<CoveredMove> rows;
+    for (const auto& [way, wayName] : ways)
+        for (const auto& [move, moveName] : moves)
+            rows.push_back({std::string(moveName) + "By" + wayName, way, move});
+    return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    CoveredPageStep, CoveredPageMove, ::testing::ValuesIn(coveredMoves()),
+    [](const ::testing::TestParamInfo<CoveredMove>& info) { return info.param.name; });
 
 // A page that left the top by its own Back goes on with what it was asked
 // to do next (a continuation a moment later) over the page it uncovered,

@@ -296,8 +296,8 @@ void NotificationViewController::popBack()
     }
     const Action action = _target;
     if (action.isValid()) {
-        // The page that asked for the setting goes back from here, on top.
-        IPush::actFor(this, [&action] { action(); });
+        // The page that asked for the setting goes back from here.
+        action();
         return;
     }
     PageBase::popBack();
