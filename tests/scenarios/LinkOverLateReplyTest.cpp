@@ -265,6 +265,11 @@ enum class ReplacePage {
     // A catalogue tone set for a contact through the picker: 彩铃替换 of
     // the set-after-delete page, the tone set for the contact after the deletion.
     ContactFromCatalogue,
+    // A work of the DIY tab set as the default tone: its replace page, which
+    // the link ends with the work.
+    DefaultFromWork,
+    // A work of the DIY tab set for a contact: its set-after-delete page.
+    ContactFromWork,
 };
 
 struct LateReplacement
@@ -316,30 +321,54 @@ protected:
         return tones;
     }
 
+    // The contact picker on top: its first contact ticked, 完成 and 是.
+    void pickFirstContact(const QString& toneName)
+    {
+        ContactHomeController* picker = contactPicker();
+        ASSERT_NE(picker, nullptr);
+        contact = ContactData::contactsArray().value(0);
+        ASSERT_TRUE(contact);
+        steps::tapContact(picker, contact);
+        app.tap(picker->btnDone);
+        ASSERT_TRUE(waitUntil([] { return steps::topAlert(); }));
+        EXPECT_TRUE(test::alertSays(QStringLiteral("是否将'%1'设置为所选联系人的彩铃?").arg(toneName))) << topAlertText();
+        app.tap(steps::topAlert()->btnDetermine);
+    }
+
     // The row's replace page, a tone of the library chosen and its
     // replacement confirmed, the deletion held at the server.
     void reachReplacement(ReplacePage which)
     {
-        auto tone = std::make_shared<TrackInfo>();
-        tone->trkID = kNewTone;
-        tone->trkName = QStringLiteral("目录铃声");
-        tone->sourcetype = 2;
-        tone->diystate = 2;
-        QString pageName = QStringLiteral("CRBTReplaceController");
-        if (which == ReplacePage::ContactFromCatalogue) {
-            app.hub()->gotoContactView(tone);
-            ContactHomeController* picker = contactPicker();
-            ASSERT_NE(picker, nullptr);
-            contact = ContactData::contactsArray().value(0);
-            ASSERT_TRUE(contact);
-            steps::tapContact(picker, contact);
-            app.tap(picker->btnDone);
-            ASSERT_TRUE(waitUntil([] { return steps::topAlert(); }));
-            EXPECT_TRUE(test::alertSays(QStringLiteral("是否将'%1'设置为所选联系人的彩铃?").arg(tone->trkName))) << topAlertText();
-            app.tap(steps::topAlert()->btnDetermine);
-            pageName = QStringLiteral("CRBTSettingAfterDeletedController");
+        const bool forContact = which == ReplacePage::ContactFromCatalogue || which == ReplacePage::ContactFromWork;
+        const QString pageName =
+            forContact ? QStringLiteral("CRBTSettingAfterDeletedController") : QStringLiteral("CRBTReplaceController");
+        if (which == ReplacePage::DefaultFromWork || which == ReplacePage::ContactFromWork) {
+            PageRingDIY* s = workPastFullLibraryWarning(CRBTManager::kTagPersonalFull,
+                                                        QStringLiteral("彩铃库彩铃已满，继续设置将替换现有彩铃。"));
+            ASSERT_NE(s, nullptr);
+            const TrackInfoPtr work = s->_curSelTrk;
+            if (forContact) {
+                ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("联系人彩铃")));
+            } else {
+                ASSERT_NO_FATAL_FAILURE(setAsDefaultFromSheet());
+            }
+            ASSERT_TRUE(workUploaded(s)) << topAlertText();
+            newTone = work->trkID;
+            if (forContact) {
+                ASSERT_NO_FATAL_FAILURE(pickFirstContact(work->trkName));
+            }
         } else {
-            SPProc::SP()->setCRBT(tone);
+            auto tone = std::make_shared<TrackInfo>();
+            tone->trkID = newTone = kNewTone;
+            tone->trkName = QStringLiteral("目录铃声");
+            tone->sourcetype = 2;
+            tone->diystate = 2;
+            if (forContact) {
+                app.hub()->gotoContactView(tone);
+                ASSERT_NO_FATAL_FAILURE(pickFirstContact(tone->trkName));
+            } else {
+                SPProc::SP()->setCRBT(tone);
+            }
         }
         ASSERT_TRUE(app.waitForTopPage(pageName, 20000));
         replacePage = qobject_cast<CRBTReplaceController*>(app.topPage());
@@ -359,6 +388,7 @@ protected:
     ABContactPtr contact;
     QPointer<CRBTReplaceController> replacePage;
     TrackInfoPtr chosen;
+    qint64 newTone = 0;
 };
 
 TEST_P(LinkOverLateReplacement, TheReplacementCompletesUnderTheStudioAndTheTakeGoesOn)
@@ -370,7 +400,9 @@ TEST_P(LinkOverLateReplacement, TheReplacementCompletesUnderTheStudioAndTheTakeG
     ASSERT_NO_FATAL_FAILURE(reachReplacement(row.page));
     const int settings = app.commandCount(QStringLiteral("set_user_crbt"));
 
-    PageRingDIY* s = followLink(false);
+    // A work's own replace page leaves with the work, saved at the link's question.
+    const bool ofWork = row.page == ReplacePage::DefaultFromWork || row.page == ReplacePage::ContactFromWork;
+    PageRingDIY* s = followLink(ofWork);
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(app.server().held(held), 1) << "the deletion is still to come";
 
@@ -397,15 +429,15 @@ TEST_P(LinkOverLateReplacement, TheReplacementCompletesUnderTheStudioAndTheTakeG
     // The replacement is complete at the carrier.
     const QMap<qint64, QString> library = serverLibrary();
     EXPECT_FALSE(library.contains(chosen->trkID)) << "the chosen tone deleted";
-    ASSERT_TRUE(library.contains(kNewTone)) << "the new tone set";
+    ASSERT_TRUE(library.contains(newTone)) << "the new tone set";
     const QString deletion = app.loggedQueries(QStringLiteral("del_crbt_setting")).value(0);
     EXPECT_TRUE(deletion.contains(QStringLiteral("ringid=%1").arg(chosen->trkID))) << deletion.toStdString();
     const QString setting = app.loggedQueries(QStringLiteral("set_user_crbt")).value(settings);
-    EXPECT_TRUE(setting.contains(QStringLiteral("ringid=%1").arg(kNewTone))) << setting.toStdString();
+    EXPECT_TRUE(setting.contains(QStringLiteral("ringid=%1").arg(newTone))) << setting.toStdString();
     if (contact) {
         const QStringList numbers = ContactData::getAllPhoneNumbersWithContact(contact);
         ASSERT_FALSE(numbers.isEmpty());
-        EXPECT_TRUE(library.value(kNewTone).contains(numbers.first())) << library.value(kNewTone).toStdString();
+        EXPECT_TRUE(library.value(newTone).contains(numbers.first())) << library.value(newTone).toStdString();
     }
 
     // A replace page still under the studio shows the truth when uncovered:
@@ -449,7 +481,9 @@ TEST_P(LinkOverLateReplacement, TheReplacementCompletesUnderTheStudioAndTheTakeG
 
 INSTANTIATE_TEST_SUITE_P(ReplacePages, LinkOverLateReplacement,
                          ::testing::Values(LateReplacement{"defaultFromCatalogue", ReplacePage::DefaultFromCatalogue},
-                                           LateReplacement{"contactFromCatalogue", ReplacePage::ContactFromCatalogue}),
+                                           LateReplacement{"contactFromCatalogue", ReplacePage::ContactFromCatalogue},
+                                           LateReplacement{"defaultFromWork", ReplacePage::DefaultFromWork},
+                                           LateReplacement{"contactFromWork", ReplacePage::ContactFromWork}),
                          [](const ::testing::TestParamInfo<LateReplacement>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Pages, LinkOverLateReply,
