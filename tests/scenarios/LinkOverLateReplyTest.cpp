@@ -256,9 +256,9 @@ TEST_P(LinkOverLateReply, TheTakeGoesOnTheStudioStaysAndASecondWorkIsSet)
     EXPECT_TRUE(setLine.contains(QStringLiteral("ringid=%1").arg(work->trkID))) << setLine.toStdString();
 }
 
-// A replace page of the full library under the link's studio: the user
-// confirmed the replacement (is) before the link, its deletion held at the
-// server; the reply comes while a take runs in the link's studio.
+// A replacement (or a friend's setting) the user confirmed before the link,
+// its first request held at the server; the reply comes while a take runs in
+// the link's studio.
 enum class ReplacePage {
     // A catalogue tone set as the default tone: 彩铃替换.
     DefaultFromCatalogue,
@@ -270,6 +270,9 @@ enum class ReplacePage {
     DefaultFromWork,
     // A work of the DIY tab set for a contact: its set-after-delete page.
     ContactFromWork,
+    // 好友 → a friend → 彩铃 更换: a tone of the manager's list set for the
+    // friend, its setting held (no tone deleted).
+    FriendTemplate,
 };
 
 struct LateReplacement
@@ -339,6 +342,10 @@ protected:
     // replacement confirmed, the deletion held at the server.
     void reachReplacement(ReplacePage which)
     {
+        if (which == ReplacePage::FriendTemplate) {
+            ASSERT_NO_FATAL_FAILURE(reachFriendsSetting());
+            return;
+        }
         const bool forContact = which == ReplacePage::ContactFromCatalogue || which == ReplacePage::ContactFromWork;
         const QString pageName =
             forContact ? QStringLiteral("CRBTSettingAfterDeletedController") : QStringLiteral("CRBTReplaceController");
@@ -385,6 +392,55 @@ protected:
         }, 60000));
     }
 
+    // A friend's page, its ring-back tone's 更换: the manager's list, its
+    // fourth tone's 确认更换 and 是, the setting held at the server.
+    void reachFriendsSetting()
+    {
+        app.tap(app.home()->btnUserManager);
+        auto* friends = qobject_cast<FriendManagerController*>(app.home()->friendManager());
+        ASSERT_TRUE(friends && friends->friendList());
+        ZETFriendItem* item = nullptr;
+        for (ZETFriendItem* candidate : friends->friendList()->items())
+            if (!item && candidate->tid < -1 && candidate->tid != -8)
+                item = candidate;
+        ASSERT_NE(item, nullptr);
+        app.tap(item->viewTap);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("FriendDetailController")));
+        auto* friendPage = qobject_cast<FriendDetailController*>(app.topPage());
+        // The friend is given the address book's first contact.
+        app.tap(friendPage->btnEdit);
+        ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("设定联系人")));
+        ContactHomeController* picker = contactPicker();
+        ASSERT_NE(picker, nullptr);
+        contact = ContactData::contactsArray().value(0);
+        ASSERT_TRUE(contact);
+        steps::tapContact(picker, contact);
+        if (app.topPage() == picker)
+            app.tap(picker->btnDone);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("FriendDetailController")));
+        ASSERT_TRUE(settled([&] { return friendPage->btnSets[2]->isEnabled(); }));
+        app.tap(friendPage->btnSets[2]);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController")));
+        auto* manager = qobject_cast<ColorRingMainMgrController*>(app.topPage());
+        ColorRingRemoteMgrController* list = manager->remoteCtrl;
+        ASSERT_TRUE(settled([&] { return list->_listData.size() == 10 && !CRBTManager::instance()->isColorRingListDirty(); }));
+        ASSERT_TRUE(app.waitForNoLoading());
+        chosen = list->trackAt(3);
+        ASSERT_TRUE(chosen);
+        newTone = chosen->trkID;
+        app.tapRow(list->baseTableView, 3, 12);
+        auto* cell = dynamic_cast<UCColorRingRemoteCell*>(list->baseTableView->cellForRowAtIndexPath({0, 3}));
+        ASSERT_TRUE(cell && cell->btnConfirmChange->isVisible());
+        app.tap(cell->btnConfirmChange);
+        ASSERT_TRUE(waitUntil([] { return steps::topAlert(); }));
+        holdAtServer(QStringLiteral("set_user_crbt"));
+        app.tap(steps::topAlert()->btnDetermine);
+        ASSERT_TRUE(waitUntil([&] {
+            app.advance(100);
+            return app.server().held(held) == 1;
+        }, 60000));
+    }
+
     ABContactPtr contact;
     QPointer<CRBTReplaceController> replacePage;
     TrackInfoPtr chosen;
@@ -404,14 +460,15 @@ TEST_P(LinkOverLateReplacement, TheReplacementCompletesUnderTheStudioAndTheTakeG
     const bool ofWork = row.page == ReplacePage::DefaultFromWork || row.page == ReplacePage::ContactFromWork;
     PageRingDIY* s = followLink(ofWork);
     ASSERT_NE(s, nullptr);
-    EXPECT_EQ(app.server().held(held), 1) << "the deletion is still to come";
+    EXPECT_EQ(app.server().held(held), 1) << "the reply is still to come";
 
     app.tap(s->btnBottomLeft);
     app.advance(100);
     ASSERT_TRUE(s->isRecording());
     app.advance(1000);
     ASSERT_TRUE(app.server().release(std::exchange(held, QString())));
-    ASSERT_TRUE(app.waitForCommand(QStringLiteral("del_crbt_setting"), 1, 30000));
+    const bool friendRow = row.page == ReplacePage::FriendTemplate;
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("del_crbt_setting"), friendRow ? 0 : 1, 30000));
     // The setting the user confirmed follows the deletion, for its flow alone.
     EXPECT_TRUE(waitUntil([&] {
         app.advance(100);
@@ -428,10 +485,15 @@ TEST_P(LinkOverLateReplacement, TheReplacementCompletesUnderTheStudioAndTheTakeG
 
     // The replacement is complete at the carrier.
     const QMap<qint64, QString> library = serverLibrary();
-    EXPECT_FALSE(library.contains(chosen->trkID)) << "the chosen tone deleted";
     ASSERT_TRUE(library.contains(newTone)) << "the new tone set";
-    const QString deletion = app.loggedQueries(QStringLiteral("del_crbt_setting")).value(0);
-    EXPECT_TRUE(deletion.contains(QStringLiteral("ringid=%1").arg(chosen->trkID))) << deletion.toStdString();
+    if (!friendRow) {
+        EXPECT_FALSE(library.contains(chosen->trkID)) << "the chosen tone deleted";
+        const QString deletion = app.loggedQueries(QStringLiteral("del_crbt_setting")).value(0);
+        EXPECT_TRUE(deletion.contains(QStringLiteral("ringid=%1").arg(chosen->trkID))) << deletion.toStdString();
+    } else {
+        EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 0);
+        EXPECT_FALSE(library.value(newTone).isEmpty()) << "set for the friend's callers";
+    }
     const QString setting = app.loggedQueries(QStringLiteral("set_user_crbt")).value(settings);
     EXPECT_TRUE(setting.contains(QStringLiteral("ringid=%1").arg(newTone))) << setting.toStdString();
     if (contact) {
@@ -483,7 +545,8 @@ INSTANTIATE_TEST_SUITE_P(ReplacePages, LinkOverLateReplacement,
                          ::testing::Values(LateReplacement{"defaultFromCatalogue", ReplacePage::DefaultFromCatalogue},
                                            LateReplacement{"contactFromCatalogue", ReplacePage::ContactFromCatalogue},
                                            LateReplacement{"defaultFromWork", ReplacePage::DefaultFromWork},
-                                           LateReplacement{"contactFromWork", ReplacePage::ContactFromWork}),
+                                           LateReplacement{"contactFromWork", ReplacePage::ContactFromWork},
+                                           LateReplacement{"friendsTemplate", ReplacePage::FriendTemplate}),
                          [](const ::testing::TestParamInfo<LateReplacement>& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Pages, LinkOverLateReply,
