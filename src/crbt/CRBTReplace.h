@@ -25,6 +25,9 @@ public:
     void setContacts(const QList<ABContactPtr>& contacts, bool hasContacts);
 
     bool isClearSetting() const override { return !m_replaceTrk; }
+    // A deletion alone made room for a setting asked for next: that setting's
+    // request, which tells whose flow the deletion is.
+    void setMakesRoomFor(const SetCrbtInfoPtr& info) { m_crbtInfo = info; }
 
     void main() override;
     void cancel() override;

@@ -14,6 +14,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TextLines.h"
 #include "playback/PlayUtil.h"
+#include "shell/IPush.h"
 #include "shell/IRootPage.h"
 #include "shell/TopBar.h"
 
@@ -76,6 +77,7 @@ ZetEventTable CRBTReplaceController::zetGetEventCallbacks()
 void CRBTReplaceController::viewDidAppear(bool animated)
 {
     ColorRingRemoteMgrController::viewDidAppear(animated);
+    _shown = true;
     zetWatchEventObj(CRBTManager::instance());
     PlayUtil::stop();
     Global::setSetupCategory(3);
@@ -83,7 +85,9 @@ void CRBTReplaceController::viewDidAppear(bool animated)
 
 void CRBTReplaceController::viewDidDisappear(bool animated)
 {
-    zetNoWatchEventObj(CRBTManager::instance());
+    _shown = false;
+    if (_ownSetting.expired())
+        zetNoWatchEventObj(CRBTManager::instance());
     ColorRingRemoteMgrController::viewDidDisappear(animated);
 }
 
@@ -201,25 +205,64 @@ void CRBTReplaceController::normAlertView_clickedButtonWithTitle_tag(NormAlertVi
     CRBTManager* manager = CRBTManager::instance();
     const bool hasContacts = !_contacts.isEmpty();
     if (_replaceType == 1)
-        manager->doReplaceSetting_replacedTrk_contacts(_replaceTrk, _curSelTrk, _contacts, hasContacts);
+        awaitOwnSetting(manager->doReplaceSetting_replacedTrk_contacts(_replaceTrk, _curSelTrk, _contacts, hasContacts));
     else
-        manager->doReplace_replacedTrk_contacts(_replaceTrk, _curSelTrk, _contacts, hasContacts);
+        awaitOwnSetting(manager->doReplace_replacedTrk_contacts(_replaceTrk, _curSelTrk, _contacts, hasContacts));
     showLoading_noticeDetail_autoHidde(true, QStringLiteral("处理中..."), false);
+}
+
+void CRBTReplaceController::awaitOwnSetting(const CRBTOperationPtr& setting)
+{
+    _ownSetting = setting;
+    zetWatchEventObj(CRBTManager::instance());
+}
+
+bool CRBTReplaceController::covered() const
+{
+    return !IPush::mayMove(this);
+}
+
+bool CRBTReplaceController::resultInBand(const QString& text)
+{
+    if (!covered())
+        return false;
+    labelDesc->setText(text);
+    layoutExplanation();
+    return true;
 }
 
 void CRBTReplaceController::handleSetCRBT(const Notification& note)
 {
     if (!onMainThread(note, &CRBTReplaceController::handleSetCRBT))
         return;
+    const CRBTOperationPtr operation = operationOf(note);
+    // Covered, the page takes only the setting it asked for.
+    if (!operation || (!_shown && operation != _ownSetting.lock()))
+        return;
+    IPush::actFor(this, [this, &note] { onSetting(note); });
+    if (stateOf(note) == CRBTOperation::StateStarting || operation != _ownSetting.lock())
+        return;
+    _ownSetting.reset();
+    if (!_shown)
+        zetNoWatchEventObj(CRBTManager::instance());
+}
+
+void CRBTReplaceController::onSetting(const Notification& note)
+{
     const auto setting = std::dynamic_pointer_cast<CRBTSetting>(operationOf(note));
     if (!setting)
         return;
+    // The lock and notice are the page's only while it is on top.
+    const bool onTop = !covered();
     if (stateOf(note) == CRBTOperation::StateStarting) {
-        lockWholeView();
+        if (onTop)
+            lockWholeView();
         return;
     }
-    unlockView();
-    hiddeLoad_anyway();
+    if (onTop) {
+        unlockView();
+        hiddeLoad_anyway();
+    }
     const int code = setting->resultCode();
     const QString msg = setting->resultMsg();
     const SetCrbtInfoPtr info = setting->crbtInfo();
@@ -233,8 +276,13 @@ void CRBTReplaceController::handleSetCRBT(const Notification& note)
         if (text.isEmpty())
             text = setting->cmdPhase() != 0 ? QStringLiteral("%1设置失败，请稍后再试").arg(kCl)
                                             : QStringLiteral("%1替换失败，请稍后再试").arg(kCl);
-        showNormAlert_message_btnTitle(kTip, text, QStringLiteral("知道了"));
+        if (!resultInBand(text))
+            showNormAlert_message_btnTitle(kTip, text, QStringLiteral("知道了"));
         popBack();
+        return;
+    }
+    if (resultInBand(!msg.isEmpty() ? msg : QStringLiteral("%1设置成功").arg(kCl))) {
+        popBackToCrbtSettingOrigin();
         return;
     }
     PlayUtil::stop();
@@ -261,15 +309,19 @@ void CRBTReplaceController::dropRow(const TrackInfoPtr& track)
 
 void CRBTReplaceController::popBack()
 {
-    unlockView();
-    forceHiddeLoad();
-    PlayUtil::stop();
-    IRootPage* hub = IRootPage::_root();
-    if (hub->isControllerExist(QStringLiteral("CRBTSettingAfterDeletedController"))
-        && hub->popToControllerBefore(QStringLiteral("CRBTSettingAfterDeletedController")))
-        return;
-    if (hub->isControllerExist(QStringLiteral("CRBTReplaceController"))
-        && hub->popToControllerBefore(QStringLiteral("CRBTReplaceController")))
-        return;
-    PageBaseAlert::popBack();
+    IPush::actFor(this, [this] {
+        if (!covered()) {
+            unlockView();
+            forceHiddeLoad();
+            PlayUtil::stop();
+        }
+        IRootPage* hub = IRootPage::_root();
+        if (hub->isControllerExist(QStringLiteral("CRBTSettingAfterDeletedController"))
+            && hub->popToControllerBefore(QStringLiteral("CRBTSettingAfterDeletedController")))
+            return;
+        if (hub->isControllerExist(QStringLiteral("CRBTReplaceController"))
+            && hub->popToControllerBefore(QStringLiteral("CRBTReplaceController")))
+            return;
+        PageBaseAlert::popBack();
+    });
 }

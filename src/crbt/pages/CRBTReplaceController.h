@@ -3,6 +3,7 @@
 #include "crbt/pages/ColorRingRemoteMgrController.h"
 
 #include <QList>
+#include <memory>
 
 class ABContact;
 using ABContactPtr = std::shared_ptr<ABContact>;
@@ -59,12 +60,27 @@ protected:
     plat::View* tableHost() override;
     QRectF tableFrame() const override;
 
-private:
+    // What a setting's event does to the page, run as the page's own step.
+    virtual void onSetting(const plat::Notification& note);
+    // The setting the page just asked for: its events reach the page even
+    // while another page covers it or after a link ended it, so that the
+    // replacement the user confirmed finishes.
+    void awaitOwnSetting(const CRBTOperationPtr& setting);
+    // Another page covers this one (or it left the stack): its replies then
+    // change the page alone, never the lock, notice or alerts over it.
+    bool covered() const;
+    // The result told over the page on top; a covered page says it in its
+    // band instead, seen when it is uncovered. Whether it went to the band.
+    bool resultInBand(const QString& text);
     // A tone the page no longer offers.
     void dropRow(const TrackInfoPtr& track);
+
+private:
     void layoutExplanation();
 
     TrackInfoPtr _replaceTrk;
     QList<ABContactPtr> _contacts;
     int _replaceType = 0;
+    bool _shown = false;
+    std::weak_ptr<CRBTOperation> _ownSetting;
 };

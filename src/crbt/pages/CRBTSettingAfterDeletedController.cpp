@@ -5,6 +5,7 @@
 #include "core/LocalRecordManager.h"
 #include "crbt/CRBTManager.h"
 #include "crbt/CRBTOperation.h"
+#include "crbt/CRBTReplace.h"
 #include "crbt/CRBTSetting.h"
 #include "crbt/DraftRegistration.h"
 #include "crbt/SetCrbtInfo.h"
@@ -50,7 +51,10 @@ void CRBTSettingAfterDeletedController::normAlertView_clickedButtonWithTitle_tag
     lockWholeView();
     QPointer<CRBTSettingAfterDeletedController> self(this);
     DraftRegistration::ask(pending, this, [self, chosen, pending](DraftRegistration::Place place) {
-        self->unlockView();
+        if (!self)
+            return;
+        if (!self->covered())
+            self->unlockView();
         switch (place) {
         case DraftRegistration::InLibrary:
             // Set from another device meanwhile: set by its identifier, nothing deleted for it.
@@ -78,30 +82,32 @@ void CRBTSettingAfterDeletedController::normAlertView_clickedButtonWithTitle_tag
 
 void CRBTSettingAfterDeletedController::setPending(const TrackInfoPtr& pending)
 {
-    if (SPProcGeneral* sp = SPProc::SP()) {
-        if (!contacts().isEmpty())
-            sp->setContactCRBT_contacts(pending, contacts());
-        else
-            sp->setCRBT(pending);
-    }
+    SPProcGeneral* sp = SPProc::SP();
+    if (!sp)
+        return;
+    const bool asked = !contacts().isEmpty() ? sp->setContactCRBT_contacts(pending, contacts()) : sp->setCRBT(pending);
+    if (asked)
+        awaitOwnSetting(CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting));
 }
 
 void CRBTSettingAfterDeletedController::deleteChosen(const TrackInfoPtr& chosen)
 {
-    CRBTManager::instance()->doReplace_replacedTrk_contacts(nullptr, chosen, {}, false);
+    const auto deletion = CRBTManager::instance()->doReplace_replacedTrk_contacts(nullptr, chosen, {}, false);
+    if (const TrackInfoPtr pending = replaceTrk())
+        deletion->setMakesRoomFor(SetCrbtInfo::fromTrack_contacts(pending, contacts(), !contacts().isEmpty()));
+    awaitOwnSetting(deletion);
     showLoading_noticeDetail_autoHidde(true, QStringLiteral("处理中..."), false);
 }
 
-void CRBTSettingAfterDeletedController::handleSetCRBT(const Notification& note)
+void CRBTSettingAfterDeletedController::onSetting(const Notification& note)
 {
-    if (!onMainThread(note, &CRBTSettingAfterDeletedController::handleSetCRBT))
-        return;
     const CRBTOperationPtr operation = operationOf(note);
     if (!operation)
         return;
     const int state = stateOf(note);
     if (state == CRBTOperation::StateStarting) {
-        lockWholeView();
+        if (!covered())
+            lockWholeView();
         return;
     }
     const auto* setting = dynamic_cast<const CRBTSetting*>(operation.get());
@@ -109,6 +115,9 @@ void CRBTSettingAfterDeletedController::handleSetCRBT(const Notification& note)
     const QVariant crbtInfo = info ? QVariant::fromValue(info) : QVariant();
     const bool clearing = setting && setting->isClearSetting();
     if (m_phase == 0) {
+        if (const auto deletion = std::dynamic_pointer_cast<CRBTReplace>(operation);
+            deletion && state == CRBTOperation::StateSucceeded && operation->resultCode() == 1)
+            dropRow(deletion->replacedTrk());
         onDeleted(state, operation->resultCode(), operation->resultMsg(), clearing, crbtInfo);
         return;
     }
@@ -119,8 +128,10 @@ void CRBTSettingAfterDeletedController::handleSetCRBT(const Notification& note)
 void CRBTSettingAfterDeletedController::onDeleted(int state, int code, const QString& message, bool clearing,
                                                   const QVariant& crbtInfo)
 {
-    unlockView();
-    hiddeLoad_anyway();
+    if (!covered()) {
+        unlockView();
+        hiddeLoad_anyway();
+    }
     if (state != CRBTOperation::StateSucceeded || code != 1) {
         showResultAlert(!message.isEmpty() ? message : QStringLiteral("%1替换失败，请稍后再试").arg(kCRBT));
         popBack();
@@ -131,7 +142,8 @@ void CRBTSettingAfterDeletedController::onDeleted(int state, int code, const QSt
         setPending(pending);
         return;
     }
-    PlayUtil::stop();
+    if (!covered())
+        PlayUtil::stop();
     if (openNotification(clearing, crbtInfo))
         return;
     showResultAlert(!message.isEmpty() ? message : QStringLiteral("%1设置成功").arg(kCRBT));
@@ -140,7 +152,8 @@ void CRBTSettingAfterDeletedController::onDeleted(int state, int code, const QSt
 
 bool CRBTSettingAfterDeletedController::openNotification(bool clearing, const QVariant& crbtInfo)
 {
-    if (!Global::hasToDoNotification() || clearing)
+    // A push over the pages that cover this one is not this page's to make.
+    if (!Global::hasToDoNotification() || clearing || covered())
         return false;
     IRootPage::_root()->gotoNotificationController_action_crbtInfo(
         Action::of(static_cast<PageBase*>(this), &PageBase::popBackToCrbtSettingOrigin), crbtInfo);
@@ -150,9 +163,11 @@ bool CRBTSettingAfterDeletedController::openNotification(bool clearing, const QV
 void CRBTSettingAfterDeletedController::onSet(int code, const QString& message, int cmdPhase, bool isDefault,
                                               bool clearing, const QVariant& crbtInfo)
 {
-    unlockView();
-    // The setting's notice goes too, or its spinner would stay over whatever comes next.
-    forceHiddeLoad();
+    if (!covered()) {
+        unlockView();
+        // The setting's notice goes too, or its spinner would stay over whatever comes next.
+        forceHiddeLoad();
+    }
     if (code != 1 && code != 1006) {
         if (code != 1005 && cmdPhase == 1) {
             CMDs::CMD_record_point_upload_point(nullptr, Global::getCurrentSetupCategoryValOnFail(true));
@@ -165,24 +180,25 @@ void CRBTSettingAfterDeletedController::onSet(int code, const QString& message, 
         popBack();
         return;
     }
-    PlayUtil::stop();
+    if (!covered())
+        PlayUtil::stop();
     if (openNotification(clearing, crbtInfo))
         return;
     if (!message.isEmpty()) {
         showResultAlert(message);
     } else if ((replaceTrk() && replaceTrk()->diystate != 2) || code == 1006) {
-        auto* alert = new NormAlertView(QStringLiteral("设置成功"),
-                                        QStringLiteral("您的%1设置已提交成功，设置生效需等待一段时间。").arg(kCRBT),
-                                        kTagSubmitted, this, QString(), QStringLiteral("确定"));
-        alert->show();
+        const QString submitted = QStringLiteral("您的%1设置已提交成功，设置生效需等待一段时间。").arg(kCRBT);
+        if (!resultInBand(submitted))
+            (new NormAlertView(QStringLiteral("设置成功"), submitted, kTagSubmitted, this, QString(), QStringLiteral("确定")))
+                ->show();
     } else {
         showResultAlert(QStringLiteral("%1设置成功").arg(kCRBT));
     }
-    PlayUtil::stop();
     popBackToCrbtSettingOrigin();
 }
 
 void CRBTSettingAfterDeletedController::showResultAlert(const QString& message)
 {
-    showNormAlert_message_btnTitle(QStringLiteral("提示"), message, QStringLiteral("知道了"));
+    if (!resultInBand(message))
+        showNormAlert_message_btnTitle(QStringLiteral("提示"), message, QStringLiteral("知道了"));
 }

@@ -20,9 +20,11 @@ public:
                                                        int replaceType);
 
     void normAlertView_clickedButtonWithTitle_tag(NormAlertView* alert, const QString& title, int tag) override;
-    void handleSetCRBT(const plat::Notification& note) override;
 
     int phase() const { return m_phase; }
+
+protected:
+    void onSetting(const plat::Notification& note) override;
 
 private:
     void deleteChosen(const TrackInfoPtr& chosen);
