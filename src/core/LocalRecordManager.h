@@ -36,6 +36,8 @@ public:
     // Beside it: per recording identifier, what the draft's first
     // registration named and who holds its registration.
     static inline const QString kDiyRegistrationsKey = QStringLiteral("registrations");
+    // Posted (no sender, no details) once a studio recording is filed.
+    static inline const QString kDiyFiledNotification = QStringLiteral("LocalRecordManagerDiyFiled");
 
     // --- the whole store
     static void doLoadAll();

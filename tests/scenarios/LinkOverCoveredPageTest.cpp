@@ -1,3 +1,5 @@
+#include "catalogue/pages/LocalLibHomeController.h"
+#include "catalogue/pages/LocalRecListController.h"
 #include "contacts/ContactData.h"
 #include "crbt/pages/ColorRingMainMgrController.h"
 #include "crbt/pages/ColorRingRemoteMgrController.h"
@@ -16,6 +18,9 @@ enum class Change {
     // 好友 → a friend → 彩铃 更换 → a tone → 确认更换 → 是, `set_user_crbt`
     // held: the reply comes under the studio.
     FriendsToneSet,
+    // 振铃, then 本地铃声库管理 → 个性录制: the link's studio makes a call
+    // tone there and files the work.
+    RecordingFiled,
 };
 
 struct CoveredChange
@@ -29,7 +34,7 @@ void PrintTo(const CoveredChange& row, std::ostream* os)
     *os << row.name;
 }
 
-class LinkOverCoveredPage : public StudioFullLibrary, public ::testing::WithParamInterface<CoveredChange>
+class LinkOverCoveredPage : public StudioLeaving, public ::testing::WithParamInterface<CoveredChange>
 {
 protected:
     static inline const QString kCoverLink = QStringLiteral("gtdiy://x?action=diy&name=A&code=1000&backurl=x");
@@ -40,7 +45,7 @@ protected:
     {
         if (!held.isEmpty())
             app.server().release(held);
-        StudioFullLibrary::TearDown();
+        StudioLeaving::TearDown();
     }
 
     // The carrier holds a default tone and one for a caller not in the
@@ -120,6 +125,57 @@ protected:
         ASSERT_TRUE(waitUntil([&] { return app.server().held(held) == 1; }, 30000)) << topAlertText();
     }
 
+    // 本地铃声库管理 (the settings page's entry makes this call) on its
+    // recordings, after the 振铃 segment: a link there makes call tones.
+    void openRecordings()
+    {
+        selectSegment(CallTone);
+        app.hub()->gotoLocalHomeView();
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("LocalLibHomeController")));
+        local = qobject_cast<LocalLibHomeController*>(app.topPage());
+        ASSERT_TRUE(app.waitForNoLoading());
+        app.tap(local->btnReclist);
+        ASSERT_EQ(local->flagTag(), LocalLibHomeController::kRecTag);
+        shownBefore = shown();
+    }
+
+    void reach(Change change)
+    {
+        switch (change) {
+        case Change::FriendsToneSet: ASSERT_NO_FATAL_FAILURE(setFriendsToneHeld()); break;
+        case Change::RecordingFiled: ASSERT_NO_FATAL_FAILURE(openRecordings()); break;
+        }
+    }
+
+    // The change, made while the link's studio is on top.
+    void changeUnder(Change change, PageRingDIY* s)
+    {
+        switch (change) {
+        case Change::FriendsToneSet: {
+            const int lists = app.commandCount(QStringLiteral("get_crbt_list"));
+            ASSERT_TRUE(app.server().release(std::exchange(held, QString())));
+            ASSERT_TRUE(app.waitForCommand(QStringLiteral("get_crbt_list"), lists + 1, 30000));
+            ASSERT_TRUE(settled([] { return !CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting); }));
+            const TrackInfoPtr set = CRBTManager::instance()->colorRingWithTrkID(qint32(kOtherTone));
+            ASSERT_TRUE(set);
+            const QStringList numbers = ContactData::getAllPhoneNumbersWithContact(contact);
+            EXPECT_TRUE(std::all_of(numbers.cbegin(), numbers.cend(),
+                                    [&](const QString& n) { return set->callerDictionary().contains(n); }))
+                << "the friend's numbers are the tone's callers";
+            break;
+        }
+        case Change::RecordingFiled: {
+            recordOneTake(s, 1500);
+            work = converted(s, Studio::Pushed);
+            ASSERT_TRUE(work);
+            ASSERT_TRUE(LocalRecordManager::getDIYListWithType(1).contains(work)) << "filed as a call tone";
+            ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("取消")));
+            app.advance(100);
+            break;
+        }
+        }
+    }
+
     // What the pages under the studio show of the change.
     QStringList shown() const
     {
@@ -133,6 +189,10 @@ protected:
                     texts << QStringLiteral("manager: %1 %2").arg(t->trkID).arg(t->callerDictionary().keys().join(u','));
             break;
         }
+        case Change::RecordingFiled:
+            for (const TrackInfoPtr& t : rows(local->_localReclist))
+                texts << t->trkRecordID;
+            break;
         }
         return texts;
     }
@@ -143,16 +203,17 @@ protected:
         QStringList texts;
         switch (GetParam().change) {
         case Change::FriendsToneSet: {
-            const TrackInfoPtr set = CRBTManager::instance()->colorRingWithTrkID(qint32(kOtherTone));
-            texts << QStringLiteral("friend: ") + FriendDetailController::crbtTitleWithTrk(set);
-            const QStringList numbers = ContactData::getAllPhoneNumbersWithContact(contact);
-            EXPECT_TRUE(set && std::all_of(numbers.cbegin(), numbers.cend(),
-                                           [&](const QString& n) { return set->callerDictionary().contains(n); }))
-                << "the friend's numbers are the tone's callers";
+            texts << QStringLiteral("friend: ")
+                         + FriendDetailController::crbtTitleWithTrk(CRBTManager::instance()->colorRingWithTrkID(qint32(kOtherTone)));
             for (const TrackInfoPtr& t : CRBTManager::instance()->colorRingList())
                 texts << QStringLiteral("manager: %1 %2").arg(t->trkID).arg(t->callerDictionary().keys().join(u','));
             break;
         }
+        case Change::RecordingFiled:
+            for (int type : {1, 2})
+                for (const TrackInfoPtr& t : LocalRecordManager::getDIYListWithType(type))
+                    texts << t->trkRecordID;
+            break;
         }
         return texts;
     }
@@ -161,6 +222,8 @@ protected:
     ABContactPtr contact;
     QPointer<FriendDetailController> detail;
     QPointer<ColorRingMainMgrController> manager;
+    QPointer<LocalLibHomeController> local;
+    TrackInfoPtr work;
     QStringList shownBefore;
 };
 
@@ -169,7 +232,7 @@ TEST_P(LinkOverCoveredPage, ShowsTheChangeOnceTheStudioLeaves)
     const CoveredChange& row = GetParam();
     app.setServerArgs({QStringLiteral("--test-control")});
     start(true);
-    ASSERT_NO_FATAL_FAILURE(setFriendsToneHeld());
+    ASSERT_NO_FATAL_FAILURE(reach(row.change));
     plat::ViewController* under = app.topPage();
 
     ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kCoverLink, QString()));
@@ -178,13 +241,10 @@ TEST_P(LinkOverCoveredPage, ShowsTheChangeOnceTheStudioLeaves)
     ASSERT_TRUE(backgroundLoaded(s, 1000));
     closeHelp(s);
 
-    // The change under the studio.
-    const int lists = app.commandCount(QStringLiteral("get_crbt_list"));
-    ASSERT_TRUE(app.server().release(std::exchange(held, QString())));
-    ASSERT_TRUE(app.waitForCommand(QStringLiteral("get_crbt_list"), lists + 1, 30000));
-    ASSERT_TRUE(settled([] { return !CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting); }));
+    ASSERT_NO_FATAL_FAILURE(changeUnder(row.change, s));
     EXPECT_EQ(app.topPage(), s);
-    EXPECT_EQ(shown(), expected()) << "under the studio";
+    // The page's own refresh runs as the change's events reach it.
+    EXPECT_TRUE(waitUntil([&] { return shown() == expected(); })) << "under the studio: " << shown().join(u' ').toStdString();
 
     app.tap(s->btnBack);
     ASSERT_TRUE(waitUntil([&] { return app.topPage() != s; }, 20000));
@@ -196,7 +256,8 @@ TEST_P(LinkOverCoveredPage, ShowsTheChangeOnceTheStudioLeaves)
 }
 
 INSTANTIATE_TEST_SUITE_P(Pages, LinkOverCoveredPage,
-                         ::testing::Values(CoveredChange{"friendsToneSet", Change::FriendsToneSet}),
+                         ::testing::Values(CoveredChange{"friendsToneSet", Change::FriendsToneSet},
+                                           CoveredChange{"recordingFiled", Change::RecordingFiled}),
                          [](const ::testing::TestParamInfo<CoveredChange>& info) { return std::string(info.param.name); });
 
 } // namespace
