@@ -9,6 +9,7 @@
 #include "platform/Clock.h"
 
 #include "platform/AtomicFile.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/ui/Images.h"
@@ -371,6 +372,7 @@ void LocalRecordManager::doAddTrkDIY(const TrackInfoPtr& track)
     list.removeIf([&](const TrackInfoPtr& entry) { return sameRecording(entry->trkRecordID, track->trkRecordID); });
     list.prepend(track);
     saveDIYToDisk();
+    plat::NotificationCenter::defaultCenter()->postNotification(kDiyFiledNotification, nullptr);
 }
 
 void LocalRecordManager::doAddCrbtTrkDIY(const TrackInfoPtr& track)

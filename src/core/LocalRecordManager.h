@@ -39,6 +39,8 @@ public:
     // Beside it: per recording identifier, the times of the draft's takes
     // (its recording), which the ring form does not keep.
     static inline const QString kDiyRecordingsKey = QStringLiteral("recordings");
+    // Posted (no sender, no details) once a studio recording is filed.
+    static inline const QString kDiyFiledNotification = QStringLiteral("LocalRecordManagerDiyFiled");
 
     // --- the whole store
     static void doLoadAll();

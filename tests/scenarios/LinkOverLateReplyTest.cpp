@@ -5,6 +5,7 @@
 #include "catalogue/pages/ActivityDetailController.h"
 #include "crbt/pages/CRBTSettingAfterDeletedController.h"
 #include "crbt/SPProc.h"
+#include "core/UserManager.h"
 #include "shell/UITextFieldEx.h"
 #include "tests/scenarios/CategoryPageSteps.h"
 #include "tests/scenarios/StudioLeaving.h"
@@ -151,7 +152,13 @@ protected:
             ASSERT_TRUE(app.waitForTopPage(QStringLiteral("BindViewController")));
             page = app.topPage();
             ASSERT_NO_FATAL_FAILURE(bindNumber(qobject_cast<BindViewController*>(app.topPage())));
-            replied = [] { return Global::getUserInfo()->mobile() == kNewNumber; };
+            // The binding's reply already wrote the number: the page goes
+            // only once the login's carrier state and information, asked
+            // for after the login's reply, have come back.
+            replied = [this, informed = app.commandCount(QStringLiteral("get_crbt_spinfo"))] {
+                return app.commandCount(QStringLiteral("get_crbt_spinfo")) > informed
+                       && !UserManager::instance()->isLoggingIn();
+            };
             break;
         }
         case Late::WorkNumberCheck: {

@@ -55,10 +55,20 @@ void LocalListController::doLoadData()
     Global::trackPageview((edit ? QStringLiteral("好友管理/本地铃声库/") : QStringLiteral("系统设置/本地铃声库/"))
                           + pageName());
     PlayUtil::addDelegate_forMode(this, _delegateName);
+    _shownTypes = edit ? QList<int>{_curSetupCategory == 1 || _curSetupCategory == 2 ? _curSetupCategory : 0}
+                       : managerTypes();
+    refillRows();
+}
+
+void LocalListController::refillRows()
+{
+    if (_shownTypes.isEmpty())
+        return;
+    // An open row menu goes with the rows it was under.
+    if (_lastRowIdx > 0)
+        doRemoveCellMenu();
     _listData.clear();
-    const QList<int> types = edit ? QList<int>{_curSetupCategory == 1 || _curSetupCategory == 2 ? _curSetupCategory : 0}
-                                  : managerTypes();
-    for (int type : types)
+    for (int type : std::as_const(_shownTypes))
         for (const TrackInfoPtr& track : records(type))
             _listData << QVariant::fromValue(track);
     baseTableView->reloadData();

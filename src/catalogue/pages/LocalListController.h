@@ -51,9 +51,15 @@ protected:
     virtual bool isPlayerTrack(const TrackInfoPtr& track) const = 0;
     virtual void removeRecord(const TrackInfoPtr& track) = 0;
     virtual void removeRecords(const QList<TrackInfoPtr>& tracks) = 0;
+    // The rows anew from the store, of the kinds the last load chose; nothing
+    // before the list was first loaded.
+    void refillRows();
 
 private:
     QString recordIdOf(const TrackInfoPtr& track) const;
     void clearAll();
     void showNoData();
+
+    // The kinds of record listed since the last load.
+    QList<int> _shownTypes;
 };

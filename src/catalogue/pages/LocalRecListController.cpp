@@ -2,12 +2,16 @@
 
 #include "catalogue/pages/UCTrackCell.h"
 #include "core/LocalRecordManager.h"
+#include "platform/NotificationCenter.h"
 #include "playback/PlayUtil.h"
 
 LocalRecListController::LocalRecListController(QObject* parent) : LocalListController(parent)
 {
     _delegateName = QStringLiteral("LocalRecListController");
     _isRecord = true;
+    // A work a studio files while this list is covered is listed when it is uncovered.
+    plat::NotificationCenter::defaultCenter()->addObserver(this, LocalRecordManager::kDiyFiledNotification, nullptr,
+                                                           [this](const plat::Notification&) { refillRows(); });
 }
 
 QList<TrackInfoPtr> LocalRecListController::records(int ringType) const

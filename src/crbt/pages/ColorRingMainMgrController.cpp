@@ -97,8 +97,10 @@ void ColorRingMainMgrController::viewDidAppear(bool animated)
 void ColorRingMainMgrController::didMoveToParentViewController(plat::ViewController* parent)
 {
     PageBase::didMoveToParentViewController(parent);
-    if (!parent)
-        _category.giveBack();
+    if (parent)
+        return;
+    _category.giveBack();
+    zetNoWatchEventObj(CRBTManager::instance());
 }
 
 void ColorRingMainMgrController::viewDidDisappear(bool animated)
@@ -109,7 +111,6 @@ void ColorRingMainMgrController::viewDidDisappear(bool animated)
     PlayUtil::stop();
     remoteCtrl->zetNoWatchEventObj(CRBTManager::instance());
     localCtrl->zetNoWatchEventObj(CRBTManager::instance());
-    zetNoWatchEventObj(CRBTManager::instance());
 }
 
 void ColorRingMainMgrController::removeTab(ViewController* page)
@@ -199,8 +200,16 @@ void ColorRingMainMgrController::onCapacityEvent(const Notification& note)
     QPointer<ColorRingMainMgrController> self(this);
     // Deletions report on their worker: the count is shown from the main thread.
     MainThread::post(this, [self] {
-        if (self)
-            self->updateCrbtCapacity();
+        if (!self)
+            return;
+        self->updateCrbtCapacity();
+        // Under another page the tabs hear nothing: the one it shows takes
+        // the list as it is now, so that it shows the truth when uncovered.
+        IPush* stack = IPush::_push();
+        if (self->isViewLoaded() && stack && stack->currentController() != self)
+            (self->btnLocalMgr->isSelected() ? static_cast<ColorRingRemoteMgrController*>(self->localCtrl)
+                                              : self->remoteCtrl)
+                ->reloadAfterFetch();
     });
 }
 

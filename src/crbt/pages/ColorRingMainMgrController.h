@@ -15,7 +15,8 @@ class View;
 // The personal ring-back tone management page: a capacity bar with its
 // count text in the top bar, and two tabs, the tones at the carrier and the
 // drafts on the device. Only the tab on screen reacts to the ring-back tone
-// operations; the page itself keeps the capacity up to date.
+// operations; the page itself keeps the capacity up to date, and while
+// another page covers it, the rows of the tab it shows.
 class ColorRingMainMgrController : public PageBase
 {
     Q_OBJECT

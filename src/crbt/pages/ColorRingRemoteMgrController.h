@@ -43,6 +43,8 @@ public:
     UCColorRingRemoteCell* getColorRingCellByTrackID(qint64 trackID) const;
     virtual void delayCallbackOnNotification();
     void reSetRefreshHeader() override;
+    // The rows after a successful list fetch.
+    virtual void reloadAfterFetch();
 
     // Event handlers (any thread; the work is done on the main thread).
     virtual void handleGetColorRingList(const plat::Notification& note);
@@ -117,8 +119,6 @@ protected:
     // A failed setting of the user's own: the server's failure point and the analytics event.
     void reportSetFailure(const CRBTSetting& setting, const QString& where);
     void showSetSuccess(const QString& msg, const TrackInfoPtr& track, int code);
-    // The rows after a successful list fetch.
-    virtual void reloadAfterFetch();
     UCColorRingRemoteCell* visibleCellWhere(const std::function<bool(const TrackInfo&)>& match) const;
     void removeRowOf(const TrackInfoPtr& track);
 

@@ -15,6 +15,7 @@
 #include "core/LocalRecordManager.h"
 #include "core/UserInfo.h"
 #include "crbt/CRBTManager.h"
+#include "crbt/CRBTOperation.h"
 #include "crbt/SPProc.h"
 #include "crbt/SPProcGeneral.h"
 #include "playback/PlayUtil.h"
@@ -270,8 +271,7 @@ void FriendDetailController::fillRows()
         m_telRingPath = tonePath(tel);
         lblRows[1]->setText(msg ? msg->displayName : QString());
         m_msgRingPath = tonePath(msg);
-        m_crbtRing = CRBTManager::instance()->defaultColorRing();
-        lblRows[2]->setText(m_crbtRing ? crbtTitleWithTrk(m_crbtRing) : QStringLiteral("默认铃声"));
+        fillCrbtRow();
         return;
     }
     if (sel <= 0) {
@@ -284,17 +284,59 @@ void FriendDetailController::fillRows()
     }
     readRow(0);
     readRow(1);
+    fillCrbtRow();
+}
+
+void FriendDetailController::fillCrbtRow()
+{
+    CRBTManager* manager = CRBTManager::instance();
+    if (m_templateInfo && m_templateInfo->tid == -1) {
+        m_crbtRing = manager->defaultColorRing();
+        lblRows[2]->setText(m_crbtRing ? crbtTitleWithTrk(m_crbtRing) : QStringLiteral("默认铃声"));
+        return;
+    }
+    m_crbtRing.reset();
+    // A template without its contact has no tone of its own.
+    if (m_templateInfo && m_templateInfo->recordID <= 0) {
+        lblRows[2]->setText(QString());
+        return;
+    }
     // A bare contact is looked up by its own numbers too.
-    const ABContactPtr person = boundContact();
-    if (person)
-        m_crbtRing = CRBTManager::instance()->colorRingOfTelNums(ContactData::getAllPhoneNumbersWithContact(person));
+    if (const ABContactPtr person = boundContact())
+        m_crbtRing = manager->colorRingOfTelNums(ContactData::getAllPhoneNumbersWithContact(person));
     if (m_crbtRing) {
         lblRows[2]->setText(crbtTitleWithTrk(m_crbtRing));
-    } else if ((m_crbtRing = CRBTManager::instance()->defaultColorRing())) {
+    } else if ((m_crbtRing = manager->defaultColorRing())) {
         lblRows[2]->setText(QStringLiteral("默认%1").arg(kCrbtName));
     } else {
         lblRows[2]->setText(QString());
     }
+}
+
+ZetEventTable FriendDetailController::zetGetEventCallbacks()
+{
+    using C = FriendDetailController;
+    static const ZetEventTable table = {
+        {CRBTManager::kOperGetColorRingList, ZetEcbParam::initWithSEL_Range(&C::handleColorRingsChanged, 0)},
+        {CRBTManager::kOperSetting, ZetEcbParam::initWithSEL_Range(&C::handleColorRingsChanged, 0)},
+        {CRBTManager::kOperDelColorRing, ZetEcbParam::initWithSEL_Range(&C::handleColorRingsChanged, 0)},
+    };
+    return table;
+}
+
+void FriendDetailController::handleColorRingsChanged(const plat::Notification& note)
+{
+    const CRBTOperationPtr op =
+        note.userInfo.value_or(QVariantMap()).value(CRBTManager::kCRBTKeyOperation).value<CRBTOperationPtr>();
+    if (!op || op->state() == CRBTOperation::StateStarting)
+        return;
+    // Deletions report on their worker; the row is shown from the main thread,
+    // also while another page covers this one (a tone set for the friend there).
+    QPointer<FriendDetailController> self(this);
+    MainThread::post(this, [self] {
+        if (self && self->isViewLoaded() && (self->m_templateInfo || self->m_contact))
+            self->fillCrbtRow();
+    });
 }
 
 void FriendDetailController::readRow(int row)
@@ -442,6 +484,11 @@ void FriendDetailController::popBackPage()
 void FriendDetailController::didMoveToParentViewController(plat::ViewController* parent)
 {
     PageBase::didMoveToParentViewController(parent);
+    // The ring-back tone row follows the carrier's list for as long as the page is stacked.
+    if (parent)
+        zetWatchEventObj(CRBTManager::instance());
+    else
+        zetNoWatchEventObj(CRBTManager::instance());
     if (parent || !_category.held())
         return;
     // However the page went, the tone it was setting for its contact is no

@@ -36,6 +36,7 @@ public:
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
     void didMoveToParentViewController(plat::ViewController* parent) override;
+    ZetEventTable zetGetEventCallbacks() override;
 
     void bindData_templateInfo(const ABContactPtr& contact, const TemplateInfoPtr& templateInfo);
     void bindDataAndCreateTemplate(const ABContactPtr& contact);
@@ -57,6 +58,8 @@ public:
     void CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd) override;
     void OnPlayFinished(const TrackInfoPtr& track) override;
     void OnPlayFail(const TrackInfoPtr& track) override;
+    // A list fetch, a setting or a deletion ended: the ring-back tone row anew.
+    void handleColorRingsChanged(const plat::Notification& note);
 
     // "<name>[state]" by the tone's diystate.
     static QString crbtTitleWithTrk(const TrackInfoPtr& trk);
@@ -83,6 +86,8 @@ private:
     void showTemplateOrContact(bool fromAddressChange);
     void fillRows();
     void readRow(int row);
+    // The ring-back tone row from the carrier's list as the program holds it now.
+    void fillCrbtRow();
     void showPhoneList(const ABContactPtr& contact, bool ownTemplate);
     void unselectPlayButtons();
     void setPicture(const QImage& picture);
