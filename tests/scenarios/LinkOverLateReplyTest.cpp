@@ -3,9 +3,9 @@
 #include "account/pages/FeedController.h"
 #include "account/pages/UserCenterController.h"
 #include "catalogue/pages/ActivityDetailController.h"
+#include "core/UserManager.h"
 #include "crbt/pages/CRBTSettingAfterDeletedController.h"
 #include "crbt/SPProc.h"
-#include "core/UserManager.h"
 #include "shell/UITextFieldEx.h"
 #include "tests/scenarios/CategoryPageSteps.h"
 #include "tests/scenarios/StudioLeaving.h"
@@ -245,8 +245,9 @@ TEST_P(LinkOverLateReply, TheTakeGoesOnTheStudioStaysAndASecondWorkIsSet)
         ASSERT_TRUE(s->isRecording());
         app.advance(1000);
     };
-    if (row.take)
+    if (row.take) {
         ASSERT_NO_FATAL_FAILURE(startTake());
+    }
     const QString command = std::exchange(held, QString());
     const int answered = app.commandCount(command);
     ASSERT_TRUE(app.server().release(command));
@@ -264,8 +265,9 @@ TEST_P(LinkOverLateReply, TheTakeGoesOnTheStudioStaysAndASecondWorkIsSet)
         EXPECT_TRUE(app.hub()->isExists(under)) << "the page under it stays";
     }
 
-    if (!row.take)
+    if (!row.take) {
         ASSERT_NO_FATAL_FAILURE(startTake());
+    }
     app.tap(s->btnStop);
     EXPECT_EQ(s->recordTracks.size(), 1) << "the take kept";
     ASSERT_TRUE(converted(s, Studio::Pushed));
