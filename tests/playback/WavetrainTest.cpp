@@ -60,6 +60,26 @@ protected:
         return seen;
     }
 
+    // The requests on path as the streamer made them. After a drop Qt's own
+    // network layer may send the dropped request once more, on its own, and
+    // end that reply short at once: nothing of its answer reaches the cache.
+    QList<TestAudioServer::Request> streamerRequests(const QString& path) const
+    {
+        QList<TestAudioServer::Request> requests = m_server.requests(path);
+        if (requests.size() > 1 && requests[0].range.isEmpty() && requests[1].range.isEmpty())
+            requests.removeAt(1);
+        return requests;
+    }
+
+    // All the ranges asked for on path, for failure messages.
+    std::string rangesAskedFor(const QString& path) const
+    {
+        std::string ranges;
+        for (const auto& request : m_server.requests(path))
+            ranges += "[" + request.range.toStdString() + "] ";
+        return ranges;
+    }
+
     static QByteArray s_mp3;
     static QByteArray s_m4a;
     QTemporaryDir m_home;
@@ -109,18 +129,11 @@ TEST_F(WavetrainTest, DroppedConnectionResumesWithOneRangeRequestForTheRest)
 
     EXPECT_EQ(streamer.errorCode(), 0);
     EXPECT_NEAR(progress, 3.0, 0.3);
-    // Qt's own network layer may send the first request once more after the
-    // drop, and ends that reply short; what the streamer asks for is one
-    // range request for the rest, after the plain ones.
-    const auto requests = m_server.requests(QStringLiteral("/drop.mp3"));
-    QByteArray ranges;
-    for (const auto& request : requests)
-        ranges += "[" + request.range + "] ";
-    ASSERT_GE(requests.size(), 2) << ranges.constData();
-    ASSERT_LE(requests.size(), 3) << ranges.constData();
-    for (qsizetype i = 0; i + 1 < requests.size(); ++i)
-        EXPECT_TRUE(requests[i].range.isEmpty()) << ranges.constData();
-    EXPECT_EQ(requests.last().range, "bytes=5000-" + QByteArray::number(s_mp3.size() - 1));
+    const auto requests = streamerRequests(QStringLiteral("/drop.mp3"));
+    const std::string ranges = rangesAskedFor(QStringLiteral("/drop.mp3"));
+    ASSERT_EQ(requests.size(), 2) << ranges;
+    EXPECT_TRUE(requests[0].range.isEmpty()) << ranges;
+    EXPECT_EQ(requests[1].range, "bytes=5000-" + QByteArray::number(s_mp3.size() - 1)) << ranges;
 }
 
 struct RefusedCase
@@ -171,11 +184,12 @@ TEST_F(WavetrainTest, ChangedLastModifiedStartsTheFileOver)
     playToEnd(streamer);
 
     EXPECT_EQ(streamer.errorCode(), 0);
-    const auto requests = m_server.requests(QStringLiteral("/changed.mp3"));
-    ASSERT_EQ(requests.size(), 3);
-    EXPECT_TRUE(requests[0].range.isEmpty());
-    EXPECT_EQ(requests[1].range, "bytes=4000-" + QByteArray::number(s_mp3.size() - 1));
-    EXPECT_TRUE(requests[2].range.isEmpty()); // the whole file again
+    const auto requests = streamerRequests(QStringLiteral("/changed.mp3"));
+    const std::string ranges = rangesAskedFor(QStringLiteral("/changed.mp3"));
+    ASSERT_EQ(requests.size(), 3) << ranges;
+    EXPECT_TRUE(requests[0].range.isEmpty()) << ranges;
+    EXPECT_EQ(requests[1].range, "bytes=4000-" + QByteArray::number(s_mp3.size() - 1)) << ranges;
+    EXPECT_TRUE(requests[2].range.isEmpty()) << ranges; // the whole file again
 }
 
 TEST_F(WavetrainTest, ChangedLastModifiedEmptiesTheCacheFile)
