@@ -334,14 +334,7 @@ protected:
         carrier.login(plat::UserDefaults::value(Global::kPushTokenKey).toString());
         ASSERT_GT(carrier.uid, 0);
         for (qint64 ringid = 1000; ringid < 1010; ++ringid)
-            ASSERT_EQ(carrier.command(QStringLiteral("set_user_crbt"), {{QStringLiteral("caller"), QString()},
-                                                                        {QStringLiteral("callername"), QString()},
-                                                                        {QStringLiteral("ringid"), QString::number(ringid)},
-                                                                        {QStringLiteral("idtype"), QStringLiteral("1")},
-                                                                        {QStringLiteral("mode"), QStringLiteral("1")},
-                                                                        {QStringLiteral("issyn"), QStringLiteral("1")}})
-                          .json().value(QStringLiteral("code")).toInt(),
-                      1);
+            ASSERT_EQ(carrier.setCatalogueTone(ringid).json().value(QStringLiteral("code")).toInt(), 1);
         Global::setSetupCategory(3);
         CRBTManager::instance()->doGetColorRingList(1);
         ASSERT_TRUE(waitUntil([] { return CRBTManager::instance()->colorRingList().size() == 10; }, 20000));

@@ -23,14 +23,7 @@ protected:
         carrier.login(plat::UserDefaults::value(Global::kPushTokenKey).toString());
         ASSERT_GT(carrier.uid, 0);
         for (qint64 ringid = 1000; ringid < 1010; ++ringid) {
-            ASSERT_EQ(data(carrier.command(QStringLiteral("set_user_crbt"), {{QStringLiteral("caller"), QString()},
-                                                                             {QStringLiteral("callername"), QString()},
-                                                                             {QStringLiteral("ringid"), QString::number(ringid)},
-                                                                             {QStringLiteral("idtype"), QStringLiteral("1")},
-                                                                             {QStringLiteral("mode"), QStringLiteral("1")},
-                                                                             {QStringLiteral("issyn"), QStringLiteral("1")}}))
-                          .value(QStringLiteral("res")).toInt(),
-                      1);
+            ASSERT_EQ(data(carrier.setCatalogueTone(ringid)).value(QStringLiteral("res")).toInt(), 1);
         }
         held = library().keys();
         ASSERT_EQ(held.size(), 10);

@@ -144,6 +144,18 @@ public:
         return reply;
     }
 
+    // Sets a catalogue tone as the logged-in user's default ring-back tone,
+    // as the client's setting does; the reply.
+    Reply setCatalogueTone(qint64 ringid)
+    {
+        return command(QStringLiteral("set_user_crbt"), {{QStringLiteral("caller"), QString()},
+                                                         {QStringLiteral("callername"), QString()},
+                                                         {QStringLiteral("ringid"), QString::number(ringid)},
+                                                         {QStringLiteral("idtype"), QStringLiteral("1")},
+                                                         {QStringLiteral("mode"), QStringLiteral("1")},
+                                                         {QStringLiteral("issyn"), QStringLiteral("1")}});
+    }
+
     // Logs in with the token and verifies the number with the code the
     // server texted to it; logged in again as the verified user. False when
     // the binding was refused.
