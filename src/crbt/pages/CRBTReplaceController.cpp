@@ -239,7 +239,7 @@ void CRBTReplaceController::handleSetCRBT(const Notification& note)
     // Covered, the page takes only the setting it asked for.
     if (!operation || (!_shown && operation != _ownSetting.lock()))
         return;
-    IPush::actFor(this, [this, &note] { onSetting(note); });
+    onSetting(note);
     if (stateOf(note) == CRBTOperation::StateStarting || operation != _ownSetting.lock())
         return;
     _ownSetting.reset();
@@ -252,17 +252,12 @@ void CRBTReplaceController::onSetting(const Notification& note)
     const auto setting = std::dynamic_pointer_cast<CRBTSetting>(operationOf(note));
     if (!setting)
         return;
-    // The lock and notice are the page's only while it is on top.
-    const bool onTop = !covered();
     if (stateOf(note) == CRBTOperation::StateStarting) {
-        if (onTop)
-            lockWholeView();
+        lockWholeView();
         return;
     }
-    if (onTop) {
-        unlockView();
-        hiddeLoad_anyway();
-    }
+    unlockView();
+    hiddeLoad_anyway();
     const int code = setting->resultCode();
     const QString msg = setting->resultMsg();
     const SetCrbtInfoPtr info = setting->crbtInfo();
@@ -309,19 +304,17 @@ void CRBTReplaceController::dropRow(const TrackInfoPtr& track)
 
 void CRBTReplaceController::popBack()
 {
-    IPush::actFor(this, [this] {
-        if (!covered()) {
-            unlockView();
-            forceHiddeLoad();
-            PlayUtil::stop();
-        }
-        IRootPage* hub = IRootPage::_root();
-        if (hub->isControllerExist(QStringLiteral("CRBTSettingAfterDeletedController"))
-            && hub->popToControllerBefore(QStringLiteral("CRBTSettingAfterDeletedController")))
-            return;
-        if (hub->isControllerExist(QStringLiteral("CRBTReplaceController"))
-            && hub->popToControllerBefore(QStringLiteral("CRBTReplaceController")))
-            return;
-        PageBaseAlert::popBack();
-    });
+    if (!covered()) {
+        unlockView();
+        forceHiddeLoad();
+        PlayUtil::stop();
+    }
+    IRootPage* hub = IRootPage::_root();
+    if (hub->isControllerExist(QStringLiteral("CRBTSettingAfterDeletedController"))
+        && hub->popToControllerBefore(QStringLiteral("CRBTSettingAfterDeletedController")))
+        return;
+    if (hub->isControllerExist(QStringLiteral("CRBTReplaceController"))
+        && hub->popToControllerBefore(QStringLiteral("CRBTReplaceController")))
+        return;
+    PageBaseAlert::popBack();
 }
