@@ -27,16 +27,23 @@ inline void openUserCentre(test::AppScenario& app)
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("UserCenterController")));
 }
 
+// The 好友 tab's entry of the template with this identifier (-1: the user's own).
+inline ZETFriendItem* friendItem(test::AppScenario& app, int tid)
+{
+    auto* friends = qobject_cast<FriendManagerController*>(app.home()->friendManager());
+    if (!friends || !friends->friendList())
+        return nullptr;
+    for (ZETFriendItem* item : friends->friendList()->items())
+        if (item->tid == tid)
+            return item;
+    return nullptr;
+}
+
 // The 好友 tab and the user's own template there: its friend page on top.
 inline void openOwnFriendPage(test::AppScenario& app)
 {
     app.tap(app.home()->btnUserManager);
-    auto* friends = qobject_cast<FriendManagerController*>(app.home()->friendManager());
-    ASSERT_NE(friends, nullptr);
-    ZETFriendItem* own = nullptr;
-    for (ZETFriendItem* item : friends->friendList()->items())
-        if (item->tid == -1)
-            own = item;
+    ZETFriendItem* own = friendItem(app, -1);
     ASSERT_NE(own, nullptr);
     app.tap(own->viewTap);
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("FriendDetailController")));

@@ -5,6 +5,7 @@
 #include "crbt/pages/ColorRingRemoteMgrController.h"
 #include "crbt/pages/UCColorRingRemoteCell.h"
 #include "ringtones/pages/FriendDetailController.h"
+#include "tests/scenarios/CategoryPageSteps.h"
 #include "tests/scenarios/StudioLeaving.h"
 
 namespace {
@@ -67,17 +68,6 @@ protected:
         CRBTManager::instance()->setColorRingListDirty(true);
     }
 
-    ZETFriendItem* friendItem(int tid)
-    {
-        auto* friends = qobject_cast<FriendManagerController*>(app.home()->friendManager());
-        if (!friends || !friends->friendList())
-            return nullptr;
-        for (ZETFriendItem* item : friends->friendList()->items())
-            if (item->tid == tid)
-                return item;
-        return nullptr;
-    }
-
     static int rowOf(PageBaseAlert* list, qint64 trkID)
     {
         for (int i = 0; i < list->_listData.size(); ++i)
@@ -92,8 +82,8 @@ protected:
     {
         ASSERT_NO_FATAL_FAILURE(carrierHoldsTwoTones());
         app.tap(app.home()->btnUserManager);
-        ASSERT_NE(friendItem(-8), nullptr);
-        app.tap(friendItem(-8)->viewTap);
+        ASSERT_NE(steps::friendItem(app, -8), nullptr);
+        app.tap(steps::friendItem(app, -8)->viewTap);
         ContactHomeController* picker = contactPicker();
         ASSERT_NE(picker, nullptr);
         contact = ContactData::contactsArray().value(2);

@@ -1,3 +1,4 @@
+#include "tests/scenarios/CategoryPageSteps.h"
 #include "tests/scenarios/StudioScenario.h"
 
 #include "core/setUtil.h"
@@ -210,17 +211,6 @@ TEST_F(StudioScenario, AWorkBecomesAContactsCallRingtone)
 class StudioFriendChange : public StudioScenario, public ::testing::WithParamInterface<bool>
 {
 protected:
-    ZETFriendItem* friendItem(int tid)
-    {
-        auto* friends = qobject_cast<FriendManagerController*>(app.home()->friendManager());
-        if (!friends || !friends->friendList())
-            return nullptr;
-        for (ZETFriendItem* item : friends->friendList()->items())
-            if (item->tid == tid)
-                return item;
-        return nullptr;
-    }
-
     // The tone row the address book holds for the contact's call ringtone.
     static QString contactCallTone(int recordID)
     {
@@ -244,15 +234,15 @@ TEST_P(StudioFriendChange, ConfirmReplacementSetsTheTemplatesCallRingtoneAndGoes
     if (forFriend) {
         contact = ContactData::contactsArray().value(2);
         ASSERT_TRUE(contact);
-        ASSERT_NE(friendItem(-8), nullptr);
-        app.tap(friendItem(-8)->viewTap);
+        ASSERT_NE(steps::friendItem(app, -8), nullptr);
+        app.tap(steps::friendItem(app, -8)->viewTap);
         ContactHomeController* picker = contactPicker();
         ASSERT_NE(picker, nullptr);
         steps::tapContact(picker, contact);
         app.tap(picker->btnDone);
     } else {
-        ASSERT_NE(friendItem(-1), nullptr);
-        app.tap(friendItem(-1)->viewTap);
+        ASSERT_NE(steps::friendItem(app, -1), nullptr);
+        app.tap(steps::friendItem(app, -1)->viewTap);
     }
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("FriendDetailController")));
     auto* detail = qobject_cast<FriendDetailController*>(app.topPage());
