@@ -6,8 +6,27 @@
 #include "core/RecordValue.h"
 #include "crbt/CRBTManager.h"
 #include "crbt/CRBTOperation.h"
+#include "crbt/CRBTReplace.h"
 #include "crbt/CRBTUpload.h"
 #include "crbt/WithdrawalList.h"
+
+namespace {
+
+// A setting of the work the user confirmed and the carrier has not answered:
+// it finishes for the work, so the tone stays in the library.
+bool beingSet(const TrackInfoPtr& work)
+{
+    const auto setting =
+        std::dynamic_pointer_cast<CRBTSetting>(CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting));
+    if (!setting || setting->isFinished())
+        return false;
+    if (const auto replace = std::dynamic_pointer_cast<CRBTReplace>(setting); replace && replace->replaceTrk() == work)
+        return true;
+    const SetCrbtInfoPtr info = setting->crbtInfo();
+    return info && !work->trkRecordID.isEmpty() && info->trkRecordID == work->trkRecordID;
+}
+
+} // namespace
 
 UploadWithdrawal::UploadWithdrawal(QObject* context, Done done)
     : m_context(context)
@@ -40,8 +59,13 @@ void UploadWithdrawal::letGo(const TrackInfoPtr& work)
         std::dynamic_pointer_cast<CRBTUpload>(CRBTManager::instance()->registeredOperation(CRBTManager::kOperUpload));
     if (upload && upload->trk() == work && upload->letGo())
         return;
-    if (work->isPersonalCRBT)
-        WithdrawalList::instance()->add(work->trkID, work->registration ? work->registration->uid : Global::getCurrentPUID());
+    // Its upload may have put it in a free place of the library: it goes
+    // from there too, unless a setting of it is under way.
+    if (work->isPersonalCRBT) {
+        const int uid = work->registration ? work->registration->uid : Global::getCurrentPUID();
+        WithdrawalList::instance()->add(work->trkID, uid,
+                                        beingSet(work) ? WithdrawalList::AsideOnly : WithdrawalList::AsideOrUnset);
+    }
 }
 
 void UploadWithdrawal::CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString&)

@@ -8,8 +8,8 @@
 #include <functional>
 
 // Withdraws a work's registration at the carrier (its draft deleted, the
-// work declined), so that it no longer waits aside for a place. Main thread;
-// the request lives until its reply.
+// work declined), so that it no longer waits aside for a place, nor keeps
+// one no setting uses. Main thread; the request lives until its reply.
 class UploadWithdrawal : public QObject, public CMDDelegate
 {
     Q_OBJECT
@@ -36,9 +36,10 @@ public:
     // The same by the registration's identifier.
     static void withdrawRing(qint64 ringid, QObject* context, Done done);
     // The work is let go (declined when asked to save it): its upload stops,
-    // a registration still on its way is withdrawn when answered, and a
-    // withdrawal the server does not answer is kept and sent again, in a
-    // later run too (WithdrawalList).
+    // a registration still on its way is withdrawn when answered, one in a
+    // place of the library that no setting uses is withdrawn as one waiting
+    // aside is, and a withdrawal the server does not answer is kept and sent
+    // again, in a later run too (WithdrawalList).
     static void letGo(const TrackInfoPtr& work);
 
     void CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd) override;

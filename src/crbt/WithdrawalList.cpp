@@ -4,6 +4,7 @@
 #include "core/RecordValue.h"
 #include "core/UserManager.h"
 #include "core/setUtil.h"
+#include "crbt/CRBTManager.h"
 #include "crbt/DraftRegistration.h"
 #include "crbt/UploadWithdrawal.h"
 #include "platform/Clock.h"
@@ -22,6 +23,18 @@ namespace {
 const QString kRingId = QStringLiteral("ringid");
 const QString kUid = QStringLiteral("uid");
 const QString kSince = QStringLiteral("since");
+const QString kUnset = QStringLiteral("unset");
+
+// Whether a setting uses the library's tone: callers of its own, or every
+// caller's ("0"). The carrier's list was read right before (DraftRegistration);
+// a tone it no longer names is left alone.
+bool usedBySetting(qint64 ringid)
+{
+    const QList<TrackInfoPtr>& tones = CRBTManager::instance()->colorRingList();
+    const auto tone =
+        std::find_if(tones.begin(), tones.end(), [ringid](const TrackInfoPtr& t) { return t->trkID == ringid; });
+    return tone == tones.end() || !(*tone)->caller.isEmpty();
+}
 
 } // namespace
 
@@ -59,7 +72,8 @@ void WithdrawalList::loadByDisk()
         // A file of an earlier version has no time: its age counts from now.
         if (ringid)
             m_list << Kept{*ringid, RecordValue::toInt32(entry.value(kUid)).value_or(0),
-                           RecordValue::toInt64(entry.value(kSince)).value_or(now)};
+                           RecordValue::toInt64(entry.value(kSince)).value_or(now),
+                           RecordValue::toBool(entry.value(kUnset)).value_or(false) ? AsideOrUnset : AsideOnly};
     }
     if (dropOld())
         saveToDisk();
@@ -90,18 +104,26 @@ bool WithdrawalList::dropOld()
     return m_list.size() != before;
 }
 
-void WithdrawalList::add(qint64 ringid, int uid)
+void WithdrawalList::add(qint64 ringid, int uid, Reach reach)
 {
     const int current = Global::getCurrentPUID();
-    const Kept kept{ringid, uid != 0 ? uid : current, plat::Clock::nowMs()};
+    Kept kept{ringid, uid != 0 ? uid : current, plat::Clock::nowMs(), reach};
     const auto known = std::find_if(m_list.begin(), m_list.end(), [&](const Kept& k) { return k.ringid == ringid; });
     if (known == m_list.end()) {
         m_list << kept;
         dropOld();
         saveToDisk();
-    } else if (known->uid == 0 && kept.uid != 0) {
-        known->uid = kept.uid;
-        saveToDisk();
+    } else {
+        // Its owner known at last; a work declined reaches further than its draft did.
+        const bool owned = known->uid == 0 && kept.uid != 0;
+        const bool further = known->reach == AsideOnly && reach == AsideOrUnset;
+        if (owned)
+            known->uid = kept.uid;
+        if (further)
+            known->reach = reach;
+        if (owned || further)
+            saveToDisk();
+        kept = *known;
     }
     if (current != 0 && kept.uid == current)
         send(kept);
@@ -136,16 +158,25 @@ void WithdrawalList::send(const Kept& kept)
         return;
     }
     m_sending.insert(kept.ringid);
-    // Asked right before it is sent: a work set since from another device
+    // Asked right before it is sent: a work set since (from another device)
     // is a tone of the library, no longer the user's to withdraw.
     DraftRegistration::askRing(kept.ringid, this, [this, kept](DraftRegistration::Place place) {
-        switch (place) {
-        case DraftRegistration::Aside:
+        const auto withdraw = [this, kept] {
             UploadWithdrawal::withdrawRing(kept.ringid, this, [this, kept](UploadWithdrawal::Answer answer, const QString&) {
                 ended(kept, answer != UploadWithdrawal::TryAgain);
             });
+        };
+        switch (place) {
+        case DraftRegistration::Aside:
+            withdraw();
             return;
         case DraftRegistration::InLibrary:
+            // A declined work's upload may have put it in a free place.
+            if (kept.reach == AsideOrUnset && !usedBySetting(kept.ringid)) {
+                withdraw();
+                return;
+            }
+            [[fallthrough]];
         case DraftRegistration::Gone:
             ended(kept, true);
             return;
@@ -186,7 +217,10 @@ bool WithdrawalList::saveToDisk() const
 {
     QVariantList list;
     for (const Kept& kept : m_list)
-        list << QVariantMap{{kRingId, QString::number(kept.ringid)}, {kUid, kept.uid}, {kSince, QString::number(kept.since)}};
+        list << QVariantMap{{kRingId, QString::number(kept.ringid)},
+                            {kUid, kept.uid},
+                            {kSince, QString::number(kept.since)},
+                            {kUnset, kept.reach == AsideOrUnset}};
     QDir().mkpath(Global::getLocalFolder());
     if (plat::PropertyList::writeFile(filePath(), QVariantMap{{QStringLiteral("list"), list}}))
         return true;

@@ -11,9 +11,11 @@
 // kept, again after every login that ends well and whenever the network
 // comes back while signed in, until the server answers it (not with a
 // request to try again). What the carrier holds is asked right before each
-// is sent: only a registration still waiting aside is withdrawn, never a
-// tone set since from another device. Kept per user: only the user whose
-// registration it is withdraws it. Bounded in number and age. Main thread only.
+// is sent: a registration still waiting aside is withdrawn, and a declined
+// work's also from a place of the library no setting uses; never a tone set
+// since (from another device, or by a setting under way). Kept per user:
+// only the user whose registration it is withdraws it. Bounded in number and
+// age. Main thread only.
 class WithdrawalList : public QObject
 {
     Q_OBJECT
@@ -23,6 +25,11 @@ public:
     static constexpr int kMaxKept = 50;
     static constexpr qint64 kMaxAgeMs = 30LL * 24 * 3600 * 1000;
 
+    // What of a registration is withdrawn: only one waiting aside (a
+    // draft's), or also one its upload put in a free place of the library
+    // while no setting uses it (a work the user declined).
+    enum Reach { AsideOnly, AsideOrUnset };
+
     static WithdrawalList* instance();
 
     // Replaces the list with the file's, then watches logins and the network.
@@ -31,7 +38,7 @@ public:
     // Keeps the registration of the user uid (0 when not known: the next
     // user signed in sends it, and the server withdraws only a registration
     // of the user asking), then sends it when that user is signed in.
-    void add(qint64 ringid, int uid);
+    void add(qint64 ringid, int uid, Reach reach = AsideOnly);
     // Sends every kept withdrawal of the signed-in user not already on its way.
     void sendAll();
     // The kept registrations of every user.
@@ -47,6 +54,7 @@ private:
         qint64 ringid = 0;
         int uid = 0;
         qint64 since = 0; // ms since the epoch, program clock
+        Reach reach = AsideOnly;
     };
     void watch();
     bool dropOld();

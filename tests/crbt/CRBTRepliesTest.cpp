@@ -638,6 +638,49 @@ TEST_F(WithdrawalTest, AKeptWithdrawalOfAToneOfTheLibraryOrOfNothingIsNotSent)
     }
 }
 
+// A work the user declined is withdrawn wherever its registration waits for
+// a setting: aside, or in a free place of the library that no setting uses.
+// A draft's kept withdrawal leaves a tone of the library alone, and a tone
+// set meanwhile stays whoever let it go.
+TEST_F(WithdrawalTest, ADeclinedWorkIsWithdrawnFromTheLibraryOnlyWhileNoSettingUsesIt)
+{
+    const auto library = [](const QByteArray& caller) {
+        return R"({"code":1,"data":{"list":[{"objid":"6000000030","type":3,"isdiy":1,"diystate":1,"caller":")" + caller
+               + R"("}]}})";
+    };
+    const QByteArray aside = R"({"code":1,"data":{"list":[]}})";
+    struct Case
+    {
+        const char* what;
+        bool declined;
+        QByteArray list;
+        bool withdrawn;
+    };
+    const Case cases[] = {
+        {"declined, waiting aside", true, aside, true},
+        {"declined, in a free place of the library", true, library(""), true},
+        {"declined, set since for every caller", true, library("0"), false},
+        {"declined, set since for a caller", true, library("13900000078"), false},
+        {"a draft's, in a free place of the library", false, library(""), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        replies[QStringLiteral("get_crbt_list")] = c.list;
+        const qsizetype before = withdrawalsSent().size();
+        if (c.declined) {
+            const TrackInfoPtr trk = work(false);
+            trk->trkID = 6000000030LL;
+            trk->isPersonalCRBT = true;
+            UploadWithdrawal::letGo(trk);
+        } else {
+            WithdrawalList::instance()->add(6000000030LL, 42);
+        }
+        ASSERT_TRUE(test::waitUntil([&] { return WithdrawalList::instance()->ringids().isEmpty(); }));
+        EXPECT_EQ(withdrawalsSent().mid(before),
+                  c.withdrawn ? QStringList{QStringLiteral("6000000030/-2")} : QStringList());
+    }
+}
+
 // Kept withdrawals are bounded: the oldest go past the number, any past the
 // age, those the server asks to try again too. One kept while nobody was
 // signed in is sent for the next user.

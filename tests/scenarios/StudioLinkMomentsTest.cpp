@@ -916,7 +916,12 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
         EXPECT_EQ(LocalRecordManager::getDIYActivityList().size(), row.place == Place::Waiting ? 1 : 0);
     }
     if (row.place == Place::Set) {
-        EXPECT_EQ(app.loggedQueries(QStringLiteral("set_user_crbt")).size(), 1);
+        const QStringList settings = app.loggedQueries(QStringLiteral("set_user_crbt"));
+        EXPECT_EQ(settings.size(), 1);
+        // The setting confirmed before the link stands, whatever the save question's answer.
+        const qint64 set =
+            QRegularExpression(QStringLiteral("ringid=(\\d+)")).match(settings.value(0)).captured(1).toLongLong();
+        EXPECT_NE(callersAtServer(set).value_or(QString()), QString()) << "the earlier work is set at the server";
     }
     EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), callRing);
     EXPECT_EQ(preference(RingtonesManager::kSmsPrefKey), smsTone);
@@ -987,6 +992,7 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"ringBackUploadInFlightPushed", S::Pushed, Moment::RingBackUploadInFlight, true, P::Drafts},
         LinkMoment{"settingInFlightOnTab", S::DiyTab, Moment::SettingInFlight, true, P::Set},
         LinkMoment{"settingInFlightPushed", S::Pushed, Moment::SettingInFlight, true, P::Set},
+        LinkMoment{"settingInFlightPushedLetGo", S::Pushed, Moment::SettingInFlight, false, P::Set},
         LinkMoment{"settingRepliedUnderQuestionOnTab", S::DiyTab, Moment::SettingRepliedUnderQuestion, true, P::Set},
         LinkMoment{"musicPickerOnTab", S::DiyTab, Moment::MusicPicker, true, P::Nowhere},
         LinkMoment{"helpOnTab", S::DiyTab, Moment::Help, true, P::Nowhere},

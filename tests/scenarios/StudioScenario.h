@@ -81,6 +81,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <optional>
 #include <gtest/gtest.h>
 
 
@@ -703,6 +704,19 @@ protected:
         QList<QVariantMap> rows;
         EXPECT_TRUE(db && db->exec(QStringLiteral("SELECT COUNT(*) AS n FROM carrier_aside"), {}, &rows) && rows.size() == 1);
         return int(rows.value(0).value(QStringLiteral("n")).toLongLong());
+    }
+
+    // The callers of the server's row of a registration ("" for none, "0"
+    // for every caller); none once the server no longer holds it.
+    std::optional<QString> callersAtServer(qint64 ringid)
+    {
+        const auto db = plat::SqlDatabase::open(app.server().dataDir() + QStringLiteral("/catalogue.sqlite"));
+        QList<QVariantMap> rows;
+        const QString sql = QStringLiteral("SELECT COALESCE(caller, '') AS caller FROM user_crbt WHERE ringid = ?");
+        EXPECT_TRUE(db && db->exec(sql, {ringid}, &rows));
+        if (rows.isEmpty())
+            return std::nullopt;
+        return rows.first().value(QStringLiteral("caller")).toString();
     }
 
     // The DIY tones as the server holds them: identifier and callers.

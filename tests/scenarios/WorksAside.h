@@ -41,6 +41,42 @@ protected:
         return shownInputAlert();
     }
 
+    // A link's studio, a take, 完成 → 联系人彩铃: the work's upload takes a
+    // free place of the library; the picker's Back, then the studio's, ask
+    // to save the work no setting has used.
+    InputAlertView* workInFreePlace(TrackInfoPtr& work)
+    {
+        PageRingDIY* s = openLinkStudio(kLink);
+        if (!s)
+            return nullptr;
+        recordOneTake(s, 1500);
+        if (!finishAndConvert(s) || !s->_curSelTrk)
+            return nullptr;
+        work = s->_curSelTrk;
+        if (!steps::tapSheetEntry(QStringLiteral("联系人彩铃")) || !workUploaded(s))
+            return nullptr;
+        ContactHomeController* picker = contactPicker();
+        if (!picker)
+            return nullptr;
+        app.tap(picker->btnBack);
+        if (!app.waitForTopPage(QStringLiteral("PageRingDIY")))
+            return nullptr;
+        app.tap(s->btnBack);
+        return shownInputAlert();
+    }
+
+    // 彩铃管理's count of the library, once the carrier's list is in.
+    QString libraryUse()
+    {
+        app.hub()->gotoColorRingMgrView();
+        if (!app.waitForTopPage(QStringLiteral("ColorRingMainMgrController")))
+            return QString();
+        auto* manager = qobject_cast<ColorRingMainMgrController*>(app.topPage());
+        EXPECT_TRUE(settled([] { return !CRBTManager::instance()->isColorRingListDirty(); }));
+        EXPECT_TRUE(app.waitForNoLoading());
+        return manager->labelProgress->text();
+    }
+
     ColorRingLocalMgrController* draftsTab()
     {
         drafts();

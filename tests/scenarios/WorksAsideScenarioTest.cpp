@@ -40,6 +40,29 @@ TEST_F(WorksAside, DecliningToSaveAnUploadedWorkWithdrawsIt)
     EXPECT_EQ(rowOf(draftsTab(), work), -1);
 }
 
+// A work whose upload put it in a free place of the library, no setting
+// made for it: declined, it leaves the library as a work waiting aside does.
+TEST_F(WorksAside, DecliningToSaveAWorkUploadedIntoAFreePlaceWithdrawsIt)
+{
+    start(true);
+    const QString before = libraryUse();
+    ASSERT_FALSE(before.isEmpty());
+    app.tap(qobject_cast<PageBase*>(app.topPage())->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    TrackInfoPtr work;
+    InputAlertView* save = workInFreePlace(work);
+    ASSERT_NE(save, nullptr);
+    ASSERT_EQ(callersAtServer(work->trkID), QString()) << "in the library, set for nobody";
+    ASSERT_EQ(asideAtServer(), 0);
+
+    app.tap(save->btnCancel);
+    ASSERT_TRUE(app.waitForCommand(QStringLiteral("del_crbt_setting")));
+    EXPECT_TRUE(settled([&] { return !callersAtServer(work->trkID); })) << "the library keeps it";
+    ASSERT_TRUE(settled([] { return WithdrawalList::instance()->ringids().isEmpty(); }));
+    EXPECT_EQ(libraryUse(), before);
+    EXPECT_FALSE(QFile::exists(work->targetFilePath));
+}
+
 // The work declined leaves nothing of it in the studio's working folder:
 // neither its takes nor its converted copy.
 TEST_F(WorksAside, DecliningToSaveAWorkLeavesNoFileOfItInTheWorkingFolder)
@@ -249,24 +272,40 @@ TEST_F(WorksAside, AKeptWithdrawalOfAWorkSetElsewhereSinceWithdrawsNothing)
     EXPECT_EQ(tones.value(registered), caller) << "the caller's setting kept";
 }
 
-// A work let go while the server cannot be reached: its files go at once;
-// its withdrawal is kept and reaches the server once it can be reached
-// again: when the network comes back, or after the next run's login.
-class WithdrawalAfterOutage : public WorksAside, public ::testing::WithParamInterface<bool>
+// A work let go while the server cannot be reached, waiting aside or in a
+// free place of the library: its files go at once; its withdrawal is kept
+// and reaches the server once it can be reached again: when the network
+// comes back, or after the next run's login.
+struct Outage
+{
+    const char* name;
+    bool freePlace;
+    bool laterRun;
+};
+
+void PrintTo(const Outage& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class WithdrawalAfterOutage : public WorksAside, public ::testing::WithParamInterface<Outage>
 {
 };
 
-TEST_P(WithdrawalAfterOutage, TheWithdrawalArrivesAndNothingWaitsAside)
+TEST_P(WithdrawalAfterOutage, TheWithdrawalArrivesAndTheServerKeepsNothingOfTheWork)
 {
-    const bool laterRun = GetParam();
-    const QStringList serverArgs{QStringLiteral("--diymax"), QStringLiteral("5")};
+    const Outage& row = GetParam();
+    const QStringList serverArgs =
+        row.freePlace ? QStringList() : QStringList{QStringLiteral("--diymax"), QStringLiteral("5")};
     app.setServerArgs(serverArgs);
     start(true);
-    fillDiyLibrary(5);
+    if (!row.freePlace)
+        fillDiyLibrary(5);
     TrackInfoPtr work;
-    InputAlertView* save = workWaitingAside(work);
+    InputAlertView* save = row.freePlace ? workInFreePlace(work) : workWaitingAside(work);
     ASSERT_NE(save, nullptr);
-    ASSERT_EQ(asideAtServer(), 1);
+    ASSERT_TRUE(callersAtServer(work->trkID));
+    ASSERT_EQ(asideAtServer(), row.freePlace ? 0 : 1);
 
     app.server().stop();
     app.tap(save->btnCancel);
@@ -274,23 +313,25 @@ TEST_P(WithdrawalAfterOutage, TheWithdrawalArrivesAndNothingWaitsAside)
     EXPECT_EQ(WithdrawalList::instance()->ringids(), QList<qint64>{work->trkID});
     ASSERT_TRUE(app.server().start(serverArgs)) << app.server().errorOutput().toStdString();
     app.server().pointClientHere();
-    ASSERT_EQ(asideAtServer(), 1) << "the withdrawal has not arrived";
+    ASSERT_TRUE(callersAtServer(work->trkID)) << "the withdrawal has not arrived";
 
-    if (laterRun) {
+    if (row.laterRun) {
         ASSERT_TRUE(app.relaunch());
         ASSERT_TRUE(settled([] { return Global::isLogined(); }));
     } else {
         plat::Reachability::instance()->setStatusForTesting(plat::Reachability::Status::ReachableViaWiFi);
     }
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("del_crbt_setting"), 1, 30000));
-    EXPECT_TRUE(settled([&] { return asideAtServer() == 0; })) << "nothing waits aside";
+    EXPECT_TRUE(settled([&] { return !callersAtServer(work->trkID); })) << "the server keeps the work";
+    EXPECT_EQ(asideAtServer(), 0) << "nothing waits aside";
     EXPECT_TRUE(settled([] { return WithdrawalList::instance()->ringids().isEmpty(); }));
     EXPECT_EQ(rowOf(draftsTab(), work), -1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Outage, WithdrawalAfterOutage, ::testing::Values(false, true),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                             return std::string(info.param ? "laterRun" : "networkBack");
-                         });
+INSTANTIATE_TEST_SUITE_P(Outage, WithdrawalAfterOutage,
+                         ::testing::Values(Outage{"networkBack", false, false}, Outage{"laterRun", false, true},
+                                           Outage{"freePlaceNetworkBack", true, false},
+                                           Outage{"freePlaceLaterRun", true, true}),
+                         [](const ::testing::TestParamInfo<Outage>& info) { return std::string(info.param.name); });
 
 } // namespace
