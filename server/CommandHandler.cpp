@@ -171,19 +171,31 @@ QJsonObject CommandHandler::login(Call& c)
 
     QVariantMap user;
     if (!name.isEmpty()) {
-        user = m_db.row(QStringLiteral("SELECT * FROM users WHERE username = ?"), {name});
-        if (!user.isEmpty()) {
-            if (passwordHash(user.value(QStringLiteral("salt")).toString(), password)
-                != user.value(QStringLiteral("password_hash")).toString())
+        const auto find = [&] { user = m_db.row(QStringLiteral("SELECT * FROM users WHERE username = ?"), {name}); };
+        find();
+        if (user.isEmpty()) {
+            if (!autoregister || password.isEmpty())
                 return failed(QStringLiteral("用户名或密码错误"));
-        } else if (!autoregister || password.isEmpty()) {
-            return failed(QStringLiteral("用户名或密码错误"));
-        } else {
-            const QString salt = QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 16));
-            m_db.exec(QStringLiteral("INSERT INTO users (username, password_hash, salt, usercode, created) VALUES (?, ?, ?, ?, ?)"),
-                      {name, passwordHash(salt, password), salt, usercode, now});
-            user = m_db.row(QStringLiteral("SELECT * FROM users WHERE username = ?"), {name});
+            // Logins of one new name at once make one user: looked up again
+            // on the writing connection, in the step that adds it.
+            const bool stored = m_db.transaction([&] {
+                find();
+                if (!user.isEmpty())
+                    return true;
+                const QString salt = QString::fromLatin1(QByteArray::number(QRandomGenerator::system()->generate64(), 16));
+                const qint64 uid = m_db.exec(
+                    QStringLiteral("INSERT INTO users (username, password_hash, salt, usercode, created) VALUES (?, ?, ?, ?, ?)"),
+                    {name, passwordHash(salt, password), salt, usercode, now});
+                user = m_db.row(QStringLiteral("SELECT * FROM users WHERE uid = ?"), {uid});
+                return !user.isEmpty();
+            });
+            if (!stored)
+                return failed(QStringLiteral("登录失败"));
         }
+        // Whoever registered the name, the password must be its own.
+        if (passwordHash(user.value(QStringLiteral("salt")).toString(), password)
+            != user.value(QStringLiteral("password_hash")).toString())
+            return failed(QStringLiteral("用户名或密码错误"));
     } else {
         // The device's user: the one of its push token, else the one that
         // signed in on it before its token came, which then takes the token

@@ -110,3 +110,31 @@ INSTANTIATE_TEST_SUITE_P(
                       HintCase{"M4aAsMp3", Content::M4a, P::typeCode("MPG3"), "aac "},
                       HintCase{"M4aAsAdts", Content::M4a, P::typeCode("adts"), "aac "}),
     [](const ::testing::TestParamInfo<HintCase>& info) { return std::string(info.param.name); });
+
+// The format and the first packets come out of the stream's first frames:
+// a preview starts on the bytes of a few packets, whatever follows them.
+TEST(AudioStreamParserStart, AQuarterSecondOfAnMp3GivesItsFormatAndPackets)
+{
+    const QByteArray bytes = encoded(Content::Mp3);
+    ASSERT_FALSE(bytes.isEmpty());
+
+    AudioStreamParser* parser = nullptr;
+    bool haveFormat = false;
+    AudioStreamDescription format;
+    qint64 packets = 0;
+    AudioStreamParser owned(
+        [&](P::Property property) {
+            if (property == P::Property::DataFormat)
+                haveFormat = parser->dataFormat(&format);
+        },
+        [&](const QByteArray&, const std::vector<AudioPacketDescription>& list) { packets += qint64(list.size()); });
+    parser = &owned;
+    ASSERT_TRUE(owned.open(P::typeCode("MPG3"), bytes.size()));
+    ASSERT_TRUE(owned.parseBytes(bytes.left(qsizetype(bytes.size() * 0.25 / kSeconds)), 0));
+    while (owned.hasPendingPackets())
+        ASSERT_TRUE(owned.deliverPendingPackets());
+
+    ASSERT_TRUE(haveFormat);
+    EXPECT_EQ(format.sampleRate, 22050);
+    EXPECT_GT(packets, 0);
+}

@@ -3,6 +3,7 @@
 #include "platform/audio/NullAudioSink.h"
 #include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
+#include "playback/URLConnWavetrain.h"
 #include "playback/Wavetrain.h"
 #include "playback/WavetrainCacheFile.h"
 #include "playback/ZetURLConnPool.h"
@@ -60,15 +61,20 @@ protected:
         return seen;
     }
 
-    // The requests on path as the streamer made them. After a drop Qt's own
-    // network layer may send the dropped request once more, on its own, and
-    // end that reply short at once: nothing of its answer reaches the cache.
-    QList<TestAudioServer::Request> streamerRequests(const QString& path) const
+    // Whether the streamer's connection has read this much of the answer.
+    // Qt sends a request again by itself when its connection closes while it
+    // still counts the request as waiting for its answer, which it can after
+    // reading the answer's start as the request went out. Body bytes that
+    // come after that mark the answer as being read: a drop held until the
+    // streamer read this far is the streamer's to handle, and every request
+    // the server sees is the streamer's own.
+    bool hasRead(const Wavetrain& streamer, qint64 bytes)
     {
-        QList<TestAudioServer::Request> requests = m_server.requests(path);
-        if (requests.size() > 1 && requests[0].range.isEmpty() && requests[1].range.isEmpty())
-            requests.removeAt(1);
-        return requests;
+        return test::waitUntil([&] {
+            const auto cache = streamer.cacheFile();
+            const auto conn = cache ? cache->urlConn() : nullptr;
+            return conn != nullptr && conn->bufferLength() >= bytes;
+        });
     }
 
     // All the ranges asked for on path, for failure messages.
@@ -122,14 +128,17 @@ TEST_F(WavetrainTest, DroppedConnectionResumesWithOneRangeRequestForTheRest)
     auto route = audio(s_mp3);
     route.dropAfter = 5000;
     route.dropTimes = 1;
+    route.holdAfter = 4000;
     m_server.setRoute(QStringLiteral("/drop.mp3"), route);
     Wavetrain streamer(m_server.url(QStringLiteral("/drop.mp3")));
     streamer.start();
+    ASSERT_TRUE(hasRead(streamer, 4000));
+    m_server.release();
     const double progress = playToEnd(streamer);
 
     EXPECT_EQ(streamer.errorCode(), 0);
     EXPECT_NEAR(progress, 3.0, 0.3);
-    const auto requests = streamerRequests(QStringLiteral("/drop.mp3"));
+    const auto requests = m_server.requests(QStringLiteral("/drop.mp3"));
     const std::string ranges = rangesAskedFor(QStringLiteral("/drop.mp3"));
     ASSERT_EQ(requests.size(), 2) << ranges;
     EXPECT_TRUE(requests[0].range.isEmpty()) << ranges;
@@ -169,22 +178,22 @@ INSTANTIATE_TEST_SUITE_P(Answers, RefusedAnswerTest,
 
 TEST_F(WavetrainTest, ChangedLastModifiedStartsTheFileOver)
 {
-    // The first answer waits at the drop until the file has changed: the
-    // streamer asks again on its own soon after a drop.
+    // The first answer waits before the drop until the file has changed:
+    // the streamer asks again on its own soon after a drop.
     auto route = audio(s_mp3);
     route.dropAfter = 4000;
     route.dropTimes = 1;
-    route.holdAfter = 4000;
+    route.holdAfter = 3000;
     m_server.setRoute(QStringLiteral("/changed.mp3"), route);
     Wavetrain streamer(m_server.url(QStringLiteral("/changed.mp3")));
     streamer.start();
-    ASSERT_TRUE(test::waitUntil([&] { return m_server.bytesSent(QStringLiteral("/changed.mp3")) >= 4000; }));
+    ASSERT_TRUE(hasRead(streamer, 3000));
     m_server.setLastModified(QStringLiteral("/changed.mp3"), "Thu, 22 Oct 2015 07:28:00 GMT");
     m_server.release();
     playToEnd(streamer);
 
     EXPECT_EQ(streamer.errorCode(), 0);
-    const auto requests = streamerRequests(QStringLiteral("/changed.mp3"));
+    const auto requests = m_server.requests(QStringLiteral("/changed.mp3"));
     const std::string ranges = rangesAskedFor(QStringLiteral("/changed.mp3"));
     ASSERT_EQ(requests.size(), 3) << ranges;
     EXPECT_TRUE(requests[0].range.isEmpty()) << ranges;
@@ -218,18 +227,22 @@ TEST_F(WavetrainTest, WholeFileAnswerToARangeRequestFillsTheMissingPart)
     auto route = audio(s_mp3);
     route.dropAfter = 6000;
     route.dropTimes = 1;
+    route.holdAfter = 5000;
     route.ignoreRange = true;
     m_server.setRoute(QStringLiteral("/norange.mp3"), route);
     Wavetrain streamer(m_server.url(QStringLiteral("/norange.mp3")));
     streamer.start();
+    ASSERT_TRUE(hasRead(streamer, 5000));
+    m_server.release();
     const double progress = playToEnd(streamer);
 
     EXPECT_EQ(streamer.errorCode(), 0);
     EXPECT_NEAR(progress, 3.0, 0.3);
     const auto requests = m_server.requests(QStringLiteral("/norange.mp3"));
-    ASSERT_EQ(requests.size(), 2);
-    EXPECT_FALSE(requests[1].range.isEmpty());
-    EXPECT_EQ(m_server.bytesSent(QStringLiteral("/norange.mp3")), 6000 + s_mp3.size());
+    const std::string ranges = rangesAskedFor(QStringLiteral("/norange.mp3"));
+    ASSERT_EQ(requests.size(), 2) << ranges;
+    EXPECT_FALSE(requests[1].range.isEmpty()) << ranges;
+    EXPECT_EQ(m_server.bytesSent(QStringLiteral("/norange.mp3")), 6000 + s_mp3.size()) << ranges;
 }
 
 TEST_F(WavetrainTest, SeekMovesTheProgressThere)

@@ -483,71 +483,108 @@ TEST(RingServerSms, TheCarrierOpensAFunctionOnlyForItsOwnTextFromAVerifiedNumber
     }
 }
 
-// Logins of one new device sent at once, without a push token or with one
-// the server has not seen, make one user, and every one is answered with it.
-class LoginsOfANewDevice : public ::testing::TestWithParam<const char*>
+// Logins of one new user sent at once make one user, and every one is
+// answered with it: a new device's, without a push token or with one the
+// server has not seen, and a new name's, registered by its first login.
+struct NewUserCase
+{
+    const char* label;
+    const char* token;
+    const char* name; // empty: the device's own user
+};
+
+void PrintTo(const NewUserCase& c, std::ostream* os)
+{
+    *os << c.label;
+}
+
+class LoginsOfANewUser : public ::testing::TestWithParam<NewUserCase>
 {
 };
 
-TEST_P(LoginsOfANewDevice, SentAtOnceMakeOneUser)
+TEST_P(LoginsOfANewUser, SentAtOnceMakeOneUser)
 {
     RingServerProcess server;
     // Writes wait for another program's write far longer than this test waits.
     ASSERT_TRUE(server.start({QStringLiteral("--test-control"), QStringLiteral("--busy-timeout"), QStringLiteral("3600")}))
         << server.errorOutput().toStdString();
-    ServerClient device(server);
-    device.usercode = QStringLiteral("new-device");
-    ASSERT_TRUE(server.hold(QStringLiteral("login")));
-    const QString token = QString::fromLatin1(GetParam());
-    const QByteArray url = server.commandUrl().toLatin1() + '?'
-        + device.signedQuery(QStringLiteral("login"), ServerClient::loginArgs(token));
-
-    // A manager each: one sends no more than six requests to a host at a time.
-    constexpr int kLogins = 20;
-    std::vector<std::unique_ptr<QNetworkAccessManager>> nets;
-    std::vector<std::unique_ptr<QNetworkReply>> replies;
-    for (int i = 0; i < kLogins; ++i) {
-        nets.push_back(std::make_unique<QNetworkAccessManager>());
-        replies.emplace_back(nets.back()->get(QNetworkRequest(QUrl::fromEncoded(url))));
-    }
-    // All of them in the server before any goes on, and the first to write
-    // waiting for another program's write while the others look the device up.
-    ASSERT_TRUE(test::waitUntil([&] { return server.held(QStringLiteral("login")) == kLogins; }, 60000));
     const QString catalogue = server.dataDir() + QStringLiteral("/catalogue.sqlite");
-    sqlite3* writer = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(catalogue).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
-    ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
-    auto writesThatWaited = [&] { return device.get(server.baseUrl() + QStringLiteral("/_test/lock-waits")).body.toInt(); };
-    const int waitedBefore = writesThatWaited();
-    ASSERT_TRUE(server.release(QStringLiteral("login")));
-    const bool writeWaited = test::waitUntil([&] { return writesThatWaited() > waitedBefore; }, 60000);
-    sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
-    sqlite3_close(writer);
-    ASSERT_TRUE(writeWaited);
-    ASSERT_TRUE(test::waitUntil(
-        [&] { return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r->isFinished(); }); }, 60000));
+    // Each round a user the server has not seen: how far the lookups got
+    // before the first write is the threads' own, so a few rounds see more.
+    constexpr int kRounds = 3;
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE(round);
+        ServerClient device(server);
+        device.usercode = QStringLiteral("new-device-%1").arg(round);
+        const QString token = *GetParam().token ? QStringLiteral("%1-%2").arg(QLatin1String(GetParam().token)).arg(round)
+                                                : QString();
+        const QString name = *GetParam().name ? QStringLiteral("%1%2").arg(QString::fromUtf8(GetParam().name)).arg(round)
+                                              : QString();
+        ServerClient::Args args = ServerClient::loginArgs(token);
+        for (auto& [key, value] : args) {
+            if (key == QLatin1String("user"))
+                value = name;
+            else if (key == QLatin1String("password") && !name.isEmpty())
+                value = QStringLiteral("secret-%1").arg(round);
+        }
+        ASSERT_TRUE(server.hold(QStringLiteral("login")));
+        const QByteArray url = server.commandUrl().toLatin1() + '?' + device.signedQuery(QStringLiteral("login"), args);
 
-    QSet<qint64> uids;
-    for (const auto& reply : replies) {
-        const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
-        EXPECT_EQ(answer.value(QStringLiteral("code")).toInt(), 1) << QJsonDocument(answer).toJson().toStdString();
-        uids.insert(answer.value(QStringLiteral("data")).toObject().value(QStringLiteral("uid")).toInteger());
+        // A manager each: one sends no more than six requests to a host at a time.
+        constexpr int kLogins = 20;
+        std::vector<std::unique_ptr<QNetworkAccessManager>> nets;
+        std::vector<std::unique_ptr<QNetworkReply>> replies;
+        for (int i = 0; i < kLogins; ++i) {
+            nets.push_back(std::make_unique<QNetworkAccessManager>());
+            replies.emplace_back(nets.back()->get(QNetworkRequest(QUrl::fromEncoded(url))));
+        }
+        // All of them in the server before any goes on, and the first to write
+        // waiting for another program's write while the others look the user up.
+        ASSERT_TRUE(test::waitUntil([&] { return server.held(QStringLiteral("login")) == kLogins; }, 60000));
+        sqlite3* writer = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(catalogue).constData(), &writer, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(writer, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        auto writesThatWaited = [&] { return device.get(server.baseUrl() + QStringLiteral("/_test/lock-waits")).body.toInt(); };
+        const int waitedBefore = writesThatWaited();
+        ASSERT_TRUE(server.release(QStringLiteral("login")));
+        const bool writeWaited = test::waitUntil([&] { return writesThatWaited() > waitedBefore; }, 60000);
+        sqlite3_exec(writer, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(writer);
+        ASSERT_TRUE(writeWaited);
+        ASSERT_TRUE(test::waitUntil(
+            [&] { return std::all_of(replies.begin(), replies.end(), [](const auto& r) { return r->isFinished(); }); }, 60000));
+
+        QSet<qint64> uids;
+        for (const auto& reply : replies) {
+            const QJsonObject answer = QJsonDocument::fromJson(reply->readAll()).object();
+            EXPECT_EQ(answer.value(QStringLiteral("code")).toInt(), 1) << QJsonDocument(answer).toJson().toStdString();
+            uids.insert(answer.value(QStringLiteral("data")).toObject().value(QStringLiteral("uid")).toInteger());
+        }
+        EXPECT_EQ(uids.size(), 1) << "answered with " << uids.size() << " uids";
+
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(catalogue).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
+        sqlite3_stmt* stmt = nullptr;
+        qint64 users = -1;
+        // The device's users, and the name's wherever they signed in.
+        const QByteArray usercode = device.usercode.toUtf8();
+        const QByteArray username = name.toUtf8();
+        if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM users WHERE usercode = ? OR username = ?", -1, &stmt, nullptr) == SQLITE_OK
+            && sqlite3_bind_text(stmt, 1, usercode.constData(), int(usercode.size()), SQLITE_TRANSIENT) == SQLITE_OK
+            && sqlite3_bind_text(stmt, 2, username.constData(), int(username.size()), SQLITE_TRANSIENT) == SQLITE_OK
+            && sqlite3_step(stmt) == SQLITE_ROW)
+            users = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        sqlite3_close(db);
+        EXPECT_EQ(users, 1);
+
+        const QJsonObject again = device.command(QStringLiteral("login"), args).json();
+        EXPECT_EQ(QSet<qint64>{again.value(QStringLiteral("data")).toObject().value(QStringLiteral("uid")).toInteger()}, uids);
     }
-    EXPECT_EQ(uids.size(), 1) << "answered with " << uids.size() << " uids";
-
-    sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open_v2(QFile::encodeName(catalogue).constData(), &db, SQLITE_OPEN_READONLY, nullptr), SQLITE_OK);
-    sqlite3_stmt* stmt = nullptr;
-    qint64 users = -1;
-    if (sqlite3_prepare_v2(db, "SELECT COUNT(*) FROM users WHERE usercode = 'new-device'", -1, &stmt, nullptr) == SQLITE_OK
-        && sqlite3_step(stmt) == SQLITE_ROW)
-        users = sqlite3_column_int64(stmt, 0);
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    EXPECT_EQ(users, 1);
-
-    device.login(token);
-    EXPECT_EQ(QSet<qint64>{device.uid}, uids);
 }
 
-INSTANTIATE_TEST_SUITE_P(RingServerCommands, LoginsOfANewDevice, ::testing::Values("", "first-push-token"));
+INSTANTIATE_TEST_SUITE_P(RingServerCommands, LoginsOfANewUser,
+                         ::testing::Values(NewUserCase{"DeviceWithoutToken", "", ""},
+                                           NewUserCase{"DeviceWithNewToken", "first-push-token", ""},
+                                           NewUserCase{"NewName", "", "newcomer"}),
+                         [](const auto& info) { return std::string(info.param.label); });

@@ -304,6 +304,10 @@ void AudioStreamParser::Private::runSession(qint64 sessionBase, qint64 seekTo)
         context->flags |= AVFMT_FLAG_CUSTOM_IO;
         context->probesize = 64 * 1024;
         context->max_analyze_duration = AV_TIME_BASE / 2;
+        // Nothing here uses the packets' timestamps: the stream info waits
+        // for the stream's parameters, not for half a second of packets
+        // until a first timestamp (which a bare MP3 or ADTS stream lacks).
+        context->max_ts_probe = 1;
         context->interrupt_callback.callback = [](void* opaque) {
             auto* self = static_cast<Private*>(opaque);
             std::lock_guard lock(self->mutex);
