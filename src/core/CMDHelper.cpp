@@ -198,6 +198,7 @@ void CMDHelper::CallOnPostWithUrl_delegate_url_signature_policy_filePath(const Q
     m_myBuf.clear();
     // The caller showed the toast with its own text; this request hides it.
     m_toastShown = true;
+    m_toastStep = plat::Delivery::answerTo(dynamic_cast<QObject*>(receiver));
 
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -451,11 +452,11 @@ void CMDHelper::endAnswer()
 {
     const bool hideToast = m_toastShown;
     m_toastShown = false;
-    // The toast goes as part of the answer, for the receiver.
-    const QPointer<QObject> receiver = dynamic_cast<QObject*>(m_receiver.get());
+    // The toast goes after the answer, as the step that showed it.
+    const plat::Delivery::Answer toastStep = std::exchange(m_toastStep, {});
     do_local_get();
     if (hideToast)
-        plat::Delivery::deliver(receiver, [] { ShellHooks::instance()->hiddeLoad_anyway(); });
+        toastStep([] { ShellHooks::instance()->hiddeLoad_anyway(); });
 }
 
 void CMDHelper::do_local_get()
@@ -512,7 +513,7 @@ void CMDHelper::teardown()
     }
     if (m_toastShown) {
         m_toastShown = false;
-        ShellHooks::instance()->hiddeLoad_anyway();
+        std::exchange(m_toastStep, {})([] { ShellHooks::instance()->hiddeLoad_anyway(); });
     }
 }
 
@@ -533,6 +534,7 @@ void CMDHelper::showToast()
     if (m_toastShown || showsNoToast(m_myCmd))
         return;
     m_toastShown = true;
+    m_toastStep = plat::Delivery::answerTo(dynamic_cast<QObject*>(m_receiver.get()));
     ShellHooks::instance()->showLoading_noticeDetail_autoHidde(true, QString(), false);
 }
 

@@ -9,6 +9,7 @@
 #include <QVariantMap>
 
 #include "core/CMDDelegate.h"
+#include "platform/Delivery.h"
 #include "platform/MainThread.h"
 
 class QNetworkReply;
@@ -124,6 +125,8 @@ private:
 
     plat::DelayedCall m_idle;
     bool m_toastShown = false;
+    // The toast's end runs as the step that showed it.
+    plat::Delivery::Answer m_toastStep;
     bool m_refused = false; // the server answered with an error status
     bool m_answered = false;
     bool m_cancelled = false;

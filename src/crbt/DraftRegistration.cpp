@@ -11,6 +11,7 @@
 DraftRegistration::DraftRegistration(qint64 ringid, QObject* context, Done done)
     : m_ringid(ringid)
     , m_context(context)
+    , m_answer(plat::Delivery::answerTo(context))
     , m_done(std::move(done))
 {
 }
@@ -69,5 +70,5 @@ void DraftRegistration::answer(Place place)
 {
     deleteLater();
     if (m_done && m_context)
-        m_done(place);
+        m_answer([&] { m_done(place); });
 }

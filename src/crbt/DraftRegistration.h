@@ -2,6 +2,7 @@
 
 #include "core/CMDDelegate.h"
 #include "core/TrackInfo.h"
+#include "platform/Delivery.h"
 
 #include <QObject>
 #include <QPointer>
@@ -32,7 +33,8 @@ public:
 
     // Reads the carrier's list (the manager takes it), then, when the list
     // does not name the draft, asks after the registration itself. done is
-    // called only while context lives. The carrier answers after a
+    // called only while context lives, as the step of context's page (or of
+    // the page whose step asks, when context is of no page). The carrier answers after a
     // registration of any user: one the draft holds for another user of this
     // device is gone for the signed-in one, and kept to be withdrawn at its
     // owner's next login.
@@ -48,5 +50,6 @@ private:
 
     qint64 m_ringid = 0;
     QPointer<QObject> m_context;
+    plat::Delivery::Answer m_answer;
     Done m_done;
 };

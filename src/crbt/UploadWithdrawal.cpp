@@ -31,6 +31,7 @@ bool beingSet(const TrackInfoPtr& work)
 UploadWithdrawal::UploadWithdrawal(QObject* context, Done done)
     : m_context(context)
     , m_hasContext(context != nullptr)
+    , m_answer(plat::Delivery::answerTo(context))
     , m_done(std::move(done))
 {
 }
@@ -85,5 +86,5 @@ void UploadWithdrawal::CMDCallback_data_cmd(CMDHelper* request, const QVariant& 
     const bool again = data.typeId() != QMetaType::QVariantMap || CRBTOperation::codeOfCmdData(data) == kCodeNotLoggedIn
                        || msg.contains(kTryAgainWords);
     if (m_done && (!m_hasContext || m_context))
-        m_done(withdrawn ? Withdrawn : again ? TryAgain : Refused, msg);
+        m_answer([&] { m_done(withdrawn ? Withdrawn : again ? TryAgain : Refused, msg); });
 }

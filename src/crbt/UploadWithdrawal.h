@@ -2,6 +2,7 @@
 
 #include "core/CMDDelegate.h"
 #include "core/TrackInfo.h"
+#include "platform/Delivery.h"
 
 #include <QObject>
 #include <QPointer>
@@ -30,8 +31,8 @@ public:
     };
     using Done = std::function<void(Answer answer, const QString& msg)>;
 
-    // done (called only while context lives) tells the carrier's answer; a
-    // work never uploaded is withdrawn at once.
+    // done (called only while context lives, as DraftRegistration calls its
+    // own) tells the carrier's answer; a work never uploaded is withdrawn at once.
     static void withdraw(const TrackInfoPtr& work, QObject* context, Done done);
     // The same by the registration's identifier.
     static void withdrawRing(qint64 ringid, QObject* context, Done done);
@@ -49,5 +50,6 @@ private:
 
     QPointer<QObject> m_context;
     bool m_hasContext = false;
+    plat::Delivery::Answer m_answer;
     Done m_done;
 };

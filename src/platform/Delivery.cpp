@@ -2,6 +2,8 @@
 
 #include "platform/MainThread.h"
 
+#include <QPointer>
+
 namespace plat {
 
 namespace {
@@ -10,19 +12,33 @@ Delivery::Hook& hook()
     static Delivery::Hook h;
     return h;
 }
+
+Delivery::AskHook& askHook()
+{
+    static Delivery::AskHook h;
+    return h;
+}
 } // namespace
 
-void Delivery::setHook(Hook h)
+void Delivery::setHook(Hook h, AskHook ask)
 {
     hook() = std::move(h);
+    askHook() = std::move(ask);
 }
 
-void Delivery::deliver(QObject* receiver, const std::function<void()>& call)
+void Delivery::deliver(QObject* receiver, const Call& call)
 {
     if (receiver && MainThread::isMainThread() && hook())
         hook()(receiver, call);
     else
         call();
+}
+
+Delivery::Answer Delivery::answerTo(QObject* receiver)
+{
+    if (MainThread::isMainThread() && askHook())
+        return askHook()(receiver);
+    return [receiver = QPointer<QObject>(receiver)](const Call& call) { deliver(receiver, call); };
 }
 
 } // namespace plat

@@ -3,17 +3,38 @@
 #include "platform/Delivery.h"
 #include "platform/ui/ViewController.h"
 
+#include <QPointer>
+
 namespace {
 IPush* current = nullptr;
+
+plat::ViewController* pageOf(QObject* receiver)
+{
+    for (QObject* o = receiver; o; o = o->parent())
+        if (auto* page = qobject_cast<plat::ViewController*>(o))
+            return page;
+    return nullptr;
+}
 
 // What reaches an object of a page (its timer, a notification, a reply) is
 // that page's step.
 void deliverToPage(QObject* receiver, const std::function<void()>& call)
 {
-    for (QObject* o = receiver; o; o = o->parent())
-        if (auto* page = qobject_cast<plat::ViewController*>(o))
-            return IPush::actFor(page, call);
+    if (plat::ViewController* page = pageOf(receiver))
+        return IPush::actFor(page, call);
     call();
+}
+
+// A service's later answer: for an object of a page, that page's step; for
+// anything else, the step of the page that asks now. A step of a page that
+// has left the stack leads nothing, nor does its answer; an answer whose
+// page is gone by then is nobody's step.
+plat::Delivery::Answer answerAsked(QObject* receiver)
+{
+    QObject* to = pageOf(receiver) ? receiver : IPush::stepPage();
+    if (!to && !IPush::mayMove(nullptr))
+        return [](const plat::Delivery::Call& call) { IPush::actFor(nullptr, call); };
+    return [to = QPointer<QObject>(to)](const plat::Delivery::Call& call) { plat::Delivery::deliver(to, call); };
 }
 } // namespace
 
@@ -25,7 +46,10 @@ IPush* IPush::_push()
 void IPush::set_push(IPush* stack)
 {
     current = stack;
-    plat::Delivery::setHook(stack ? plat::Delivery::Hook(deliverToPage) : plat::Delivery::Hook());
+    if (stack)
+        plat::Delivery::setHook(deliverToPage, answerAsked);
+    else
+        plat::Delivery::setHook({});
 }
 
 void IPush::actFor(plat::ViewController* page, const std::function<void()>& step)

@@ -37,7 +37,9 @@ public:
     // nothing over that page; its ways back take it (and the pages down to
     // where it goes) from under the top. A step run inside a covered page's
     // step stays covered. Once the stack loads, every delayed call, timer,
-    // notification and reply delivered to an object of a page runs so.
+    // notification and reply delivered to an object of a page runs so, and
+    // so does a service's answer asked for in a page's step, or for an
+    // object of a page (plat::Delivery::answerTo).
     static void actFor(plat::ViewController* page, const std::function<void()>& step);
     // Whether the page's step may move the stack now (push, pop, pop to a
     // page, pop home) or show anything over it; null: the step running now.

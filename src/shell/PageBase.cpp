@@ -49,6 +49,9 @@ struct Feedback
     // How many of the shows still up each page asked for (by the page
     // whose step asked, see IPush::stepPage).
     QHash<const void*, int> shownBy;
+    // The notices that stay until hidden which a page asked for while
+    // another page covered it: never shown, their hides answer them.
+    QHash<const void*, int> droppedBy;
     QPointer<View> lock;
     QPointer<ViewController> lockOwner;
 };
@@ -170,8 +173,14 @@ void PageBase::handleGetColorRingList(const plat::Notification& note)
 
 void PageBase::showLoading_noticeDetail_autoHidde(bool spinner, const QString& text, bool autoHide)
 {
-    const int forced = forcedHides();
     const void* owner = stepOwner();
+    // A page under another page shows no notice over it.
+    if (coveredStep()) {
+        if (!autoHide)
+            ++feedback().droppedBy[owner];
+        return;
+    }
+    const int forced = forcedHides();
     MainThread::post(mainContext(), [spinner, text, autoHide, forced, owner] {
         if (forced != forcedHides())
             return;
@@ -290,11 +299,15 @@ void PageBase::hiddeLoad_anyway()
     MainThread::post(mainContext(), [forced, owner, covered] {
         if (forced != forcedHides())
             return;
-        auto& shownBy = feedback().shownBy;
-        if (shownBy.value(owner) > 0)
-            --shownBy[owner];
-        else if (covered)
+        Feedback& f = feedback();
+        if (f.shownBy.value(owner) > 0) {
+            --f.shownBy[owner];
+        } else if (f.droppedBy.value(owner) > 0) {
+            --f.droppedBy[owner];
             return;
+        } else if (covered) {
+            return;
+        }
         hiddeLoad_anywayInner();
     });
 }
@@ -329,6 +342,7 @@ void PageBase::forceHiddeLoad()
         ++forcedHides();
         f.count = 0;
         f.shownBy.clear();
+        f.droppedBy.clear();
         f.result = 0;
         f.requestHeld = false;
         if (f.toast) {
@@ -616,14 +630,18 @@ void PageBase::handleSetCRBT(const plat::Notification& note)
         return;
     }
     unlockView();
-    forceHiddeLoad();
+    // Under another page, its notices were never shown; the top's stay.
+    const bool covered = coveredStep();
+    if (!covered)
+        forceHiddeLoad();
     onEnable();
     const QString crbt = QStringLiteral("彩铃");
     if (op.resultCode == 1 || op.resultCode == 1006) {
         PlaybackHooks::instance()->stop();
         if (op.idtype == 3)
             Global::setFlagWithCRBTSetChanged(true);
-        if (Global::hasToDoNotification() && !op.isClearSetting) {
+        // Covered, it goes back at once, as the notify page's Back would take it.
+        if (Global::hasToDoNotification() && !op.isClearSetting && !covered) {
             IRootPage::_root()->gotoNotificationController_action_crbtInfo(
                 Action::of(this, &PageBase::popBackToCrbtSettingOrigin), op.crbtInfo);
             return;

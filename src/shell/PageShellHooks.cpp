@@ -1,5 +1,6 @@
 #include "shell/PageShellHooks.h"
 
+#include "platform/Delivery.h"
 #include "platform/MainThread.h"
 #include "platform/ui/Button.h"
 #include "shell/NormAlertView.h"
@@ -66,6 +67,8 @@ void PageShellHooks::showNormAlert(const QString& title, const QString& message,
                                    std::function<void(const QString&, int)> answer, std::function<void(int)> ended)
 {
     const int endings = VJDialog::endings();
+    // Shown as the step that asks: a page under another page raises none.
+    const plat::Delivery::Answer asker = plat::Delivery::answerTo(nullptr);
     plat::MainThread::post(QCoreApplication::instance(), [=] {
         // Asked for before what was open was ended from outside: it belongs
         // to what ended, never shows, and its owner is told so.
@@ -74,7 +77,7 @@ void PageShellHooks::showNormAlert(const QString& title, const QString& message,
                 ended(tag);
             return;
         }
-        showAlert(title, message, buttons, tag, answer, ended);
+        asker([&] { showAlert(title, message, buttons, tag, answer, ended); });
     });
 }
 

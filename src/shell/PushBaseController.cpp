@@ -233,7 +233,7 @@ void PushBaseController::doPopViewControllerAnimated(bool animated)
 {
     // A page's Back takes that page at most: from under the top when covered,
     // nothing once it has left.
-    if (!stepMayMove() || (actor_ && !entryOf(actor_) && actor_->property(leftProperty).toBool())) {
+    if (!stepMayMove() || (actor_ && !entryOf(actor_) && holderOf(actor_)->property(leftProperty).toBool())) {
         leaveFromUnder(actor_);
         return;
     }
@@ -399,17 +399,28 @@ ViewController* PushBaseController::entryOf(const ViewController* page) const
     for (const auto& p : _allControllers)
         if (p == page)
             return p;
-    if (!page->isViewLoaded())
-        return nullptr;
-    // A covered page's view has left the stack's view: its topmost view is its own.
-    const QWidget* stackView = const_cast<PushBaseController*>(this)->view();
-    const QWidget* outer = const_cast<ViewController*>(page)->view();
-    while (outer->parentWidget() && outer->parentWidget() != stackView)
-        outer = outer->parentWidget();
-    for (const auto& p : _allControllers)
-        if (p && p->isViewLoaded() && p->view() == outer)
-            return p;
-    return nullptr;
+    if (page->isViewLoaded()) {
+        // A covered page's view has left the stack's view: its topmost view is its own.
+        const QWidget* stackView = const_cast<PushBaseController*>(this)->view();
+        const QWidget* outer = const_cast<ViewController*>(page)->view();
+        while (outer->parentWidget() && outer->parentWidget() != stackView)
+            outer = outer->parentWidget();
+        for (const auto& p : _allControllers)
+            if (p && p->isViewLoaded() && p->view() == outer)
+                return p;
+    }
+    // A page held by another page shows with it, even with its view put away.
+    const ViewController* holder = holderOf(page);
+    return holder != page ? entryOf(holder) : nullptr;
+}
+
+const ViewController* PushBaseController::holderOf(const ViewController* page) const
+{
+    const ViewController* holder = page;
+    for (const QObject* o = page->parent(); o && o != this; o = o->parent())
+        if (const auto* p = qobject_cast<const ViewController*>(o))
+            holder = p;
+    return holder;
 }
 
 void PushBaseController::runFor(ViewController* page, const std::function<void()>& step)
@@ -439,7 +450,9 @@ bool PushBaseController::leadsFor(const ViewController* page) const
     if (ViewController* entry = entryOf(who))
         return entry == top;
     // A page never stacked (a loose page) is nobody's cover; one that left
-    // goes on only over the page its own Back uncovered.
+    // goes on only over the page its own Back uncovered. A page held by
+    // another page goes as that page does.
+    who = holderOf(who);
     if (!who->property(leftProperty).toBool())
         return true;
     return who == leftPage_ && uncovered_ && uncovered_ == top;

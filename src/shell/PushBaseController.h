@@ -53,9 +53,13 @@ public:
     void addSubController_toView(plat::ViewController* page, plat::View* view) override;
     void removeSubController(plat::ViewController* page) override;
 
-    // The stacked page that shows the page: the page itself, or the stacked
-    // page whose view holds its view; null when none does.
+    // The stacked page that shows the page: the page itself, the stacked
+    // page whose view holds its view, or the entry of the page that holds
+    // it (see holderOf); null when none does.
     plat::ViewController* entryOf(const plat::ViewController* page) const;
+    // The outermost page that owns the page (a page with tabs for a tab),
+    // short of the stack; the page itself when none does.
+    const plat::ViewController* holderOf(const plat::ViewController* page) const;
     // Whether the step running now may move the stack (see IPush::actFor).
     bool stepMayMove() const;
     // Whether the page shows over the page whose step runs now: that step

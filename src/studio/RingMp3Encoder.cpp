@@ -2,6 +2,7 @@
 
 #include "platform/audio/Mp3StreamEncoder.h"
 #include "platform/audio/WaveFile.h"
+#include "platform/Delivery.h"
 #include "platform/ErrorText.h"
 #include "platform/MainThread.h"
 
@@ -21,19 +22,20 @@ void RingMp3Encoder::toMp3_mp3FilePath_progress_success_fail(QObject* receiver, 
 {
     QPointer<QObject> guard(receiver);
     QThreadPool::globalInstance()->start([=] {
+        // Each report reaches the receiver as the step of its page.
         const bool ok = encode(rawPath, mp3Path, [guard, progress](double fraction) {
             plat::MainThread::post(QCoreApplication::instance(), [guard, progress, fraction] {
                 if (guard && progress)
-                    progress(fraction);
+                    plat::Delivery::deliver(guard, [&] { progress(fraction); });
             });
         });
         plat::MainThread::post(QCoreApplication::instance(), [guard, ok, success, fail] {
             if (!guard)
                 return;
             if (ok && success)
-                success();
+                plat::Delivery::deliver(guard, success);
             else if (!ok && fail)
-                fail();
+                plat::Delivery::deliver(guard, fail);
         });
     });
 }

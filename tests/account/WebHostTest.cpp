@@ -116,14 +116,22 @@ TEST_F(WebHost, TheServersPageAsksForTheStudioAShareAndTheToolbarAndTheProgramDo
     const qreal fullHeight = host->mainWebView->height();
     ASSERT_TRUE(waitUntil([&] { return reported(app.requestLog(), QStringLiteral("bridge"), QStringLiteral("program")); }, kPageMs))
         << "the program's bridge script reached the page";
-    ASSERT_TRUE(waitUntil([&] { return sheetTitles().contains(ZetWebViewController::kShareToMoments); }, kPageMs));
+    // Taken one at a time in order: the toolbar's goes last.
+    ASSERT_TRUE(waitUntil([&] { return host->_footerView->isHidden(); }, kPageMs));
     EXPECT_EQ(Global::getTmpArgs().toString(), QStringLiteral("{id:12,name:'我的歌',style:'rock'}"));
     EXPECT_TRUE(studioAsked());
-    ASSERT_TRUE(waitUntil([&] { return host->_footerView->isHidden(); }, kPageMs));
     EXPECT_EQ(host->mainWebView->height(), fullHeight + 44);
     EXPECT_TRUE(waitUntil([&] { return host->_btnRefresh->isEnabled(); }, kPageMs))
         << "a message from the page is no load: the page can be refreshed";
+    // The share came once the studio covered the page: taken, but no sheet over the studio.
+    EXPECT_EQ(host->shareURL, QStringLiteral("http://127.0.0.1/share/12"));
+    EXPECT_TRUE(sheetTitles().isEmpty());
 
+    // Back on the page, its share raises the sheet.
+    app.hub()->doPopToViewController_animated(host, false);
+    ASSERT_EQ(app.topPage(), host);
+    host->mainWebView->runScript(QStringLiteral("jsBridge.postNotification('share', infos.share);"));
+    ASSERT_TRUE(waitUntil([&] { return sheetTitles().contains(ZetWebViewController::kShareToMoments); }, kPageMs));
     ASSERT_TRUE(tapSheet(ZetWebViewController::kShareToMoments));
     ASSERT_EQ(wechatSends().size(), 1);
     const QVariantMap sent = wechatSends().first();
@@ -304,6 +312,31 @@ TEST_F(WebHost, AMessageBeyondTheBoundIsRefusedAndLoggedAndTheBridgeGoesOn)
     ASSERT_TRUE(waitUntil([&] { return sheetTitles().contains(ZetWebViewController::kShareToMoments); }, kPageMs));
     EXPECT_EQ(host->shareURL.size(), QStringLiteral("http://127.0.0.1/").size() + length);
     EXPECT_EQ(refusals(), before + 1);
+}
+
+// The page under another page still talks to the program: what it asks for
+// is the host page's own step, which opens and raises nothing over the page
+// on top (no studio, no sheet) and still does what is the host's own (its toolbar).
+TEST_F(WebHost, ACoveredPagesMessagesOpenNothingOverThePageOnTop)
+{
+    ZetWebViewController* host = open(page(QString()));
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return reported(app.requestLog(), QStringLiteral("bridge"), QStringLiteral("program")); }, kPageMs));
+    auto* cover = new PageBase;
+    app.hub()->doPushViewController_animated(cover, false);
+    ASSERT_EQ(app.topPage(), cover);
+
+    // Taken one at a time in order: once the toolbar has gone, the others were taken.
+    host->mainWebView->runScript(QStringLiteral(
+        "jsBridge.postNotification('openDiy', {id: 12, name: '我的歌', style: 'rock'});"
+        "jsBridge.postNotification('share', {url: 'http://127.0.0.1/share/12', title: 'a', description: 'b'});"
+        "jsBridge.postNotification('hideToolbar');"));
+    ASSERT_TRUE(waitUntil([&] { return host->_footerView->isHidden(); }, kPageMs));
+    EXPECT_EQ(host->shareURL, QStringLiteral("http://127.0.0.1/share/12")) << "the share was taken";
+    app.advance(1000);
+    EXPECT_EQ(app.topPage(), cover) << "no studio over the page on top";
+    EXPECT_TRUE(app.hub()->isExists(host));
+    EXPECT_TRUE(sheetTitles().isEmpty()) << "no sheet over the page on top";
 }
 
 namespace {

@@ -14,6 +14,10 @@
 #include "core/UserManager.h"
 #include "crbt/UserCrbtSearch.h"
 #include "platform/PropertyList.h"
+#include "platform/ui/Window.h"
+#include "shell/IPush.h"
+#include "shell/PushBaseController.h"
+#include "tests/support/PageStackWindow.h"
 
 // The operations against a scripted server: replies of every shape, the
 // upload's progress and timing, the delete queue and the state poll.
@@ -841,3 +845,89 @@ TEST_F(WithdrawalTest, ADraftRegisteredForAnotherUserIsGoneForTheSignedInOne)
     ASSERT_TRUE(test::waitUntil([&] { return place.has_value(); }));
     EXPECT_EQ(*place, DraftRegistration::Aside);
 }
+
+// A service asked in a page's step answers later, once another page covers
+// that page: its answer runs as the asking page's step, whether the page or
+// an object of no page (the manager) was named as the answer's receiver.
+enum class Service { DraftCheck, Withdrawal };
+
+struct CoveredAnswer
+{
+    const char* name;
+    Service service;
+    bool pageReceives; // else the manager receives the answer
+};
+
+void PrintTo(const CoveredAnswer& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class AnswerUnderCover : public WithdrawalTest, public ::testing::WithParamInterface<CoveredAnswer>
+{
+protected:
+    void SetUp() override
+    {
+        WithdrawalTest::SetUp();
+        stack = test::PageStackWindow::open(window);
+        ASSERT_NE(stack, nullptr);
+    }
+    void TearDown() override
+    {
+        test::PageStackWindow::close(window, stack);
+        WithdrawalTest::TearDown();
+    }
+
+    std::unique_ptr<plat::Window> window;
+    PushBaseController* stack = nullptr;
+};
+
+TEST_P(AnswerUnderCover, RunsAsTheAskingPagesStepAndLeavesTheTopAsItIs)
+{
+    const CoveredAnswer& row = GetParam();
+    auto* bottom = new plat::ViewController(stack);
+    auto* asker = new plat::ViewController(stack);
+    auto* cover = new plat::ViewController(stack);
+    auto* extra = new plat::ViewController(stack);
+    stack->doPushViewController_animated(bottom, false);
+    stack->doPushViewController_animated(asker, false);
+    auto draft = std::make_shared<TrackInfo>();
+    draft->trkID = 6000000040LL;
+    draft->trkRecordID = QStringLiteral("20260101120040");
+    draft->isPersonalCRBT = true;
+    hang << (row.service == Service::DraftCheck ? QStringLiteral("get_crbt_list") : QStringLiteral("del_crbt_setting"));
+
+    QObject* receiver = row.pageReceives ? static_cast<QObject*>(asker) : CRBTManager::instance();
+    bool answered = false;
+    plat::ViewController* stepPage = nullptr;
+    bool mayMove = true;
+    const auto onAnswer = [&] {
+        answered = true;
+        stepPage = IPush::stepPage();
+        mayMove = IPush::mayMove(nullptr);
+        stack->doPushViewController_animated(extra, false);
+    };
+    IPush::actFor(asker, [&] {
+        if (row.service == Service::DraftCheck)
+            DraftRegistration::ask(draft, receiver, [&](DraftRegistration::Place) { onAnswer(); });
+        else
+            UploadWithdrawal::withdraw(draft, receiver, [&](UploadWithdrawal::Answer, const QString&) { onAnswer(); });
+    });
+    ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
+    stack->doPushViewController_animated(cover, false);
+    hang.clear();
+    server.answerHeld({200, replies.value(row.service == Service::DraftCheck ? QStringLiteral("get_crbt_list")
+                                                                             : QStringLiteral("del_crbt_setting"))});
+    ASSERT_TRUE(test::waitUntil([&] { return answered; }, 30000));
+
+    EXPECT_EQ(stepPage, asker) << "the asking page's step";
+    EXPECT_FALSE(mayMove);
+    EXPECT_EQ(stack->allControllers(), (QList<plat::ViewController*>{bottom, asker, cover}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Services, AnswerUnderCover,
+                         ::testing::Values(CoveredAnswer{"draftCheckToThePage", Service::DraftCheck, true},
+                                           CoveredAnswer{"draftCheckToTheManager", Service::DraftCheck, false},
+                                           CoveredAnswer{"withdrawalToThePage", Service::Withdrawal, true},
+                                           CoveredAnswer{"withdrawalToTheManager", Service::Withdrawal, false}),
+                         [](const ::testing::TestParamInfo<CoveredAnswer>& info) { return std::string(info.param.name); });

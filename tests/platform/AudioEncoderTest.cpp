@@ -1,11 +1,15 @@
 #include "platform/audio/AacEncoder.h"
+#include "platform/audio/AudioExport.h"
 #include "platform/audio/AudioProbe.h"
 #include "platform/audio/Mp3Encoder.h"
 #include "platform/audio/ToneSynth.h"
+#include "platform/Delivery.h"
+#include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -125,4 +129,26 @@ TEST(ToneSynth, SameSeedSameMelodyAndSilentRests)
     const PcmBuffer rest = ToneSynth(8000).render({{0.0, 0.25}});
     ASSERT_EQ(rest.samples.size(), 2000u);
     EXPECT_TRUE(std::all_of(rest.samples.begin(), rest.samples.end(), [](int16_t s) { return s == 0; }));
+}
+
+// The export's answer reaches its receiver through the delivery, which runs
+// it as the step of the page the receiver belongs to.
+TEST(AudioExport, TheAnswerReachesTheReceiverThroughTheDelivery)
+{
+    QTemporaryDir dir;
+    const QString source = dir.filePath(QStringLiteral("tone.m4a"));
+    ASSERT_TRUE(AacEncoder::encode(ToneSynth(22050).render(ToneSynth::melody(3, 2.0)), source,
+                                   AacEncoder::Container::M4a, 64000));
+    QObject page;
+    QList<QObject*> via;
+    Delivery::setHook([&](QObject* to, const Delivery::Call& call) {
+        via << to;
+        call();
+    });
+    const auto unhook = qScopeGuard([] { Delivery::setHook({}); });
+    std::optional<bool> answer;
+    AudioExport::exportHeadAsync(&page, source, dir.filePath(QStringLiteral("head.m4r")), 1.0,
+                                 [&](bool ok) { answer = ok && via.contains(&page); });
+    ASSERT_TRUE(test::waitUntil([&] { return answer.has_value(); }, 30000));
+    EXPECT_TRUE(*answer) << "answered inside the delivery to its receiver";
 }

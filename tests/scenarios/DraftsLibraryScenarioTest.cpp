@@ -134,6 +134,13 @@ protected:
     // first contact chosen and its question answered 是.
     void setFromDrafts(bool forContact)
     {
+        ASSERT_NO_FATAL_FAILURE(askFromDrafts(forContact));
+        app.tap(steps::topAlert()->btnDetermine);
+    }
+
+    // The same up to the question on screen.
+    void askFromDrafts(bool forContact)
+    {
         ColorRingLocalMgrController* local = draftsTab();
         ASSERT_NE(local, nullptr);
         const int row = rowOf(local, work);
@@ -151,9 +158,14 @@ protected:
                 NormAlertView* a = steps::topAlert();
                 return a && a->tag() == SetAsActions::kTagDefault;
             }));
-            app.tap(steps::topAlert()->btnDetermine);
             return;
         }
+        ASSERT_NO_FATAL_FAILURE(askInPicker());
+    }
+
+    // The contact picker on top: its first contact chosen, 完成; its question on screen.
+    void askInPicker()
+    {
         ASSERT_TRUE(settled([&] { return onTop("ContactHomeController"); })) << topAlertText();
         ContactHomeController* picker = contactPicker();
         ASSERT_NE(picker, nullptr);
@@ -165,8 +177,6 @@ protected:
         app.tap(picker->btnDone);
         // The question may wait behind a notice still on screen.
         ASSERT_TRUE(settled([] { return steps::topAlert() != nullptr; }));
-        NormAlertView* ask = steps::topAlert();
-        app.tap(ask->btnDetermine);
     }
 
     bool onTop(const char* page) { return app.topPage() && app.topPage()->metaObject()->className() == QByteArray(page); }
@@ -459,6 +469,236 @@ INSTANTIATE_TEST_SUITE_P(Library, PickerOverWithdrawal, ::testing::Values(false,
                          [](const ::testing::TestParamInfo<bool>& info) {
                              return std::string(info.param ? "WithRoom" : "Full");
                          });
+
+// A step the user confirmed under 彩铃管理, its first request held at the
+// server; a link's studio comes over it and records when the reply comes.
+enum class Confirmed {
+    // 草稿箱 → the draft → 联系人彩铃 → a contact → 完成 → 是: the draft's
+    // carrier check (`get_crbt_list`), the registration withdrawn elsewhere
+    // while the picker was open.
+    PickerCheckWithdrawn,
+    // The same, the registration still aside: the full library asks which
+    // tone to give up.
+    PickerCheckAside,
+    // The same, the registration set elsewhere meanwhile: in the library.
+    PickerCheckInLibrary,
+    // The picker's setting led to the set-after-delete page; its row's 是
+    // asks the carrier again, the registration withdrawn elsewhere meanwhile.
+    AfterDeleteCheckWithdrawn,
+    // 彩铃管理 → a work of the library → 联系人彩铃 → a contact → 完成 → 是:
+    // its setting (`set_user_crbt`).
+    WorkForAContact,
+    // 草稿箱 → the draft → 设为默认彩铃 → 是, a place freed elsewhere: the
+    // list read before the setting (`get_crbt_list`).
+    DraftAsDefault,
+};
+
+struct ConfirmedCase
+{
+    const char* name;
+    Confirmed confirmed;
+};
+
+void PrintTo(const ConfirmedCase& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ConfirmedUnderLink : public DraftsAndLibrary, public ::testing::WithParamInterface<ConfirmedCase>
+{
+protected:
+    void TearDown() override
+    {
+        if (!heldCommand.isEmpty())
+            app.server().release(heldCommand);
+        DraftsAndLibrary::TearDown();
+    }
+
+    void holdAtServer(const QString& command)
+    {
+        ASSERT_TRUE(app.server().hold(command));
+        heldCommand = command;
+    }
+
+    TrackInfoPtr draft() const { return LocalRecordManager::getDIYTrkWithId(work->trkRecordID); }
+
+    // The row's step brought to its question, its first request held, 是.
+    void confirm(Confirmed c)
+    {
+        switch (c) {
+        case Confirmed::PickerCheckWithdrawn:
+        case Confirmed::PickerCheckAside:
+        case Confirmed::PickerCheckInLibrary:
+            ASSERT_NO_FATAL_FAILURE(askFromDrafts(true));
+            if (c == Confirmed::PickerCheckWithdrawn) {
+                ASSERT_NO_FATAL_FAILURE(withdrawElsewhere(registered));
+            } else if (c == Confirmed::PickerCheckInLibrary) {
+                ASSERT_NO_FATAL_FAILURE(change(Change::SetElsewhere));
+            }
+            holdAtServer(QStringLiteral("get_crbt_list"));
+            break;
+        case Confirmed::AfterDeleteCheckWithdrawn: {
+            ASSERT_NO_FATAL_FAILURE(setFromDrafts(true));
+            ASSERT_EQ(outcome(), "CRBTSettingAfterDeletedController");
+            ASSERT_TRUE(app.waitForNoLoading());
+            auto* page = qobject_cast<CRBTReplaceController*>(app.topPage());
+            ASSERT_NE(askToReplaceRow(page, 2), nullptr);
+            ASSERT_NO_FATAL_FAILURE(withdrawElsewhere(registered));
+            holdAtServer(QStringLiteral("get_crbt_list"));
+            break;
+        }
+        case Confirmed::WorkForAContact: {
+            app.hub()->gotoColorRingMgrView();
+            ASSERT_TRUE(app.waitForTopPage(QStringLiteral("ColorRingMainMgrController")));
+            auto* manager = qobject_cast<ColorRingMainMgrController*>(app.topPage());
+            ColorRingRemoteMgrController* online = manager->remoteCtrl;
+            app.tap(manager->btnRemoteMgr);
+            ASSERT_TRUE(settled([&] { return !online->listLoading && !online->_listData.isEmpty(); }));
+            ASSERT_TRUE(app.waitForNoLoading());
+            int row = -1;
+            for (int r = 0; r < online->_listData.size(); ++r)
+                if (const TrackInfoPtr t = online->trackAt(r); t && t->trkID == held.first())
+                    row = r;
+            ASSERT_GE(row, 0) << "the work is listed";
+            settingFor = held.first();
+            app.tapRow(online->baseTableView, row, 12);
+            auto* cell = dynamic_cast<UCColorRingRemoteCell*>(online->baseTableView->cellForRowAtIndexPath({0, row}));
+            ASSERT_NE(cell, nullptr);
+            ASSERT_TRUE(settled([&] { return cell->btnChangeContact->isVisible() && underFinger(cell->btnChangeContact); }));
+            app.tap(cell->btnChangeContact);
+            ASSERT_NO_FATAL_FAILURE(askInPicker());
+            holdAtServer(QStringLiteral("set_user_crbt"));
+            break;
+        }
+        case Confirmed::DraftAsDefault:
+            ASSERT_NO_FATAL_FAILURE(withdrawElsewhere(held.first()));
+            ASSERT_NO_FATAL_FAILURE(askFromDrafts(false));
+            holdAtServer(QStringLiteral("get_crbt_list"));
+            break;
+        }
+        app.tap(steps::topAlert()->btnDetermine);
+        ASSERT_TRUE(waitUntil([&] { return app.server().held(heldCommand) == 1; }, 30000)) << topAlertText();
+    }
+
+    QString heldCommand;
+    qint64 settingFor = 0;
+};
+
+// The studio stays on top and its take goes on; the step finishes for its
+// own flow under the studio: a setting the user confirmed is made, a
+// registration gone is marked for a new upload and its pages leave from
+// under the studio, a tone to give up is asked for by nothing over it.
+TEST_P(ConfirmedUnderLink, ItsFlowFinishesUnderTheStudioAndTheTakeGoesOn)
+{
+    const Confirmed c = GetParam().confirmed;
+    ASSERT_NO_FATAL_FAILURE(draftWaitingAside({QStringLiteral("--test-control")}));
+    ASSERT_NO_FATAL_FAILURE(listReadBeforeTheChange());
+    ASSERT_NO_FATAL_FAILURE(confirm(c));
+    // What this device sends from now on (a held request is logged once answered).
+    const int deletions = app.commandCount(QStringLiteral("del_crbt_setting"));
+    const int settings = app.commandCount(QStringLiteral("set_user_crbt"));
+    const int fileLists = app.commandCount(QStringLiteral("get_fileurllist"));
+
+    PageRingDIY* s = openLinkStudio(kLink);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(app.server().held(heldCommand), 1) << "the reply is still to come";
+    // The studio's own notice (its background imported) has had its time.
+    ASSERT_TRUE(settled([] { return PageBase::loadingCount() == 0; }));
+    app.tap(s->btnBottomLeft);
+    app.advance(100);
+    ASSERT_TRUE(s->isRecording());
+    app.advance(1000);
+    ASSERT_TRUE(app.server().release(std::exchange(heldCommand, QString())));
+    const auto settingDone = [&] {
+        return app.commandCount(QStringLiteral("set_user_crbt")) > settings
+               && !CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting);
+    };
+    const auto finished = [&] {
+        switch (c) {
+        case Confirmed::PickerCheckWithdrawn:
+        case Confirmed::AfterDeleteCheckWithdrawn: return draft() && !draft()->isPersonalCRBT;
+        case Confirmed::PickerCheckAside: return app.commandCount(QStringLiteral("get_fileurllist")) > fileLists;
+        case Confirmed::PickerCheckInLibrary:
+        case Confirmed::WorkForAContact:
+        case Confirmed::DraftAsDefault: return settingDone();
+        }
+        return false;
+    };
+    // The step's notices shown over the studio meanwhile (a request's own
+    // spinner, "正在获取数据...", aside).
+    QStringList notices;
+    const auto advance = [&] {
+        app.advance(100);
+        const QString text = PageBase::loadingLabel() ? PageBase::loadingLabel()->text() : QString();
+        if (PageBase::loadingToast() && PageBase::loadingToast()->isVisible() && text != QStringLiteral("正在获取数据...")
+            && !notices.contains(text))
+            notices << text;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        advance();
+        return finished() || app.topPage() != s;
+    }, 30000)) << "the step's answer is acted on";
+    for (int ms = 0; ms < 2000; ms += 100)
+        advance();
+
+    EXPECT_EQ(app.topPage(), s) << (app.topPage() ? app.topPage()->metaObject()->className() : "no page");
+    EXPECT_TRUE(s->isRecording()) << "the take goes on";
+    EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("Link2")) << "the studio is still the link's";
+    EXPECT_TRUE(VJDialog::dialogStack().isEmpty()) << topAlertText();
+    EXPECT_TRUE(steps::sheetEntries().isEmpty());
+    EXPECT_EQ(notices, QStringList{}) << "no notice of the step over the studio";
+    EXPECT_TRUE(finished()) << "the step's flow went on under the studio";
+    EXPECT_FALSE(app.hub()->isControllerExist(QStringLiteral("CRBTSettingAfterDeletedController")))
+        << "no tone to give up is asked for over the studio, and none is left to ask";
+    EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), deletions) << "nothing deleted";
+
+    switch (c) {
+    case Confirmed::PickerCheckWithdrawn:
+    case Confirmed::AfterDeleteCheckWithdrawn:
+        EXPECT_FALSE(app.hub()->isControllerExist(QStringLiteral("ContactHomeController")))
+            << "the setting's pages left from under the studio";
+        EXPECT_TRUE(app.hub()->isControllerExist(QStringLiteral("ColorRingMainMgrController")));
+        EXPECT_EQ(app.commandCount(QStringLiteral("set_user_crbt")), settings);
+        break;
+    case Confirmed::PickerCheckAside:
+        // Nothing set, nothing given up: the work still waits aside for its draft.
+        EXPECT_EQ(app.commandCount(QStringLiteral("set_user_crbt")), settings);
+        EXPECT_EQ(asideIds(), QList<qint64>{registered});
+        ASSERT_TRUE(draft());
+        EXPECT_TRUE(draft()->isPersonalCRBT);
+        break;
+    case Confirmed::PickerCheckInLibrary:
+    case Confirmed::WorkForAContact: {
+        const std::optional<QStringList> callers = callersAtServer(c == Confirmed::WorkForAContact ? settingFor : registered);
+        ASSERT_TRUE(callers);
+        ASSERT_FALSE(contactNumbers().isEmpty());
+        for (const QString& number : contactNumbers())
+            EXPECT_TRUE(callers->contains(number)) << callers->join(u',').toStdString();
+        EXPECT_EQ(app.commandCount(QStringLiteral("set_user_crbt")), settings + 1);
+        // Set, the picker shows no contact chosen to set again: it went back from under the studio.
+        EXPECT_FALSE(app.hub()->isControllerExist(QStringLiteral("ContactHomeController")));
+        break;
+    }
+    case Confirmed::DraftAsDefault: {
+        const std::optional<QStringList> callers = callersAtServer(registered);
+        ASSERT_TRUE(callers) << "the setting the user confirmed is sent";
+        EXPECT_TRUE(callers->contains(QStringLiteral("0"))) << callers->join(u',').toStdString();
+        break;
+    }
+    }
+
+    app.tap(s->btnStop);
+    EXPECT_EQ(s->recordTracks.size(), 1) << "the take kept";
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, ConfirmedUnderLink,
+                         ::testing::Values(ConfirmedCase{"pickerCheckWithdrawn", Confirmed::PickerCheckWithdrawn},
+                                           ConfirmedCase{"pickerCheckAside", Confirmed::PickerCheckAside},
+                                           ConfirmedCase{"pickerCheckInLibrary", Confirmed::PickerCheckInLibrary},
+                                           ConfirmedCase{"afterDeleteCheckWithdrawn", Confirmed::AfterDeleteCheckWithdrawn},
+                                           ConfirmedCase{"workForAContact", Confirmed::WorkForAContact},
+                                           ConfirmedCase{"draftAsDefault", Confirmed::DraftAsDefault}),
+                         [](const ::testing::TestParamInfo<ConfirmedCase>& info) { return std::string(info.param.name); });
 
 // A draft set elsewhere leaves 草稿箱 whenever 草稿箱 shows: after a pull
 // on 彩铃管理 that brings the work, it is listed there only.

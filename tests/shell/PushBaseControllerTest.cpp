@@ -4,6 +4,7 @@
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
 #include "shell/PageBase.h"
+#include "shell/PageShellHooks.h"
 #include "shell/VJDialog.h"
 #include "shell/ZETActionSheet.h"
 #include "tests/shell/ShellFixture.h"
@@ -290,7 +291,7 @@ INSTANTIATE_TEST_SUITE_P(
 // bottom, the page D under the top T. Its ways back take D and the pages
 // down to where it goes from under T; nothing covers or changes T.
 enum class Way { Timer, Notification, OwnOverride };
-enum class Move { Back, PopToB, Home, PopAll, Push, Present, Alert, Sheet };
+enum class Move { Back, PopToB, Home, PopAll, Push, Present, Alert, Sheet, ServiceAlert, Notice, Spinner };
 
 struct CoveredMove
 {
@@ -330,6 +331,7 @@ protected:
         for (VJDialog* d : VJDialog::dialogStack())
             d->dismissAnimated(false);
         ZETActionSheet::endAll();
+        PageBase::forceHiddeLoad();
         QCoreApplication::processEvents();
         PageStack::TearDown();
     }
@@ -351,6 +353,7 @@ TEST_P(CoveredPageMove, TakesThePagesFromItDownAndLeavesTheTopAsItIs)
     log.clear();
 
     bool ran = false;
+    int serviceAlertsEnded = 0;
     d->step = [&] {
         switch (row.move) {
         case Move::Back: stack->doPopViewControllerAnimated(true); break;
@@ -361,6 +364,13 @@ TEST_P(CoveredPageMove, TakesThePagesFromItDownAndLeavesTheTopAsItIs)
         case Move::Present: stack->doPresentModalViewController_animated(extra, true); break;
         case Move::Alert: PageBase::showNormAlert_message_btnTitle(QStringLiteral("提示"), QStringLiteral("删除成功"), {}); break;
         case Move::Sheet: (new ZETActionSheet(QString(), d, QStringLiteral("取消"), {QStringLiteral("是")}))->show(); break;
+        // What a service asks of the shell inside the step.
+        case Move::ServiceAlert:
+            PageShellHooks().showNormAlert(QStringLiteral("提示"), QStringLiteral("删除失败，请稍后再试"),
+                                           {QStringLiteral("知道了")}, 0, {}, [&](int) { ++serviceAlertsEnded; });
+            break;
+        case Move::Notice: PageShellHooks().showLoading_noticeDetail_autoHidde(false, QStringLiteral("设置成功"), true); break;
+        case Move::Spinner: PageShellHooks().showLoading_noticeDetail_autoHidde(true, QStringLiteral("处理中..."), false); break;
         }
         ran = true;
     };
@@ -398,6 +408,11 @@ TEST_P(CoveredPageMove, TakesThePagesFromItDownAndLeavesTheTopAsItIs)
     EXPECT_FALSE(extra->isViewLoaded() && extra->view()->parentWidget()) << "nothing opened over the page on top";
     EXPECT_TRUE(VJDialog::dialogStack().isEmpty()) << "no alert over the page on top";
     EXPECT_EQ(ZETActionSheet::maskWindow(), nullptr) << "no sheet over the page on top";
+    EXPECT_FALSE(PageBase::loadingToast() && PageBase::loadingToast()->isVisible()) << "no notice over the page on top";
+    if (row.move == Move::ServiceAlert) {
+        EXPECT_TRUE(test::waitUntil([&] { return serviceAlertsEnded == 1; })) << "the alert's owner is told it never showed";
+        EXPECT_TRUE(VJDialog::dialogStack().isEmpty());
+    }
 }
 
 std::vector<CoveredMove> coveredMoves()
@@ -407,7 +422,9 @@ std::vector<CoveredMove> coveredMoves()
     const std::pair<Move, const char*> moves[] = {{Move::Back, "back"},         {Move::PopToB, "popToAPageBelow"},
                                                   {Move::Home, "home"},         {Move::PopAll, "popAll"},
                                                   {Move::Push, "push"},         {Move::Present, "present"},
-                                                  {Move::Alert, "alert"},       {Move::Sheet, "sheet"}};
+                                                  {Move::Alert, "alert"},       {Move::Sheet, "sheet"},
+                                                  {Move::ServiceAlert, "serviceAlert"},
+                                                  {Move::Notice, "notice"},     {Move::Spinner, "spinner"}};
     std::vector<CoveredMove> rows;
     for (const auto& [way, wayName] : ways)
         for (const auto& [move, moveName] : moves)

@@ -1,9 +1,11 @@
 #include "studio/RingMp3Encoder.h"
+#include "platform/Delivery.h"
 #include "tests/studio/StudioFixtures.h"
 #include "tests/support/TestSupport.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -137,7 +139,19 @@ TEST(RingMp3Encoder, WorkerReportsOnTheMainThread)
     int successes = 0;
     int failures = 0;
     bool offMainThread = false;
-    auto track = [&] { offMainThread = offMainThread || QThread::currentThread() != main; };
+    // Each report reaches the receiver through the delivery (as its page's step).
+    int delivering = 0;
+    bool outsideDelivery = false;
+    plat::Delivery::setHook([&](QObject* to, const plat::Delivery::Call& call) {
+        delivering += to == &page;
+        call();
+        delivering -= to == &page;
+    });
+    const auto unhook = qScopeGuard([] { plat::Delivery::setHook({}); });
+    auto track = [&] {
+        offMainThread = offMainThread || QThread::currentThread() != main;
+        outsideDelivery = outsideDelivery || delivering == 0;
+    };
     RingMp3Encoder::toMp3_mp3FilePath_progress_success_fail(
         &page, raw, dir.filePath("TryListen.mp3"), [&](double p) { track(); progress << p; },
         [&] { track(); ++successes; }, [&] { track(); ++failures; });
@@ -145,6 +159,7 @@ TEST(RingMp3Encoder, WorkerReportsOnTheMainThread)
     EXPECT_EQ(successes, 1);
     EXPECT_EQ(failures, 0);
     EXPECT_FALSE(offMainThread);
+    EXPECT_FALSE(outsideDelivery);
     ASSERT_FALSE(progress.isEmpty());
     EXPECT_DOUBLE_EQ(progress.last(), 1.0);
 

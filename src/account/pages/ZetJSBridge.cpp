@@ -1,6 +1,7 @@
 #include "account/pages/ZetJSBridge.h"
 
 #include "core/Global.h"
+#include "platform/Delivery.h"
 #include "platform/Settings.h"
 #include "platform/ui/WebView.h"
 
@@ -172,8 +173,11 @@ void ZetJSBridge::fetchNotification(const QString& id)
         const QString name = message.value(QStringLiteral("name")).toString();
         if (name.isEmpty() || !m_delegate)
             return;
-        m_delegate->jsBridge_didReceivedNotificationName_userInfo_fromWebView(
-            this, name, message.value(QStringLiteral("userInfo")).toObject().toVariantMap(), m_webView);
+        // The page's message is the step of the page the bridge belongs to.
+        plat::Delivery::deliver(this, [&] {
+            m_delegate->jsBridge_didReceivedNotificationName_userInfo_fromWebView(
+                this, name, message.value(QStringLiteral("userInfo")).toObject().toVariantMap(), m_webView);
+        });
     });
 }
 

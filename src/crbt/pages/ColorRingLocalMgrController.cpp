@@ -196,6 +196,8 @@ void ColorRingLocalMgrController::uploadAgainThen(const TrackInfoPtr& draft, con
         self->_actionColorListCallback = step;
         CRBTManager::instance()->doGetColorRingList(1);
     };
+    // Heard under another page too.
+    zetWatchEventObj(CRBTManager::instance());
     doUploadCrbt();
 }
 
@@ -236,6 +238,7 @@ void ColorRingLocalMgrController::handleUpload(const Notification& note)
                                        msg.isEmpty() ? QStringLiteral("上传失败，请稍后再试") : msg,
                                        QStringLiteral("知道了"));
     }
+    stopHearingWhenCovered();
 }
 
 void ColorRingLocalMgrController::handleSetCRBT(const Notification& note)

@@ -55,6 +55,7 @@ public:
 
     // Whether a setting waits for the running upload.
     bool hasActionAfterSucc() const { return bool(actionAfterSucc); }
+    bool awaitsOwnAnswer() const override { return ColorRingRemoteMgrController::awaitsOwnAnswer() || hasActionAfterSucc(); }
     // Whether the draft's deletion waits for the carrier.
     bool isBeingDeleted(const TrackInfoPtr& draft) const { return deleting.contains(draft); }
 

@@ -101,6 +101,8 @@ void ColorRingMainMgrController::didMoveToParentViewController(plat::ViewControl
         return;
     _category.giveBack();
     zetNoWatchEventObj(CRBTManager::instance());
+    remoteCtrl->zetNoWatchEventObj(CRBTManager::instance());
+    localCtrl->zetNoWatchEventObj(CRBTManager::instance());
 }
 
 void ColorRingMainMgrController::viewDidDisappear(bool animated)
@@ -109,8 +111,10 @@ void ColorRingMainMgrController::viewDidDisappear(bool animated)
     removeTab(remoteCtrl);
     removeTab(localCtrl);
     PlayUtil::stop();
-    remoteCtrl->zetNoWatchEventObj(CRBTManager::instance());
-    localCtrl->zetNoWatchEventObj(CRBTManager::instance());
+    // A tab waiting for an answer of its own hears it under the page on top.
+    for (ColorRingRemoteMgrController* tab : std::initializer_list<ColorRingRemoteMgrController*>{remoteCtrl, localCtrl})
+        if (!tab->awaitsOwnAnswer())
+            tab->zetNoWatchEventObj(CRBTManager::instance());
 }
 
 void ColorRingMainMgrController::removeTab(ViewController* page)

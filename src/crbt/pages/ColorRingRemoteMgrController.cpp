@@ -406,6 +406,13 @@ void ColorRingRemoteMgrController::handleGetColorRingList(const Notification& no
     if (step)
         step();
     reSetRefreshHeader();
+    stopHearingWhenCovered();
+}
+
+void ColorRingRemoteMgrController::stopHearingWhenCovered()
+{
+    if (!IPush::mayMove(this) && !awaitsOwnAnswer())
+        zetNoWatchEventObj(CRBTManager::instance());
 }
 
 void ColorRingRemoteMgrController::reloadAfterFetch()

@@ -45,6 +45,9 @@ public:
     void reSetRefreshHeader() override;
     // The rows after a successful list fetch.
     virtual void reloadAfterFetch();
+    // An answer of its own the list waits for (the list read it asked for):
+    // a tab of the manager hears it even under another page.
+    virtual bool awaitsOwnAnswer() const { return bool(_actionColorListCallback); }
 
     // Event handlers (any thread; the work is done on the main thread).
     virtual void handleGetColorRingList(const plat::Notification& note);
@@ -121,6 +124,8 @@ protected:
     void showSetSuccess(const QString& msg, const TrackInfoPtr& track, int code);
     UCColorRingRemoteCell* visibleCellWhere(const std::function<bool(const TrackInfo&)>& match) const;
     void removeRowOf(const TrackInfoPtr& track);
+    // Under another page, a tab that waits for nothing more of its own hears no more.
+    void stopHearingWhenCovered();
 
     TrackInfoPtr _delTrk;
 

@@ -2,6 +2,7 @@
 
 #include "platform/audio/AacEncoder.h"
 #include "platform/audio/PcmBuffer.h"
+#include "platform/Delivery.h"
 #include "platform/ErrorText.h"
 #include "platform/MainThread.h"
 
@@ -125,10 +126,11 @@ void AudioExport::exportHeadAsync(QObject* receiver, const QString& source, cons
     QPointer<QObject> guard(receiver);
     QThreadPool::globalInstance()->start([guard, source, target, seconds, done = std::move(done)]() mutable {
         const bool ok = exportHead(source, target, seconds);
-        // The receiver is checked on the main thread, where it lives.
+        // The receiver is checked on the main thread, where it lives, and
+        // answered as the step of its page.
         MainThread::post(QCoreApplication::instance(), [guard, done = std::move(done), ok] {
             if (guard && done)
-                done(ok);
+                Delivery::deliver(guard, [&] { done(ok); });
         });
     });
 }

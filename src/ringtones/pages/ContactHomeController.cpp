@@ -11,6 +11,7 @@
 #include "core/Global.h"
 #include "core/LocalRecordManager.h"
 #include "crbt/CRBTManager.h"
+#include "crbt/CRBTOperation.h"
 #include "crbt/DraftRegistration.h"
 #include "crbt/SPProc.h"
 #include "crbt/SPProcGeneral.h"
@@ -352,7 +353,7 @@ ZetEventTable ContactHomeController::zetGetEventCallbacks()
 {
     static const ZetEventTable table = {
         {CRBTManager::kOperGetColorRingList, ZetEcbParam::initWithSEL_Range(&PageBase::handleGetColorRingList, 0)},
-        {CRBTManager::kOperSetting, ZetEcbParam::initWithSEL_Range(&PageBase::handleSetCRBT, 0)},
+        {CRBTManager::kOperSetting, ZetEcbParam::initWithSEL_Range(&ContactHomeController::onSetCRBT, 0)},
     };
     return table;
 }
@@ -360,6 +361,7 @@ ZetEventTable ContactHomeController::zetGetEventCallbacks()
 void ContactHomeController::viewDidAppear(bool animated)
 {
     PageBase::viewDidAppear(animated);
+    m_shown = true;
     m_firstHeight = 0;
     m_lastHeight = 0;
     zetWatchEventObj(CRBTManager::instance());
@@ -371,8 +373,45 @@ void ContactHomeController::viewDidAppear(bool animated)
 void ContactHomeController::viewDidDisappear(bool animated)
 {
     PageBase::viewDidDisappear(animated);
+    m_shown = false;
+    // Under another page, a setting the user confirmed here goes on.
+    if (!m_ownSetting.expired())
+        return;
     zetNoWatchEventObj(CRBTManager::instance());
     CRBTManager::instance()->cancelWithName(CRBTManager::kOperSetting);
+}
+
+void ContactHomeController::didMoveToParentViewController(ViewController* parent)
+{
+    PageBase::didMoveToParentViewController(parent);
+    if (parent || m_ownSetting.expired())
+        return;
+    // Gone while its setting runs (its page locked, so not by the user), it
+    // hears no more of it; the setting the user confirmed goes on.
+    m_ownSetting.reset();
+    zetNoWatchEventObj(CRBTManager::instance());
+}
+
+void ContactHomeController::setContactsCRBT(const TrackInfoPtr& trk)
+{
+    if (SPProc::SP()->setContactCRBT_contacts(trk, m_curSelContact))
+        m_ownSetting = CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting);
+}
+
+void ContactHomeController::onSetCRBT(const Notification& note)
+{
+    const QVariantMap info = note.userInfo.value_or(QVariantMap());
+    const CRBTOperationPtr operation = info.value(CRBTManager::kCRBTKeyOperation).value<CRBTOperationPtr>();
+    const bool own = operation && operation == m_ownSetting.lock();
+    // Covered, the picker takes only the setting it asked for.
+    if (!m_shown && !own)
+        return;
+    if (own && info.value(CRBTManager::kCRBTKeyState).toInt() != CRBTOperation::StateStarting) {
+        m_ownSetting.reset();
+        if (!m_shown)
+            zetNoWatchEventObj(CRBTManager::instance());
+    }
+    handleSetCRBT(note);
 }
 
 // ---------------------------------------------------------------- address book
@@ -759,7 +798,7 @@ void ContactHomeController::doSetClRing()
 {
     const TrackInfoPtr trk = _curSelTrk;
     if (!trk || trk->trkRecordID.isEmpty() || !trk->isPersonalCRBT) {
-        SPProc::SP()->setContactCRBT_contacts(trk, m_curSelContact);
+        setContactsCRBT(trk);
         return;
     }
     // A draft's registration is asked after now, not when the picker
@@ -771,7 +810,7 @@ void ContactHomeController::doSetClRing()
         switch (place) {
         case DraftRegistration::InLibrary:
         case DraftRegistration::Aside:
-            SPProc::SP()->setContactCRBT_contacts(trk, self->m_curSelContact);
+            self->setContactsCRBT(trk);
             return;
         case DraftRegistration::Gone:
             // Uploaded again when it is next set, from where the setting began.

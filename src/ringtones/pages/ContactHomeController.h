@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 
+class CRBTOperation;
+
 namespace plat {
 class Button;
 class ImageView;
@@ -48,6 +50,7 @@ public:
     void viewDidUnload() override;
     void viewDidAppear(bool animated) override;
     void viewDidDisappear(bool animated) override;
+    void didMoveToParentViewController(plat::ViewController* parent) override;
 
     // Track mode.
     void bindData(const TrackInfoPtr& trk);
@@ -148,6 +151,10 @@ private:
     bool canChoose(const ABContactPtr& contact) const;
     QString doneAlertMessage(int category) const;
     void afterToneSetting(bool ok, bool clearStudio);
+    // The ring-back tone set for the chosen contacts: the setting it starts
+    // is the picker's own, heard to its end while another page covers it.
+    void setContactsCRBT(const TrackInfoPtr& trk);
+    void onSetCRBT(const plat::Notification& note);
 
     ContactSections m_sections;
     QList<ABContactPtr> m_contacts;
@@ -167,4 +174,6 @@ private:
     int m_droppedBuilds = 0;
     QPointer<QObject> m_templateTarget;
     std::function<void(int)> m_templateAction;
+    bool m_shown = false;
+    std::weak_ptr<CRBTOperation> m_ownSetting;
 };
