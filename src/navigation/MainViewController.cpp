@@ -243,6 +243,10 @@ void MainViewController::showInBody(plat::ViewController* page, std::optional<QR
     if (frame)
         page->view()->setFrame(*frame);
     viewBody->addSubview(page->view());
+    // A page back from the stack (the studio) is the home page's again: once
+    // another tab takes its place, its steps are not those of a page that left.
+    if (RootViewController* root = hub())
+        root->takeBack(page);
     if (_shown)
         tellBodyPage(true);
 }

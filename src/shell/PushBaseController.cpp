@@ -611,6 +611,12 @@ void PushBaseController::removeSubController(ViewController* page)
         page->viewDidDisappear(false);
 }
 
+void PushBaseController::takeBack(ViewController* page)
+{
+    if (page && !isExists(page))
+        page->setProperty(leftProperty, QVariant());
+}
+
 QList<ViewController*> PushBaseController::allControllers() const
 {
     QList<ViewController*> pages;

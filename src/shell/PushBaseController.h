@@ -52,6 +52,11 @@ public:
     void removeItemsAfterOf(plat::ViewController* page);
     void addSubController_toView(plat::ViewController* page, plat::View* view) override;
     void removeSubController(plat::ViewController* page) override;
+    // A page that left the stack and is shown again inside a stacked page's
+    // view (the studio the home page's DIY tab takes back) is that page's,
+    // no longer one that left: once that page stops showing it, it is a page
+    // never stacked again, whose steps cover nothing.
+    void takeBack(plat::ViewController* page);
 
     // The stacked page that shows the page: the page itself, the stacked
     // page whose view holds its view, or the entry of the page that holds

@@ -9,7 +9,8 @@ using namespace studioscenario;
 // (kept: 草稿箱); nothing else is asked; a work without a file, or none, goes
 // nowhere; a set work stays the library's; a named activity work, or an
 // activity take, waits under 作品; a stopped take stays on the DIY tab, and
-// a link that replaces it finishes it into a work offered for saving.
+// a link that replaces it, or Back from a pushed studio that lets it go,
+// finishes it into a work offered for saving.
 // 否 to the question lets the work go whichever way asked it: the next studio
 // that opens finds nothing of it to keep.
 enum class Way { Back, Tab, SideMenu, Home, Link };
@@ -167,7 +168,7 @@ TEST_P(StudioWayOut, AsksTheSameAndSendsTheWorkToOnePlace)
     if (HasFatalFailure())
         return;
     app.advance(100);
-    if (row.state == WorkState::TakeUnfinished && (row.studio == Studio::Activity || row.way == Way::Link)) {
+    if (row.state == WorkState::TakeUnfinished && (row.studio != Studio::DiyTab || row.way == Way::Link)) {
         // The take is finished into a work first: its conversion runs to its end.
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -284,15 +285,19 @@ TEST_F(StudioLeaving, AFiledWorkDeletedAfterItsStudioStaysDeletedWhenTheNextStud
 }
 
 // A take stopped on the DIY tab waits there while the person goes on
-// elsewhere; another way into the studio (an activity's 我要参加, a ring
-// list's DIY menu) would replace it: the take is finished into a work of the
-// tab's kind and offered for saving first, and the new studio is bound only
-// once that is answered.
-enum class WayIn { Activity, CallToneList };
+// elsewhere, whatever studios were opened and left before; another way into
+// the studio (an activity's 我要参加, a ring list's DIY menu, a link) would
+// replace it: the take is finished into a work of the tab's kind and offered
+// for saving first, and the new studio is bound only once that is answered.
+// The DIY tab itself keeps it, ready to finish.
+enum class WayIn { Activity, CallToneList, Link, DiyTab };
+// The studio opened and left by Back before the take: none, an activity's, a link's, a tone's.
+enum class Earlier { None, Activity, Link, Tone };
 
 struct TakeReplaced
 {
     const char* name;
+    Earlier earlier;
     WayIn way;
     bool keep;
 };
@@ -304,12 +309,37 @@ void PrintTo(const TakeReplaced& row, std::ostream* os)
 
 class StudioWayIn : public StudioLeaving, public ::testing::WithParamInterface<TakeReplaced>
 {
+protected:
+    // The studio entered (a link's, a call-tone list's, an activity's) and
+    // left by Back, and each page it came from too: the home page on top.
+    void openAndLeave(Earlier earlier)
+    {
+        if (earlier == Earlier::None)
+            return;
+        PageRingDIY* s = earlier == Earlier::Activity
+                             ? enter(Studio::Activity)
+                             : enter(Studio::Pushed, earlier == Earlier::Tone ? CallTone : RingBack);
+        ASSERT_NE(s, nullptr);
+        app.tap(s->btnBack);
+        ASSERT_TRUE(waitUntil([&] { return app.topPage() != s; }));
+        while (auto* page = qobject_cast<PageBase*>(app.topPage())) {
+            if (page->metaObject()->className() == QByteArray("QzMenuController"))
+                break;
+            app.tap(page->btnBack);
+            ASSERT_TRUE(waitUntil([&] { return app.topPage() != page; }));
+        }
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+        EXPECT_EQ(questionsOnScreen(), 0);
+        // The notices the studio left (a link's "导入成功") have their time.
+        ASSERT_TRUE(settled([] { return PageBase::loadingCount() == 0; }));
+    }
 };
 
 TEST_P(StudioWayIn, OffersAWaitingTakeForSavingBeforeTheNewBinding)
 {
     const TakeReplaced& row = GetParam();
     start(true);
+    ASSERT_NO_FATAL_FAILURE(openAndLeave(row.earlier));
     PageRingDIY* s = enter(Studio::DiyTab);
     ASSERT_NE(s, nullptr);
     recordOneTake(s, 1500);
@@ -325,15 +355,35 @@ TEST_P(StudioWayIn, OffersAWaitingTakeForSavingBeforeTheNewBinding)
     ASSERT_EQ(s->recordTracks.size(), 1);
 
     TrackInfoPtr background;
-    if (row.way == WayIn::Activity) {
+    switch (row.way) {
+    case WayIn::Activity:
         app.tap(activity->btnJoin);
-    } else {
+        break;
+    case WayIn::CallToneList: {
         RingListController* list = openRingList(CallTone);
         ASSERT_NE(list, nullptr);
         const int tone = firstToneRow(list);
         background = list->trackAt(tone);
         pressMenu(list, tone, QStringLiteral("DIY铃声制作"));
         ASSERT_TRUE(actedAfterDownload(list, background));
+        break;
+    }
+    case WayIn::Link:
+        ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
+        break;
+    case WayIn::DiyTab: {
+        // Back on the tab: the take is there, and 完成 finishes it as a work of the tab.
+        app.tap(app.home()->btnDIY);
+        ASSERT_EQ(app.home()->bodyContent(), s->view());
+        EXPECT_EQ(s->recordTracks.size(), 1);
+        EXPECT_EQ(takesOnDisk().size(), 1);
+        ASSERT_TRUE(s->btnBottomRight->isVisible()) << "完成";
+        EXPECT_NE(convertedWork(s), nullptr);
+        EXPECT_EQ(shownInputAlert(), nullptr);
+        EXPECT_EQ(steps::sheetEntries(),
+                  (QStringList{QStringLiteral("设为默认彩铃"), QStringLiteral("联系人彩铃"), QStringLiteral("取消")}));
+        return;
+    }
     }
     // The take is converted first; the question follows.
     ASSERT_TRUE(waitUntil(
@@ -343,17 +393,31 @@ TEST_P(StudioWayIn, OffersAWaitingTakeForSavingBeforeTheNewBinding)
         },
         60000));
     InputAlertView* save = shownInputAlert();
-    ASSERT_NE(save, nullptr) << "the take was replaced without a question; takes left: " << s->recordTracks.size();
+    ASSERT_NE(save, nullptr) << "the take was replaced without a question; takes left: " << s->recordTracks.size()
+                             << ", takes on disk: " << takesOnDisk().size();
     EXPECT_TRUE(test::alertSays(QStringLiteral("保存已录制的文件")));
     EXPECT_NE(app.topPage(), s) << "the new studio came before the answer";
     const QString name = save->txtField()->text();
-    EXPECT_FALSE(name.isEmpty());
+    EXPECT_TRUE(name.startsWith(QStringLiteral("DIY-"))) << name.toStdString();
+    test::renderToPng(app.window(), QStringLiteral("studio-way-in-save-question"));
     app.tap(row.keep ? save->btnDetermine : save->btnCancel);
 
     // The new studio, bound for its way once the question is answered.
     ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
-    EXPECT_EQ(PageRingDIY::diyMode(), row.way == WayIn::Activity ? PageRingDIY::ActivityMode : PageRingDIY::ListMode);
-    EXPECT_TRUE(backgroundLoaded(s, background ? background->trkID : PageRingDIY::kNoBackgroundID));
+    switch (row.way) {
+    case WayIn::Activity:
+        EXPECT_EQ(PageRingDIY::diyMode(), PageRingDIY::ActivityMode);
+        EXPECT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+        break;
+    case WayIn::CallToneList:
+        EXPECT_EQ(PageRingDIY::diyMode(), PageRingDIY::ListMode);
+        EXPECT_TRUE(backgroundLoaded(s, background->trkID));
+        break;
+    default:
+        EXPECT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+        EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("Link2"));
+        break;
+    }
     EXPECT_TRUE(s->recordTracks.isEmpty());
     EXPECT_TRUE(s->canLeave()) << "the new studio holds no work";
     EXPECT_EQ(questionsOnScreen(), 0);
@@ -371,9 +435,23 @@ TEST_P(StudioWayIn, OffersAWaitingTakeForSavingBeforeTheNewBinding)
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, StudioWayIn,
-    ::testing::Values(TakeReplaced{"activityKept", WayIn::Activity, true},
-                      TakeReplaced{"activityDeclined", WayIn::Activity, false},
-                      TakeReplaced{"callToneListKept", WayIn::CallToneList, true}),
+    ::testing::Values(TakeReplaced{"activityKept", Earlier::None, WayIn::Activity, true},
+                      TakeReplaced{"activityDeclined", Earlier::None, WayIn::Activity, false},
+                      TakeReplaced{"callToneListKept", Earlier::None, WayIn::CallToneList, true},
+                      TakeReplaced{"linkDeclined", Earlier::None, WayIn::Link, false},
+                      TakeReplaced{"diyTab", Earlier::None, WayIn::DiyTab, true},
+                      TakeReplaced{"afterActivityActivityKept", Earlier::Activity, WayIn::Activity, true},
+                      TakeReplaced{"afterActivityCallToneListDeclined", Earlier::Activity, WayIn::CallToneList, false},
+                      TakeReplaced{"afterActivityLinkKept", Earlier::Activity, WayIn::Link, true},
+                      TakeReplaced{"afterActivityDiyTab", Earlier::Activity, WayIn::DiyTab, true},
+                      TakeReplaced{"afterLinkActivityDeclined", Earlier::Link, WayIn::Activity, false},
+                      TakeReplaced{"afterLinkCallToneListKept", Earlier::Link, WayIn::CallToneList, true},
+                      TakeReplaced{"afterLinkLinkDeclined", Earlier::Link, WayIn::Link, false},
+                      TakeReplaced{"afterLinkDiyTab", Earlier::Link, WayIn::DiyTab, true},
+                      TakeReplaced{"afterToneActivityKept", Earlier::Tone, WayIn::Activity, true},
+                      TakeReplaced{"afterToneCallToneListDeclined", Earlier::Tone, WayIn::CallToneList, false},
+                      TakeReplaced{"afterToneLinkKept", Earlier::Tone, WayIn::Link, true},
+                      TakeReplaced{"afterToneDiyTab", Earlier::Tone, WayIn::DiyTab, true}),
     [](const ::testing::TestParamInfo<TakeReplaced>& info) { return std::string(info.param.name); });
 
 using S = Studio;
@@ -405,7 +483,8 @@ INSTANTIATE_TEST_SUITE_P(
         // A link's pushed studio: Back, a link.
         WayOut{"pushedNoneByBack", S::Pushed, W::None, Way::Back, false, P::Nowhere},
         WayOut{"pushedNoneByLink", S::Pushed, W::None, Way::Link, false, P::Nowhere},
-        WayOut{"pushedTakeByBack", S::Pushed, W::TakeUnfinished, Way::Back, false, P::Nowhere},
+        WayOut{"pushedTakeByBack", S::Pushed, W::TakeUnfinished, Way::Back, true, P::Drafts},
+        WayOut{"pushedTakeByBackDeclined", S::Pushed, W::TakeUnfinished, Way::Back, true, P::Nowhere, true},
         WayOut{"pushedTakeByLink", S::Pushed, W::TakeUnfinished, Way::Link, true, P::Drafts},
         WayOut{"pushedNamedByBack", S::Pushed, W::ConvertedNamed, Way::Back, true, P::Drafts},
         WayOut{"pushedNamedByLink", S::Pushed, W::ConvertedNamed, Way::Link, true, P::Drafts},

@@ -463,6 +463,40 @@ TEST_F(PageStack, APageThatLeftTheTopGoesOnOnlyOverThePageItUncovered)
     EXPECT_EQ(stack->allControllers(), (QList<plat::ViewController*>{a, b, cover, next}));
 }
 
+// A page that left the stack and is shown again inside a stacked page's view
+// (the studio the home page's DIY tab takes back) is that page's: once that
+// page shows another in its place, the page's steps are those of a page never
+// stacked, not those of a page that left, whatever is on top.
+TEST_F(PageStack, APageTakenBackIntoAStackedPageIsNoLongerOneThatLeft)
+{
+    Animation::setInstant(true);
+    auto* home = page(QStringLiteral("H"));
+    auto* studio = page(QStringLiteral("S"));
+    auto* cover = page(QStringLiteral("L"));
+    auto* next = page(QStringLiteral("N"));
+    stack->doPushViewController_animated(home, false);
+    stack->doPushViewController_animated(studio, false);
+    IPush::actFor(studio, [&] { stack->doPopViewControllerAnimated(false); });
+    ASSERT_EQ(stack->currentController(), home);
+    const auto showInBodyThenAnother = [&](bool takenBack) {
+        home->view()->addSubview(studio->view());
+        if (takenBack)
+            stack->takeBack(studio);
+        EXPECT_TRUE(IPush::mayMove(studio)) << "shown by the page on top";
+        plat::View::removeFromSuperview(studio->view());
+    };
+    showInBodyThenAnother(false);
+    stack->doPushViewController_animated(cover, false);
+    EXPECT_FALSE(IPush::mayMove(studio)) << "not taken back, it is still a page that left";
+    stack->doPopViewControllerAnimated(false);
+
+    showInBodyThenAnother(true);
+    stack->doPushViewController_animated(cover, false);
+    EXPECT_TRUE(IPush::mayMove(studio));
+    IPush::actFor(studio, [&] { stack->doPushViewController_animated(next, false); });
+    EXPECT_EQ(stack->allControllers(), (QList<plat::ViewController*>{home, cover, next}));
+}
+
 } // namespace
 
 #include "PushBaseControllerTest.moc"

@@ -2047,7 +2047,9 @@ void PageRingDIY::popBackStudio()
         showQuestion(kTagReturnToApp, QStringLiteral("是否继续体验%1的其它功能？").arg(kCrbt));
         return;
     }
-    doSaveRecordFileThen([this] { leave(); });
+    // The DIY tab does not take back the takes of a pushed studio: they are
+    // finished and offered for saving, as a new binding would.
+    endWorkThen([this] { leave(); }, true);
 }
 
 void PageRingDIY::keepActivityWork()

@@ -85,15 +85,16 @@ public:
     bool canLeave() const;
     // Takes recorded and not yet made a work: they stay with the tab.
     bool holdsTakesOnly() const;
-    // Every way out of the studio (Back, a tab, a link) goes through here:
+    // Every way out of the studio (a tab, the side menu) goes through here:
     // the work ends (what it has open closes, an activity work named is kept
     // under the works), a take or conversion still running is finished as the
     // finish button finishes it, and a work that waits for its name is offered
     // for saving; `next` runs once that is answered, at once when nothing waits.
     void doSaveRecordFileThen(std::function<void()> next);
     // The same for a new binding (a link, another way into the studio), which
-    // would replace the takes not yet made a work: they are finished first
-    // and offered for saving as a take still recording is.
+    // would replace the takes not yet made a work, as Back from a pushed
+    // studio lets them go: they are finished first and offered for saving
+    // as a take still recording is.
     void doSaveRecordFileThenBind(std::function<void()> bind);
     void clearFileName() { _curRecordCustomName.reset(); }
 
