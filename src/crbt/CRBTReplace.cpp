@@ -137,6 +137,8 @@ void CRBTReplace::onDeleteReply(const QVariant& data)
     CRBTManager* manager = CRBTManager::instance();
     manager->markListDirty();
     if (m_replaceTrk) {
+        // Under way again until the setting it made room for is answered.
+        setState(StateRunning);
         sendReplacement();
         return;
     }

@@ -12,15 +12,21 @@
 
 namespace {
 
-// A setting of the work the user confirmed and the carrier has not answered:
-// it finishes for the work, so the tone stays in the library.
+bool sameWork(const TrackInfoPtr& a, const TrackInfoPtr& b)
+{
+    return a && b && (a == b || (!a->trkRecordID.isEmpty() && a->trkRecordID == b->trkRecordID));
+}
+
+// A setting of the work the user confirmed and the carrier has not answered
+// (a replacement too, its deletion still on its way): it finishes for the
+// work, so the tone takes its place in the library.
 bool beingSet(const TrackInfoPtr& work)
 {
     const auto setting =
         std::dynamic_pointer_cast<CRBTSetting>(CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting));
     if (!setting || setting->isFinished())
         return false;
-    if (const auto replace = std::dynamic_pointer_cast<CRBTReplace>(setting); replace && replace->replaceTrk() == work)
+    if (const auto replace = std::dynamic_pointer_cast<CRBTReplace>(setting); replace && sameWork(replace->replaceTrk(), work))
         return true;
     const SetCrbtInfoPtr info = setting->crbtInfo();
     return info && !work->trkRecordID.isEmpty() && info->trkRecordID == work->trkRecordID;
@@ -61,11 +67,11 @@ void UploadWithdrawal::letGo(const TrackInfoPtr& work)
     if (upload && upload->trk() == work && upload->letGo())
         return;
     // Its upload may have put it in a free place of the library: it goes
-    // from there too, unless a setting of it is under way.
-    if (work->isPersonalCRBT) {
+    // from there too. A setting of it the user confirmed stands: only what
+    // is on the device goes.
+    if (work->isPersonalCRBT && !beingSet(work)) {
         const int uid = work->registration ? work->registration->uid : Global::getCurrentPUID();
-        WithdrawalList::instance()->add(work->trkID, uid,
-                                        beingSet(work) ? WithdrawalList::AsideOnly : WithdrawalList::AsideOrUnset);
+        WithdrawalList::instance()->add(work->trkID, uid, WithdrawalList::AsideOrUnset);
     }
 }
 

@@ -40,7 +40,9 @@ public:
     // a registration still on its way is withdrawn when answered, one in a
     // place of the library that no setting uses is withdrawn as one waiting
     // aside is, and a withdrawal the server does not answer is kept and sent
-    // again, in a later run too (WithdrawalList).
+    // again, in a later run too (WithdrawalList). A work whose setting or
+    // replacement the user confirmed and the carrier has not answered yet
+    // is left to that setting.
     static void letGo(const TrackInfoPtr& work);
 
     void CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd) override;

@@ -29,12 +29,18 @@ void deliverToPage(QObject* receiver, const std::function<void()>& call)
 // anything else, the step of the page that asks now. A step of a page that
 // has left the stack leads nothing, nor does its answer; an answer whose
 // page is gone by then is nobody's step.
+// An answer asked for a work that has ended by the time it comes is as one
+// for a page that left.
 plat::Delivery::Answer answerAsked(QObject* receiver)
 {
     QObject* to = pageOf(receiver) ? receiver : IPush::stepPage();
     if (!to && !IPush::mayMove(nullptr))
         return [](const plat::Delivery::Call& call) { IPush::actFor(nullptr, call); };
-    return [to = QPointer<QObject>(to)](const plat::Delivery::Call& call) { plat::Delivery::deliver(to, call); };
+    return [to = QPointer<QObject>(to), work = IPush::stepWork()](const plat::Delivery::Call& call) {
+        if (work.ended())
+            return IPush::actFor(nullptr, call);
+        plat::Delivery::deliver(to, call);
+    };
 }
 } // namespace
 
@@ -68,4 +74,21 @@ bool IPush::mayMove(const plat::ViewController* page)
 plat::ViewController* IPush::stepPage()
 {
     return current ? current->pageOfStep() : nullptr;
+}
+
+void IPush::beginWork(plat::ViewController* holder)
+{
+    if (current && holder)
+        current->beginWorkOf(holder);
+}
+
+void IPush::endWork(plat::ViewController* holder)
+{
+    if (current && holder)
+        current->endWorkOf(holder);
+}
+
+IPush::Work IPush::stepWork()
+{
+    return current ? current->workOfStep() : Work{};
 }

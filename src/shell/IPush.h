@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -48,8 +50,30 @@ public:
     // null when that page has left the stack.
     static plat::ViewController* stepPage();
 
+    // A page that holds one work after another (the studio) begins each
+    // work and ends it when another takes its place. What is started for a
+    // work is that work's, not the page's: the pages brought on in its steps
+    // and the services' answers asked in them. Once the work has ended, their
+    // steps do all that is their own and move, cover or change nothing, as
+    // the steps of a page that left.
+    static void beginWork(plat::ViewController* holder);
+    static void endWork(plat::ViewController* holder);
+    // The work of the holder whose step runs now (a touch: of the holder on
+    // top): whether there is one, and that work while it lasts. Other pages'
+    // steps carry their work on their page.
+    struct Work
+    {
+        bool any = false;
+        QPointer<QObject> token;
+        bool ended() const { return any && !token; }
+    };
+    static Work stepWork();
+
 protected:
     virtual void runFor(plat::ViewController* page, const std::function<void()>& step) { (void)page; step(); }
     virtual bool leadsFor(const plat::ViewController* page) const { (void)page; return true; }
     virtual plat::ViewController* pageOfStep() const { return currentController(); }
+    virtual void beginWorkOf(plat::ViewController* holder) { (void)holder; }
+    virtual void endWorkOf(plat::ViewController* holder) { (void)holder; }
+    virtual Work workOfStep() const { return {}; }
 };

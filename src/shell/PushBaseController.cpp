@@ -16,6 +16,10 @@ namespace {
 const char* const ownedProperty = "rc.stackOwned";
 // Set on a page once it has left the stack, cleared when it comes back.
 const char* const leftProperty = "rc.leftStack";
+// The work a page was brought on for, as a guarded token.
+const char* const workProperty = "rc.forWork";
+// A holder's current work: a child object, deleted when the work ends.
+const QString workTokenName = QStringLiteral("rc.work");
 quint64 slideSerial = 0;
 } // namespace
 
@@ -209,6 +213,12 @@ void PushBaseController::bringOn(ViewController* page, const QPointF& from, std:
         return;
     adopt(page);
     place(page, from, true);
+    // A page brought on in a work's step (or over a work's page by a touch)
+    // is that work's, whatever it was brought on for before.
+    if (!holders_.contains(page)) {
+        const Work work = workBroughtOn();
+        page->setProperty(workProperty, work.any ? QVariant::fromValue(work.token) : QVariant());
+    }
     _allControllers.append(page);
     page->setProperty(leftProperty, QVariant());
     page->didMoveToParentViewController(this);
@@ -271,6 +281,7 @@ void PushBaseController::doPopToViewController_animated(ViewController* page, bo
         adopt(page);
         _allControllers.insert(qMax<qsizetype>(0, _allControllers.size() - 1), page);
         page->setProperty(leftProperty, QVariant());
+        page->setProperty(workProperty, QVariant());
         page->didMoveToParentViewController(this);
     }
     ViewController* top = currentController();
@@ -447,7 +458,12 @@ bool PushBaseController::leadsFor(const ViewController* page) const
     if (!who)
         return !acting_;
     ViewController* top = currentController();
-    if (ViewController* entry = entryOf(who))
+    ViewController* entry = entryOf(who);
+    // The steps of a work that has ended lead nothing, unless its page is
+    // the one the person sees.
+    if (workOf(who).ended() && (!entry || entry != top || entry != holderOf(who)))
+        return false;
+    if (entry)
         return entry == top;
     // A page never stacked (a loose page) is nobody's cover; one that left
     // goes on only over the page its own Back uncovered. A page held by
@@ -461,6 +477,44 @@ bool PushBaseController::leadsFor(const ViewController* page) const
 ViewController* PushBaseController::pageOfStep() const
 {
     return stepMayMove() ? currentController() : entryOf(actor_);
+}
+
+void PushBaseController::beginWorkOf(ViewController* holder)
+{
+    endWorkOf(holder);
+    holders_.removeAll(nullptr);
+    if (!holders_.contains(holder))
+        holders_.append(holder);
+    (new QObject(holder))->setObjectName(workTokenName);
+}
+
+void PushBaseController::endWorkOf(ViewController* holder)
+{
+    delete holder->findChild<QObject*>(workTokenName, Qt::FindDirectChildrenOnly);
+}
+
+PushBaseController::Work PushBaseController::workOf(const ViewController* page) const
+{
+    if (!page)
+        return {};
+    if (holders_.contains(page)) {
+        QObject* token = page->findChild<QObject*>(workTokenName, Qt::FindDirectChildrenOnly);
+        return Work{token != nullptr, token};
+    }
+    const QVariant work = holderOf(page)->property(workProperty);
+    return work.isValid() ? Work{true, work.value<QPointer<QObject>>()} : Work{};
+}
+
+PushBaseController::Work PushBaseController::workOfStep() const
+{
+    const ViewController* page = acting_ ? actor_.data() : currentController();
+    return page && holders_.contains(page) ? workOf(page) : Work{};
+}
+
+PushBaseController::Work PushBaseController::workBroughtOn() const
+{
+    // A person's touch counts as the step of the page on top.
+    return workOf(acting_ ? actor_.data() : currentController());
 }
 
 bool PushBaseController::stepMayMove() const
@@ -489,6 +543,7 @@ void PushBaseController::leaveDownTo(ViewController* target)
         adopt(target);
         _allControllers.insert(at, target);
         target->setProperty(leftProperty, QVariant());
+        target->setProperty(workProperty, QVariant());
         target->didMoveToParentViewController(this);
     } else if (to >= at) {
         return;

@@ -83,6 +83,9 @@ protected:
     void runFor(plat::ViewController* page, const std::function<void()>& step) override;
     bool leadsFor(const plat::ViewController* page) const override;
     plat::ViewController* pageOfStep() const override;
+    void beginWorkOf(plat::ViewController* holder) override;
+    void endWorkOf(plat::ViewController* holder) override;
+    Work workOfStep() const override;
 
     QList<QPointer<plat::ViewController>> _allControllers;
     QPointer<plat::ViewController> tmpLastController;
@@ -115,6 +118,12 @@ private:
     // The top page leaves (a pop, a pop to a page or home, a dismiss),
     // uncovering the page it goes back to.
     void noteLeaving(plat::ViewController* top, plat::ViewController* below);
+    // The work a page's steps are for: a holder's current one, or the one
+    // the page (or the page that owns it) was brought on for.
+    Work workOf(const plat::ViewController* page) const;
+    // The work of a page brought on now: that of the page whose step runs
+    // (a person's touch is the top page's step).
+    Work workBroughtOn() const;
 
     int running_ = 0;
     QList<QPointer<plat::ViewController>> presented_;
@@ -125,4 +134,6 @@ private:
     // still runs after it went (a continuation) leads while that page is on top.
     QPointer<plat::ViewController> leftPage_;
     QPointer<plat::ViewController> uncovered_;
+    // The pages that hold works (see IPush::beginWork).
+    QList<QPointer<plat::ViewController>> holders_;
 };

@@ -77,6 +77,15 @@ enum class Moment {
     WorksStrip,
     WorksUploadHeld,
     WorksTransferHeld,
+    // A full DIY library's replacement confirmed on the replace page (the
+    // default tone) or the set-after-delete page (a contact's), its deletion
+    // or its setting held at the server; a contact setting confirmed in the
+    // picker of a library with room, its setting held.
+    ReplaceConfirmed,
+    ReplaceSettingHeld,
+    ContactReplaceConfirmed,
+    ContactReplaceSettingHeld,
+    ContactSettingHeld,
 };
 
 bool onMyWorks(Moment moment)
@@ -97,6 +106,10 @@ int diyPlaces(Moment moment)
     case Moment::ReplaceQuestion:
     case Moment::UploadCancelledHeld:
     case Moment::FullLibraryUploadHeld: return 5;
+    case Moment::ReplaceConfirmed:
+    case Moment::ReplaceSettingHeld:
+    case Moment::ContactReplaceConfirmed:
+    case Moment::ContactReplaceSettingHeld: return 2;
     default: return 0;
     }
 }
@@ -296,6 +309,11 @@ protected:
         case Moment::ContactQuestion:
         case Moment::ReplaceQuestion:
         case Moment::OnePlaceReplacing:
+        case Moment::ReplaceConfirmed:
+        case Moment::ReplaceSettingHeld:
+        case Moment::ContactReplaceConfirmed:
+        case Moment::ContactReplaceSettingHeld:
+        case Moment::ContactSettingHeld:
             reachSetting(s, row);
             break;
         case Moment::CallToneContactQuestion: {
@@ -494,17 +512,25 @@ protected:
         if (diyPlaces(row.moment)) {
             ASSERT_NO_FATAL_FAILURE(acknowledgeFullLibrary());
         }
+        const bool contactReplacement =
+            row.moment == Moment::ContactReplaceConfirmed || row.moment == Moment::ContactReplaceSettingHeld;
         const bool forContacts = row.moment == Moment::ContactPicker || row.moment == Moment::SetAfterDeletePage
-                                 || row.moment == Moment::ContactQuestion;
+                                 || row.moment == Moment::ContactQuestion || row.moment == Moment::ContactSettingHeld
+                                 || contactReplacement;
         if (forContacts) {
             ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("联系人彩铃")));
         } else {
             ASSERT_NO_FATAL_FAILURE(setAsDefaultFromSheet());
         }
         ASSERT_TRUE(workUploaded(s)) << (steps::topAlert() ? steps::topAlert()->lblMsg->text().toStdString() : "");
-        if (row.moment == Moment::ContactQuestion) {
+        if (row.moment == Moment::ContactQuestion || row.moment == Moment::ContactSettingHeld) {
             ASSERT_NO_FATAL_FAILURE(askForFirstContact(
                 QStringLiteral("是否将'%1'设置为所选联系人的彩铃?").arg(s->_curSelTrk->trkName)));
+            if (row.moment == Moment::ContactSettingHeld) {
+                holdAtServer(QStringLiteral("set_user_crbt"));
+                app.tap(steps::topAlert()->btnDetermine);
+                ASSERT_TRUE(heldAtServer()) << "the contact setting held";
+            }
             return;
         }
         if (forContacts) {
@@ -514,7 +540,7 @@ protected:
             ASSERT_TRUE(contact);
             steps::tapContact(picker, contact);
             ASSERT_TRUE(contact->isSel());
-            if (row.moment == Moment::SetAfterDeletePage) {
+            if (row.moment == Moment::SetAfterDeletePage || contactReplacement) {
                 app.tap(picker->btnDone);
                 NormAlertView* confirm = steps::topAlert();
                 ASSERT_NE(confirm, nullptr);
@@ -545,6 +571,27 @@ protected:
         case Moment::ReplacePage:
             ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CRBTReplaceController"), 20000));
             break;
+        case Moment::ReplaceConfirmed:
+        case Moment::ReplaceSettingHeld:
+        case Moment::ContactReplaceConfirmed:
+        case Moment::ContactReplaceSettingHeld: {
+            ASSERT_TRUE(app.waitForTopPage(contactReplacement ? QStringLiteral("CRBTSettingAfterDeletedController")
+                                                              : QStringLiteral("CRBTReplaceController"),
+                                           20000));
+            ASSERT_TRUE(app.waitForNoLoading());
+            auto* page = qobject_cast<CRBTReplaceController*>(app.topPage());
+            ASSERT_TRUE(page && page->trackAt(0));
+            replacedTone = page->trackAt(0)->trkID;
+            NormAlertView* confirm = nullptr;
+            ASSERT_NO_FATAL_FAILURE(confirm = askToReplaceRow(page, 0));
+            ASSERT_NE(confirm, nullptr);
+            const bool deletionHeld =
+                row.moment == Moment::ReplaceConfirmed || row.moment == Moment::ContactReplaceConfirmed;
+            holdAtServer(deletionHeld ? kReplacement : QStringLiteral("set_user_crbt"));
+            app.tap(confirm->btnDetermine);
+            ASSERT_TRUE(heldAtServer()) << held.toStdString() << " held";
+            return;
+        }
         case Moment::SetAfterDeletePage:
             ASSERT_TRUE(app.waitForTopPage(QStringLiteral("CRBTSettingAfterDeletedController"), 20000));
             break;
@@ -809,6 +856,7 @@ protected:
     TrackInfoPtr waitingWork; // the work 作品 lists for the row
     QList<qint64> heldTones;
     TrackInfoPtr earlierWork; // the work whose registration the row holds
+    qint64 replacedTone = 0;  // the library tone the row's replacement gives up
 };
 
 TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
@@ -1039,6 +1087,137 @@ INSTANTIATE_TEST_SUITE_P(
         LinkMoment{"myWorksStrip", S::Activity, Moment::WorksStrip, true, P::Waiting},
         LinkMoment{"myWorksUploadHeld", S::Activity, Moment::WorksUploadHeld, true, P::Uploaded},
         LinkMoment{"myWorksTransferHeld", S::Activity, Moment::WorksTransferHeld, true, P::Waiting}),
+    [](const ::testing::TestParamInfo<LinkMoment>& info) { return std::string(info.param.name); });
+
+// The earlier work's setting or upload, confirmed before the link, is
+// answered while a take records in the link's studio: it finishes at the
+// server as the user confirmed it, whatever the save question's answer, and
+// the link's studio, its take and its screen stay as they are.
+class StudioLinkUnderTake : public StudioLinkMoment
+{
+protected:
+    static bool replacement(Moment moment)
+    {
+        return moment == Moment::ReplaceConfirmed || moment == Moment::ReplaceSettingHeld
+               || moment == Moment::ContactReplaceConfirmed || moment == Moment::ContactReplaceSettingHeld
+               || moment == Moment::OnePlaceReplacing;
+    }
+
+    // Nothing of the earlier work over the link's studio, whose take records on.
+    void expectStudioUntouched(PageRingDIY* s, const char* when)
+    {
+        EXPECT_EQ(app.topPage(), s) << when << ": " << (app.topPage() ? app.topPage()->metaObject()->className() : "no page");
+        EXPECT_TRUE(s->isRecording()) << when << ": the take stopped";
+        EXPECT_EQ(questionsOnScreen(), 0) << when << ": " << topAlertText();
+        EXPECT_FALSE(app.hub()->isControllerExist(QStringLiteral("NotificationViewController"))) << when;
+        EXPECT_FALSE(lockShown()) << when << ": locked";
+        const plat::Label* notice = PageBase::loadingToast() ? PageBase::loadingToast()->findChild<plat::Label*>() : nullptr;
+        EXPECT_FALSE(loadingShown()) << when << ": " << (notice ? notice->text().toStdString() : std::string());
+        EXPECT_EQ(s->_trk ? s->_trk->trkID : 0, 1000) << when;
+    }
+};
+
+TEST_P(StudioLinkUnderTake, TheConfirmedStepFinishesAtTheServerAndLeavesTheTakeAlone)
+{
+    const LinkMoment& row = GetParam();
+    QStringList serverArgs{QStringLiteral("--test-control")};
+    if (const int places = diyPlaces(row.moment))
+        serverArgs << QStringLiteral("--diymax") << QString::number(places);
+    app.setServerArgs(serverArgs);
+    start(true);
+    PageRingDIY* s = enter(row.studio);
+    ASSERT_NE(s, nullptr);
+    reach(s, row);
+    if (HasFatalFailure())
+        return;
+    const TrackInfoPtr earlier = s->_curSelTrk;
+    ASSERT_TRUE(earlier);
+    if (row.moment == Moment::OnePlaceReplacing)
+        replacedTone = heldTones.value(0);
+
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
+    // A work set straight into a free place has nothing left to save.
+    if (row.moment != Moment::ContactSettingHeld) {
+        ASSERT_TRUE(waitUntil([] { return shownInputAlert() && test::alertSays(QStringLiteral("保存已录制的文件")); }))
+            << topAlertText();
+        app.tap(row.keep ? shownInputAlert()->btnDetermine : shownInputAlert()->btnCancel);
+    }
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+    closeHelp(s);
+    ASSERT_EQ(app.server().held(held), 1) << "the earlier step still waits";
+    // The link's own notice ("导入成功") has its time first.
+    ASSERT_TRUE(settled([] { return !loadingShown(); }));
+
+    // A take in the link's studio; the earlier step's answers come meanwhile.
+    app.tap(s->btnBottomLeft);
+    app.advance(100);
+    ASSERT_TRUE(s->isRecording());
+    app.advance(500);
+    releaseHeld();
+    // A work declined while its file went stops its upload there.
+    if (row.moment == Moment::UploadDialogTransfer && row.keep) {
+        ASSERT_TRUE(app.waitForCommand(QStringLiteral("upload_userring"), 1, 30000));
+        ASSERT_TRUE(uploadReplied());
+        app.advance(CRBTUpload::kSuccessEventDelayMs);
+    }
+    // Only replies move the earlier work on from here: the program clock
+    // stays, so the take cannot reach its background's end.
+    ASSERT_TRUE(waitUntil([] {
+        return !CRBTManager::instance()->registeredOperation(CRBTManager::kOperUpload)
+               && !CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting);
+    }, 60000));
+    expectStudioUntouched(s, "the earlier step answered");
+    app.advance(300);
+    expectStudioUntouched(s, "a moment later");
+    test::renderToPng(app.window(), QStringLiteral("link-take-after-earlier-step-") + QString::fromLatin1(row.name));
+
+    // The take is the link's studio's, finished and kept there.
+    app.tap(s->btnStop);
+    EXPECT_EQ(s->recordTracks.size(), 1);
+    EXPECT_FALSE(s->isRecording());
+
+    // What the user confirmed stands at the server, and nothing else went.
+    expectPlace(row.place, false);
+    if (row.moment == Moment::UploadDialogTransfer) {
+        EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 0) << "a work withdrawn";
+        EXPECT_EQ(earlier->isPersonalCRBT, row.keep) << "registered";
+        EXPECT_EQ(app.commandCount(QStringLiteral("upload_userring")), row.keep ? 1 : 0);
+        return;
+    }
+    ASSERT_TRUE(earlier->isPersonalCRBT) << "the earlier work registered";
+    const QMap<qint64, QString> library = serverDiyTones();
+    EXPECT_NE(callersAtServer(earlier->trkID).value_or(QString()), QString()) << "the earlier work is not set";
+    if (replacement(row.moment)) {
+        EXPECT_TRUE(library.contains(earlier->trkID)) << "the earlier work is not in the library";
+        EXPECT_FALSE(library.contains(replacedTone)) << "the replaced tone stays";
+        EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 1) << "more than the replacement went";
+        EXPECT_EQ(library.size(), diyPlaces(row.moment)) << "a place lost";
+    } else {
+        EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 0) << "something withdrawn";
+    }
+    // The program's own read of the library holds it too.
+    CRBTManager::instance()->doGetColorRingList(1);
+    EXPECT_TRUE(waitUntil([&] { return idsOf(CRBTManager::instance()->diyColorRingList()).contains(earlier->trkID); }));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Confirmed, StudioLinkUnderTake,
+    ::testing::Values(
+        LinkMoment{"replaceConfirmedKept", S::Pushed, Moment::ReplaceConfirmed, true, P::Set},
+        LinkMoment{"replaceConfirmedLetGo", S::Pushed, Moment::ReplaceConfirmed, false, P::Set},
+        LinkMoment{"replaceConfirmedOnTabLetGo", S::DiyTab, Moment::ReplaceConfirmed, false, P::Set},
+        LinkMoment{"replaceSettingHeldKept", S::Pushed, Moment::ReplaceSettingHeld, true, P::Set},
+        LinkMoment{"replaceSettingHeldLetGo", S::Pushed, Moment::ReplaceSettingHeld, false, P::Set},
+        LinkMoment{"contactReplaceConfirmedKept", S::Pushed, Moment::ContactReplaceConfirmed, true, P::Set},
+        LinkMoment{"contactReplaceConfirmedLetGo", S::Pushed, Moment::ContactReplaceConfirmed, false, P::Set},
+        LinkMoment{"contactReplaceSettingHeldKept", S::Pushed, Moment::ContactReplaceSettingHeld, true, P::Set},
+        LinkMoment{"contactReplaceSettingHeldLetGo", S::Pushed, Moment::ContactReplaceSettingHeld, false, P::Set},
+        LinkMoment{"onePlaceReplacingKept", S::Pushed, Moment::OnePlaceReplacing, true, P::Set},
+        LinkMoment{"onePlaceReplacingLetGo", S::Pushed, Moment::OnePlaceReplacing, false, P::Set},
+        LinkMoment{"uploadDialogTransferKept", S::Pushed, Moment::UploadDialogTransfer, true, P::Drafts},
+        LinkMoment{"uploadDialogTransferLetGo", S::Pushed, Moment::UploadDialogTransfer, false, P::Nowhere},
+        LinkMoment{"contactSettingHeld", S::Pushed, Moment::ContactSettingHeld, true, P::Set}),
     [](const ::testing::TestParamInfo<LinkMoment>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "core/ZetEvent.h"
 #include "platform/Clock.h"
+#include "platform/Delivery.h"
 #include "platform/MainThread.h"
 #include "platform/NotificationCenter.h"
 #include "platform/ui/Button.h"
@@ -495,6 +496,56 @@ TEST_F(PageStack, APageTakenBackIntoAStackedPageIsNoLongerOneThatLeft)
     EXPECT_TRUE(IPush::mayMove(studio));
     IPush::actFor(studio, [&] { stack->doPushViewController_animated(next, false); });
     EXPECT_EQ(stack->allControllers(), (QList<plat::ViewController*>{home, cover, next}));
+}
+
+// A work's steps are the work's, not its holder's: the pages brought on for
+// it (in its steps, or by a touch on its pages) and the answers asked in its
+// steps lead nothing once the holder has ended it, even where the holder's
+// page is on top and a page of the work left the stack by being taken off
+// over it. The holder's own steps and those of its next work go on.
+TEST_F(PageStack, AWorksStepsLeadNothingOnceItsHolderEndedIt)
+{
+    Animation::setInstant(true);
+    auto* home = page(QStringLiteral("H"));
+    auto* studio = page(QStringLiteral("S"));
+    auto* replace = page(QStringLiteral("R"));
+    auto* picker = page(QStringLiteral("P"));
+    auto* next = page(QStringLiteral("N"));
+    stack->doPushViewController_animated(home, false);
+    home->view()->addSubview(studio->view());
+    IPush::beginWork(studio);
+    plat::Delivery::Answer answer;
+    IPush::actFor(studio, [&] {
+        stack->doPushViewController_animated(replace, false);
+        answer = plat::Delivery::answerTo(nullptr);
+    });
+    // A touch on the work's page brings on another page of the work.
+    stack->doPushViewController_animated(picker, false);
+    ASSERT_EQ(stack->allControllers(), (QList<plat::ViewController*>{home, replace, picker}));
+    // Taken off over the holder's page, as a link takes them: before the
+    // work ends they would still go on over it.
+    stack->doPopToViewController_animated(home, false);
+    EXPECT_TRUE(IPush::mayMove(picker));
+
+    IPush::endWork(studio);
+    for (plat::ViewController* page : {static_cast<plat::ViewController*>(replace), static_cast<plat::ViewController*>(picker)}) {
+        EXPECT_FALSE(IPush::mayMove(page)) << page->metaObject()->className();
+        IPush::actFor(page, [&] { stack->doPushViewController_animated(next, false); });
+    }
+    answer([&] { stack->doPushViewController_animated(next, false); });
+    EXPECT_EQ(stack->allControllers(), (QList<plat::ViewController*>{home}));
+
+    // The holder's next work brings the kept page on again: it is that work's.
+    IPush::beginWork(studio);
+    IPush::actFor(studio, [&] { stack->doPushViewController_animated(replace, false); });
+    EXPECT_TRUE(IPush::mayMove(replace));
+    // Ended while its page is on top, the person's page still answers.
+    IPush::endWork(studio);
+    EXPECT_TRUE(IPush::mayMove(replace));
+    IPush::actFor(replace, [&] { stack->doPopViewControllerAnimated(false); });
+    EXPECT_EQ(stack->allControllers(), (QList<plat::ViewController*>{home}));
+    IPush::actFor(studio, [&] { stack->doPushViewController_animated(next, false); });
+    EXPECT_EQ(stack->allControllers(), (QList<plat::ViewController*>{home, next}));
 }
 
 } // namespace

@@ -1363,6 +1363,9 @@ bool PageRingDIY::doFillRecordTrack()
     work->recording = getRecordTimeStr();
     work->isActivity = s_mode == ActivityMode;
     _workEnded = false;
+    // What is started for this work from here on (its setting, upload,
+    // pages) is the work's own, not the studio's.
+    IPush::beginWork(this);
     if (s_mode == ActivityMode) {
         if (_activityInfo) {
             work->artName = _activityInfo->name;
@@ -2082,6 +2085,7 @@ void PageRingDIY::endWork()
     // What the work has running acts for it alone; what it had open on
     // screen the interruption that ended it has closed.
     _workEnded = true;
+    IPush::endWork(this);
     if (IPush* stack = IPush::_push())
         if (plat::ViewController* below = stack->findControllerBefore(QStringLiteral("SelMusicViewController")))
             stack->doPopToViewController_animated(below, false);
