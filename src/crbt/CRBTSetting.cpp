@@ -58,7 +58,8 @@ QString CRBTSetting::draftToRemove() const
 
 void CRBTSetting::sendListFetch()
 {
-    m_listCmd = CMDs::CMD_get_crbt_list_type(this, 2);
+    // Its notice is the asking page's: under another page it shows nothing.
+    m_asker([this] { m_listCmd = CMDs::CMD_get_crbt_list_type(this, 2); });
 }
 
 void CRBTSetting::CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd)

@@ -2,6 +2,7 @@
 
 #include "crbt/CRBTOperation.h"
 #include "crbt/SetCrbtInfo.h"
+#include "platform/Delivery.h"
 
 #include <QPointer>
 
@@ -42,4 +43,6 @@ protected:
     int m_cmdPhase = 0;
     QPointer<CMDHelper> m_setCmd;
     QPointer<CMDHelper> m_listCmd;
+    // The step that asked for the setting (its page's, when a page asked).
+    plat::Delivery::Answer m_asker = plat::Delivery::answerTo(nullptr);
 };

@@ -5,6 +5,7 @@
 #include "core/ShellHooks.h"
 #include "core/StateSavers.h"
 #include "platform/AtomicFile.h"
+#include "platform/Delivery.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
 #include "playback/DownUtil.h"
@@ -134,14 +135,21 @@ void DownList::removeDelegateForMode(const QString& key)
         m_observers->removeObjectForKey(key);
 }
 
+void DownList::tellObservers(const std::function<void(DownListDelegate*)>& tell)
+{
+    if (!m_observers)
+        return;
+    // Each hears as its own object: an observer of a page, as that page's step.
+    m_observers->forEach<DownListDelegate>([&](DownListDelegate* observer) {
+        plat::Delivery::deliver(dynamic_cast<QObject*>(observer), [&] { tell(observer); });
+    });
+}
+
 void DownList::delegateStateChange()
 {
-    if (m_observers) {
-        const QList<TrackInfoPtr> list = m_list;
-        const TrackInfoPtr current = m_currentTrack;
-        m_observers->forEach<DownListDelegate>(
-            [&](DownListDelegate* observer) { observer->downList_stateChange(list, current); });
-    }
+    const QList<TrackInfoPtr> list = m_list;
+    const TrackInfoPtr current = m_currentTrack;
+    tellObservers([&](DownListDelegate* observer) { observer->downList_stateChange(list, current); });
     // The first finished download of an installation: the help is due once.
     if (m_currentTrack && m_currentTrack->downloadStatus == TrackInfo::DownFinished &&
         !plat::UserDefaults::contains(Global::kShowHelpViewKey)) {
@@ -152,9 +160,7 @@ void DownList::delegateStateChange()
 
 void DownList::delegateAddDownTrack(const TrackInfoPtr& track)
 {
-    if (m_observers)
-        m_observers->forEach<DownListDelegate>(
-            [&](DownListDelegate* observer) { observer->downList_addDownTrack(m_list, track); });
+    tellObservers([&](DownListDelegate* observer) { observer->downList_addDownTrack(m_list, track); });
 }
 
 // ---------------------------------------------------------------- queries

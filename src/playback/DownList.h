@@ -8,6 +8,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 
 // The process-wide download list: the user's current download (at most one
@@ -65,6 +66,7 @@ public:
 private:
     DownList();
     bool reportIsCurrent() const;
+    void tellObservers(const std::function<void(DownListDelegate*)>& tell);
     void advanceQueue();
 
     QList<TrackInfoPtr> m_list;

@@ -1,6 +1,7 @@
 #include "tests/playback/DownloadsFixture.h"
 #include "tests/playback/RawHttpServer.h"
 
+#include "platform/Delivery.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
 #include "platform/UserDefaults.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 
 namespace {
 
@@ -103,6 +105,32 @@ TEST_F(DownloadTest, AnObserverThatLeavesDuringANoticeDoesNotStopTheOthers)
     EXPECT_EQ(first.states.size(), 1);
     EXPECT_GE(second.states.size(), 2);
     EXPECT_EQ(second.states.last().first, TrackInfo::DownFinished);
+}
+
+// Every notice reaches an observer that is an object through the delivery,
+// which runs it as the step of the page the observer belongs to.
+TEST_F(DownloadTest, ObserversHearThroughTheDeliveryToTheirObject)
+{
+    struct ObjectObserver : QObject, DownListRecorder
+    {
+    };
+    ObjectObserver page;
+    QObject* delivering = nullptr;
+    plat::Delivery::setHook([&](QObject* to, const plat::Delivery::Call& call) {
+        QObject* const outer = std::exchange(delivering, to);
+        call();
+        delivering = outer;
+    });
+    const auto unhook = qScopeGuard([] { plat::Delivery::setHook({}); });
+    int outside = 0;
+    page.onChange = [&] { outside += delivering == &page ? 0 : 1; };
+    DownList::instance()->addDelegate_forMode(&page, QStringLiteral("page"));
+    const TrackInfoPtr track = toneWithDownload(1006, audioUrl(1006));
+    DownList::instance()->doAddDownItem(track);
+    ASSERT_TRUE(waitForStatus(track, {TrackInfo::DownFinished, TrackInfo::DownFailed}));
+    ASSERT_FALSE(page.states.isEmpty());
+    EXPECT_EQ(page.states.last().first, TrackInfo::DownFinished);
+    EXPECT_EQ(outside, 0) << "of " << page.states.size() << " notices";
 }
 
 // A refused file is dropped on its response, while the error Qt reports

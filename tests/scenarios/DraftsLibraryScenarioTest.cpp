@@ -482,6 +482,9 @@ enum class Confirmed {
     PickerCheckAside,
     // The same, the registration set elsewhere meanwhile: in the library.
     PickerCheckInLibrary,
+    // The same, the DIY tab's studio holding no work since (its background
+    // picker opened): the link leaves the draft's picker under its studio.
+    PickerCheckInLibraryStudioEmptied,
     // The picker's setting led to the set-after-delete page; its row's 是
     // asks the carrier again, the registration withdrawn elsewhere meanwhile.
     AfterDeleteCheckWithdrawn,
@@ -504,7 +507,7 @@ void PrintTo(const ConfirmedCase& row, std::ostream* os)
     *os << row.name;
 }
 
-class ConfirmedUnderLink : public DraftsAndLibrary, public ::testing::WithParamInterface<ConfirmedCase>
+class ConfirmedSteps : public DraftsAndLibrary
 {
 protected:
     void TearDown() override
@@ -522,6 +525,18 @@ protected:
 
     TrackInfoPtr draft() const { return LocalRecordManager::getDIYTrkWithId(work->trkRecordID); }
 
+    // The DIY tab's background picker opened and left: the studio starts anew, holding no work.
+    void emptyTheStudio()
+    {
+        PageRingDIY* s = openDiyTab();
+        ASSERT_NE(s, nullptr);
+        app.tap(s->btnSelMusic);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("SelMusicViewController")));
+        app.tap(s->musicPicker()->btnBack);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+        ASSERT_FALSE(s->_curSelTrk);
+    }
+
     // The row's step brought to its question, its first request held, 是.
     void confirm(Confirmed c)
     {
@@ -529,10 +544,14 @@ protected:
         case Confirmed::PickerCheckWithdrawn:
         case Confirmed::PickerCheckAside:
         case Confirmed::PickerCheckInLibrary:
+        case Confirmed::PickerCheckInLibraryStudioEmptied:
+            if (c == Confirmed::PickerCheckInLibraryStudioEmptied) {
+                ASSERT_NO_FATAL_FAILURE(emptyTheStudio());
+            }
             ASSERT_NO_FATAL_FAILURE(askFromDrafts(true));
             if (c == Confirmed::PickerCheckWithdrawn) {
                 ASSERT_NO_FATAL_FAILURE(withdrawElsewhere(registered));
-            } else if (c == Confirmed::PickerCheckInLibrary) {
+            } else if (c != Confirmed::PickerCheckAside) {
                 ASSERT_NO_FATAL_FAILURE(change(Change::SetElsewhere));
             }
             holdAtServer(QStringLiteral("get_crbt_list"));
@@ -584,6 +603,10 @@ protected:
     qint64 settingFor = 0;
 };
 
+class ConfirmedUnderLink : public ConfirmedSteps, public ::testing::WithParamInterface<ConfirmedCase>
+{
+};
+
 // The studio stays on top and its take goes on; the step finishes for its
 // own flow under the studio: a setting the user confirmed is made, a
 // registration gone is marked for a new upload and its pages leave from
@@ -619,6 +642,7 @@ TEST_P(ConfirmedUnderLink, ItsFlowFinishesUnderTheStudioAndTheTakeGoesOn)
         case Confirmed::AfterDeleteCheckWithdrawn: return draft() && !draft()->isPersonalCRBT;
         case Confirmed::PickerCheckAside: return app.commandCount(QStringLiteral("get_fileurllist")) > fileLists;
         case Confirmed::PickerCheckInLibrary:
+        case Confirmed::PickerCheckInLibraryStudioEmptied:
         case Confirmed::WorkForAContact:
         case Confirmed::DraftAsDefault: return settingDone();
         }
@@ -668,6 +692,7 @@ TEST_P(ConfirmedUnderLink, ItsFlowFinishesUnderTheStudioAndTheTakeGoesOn)
         EXPECT_TRUE(draft()->isPersonalCRBT);
         break;
     case Confirmed::PickerCheckInLibrary:
+    case Confirmed::PickerCheckInLibraryStudioEmptied:
     case Confirmed::WorkForAContact: {
         const std::optional<QStringList> callers = callersAtServer(c == Confirmed::WorkForAContact ? settingFor : registered);
         ASSERT_TRUE(callers);
@@ -695,10 +720,69 @@ INSTANTIATE_TEST_SUITE_P(Steps, ConfirmedUnderLink,
                          ::testing::Values(ConfirmedCase{"pickerCheckWithdrawn", Confirmed::PickerCheckWithdrawn},
                                            ConfirmedCase{"pickerCheckAside", Confirmed::PickerCheckAside},
                                            ConfirmedCase{"pickerCheckInLibrary", Confirmed::PickerCheckInLibrary},
+                                           ConfirmedCase{"pickerCheckInLibraryStudioEmptied",
+                                                         Confirmed::PickerCheckInLibraryStudioEmptied},
                                            ConfirmedCase{"afterDeleteCheckWithdrawn", Confirmed::AfterDeleteCheckWithdrawn},
                                            ConfirmedCase{"workForAContact", Confirmed::WorkForAContact},
                                            ConfirmedCase{"draftAsDefault", Confirmed::DraftAsDefault}),
                          [](const ::testing::TestParamInfo<ConfirmedCase>& info) { return std::string(info.param.name); });
+
+class SettingsListRead : public ConfirmedSteps, public ::testing::WithParamInterface<bool>
+{
+protected:
+    static bool loadingShown() { return PageBase::loadingToast() && PageBase::loadingToast()->isVisible(); }
+    static QString loadingText() { return PageBase::loadingLabel() ? PageBase::loadingLabel()->text() : QString(); }
+};
+
+// The list read a setting sends once the carrier took it belongs to the
+// page that asked for the setting: its notice shows over that page, and
+// nothing of it over a link's studio that came meanwhile. The setting is the
+// draft's, for a contact, sent once the draft's check found it in the library.
+TEST_P(SettingsListRead, ItsNoticeShowsOnlyOverThePageThatAskedForTheSetting)
+{
+    const bool underLink = GetParam();
+    ASSERT_NO_FATAL_FAILURE(draftWaitingAside({QStringLiteral("--test-control")}));
+    ASSERT_NO_FATAL_FAILURE(listReadBeforeTheChange());
+    ASSERT_NO_FATAL_FAILURE(confirm(Confirmed::PickerCheckInLibrary));
+    plat::ViewController* asker = app.topPage();
+    PageRingDIY* s = nullptr;
+    if (underLink) {
+        s = openLinkStudio(kLink);
+        ASSERT_NE(s, nullptr);
+        // The studio's own notice (its background imported) has had its time.
+        ASSERT_TRUE(settled([] { return PageBase::loadingCount() == 0; }));
+    }
+    const QString setting = QStringLiteral("set_user_crbt");
+    const QString listRead = std::exchange(heldCommand, QString());
+    holdAtServer(setting);
+    ASSERT_TRUE(app.server().release(listRead));
+    ASSERT_TRUE(waitUntil([&] { return app.server().held(setting) == 1; }, 30000)) << "the draft's setting";
+    holdAtServer(listRead);
+    ASSERT_TRUE(app.server().release(setting));
+    ASSERT_TRUE(waitUntil([&] { return app.server().held(listRead) == 1; }, 30000)) << "the setting's list read";
+    app.advance(100);
+    app.advance(100);
+
+    EXPECT_EQ(app.topPage(), underLink ? s : asker);
+    if (underLink) {
+        EXPECT_FALSE(loadingShown()) << loadingText().toStdString();
+    } else {
+        EXPECT_TRUE(loadingShown());
+        EXPECT_EQ(loadingText(), QStringLiteral("正在获取数据..."));
+    }
+    ASSERT_TRUE(app.server().release(std::exchange(heldCommand, QString())));
+    ASSERT_TRUE(settled([] { return !CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting); }));
+    EXPECT_TRUE(settled([] { return PageBase::loadingCount() == 0; })) << "no notice of the read is left up";
+    if (underLink) {
+        EXPECT_EQ(app.topPage(), s);
+        EXPECT_FALSE(loadingShown()) << loadingText().toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Pages, SettingsListRead, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "UnderALinksStudio" : "OnTop");
+                         });
 
 // A draft set elsewhere leaves 草稿箱 whenever 草稿箱 shows: after a pull
 // on 彩铃管理 that brings the work, it is listed there only.

@@ -423,6 +423,55 @@ INSTANTIATE_TEST_SUITE_P(
         ImportFault{"unreadableFileByLink", ImportFault::Link, 1000, {}, true, PageRingDIY::kNoBackgroundName, false}),
     [](const ::testing::TestParamInfo<ImportFault>& info) { return std::string(info.param.name); });
 
+// A background's import that fails while another page covers the DIY tab's
+// studio: nothing of it shows over that page; the studio has let the
+// background go and shows so once uncovered, with nothing more to tell.
+TEST_F(StudioScenario, AnImportFailingUnderAnotherPageShowsNothingOverIt)
+{
+    app.setServerArgs({QStringLiteral("--test-control"), QStringLiteral("--drop-after"), QStringLiteral("2000"),
+                       QStringLiteral("--only"), QStringLiteral("/audio/")});
+    // No background tracks are cached: their downloads would fail too.
+    plat::UserDefaults::setValue(setUtil::kAutoCacheSongKey, false);
+    plat::UserDefaults::synchronize();
+    start(false);
+    PageRingDIY* s = openDiyTab();
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(backgroundLoaded(s, PageRingDIY::kNoBackgroundID));
+    const QString title = s->btnSelMusic->title();
+    app.tap(s->btnSelMusic);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("SelMusicViewController")));
+    SelMusicViewController* picker = s->musicPicker();
+    ASSERT_TRUE(waitUntil([&] { return picker->_listData.size() > 1; }, 20000));
+    const QString download = QStringLiteral("/audio/%1.m4a").arg(picker->trackAt(1)->trkID);
+    ASSERT_TRUE(app.server().hold(download));
+    const auto unhold = qScopeGuard([&] { app.server().release(download); });
+    pressMenu(picker, 1, QStringLiteral("选择"));
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    ASSERT_TRUE(waitUntil([&] { return app.server().held(download) == 1; }, 20000));
+    ASSERT_FALSE(s->viewImport->isHidden()) << "importing";
+
+    app.tap(app.home()->btnSet);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("AccountHomeController")));
+    plat::ViewController* top = app.topPage();
+    ASSERT_TRUE(app.server().release(download));
+    ASSERT_TRUE(waitUntil([&] { return s->viewImport->isHidden(); }, 60000)) << "the studio learns of the failure";
+    app.advance(100);
+    app.advance(100);
+    EXPECT_EQ(app.topPage(), top);
+    EXPECT_EQ(steps::topAlert(), nullptr) << topAlertText();
+
+    app.tap(qobject_cast<PageBase*>(top)->btnBack);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+    app.advance(100);
+    app.advance(100);
+    EXPECT_EQ(steps::topAlert(), nullptr) << topAlertText();
+    ASSERT_TRUE(s->_trk);
+    EXPECT_EQ(s->_trk->trkID, PageRingDIY::kNoBackgroundID) << "the background loaded before stays";
+    EXPECT_EQ(s->btnSelMusic->title(), title);
+    EXPECT_TRUE(s->player()->hasItem());
+    EXPECT_EQ(s->currentPhase, PageRingDIY::PhaseInitial);
+}
+
 // Every saved work is listed where its kind belongs: a ring-back tone among
 // the drafts (草稿箱), a call ringtone or SMS tone among the recordings
 // (个性录制), whichever way the studio was entered.

@@ -394,8 +394,12 @@ void ContactHomeController::didMoveToParentViewController(ViewController* parent
 
 void ContactHomeController::setContactsCRBT(const TrackInfoPtr& trk)
 {
-    if (SPProc::SP()->setContactCRBT_contacts(trk, m_curSelContact))
-        m_ownSetting = CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting);
+    if (!SPProc::SP()->setContactCRBT_contacts(trk, m_curSelContact))
+        return;
+    m_ownSetting = CRBTManager::instance()->registeredOperation(CRBTManager::kOperSetting);
+    // Covered while a draft's check ran, it stopped listening; it hears its own setting still.
+    if (!m_shown && !m_ownSetting.expired())
+        zetWatchEventObj(CRBTManager::instance());
 }
 
 void ContactHomeController::onSetCRBT(const Notification& note)
