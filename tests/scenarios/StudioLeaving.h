@@ -2,13 +2,16 @@
 
 #include "account/pages/AccountHomeController.h"
 #include "account/pages/UCSettingCell.h"
+#include "account/pages/ZetWebViewController.h"
 #include "navigation/QzMenuController.h"
+#include "platform/ui/WebView.h"
 #include "tests/scenarios/StudioScenario.h"
 
 namespace studioscenario {
 
-// The studio the work is made in: the DIY tab, a link's pushed studio, an activity's.
-enum class Studio { DiyTab, Pushed, Activity };
+// The studio the work is made in: the DIY tab, a link's pushed studio, an
+// activity's, the one a web page asks for.
+enum class Studio { DiyTab, Pushed, Activity, Share };
 // Where a work is afterwards: let go (its files removed), filed among the
 // ring-back tone drafts (草稿箱), listed among the recordings (a call or SMS
 // tone), waiting under 作品, uploaded to its activity, set in the library.
@@ -21,9 +24,11 @@ class StudioLeaving : public StudioFullLibrary
 protected:
 
     static inline const QString kNamedLink = QStringLiteral("gtdiy://open?action=diy&name=%E6%AD%8C&code=1000");
+    // The server's tone the web page opens the studio on.
+    static constexpr qint64 kShareTone = 1001;
 
     // The studio, its help closed unless asked for: the DIY tab, a pushed
-    // studio (a link's, or a call-tone list's), or an activity's.
+    // studio (a link's, or a call-tone list's), an activity's, or a web page's.
     PageRingDIY* enter(Studio studio, Segment segment = RingBack, const QString& sourceApp = {}, bool help = false)
     {
         PageRingDIY* s = nullptr;
@@ -52,9 +57,35 @@ protected:
             activity = openFirstActivity();
             s = activity ? joinActivity(activity) : nullptr;
             break;
+        case Studio::Share:
+            s = openShareStudio();
+            break;
         }
         if (s && help)
             app.tap(s->btnHelp);
+        return s;
+    }
+
+    // The in-app web page, which asks for the studio on one of the server's
+    // tones: the studio pushed over the page, the tone loaded, the help closed.
+    PageRingDIY* openShareStudio()
+    {
+        app.hub()->openInnerBrowser(app.server().baseUrl() + QStringLiteral("/webapp/bridge.html"));
+        auto* page = qobject_cast<ZetWebViewController*>(app.topPage());
+        // The web engine starts slowly on a busy machine.
+        if (!page || !waitUntil([&] {
+                return loggedArguments(app.requestLog(), QStringLiteral("/webapp/report")).value(QStringLiteral("bridge"))
+                       == QLatin1String("program");
+            }, 60000))
+            return nullptr;
+        page->mainWebView->runScript(
+            QStringLiteral("jsBridge.postNotification('openDiy', {id: %1, name: '我的歌', style: 'rock'});").arg(kShareTone));
+        if (!app.waitForTopPage(QStringLiteral("PageRingDIY"), 60000))
+            return nullptr;
+        PageRingDIY* s = studio();
+        if (!backgroundLoaded(s, kShareTone))
+            return nullptr;
+        closeHelp(s);
         return s;
     }
 

@@ -397,14 +397,12 @@ TEST_P(StudioImportFault, TheFailureIsToldAndTheStudioStaysUsable)
         EXPECT_NE(app.home()->bodyContent(), s->view());
     } else {
         app.tap(s->btnBack);
-        // A link's studio that lets the take go offers it for saving first.
-        if (fault.way == ImportFault::Link) {
-            ASSERT_TRUE(waitUntil([&] {
-                app.advance(100);
-                return shownInputAlert();
-            }, 60000));
-            app.tap(shownInputAlert()->btnCancel);
-        }
+        // A pushed studio (a link's, a web page's) that lets the take go offers it for saving first.
+        ASSERT_TRUE(waitUntil([&] {
+            app.advance(100);
+            return shownInputAlert();
+        }, 60000));
+        app.tap(shownInputAlert()->btnCancel);
         EXPECT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
     }
 }

@@ -10,11 +10,12 @@ using namespace studioscenario;
 // nowhere; a set work stays the library's; a named activity work, or an
 // activity take, waits under 作品; a stopped take stays on the DIY tab, and
 // a link that replaces it, or Back from a pushed studio that lets it go,
-// finishes it into a work offered for saving.
+// finishes it into a work offered for saving; so does a take still recording,
+// and the studio a web page opens is no different.
 // 否 to the question lets the work go whichever way asked it: the next studio
 // that opens finds nothing of it to keep.
 enum class Way { Back, Tab, SideMenu, Home, Link };
-enum class WorkState { None, TakeUnfinished, ConvertedNamed, ConversionCancelled, UploadedAside, Set, ActivityNamed };
+enum class WorkState { None, TakeUnfinished, Recording, ConvertedNamed, ConversionCancelled, UploadedAside, Set, ActivityNamed };
 
 struct WayOut
 {
@@ -44,6 +45,12 @@ protected:
             break;
         case WorkState::TakeUnfinished:
             recordOneTake(s, 1500);
+            break;
+        case WorkState::Recording:
+            app.tap(s->btnBottomLeft);
+            app.advance(100);
+            ASSERT_TRUE(s->isRecording());
+            app.advance(1500);
             break;
         case WorkState::ConvertedNamed:
             recordOneTake(s, 1500);
@@ -168,7 +175,8 @@ TEST_P(StudioWayOut, AsksTheSameAndSendsTheWorkToOnePlace)
     if (HasFatalFailure())
         return;
     app.advance(100);
-    if (row.state == WorkState::TakeUnfinished && (row.studio != Studio::DiyTab || row.way == Way::Link)) {
+    if (row.state == WorkState::Recording
+        || (row.state == WorkState::TakeUnfinished && (row.studio != Studio::DiyTab || row.way == Way::Link))) {
         // The take is finished into a work first: its conversion runs to its end.
         ASSERT_TRUE(waitUntil(
             [&] {
@@ -181,6 +189,8 @@ TEST_P(StudioWayOut, AsksTheSameAndSendsTheWorkToOnePlace)
     const bool asked = save && test::alertSays(QStringLiteral("保存已录制的文件"));
     EXPECT_EQ(asked, row.asked) << (save ? save->txtField()->text().toStdString() : std::string());
     EXPECT_LE(questionsOnScreen(), 1);
+    if (save && row.studio == Studio::Share)
+        test::renderToPng(app.window(), QStringLiteral("share-studio-save-question-") + QString::fromLatin1(row.name));
     if (save)
         app.tap(row.declined ? save->btnCancel : save->btnDetermine);
     ASSERT_TRUE(operationsDone());
@@ -191,6 +201,7 @@ TEST_P(StudioWayOut, AsksTheSameAndSendsTheWorkToOnePlace)
     switch (row.way) {
     case Way::Back:
         EXPECT_TRUE(app.waitForTopPage(row.studio == Studio::Activity ? QStringLiteral("ActivityDetailController")
+                                       : row.studio == Studio::Share  ? QStringLiteral("ZetWebViewController")
                                                                       : QStringLiteral("QzMenuController")));
         break;
     case Way::Tab:
@@ -214,12 +225,12 @@ TEST_P(StudioWayOut, AsksTheSameAndSendsTheWorkToOnePlace)
 
     if (row.declined) {
         // Home, then the next studio: an activity's, which keeps an activity work it finds.
-        if (app.topPage()->metaObject()->className() != QByteArray("QzMenuController")) {
+        while (app.topPage()->metaObject()->className() != QByteArray("QzMenuController")) {
             auto* page = qobject_cast<PageBase*>(app.topPage());
             ASSERT_NE(page, nullptr);
             app.tap(page->btnBack);
+            ASSERT_TRUE(waitUntil([&] { return app.topPage() != page; }));
         }
-        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
         ASSERT_NE(enter(Studio::Activity), nullptr);
         EXPECT_EQ(drafts(), QList<TrackInfoPtr>{}) << "草稿箱";
     }
@@ -252,6 +263,25 @@ TEST_P(StudioWayOut, AsksTheSameAndSendsTheWorkToOnePlace)
     if (row.state == WorkState::Set) {
         EXPECT_EQ(app.commandCount(QStringLiteral("set_user_crbt")), 1);
     }
+}
+
+// A link over the web page's studio opens a link's studio: its work is a
+// ring-back tone offered for setting, not a greeting sent to the page.
+TEST_F(StudioLeaving, ALinkOverAWebPagesStudioOpensALinksStudio)
+{
+    start(true);
+    PageRingDIY* s = enter(Studio::Share);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
+    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+    EXPECT_EQ(s->btnSelMusic->title(), QStringLiteral("Link2"));
+    recordOneTake(s, 1500);
+    ASSERT_NE(convertedWork(s), nullptr);
+    EXPECT_EQ(steps::sheetEntries(),
+              (QStringList{QStringLiteral("设为默认彩铃"), QStringLiteral("联系人彩铃"), QStringLiteral("取消")}));
+    app.advance(1000);
+    EXPECT_EQ(app.commandCount(QStringLiteral("/weixinclient/fileupload.htm")), 0) << "nothing sent to the page";
+    EXPECT_EQ(app.topPage(), s);
 }
 
 // A work filed as soon as it is made (a call tone), left by Back and then
@@ -502,7 +532,14 @@ INSTANTIATE_TEST_SUITE_P(
         WayOut{"activityCancelledByBack", S::Activity, W::ConversionCancelled, Way::Back, false, P::Nowhere},
         WayOut{"activityCancelledByLink", S::Activity, W::ConversionCancelled, Way::Link, false, P::Nowhere},
         WayOut{"activityNamedByBack", S::Activity, W::ActivityNamed, Way::Back, false, P::Waiting},
-        WayOut{"activityNamedByLink", S::Activity, W::ActivityNamed, Way::Link, false, P::Waiting}),
+        WayOut{"activityNamedByLink", S::Activity, W::ActivityNamed, Way::Link, false, P::Waiting},
+        // A web page's studio: Back, a link.
+        WayOut{"shareTakeByBack", S::Share, W::TakeUnfinished, Way::Back, true, P::Drafts},
+        WayOut{"shareTakeByBackDeclined", S::Share, W::TakeUnfinished, Way::Back, true, P::Nowhere, true},
+        WayOut{"shareRecordingByBack", S::Share, W::Recording, Way::Back, true, P::Drafts},
+        WayOut{"shareRecordingByBackDeclined", S::Share, W::Recording, Way::Back, true, P::Nowhere, true},
+        WayOut{"shareTakeByLink", S::Share, W::TakeUnfinished, Way::Link, true, P::Drafts},
+        WayOut{"shareTakeByLinkDeclined", S::Share, W::TakeUnfinished, Way::Link, true, P::Nowhere, true}),
     [](const ::testing::TestParamInfo<WayOut>& info) { return std::string(info.param.name); });
 
 } // namespace

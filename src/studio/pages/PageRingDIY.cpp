@@ -437,7 +437,6 @@ void PageRingDIY::bindDataByActivity(const ActivityInfoPtr& activity)
 void PageRingDIY::bindDataByShare(const TrackInfoPtr& trk)
 {
     Global::trackPageview(QStringLiteral("活动页/分享页"));
-    isFromShare = true;
     boundName(trk);
     if (!trk || trk->trkID <= 0 || trk->trkID == 11) {
         s_mode = CustomMode;
@@ -450,6 +449,7 @@ void PageRingDIY::bindDataByShare(const TrackInfoPtr& trk)
         Callback_doLoadTrack(_trk);
     }
     initBindData();
+    isFromShare = true;
 }
 
 void PageRingDIY::refreshDIYController()
@@ -477,8 +477,10 @@ void PageRingDIY::initBindData()
 {
     if (!isViewLoaded())
         view();
-    // A new binding ends the work the studio held, and the import of another background.
+    // A new binding ends the work the studio held, and the import of another
+    // background; its work goes to a web page only when the page bound it.
     endWork();
+    isFromShare = false;
     if (importing && (!_trk || *importing != _trk->trkID))
         endImport();
     _curSetupCategory = studioCategory(_curSetupCategory);
@@ -1773,6 +1775,8 @@ void PageRingDIY::CMDCallback_data_cmd(CMDHelper*, const QVariant& data, const Q
         const QVariant greeting = reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("greetingid"));
         plat::NotificationCenter::defaultCenter()->postNotification(QStringLiteral("share_upload_complate"), this,
                                                    QVariantMap{{QStringLiteral("object"), greeting}});
+        // Sent to the page as its greeting, the work has its place.
+        workSettled();
         popBackStudio();
     } else {
         showNormAlert_message_btnTitle(QStringLiteral("错误"), reply.value(QStringLiteral("msg")).toString(), QString());
@@ -2179,8 +2183,8 @@ bool PageRingDIY::canLeave() const
 bool PageRingDIY::waitsForName() const
 {
     // A ring-back tone work is listed only once it is saved; the other kinds
-    // are listed when filed, activity works and greetings go their own ways.
-    return s_mode != ActivityMode && !isFromShare && _curSetupCategory == 3 && !canLeave();
+    // are listed when filed, activity works go their own way.
+    return s_mode != ActivityMode && _curSetupCategory == 3 && !canLeave();
 }
 
 QString PageRingDIY::proposedActivityName() const
@@ -2232,7 +2236,7 @@ void PageRingDIY::endWorkThen(std::function<void()> next, bool takesReplaced)
         stopEverything();
     if (activityTake)
         _curRecordCustomName = proposedActivityName();
-    const bool finishing = !isFromShare && (isRecording() || _compressAlert || activityTake || replacedTakes);
+    const bool finishing = isRecording() || _compressAlert || activityTake || replacedTakes;
     if (!finishing && !waitsForName()) {
         next();
         return;
