@@ -25,6 +25,7 @@
 #include "platform/Delivery.h"
 #include "platform/MainThread.h"
 #include "platform/Network.h"
+#include "platform/NotificationCenter.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 
@@ -33,6 +34,8 @@ Q_LOGGING_CATEGORY(lcCmd, "ringclient.cmd")
 namespace {
 
 std::atomic<int> s_idleTimeoutMs{90000};
+// The last request that ended at the network went unanswered.
+std::atomic<bool> s_serverUnanswered{false};
 
 // A reply larger than this is refused rather than held in memory.
 constexpr qsizetype kMaxReplyBytes = 32 * 1024 * 1024;
@@ -420,6 +423,7 @@ void CMDHelper::onFinished()
 void CMDHelper::fail()
 {
     m_idle.cancel();
+    s_serverUnanswered = true;
     if (!getCache()) {
         m_myBuf.clear();
         m_myData = QVariant();
@@ -430,6 +434,8 @@ void CMDHelper::fail()
 void CMDHelper::complete()
 {
     m_idle.cancel();
+    if (s_serverUnanswered.exchange(false))
+        plat::NotificationCenter::defaultCenter()->postNotification(kServerAnsweredAgainNotification, nullptr);
     m_myData = QJsonDocument::fromJson(m_myBuf).toVariant();
     if (isCodeOne(m_myData) && !m_cacheFileName2.isEmpty()) {
         QDir().mkpath(cacheFolder());

@@ -32,6 +32,11 @@ class CMDHelper : public QObject
     Q_OBJECT
 
 public:
+    // Posted (no sender, no details), on the request's thread, when the
+    // server answers again after a request of it went unanswered: what
+    // waited for the server may go now.
+    static inline const QString kServerAnsweredAgainNotification = QStringLiteral("CMDHelperServerAnsweredAgain");
+
     explicit CMDHelper(QObject* parent = nullptr);
     ~CMDHelper() override;
 

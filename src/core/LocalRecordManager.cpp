@@ -471,19 +471,18 @@ bool LocalRecordManager::isExistsDIYTrkName_isCrbt(const QString& name, bool isC
     return false;
 }
 
-QString LocalRecordManager::defaultNewDiyName_trkID_isCrbt(const QString& prefix, qint64 trkID, bool isCrbt)
+QString LocalRecordManager::defaultNewDiyName_trkID(const QString& prefix, qint64 trkID)
 {
     Store& s = diyStore();
     const QString counterKey = QString::number(trkID);
     qint64 number = RecordValue::toInt64(s.nameCounters.value(counterKey)).value_or(1);
 
-    QStringList names;
-    if (isCrbt) {
-        names = s.crbtNames.keys();
-    } else {
-        for (const TrackInfoPtr& entry : s.diy)
-            names.append(entry->trkName);
-    }
+    // Whatever its kind, a new work takes no name of another: the ring-back
+    // names keep works the list no longer holds (set from the studio, or
+    // from the drafts).
+    QStringList names = s.crbtNames.keys();
+    for (const TrackInfoPtr& entry : s.diy)
+        names.append(entry->trkName);
     QList<qint64> taken;
     for (const QString& name : std::as_const(names)) {
         if (name.isNull() || !name.startsWith(prefix))

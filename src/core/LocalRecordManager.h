@@ -77,9 +77,11 @@ public:
     static QList<TrackInfoPtr> getDIYListWithType(int ringType);
     static QList<TrackInfoPtr> getDIYActivityList();
     static bool isExistsDIYTrkName_isCrbt(const QString& name, bool isCrbt);
-    // prefix + the first free number from the track's counter, at least
-    // three digits ("DIY-x001"); remembers that number as the counter.
-    static QString defaultNewDiyName_trkID_isCrbt(const QString& prefix, qint64 trkID, bool isCrbt);
+    // prefix + the first number from the track's counter that no work of the
+    // device is named with (a recording, a draft, an activity work, a
+    // ring-back tone work ever kept or registered), at least three digits
+    // ("DIY-x001"); remembers that number as the counter.
+    static QString defaultNewDiyName_trkID(const QString& prefix, qint64 trkID);
     static void saveDIYToDisk();
     static void loadDIYByDisk();
 

@@ -248,6 +248,10 @@ void CRBTUpload::onRegistrationReply(const QVariant& data)
         UploadWithdrawal::letGo(m_trk);
         return;
     }
+    // The carrier holds the work by its name: a work set straight from the
+    // studio is listed nowhere on the device, yet no later work takes it.
+    if (!m_trk->isActivity)
+        LocalRecordManager::doAddCrbtTrkDIYName(m_trk);
     LocalRecordManager::saveDIYToDisk();
     setState(StateSucceeded);
     setResultMsg(msgOfCmdData(data));

@@ -22,14 +22,20 @@ void DraftRegistration::ask(const TrackInfoPtr& draft, QObject* context, Done do
         (new DraftRegistration(0, context, std::move(done)))->answer(Gone);
         return;
     }
-    const int owner = draft->registration ? draft->registration->uid : 0;
-    const int uid = Global::getCurrentPUID();
-    if (owner != 0 && uid != 0 && owner != uid) {
-        WithdrawalList::instance()->add(draft->trkID, owner);
+    if (ofAnotherUser(draft)) {
+        WithdrawalList::instance()->add(draft->trkID, draft->registration->uid);
         (new DraftRegistration(0, context, std::move(done)))->answer(Gone);
         return;
     }
     askRing(draft->trkID, context, std::move(done));
+}
+
+bool DraftRegistration::ofAnotherUser(const TrackInfoPtr& draft)
+{
+    // A store written before the owner was kept names none: it stays everyone's.
+    const int owner = draft && draft->isPersonalCRBT && draft->registration ? draft->registration->uid : 0;
+    const int uid = Global::getCurrentPUID();
+    return owner != 0 && uid != 0 && owner != uid;
 }
 
 void DraftRegistration::askRing(qint64 ringid, QObject* context, Done done)

@@ -41,6 +41,9 @@ public:
     static void ask(const TrackInfoPtr& draft, QObject* context, Done done);
     // The same for a registration by its identifier.
     static void askRing(qint64 ringid, QObject* context, Done done);
+    // Whether the draft carries the registration of another user of this
+    // device than the one signed in: that user's to set, delete or withdraw.
+    static bool ofAnotherUser(const TrackInfoPtr& draft);
 
     void CMDCallback_data_cmd(CMDHelper* request, const QVariant& data, const QString& cmd) override;
 

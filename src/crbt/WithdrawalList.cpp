@@ -1,5 +1,6 @@
 #include "crbt/WithdrawalList.h"
 
+#include "core/CMDHelper.h"
 #include "core/Global.h"
 #include "core/RecordValue.h"
 #include "core/UserManager.h"
@@ -87,10 +88,11 @@ void WithdrawalList::watch()
         if (success)
             sendAll();
     });
-    // Posted, so that the network's new state is known to every reader first.
-    plat::NotificationCenter::defaultCenter()->addObserver(
-        this, plat::Reachability::kReachabilityChanged, nullptr,
-        [this](const plat::Notification&) { plat::MainThread::post(this, [this] { sendAll(); }); });
+    // Posted, so that the network's new state is known to every reader
+    // first; the server's answer may come on another thread.
+    for (const QString& back : {plat::Reachability::kReachabilityChanged, CMDHelper::kServerAnsweredAgainNotification})
+        plat::NotificationCenter::defaultCenter()->addObserver(
+            this, back, nullptr, [this](const plat::Notification&) { plat::MainThread::post(this, [this] { sendAll(); }); });
 }
 
 bool WithdrawalList::dropOld()

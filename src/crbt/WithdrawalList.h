@@ -8,8 +8,9 @@
 
 // Withdrawals of registrations the user let go that the server has not yet
 // answered, kept in "wd.plist" from one run to the next. Each is sent when
-// kept, again after every login that ends well and whenever the network
-// comes back while signed in, until the server answers it (not with a
+// kept, again after every login that ends well, whenever the network
+// comes back and whenever the server answers again after a request went
+// unanswered, while signed in, until the server answers it (not with a
 // request to try again). What the carrier holds is asked right before each
 // is sent: a registration still waiting aside is withdrawn, and a declined
 // work's also from a place of the library no setting uses; never a tone set

@@ -1,6 +1,7 @@
 #include "tests/scenarios/WorksAside.h"
 
 #include "crbt/DraftRegistration.h"
+#include "crbt/WithdrawalList.h"
 #include "ringtones/pages/ContactHomeController.h"
 
 #include <gtest/gtest.h>
@@ -843,6 +844,50 @@ TEST_F(DraftsAndLibrary, AWithdrawalWaitingForTheCarrierHoldsOnlyItsRow)
         << "the withdrawn draft goes";
     EXPECT_EQ(asideAtServer(), 0);
     EXPECT_FALSE(QFile::exists(work->targetFilePath));
+}
+
+// A draft that carries a registration of the device's first user is left
+// to that user: a second user signed in on the device is not offered it to
+// delete, and the first finds it back with its registration still aside.
+TEST_F(DraftsAndLibrary, ASecondUserOfTheDeviceLeavesTheFirstUsersDraftAlone)
+{
+    // Openings of the carrier's functions take effect at once.
+    ASSERT_NO_FATAL_FAILURE(draftWaitingAside({QStringLiteral("--open-result"), QStringLiteral("1")}));
+    const int first = Global::getCurrentPUID();
+    ASSERT_NE(first, 0);
+    ASSERT_GE(rowOf(draftsTab(), work), 0);
+
+    // A second user of this device, number verified, its functions open.
+    const QString secondToken = QStringLiteral("3c9e51d7a0b24f86e1d3c5a7b9f02e4d6c8a1b3d5f7e9a0c2e4b6d8f1a3c5e79");
+    test::ServerClient second{app.server()};
+    second.usercode = Global::getDeviceIdentifier();
+    const QString number = QStringLiteral("13900005678");
+    ASSERT_TRUE(second.bindNumber(number, test::AppScenario::pushTokenText(secondToken)));
+    for (const char* type : {"1", "2"})
+        ASSERT_EQ(data(second.command(QStringLiteral("open_crbt"), {{QStringLiteral("type"), QString::fromLatin1(type)},
+                                                                    {QStringLiteral("pwd"), QStringLiteral("1")},
+                                                                    {QStringLiteral("userphone"), number}}))
+                      .value(QStringLiteral("res")).toInt(),
+                  1);
+    const auto signedIn = [](qint64 uid) {
+        return Global::isLogined() && Global::getCurrentPUID() == uid && Global::getUserInfo()
+               && Global::getUserInfo()->spinfo();
+    };
+    app.setPushToken(secondToken);
+    ASSERT_TRUE(app.relaunch());
+    ASSERT_TRUE(settled([&] { return signedIn(second.uid); }));
+    ASSERT_TRUE(app.waitForNoLoading());
+    EXPECT_EQ(rowOf(draftsTab(), work), -1) << "not the second user's";
+
+    app.setVerifiedUser();
+    ASSERT_TRUE(app.relaunch());
+    ASSERT_TRUE(settled([&] { return signedIn(first); }));
+    ASSERT_TRUE(app.waitForNoLoading());
+    EXPECT_GE(rowOf(draftsTab(), work), 0) << "the first user's draft is back";
+    EXPECT_TRUE(QFile::exists(work->targetFilePath));
+    EXPECT_EQ(app.commandCount(QStringLiteral("del_crbt_setting")), 0);
+    EXPECT_TRUE(WithdrawalList::instance()->ringids().isEmpty());
+    EXPECT_EQ(asideIds(), QList<qint64>{registered});
 }
 
 // 彩铃管理 opened while the carrier's list is on its way shows neither the

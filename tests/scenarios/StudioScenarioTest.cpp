@@ -1658,6 +1658,88 @@ TEST_F(StudioScenario, AWorkSetAsTheRingBackToneIsNotOfferedForSavingAfterGoingH
     EXPECT_FALSE(inDiyList(work));
 }
 
+// The save question proposes a name no work of the device has: a work of
+// the DIY tab that took the program's name first, of whatever kind, keeps it
+// to itself.
+struct EarlierWork
+{
+    const char* name;
+    enum Kind { SetFromTheStudio, Draft, Recording, ActivityWork } kind;
+};
+
+void PrintTo(const EarlierWork& earlier, std::ostream* os)
+{
+    *os << earlier.name;
+}
+
+class StudioProposedName : public StudioScenario, public ::testing::WithParamInterface<EarlierWork>
+{
+protected:
+    // A work kept on the device under the name, as its kind is kept.
+    static void keep(EarlierWork::Kind kind, const QString& name)
+    {
+        auto work = std::make_shared<TrackInfo>();
+        work->trkName = name;
+        work->trkRecordID = QStringLiteral("20260101120000");
+        work->isdiy = 1;
+        work->ringType = kind == EarlierWork::Recording ? 1 : 3;
+        if (kind == EarlierWork::ActivityWork) {
+            work->isActivity = true;
+            work->activityType = 1;
+        }
+        if (kind == EarlierWork::Draft)
+            LocalRecordManager::doAddCrbtTrkDIY(work);
+        else
+            LocalRecordManager::doAddTrkDIY(work);
+    }
+};
+
+TEST_P(StudioProposedName, TheSaveQuestionProposesANameNoWorkOfTheDeviceHas)
+{
+    const EarlierWork& earlier = GetParam();
+    start(true);
+    PageRingDIY* s = openDiyTab();
+    ASSERT_NE(s, nullptr);
+    const QString prefix = QStringLiteral("DIY-%1").arg(s->_trk ? s->_trk->trkName : QString());
+    QString taken;
+    if (earlier.kind == EarlierWork::SetFromTheStudio) {
+        recordOneTake(s, 1500);
+        const TrackInfoPtr first = convertedWork(s);
+        ASSERT_TRUE(first);
+        taken = first->trkName;
+        ASSERT_NO_FATAL_FAILURE(setAsDefaultFromSheet());
+        ASSERT_TRUE(workUploaded(s));
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("NotificationViewController"), 30000));
+        app.tap(qobject_cast<NotificationViewController*>(app.topPage())->btnHome);
+        ASSERT_TRUE(app.waitForTopPage(QStringLiteral("QzMenuController")));
+        ASSERT_EQ(openDiyTab(), s);
+        // 重新录制 starts the next work.
+        app.tap(s->btnRecordRedo);
+        NormAlertView* again = steps::topAlert();
+        ASSERT_TRUE(again && again->tag() == 100505);
+        app.tap(again->btnDetermine);
+    } else {
+        taken = prefix + QStringLiteral("001");
+        keep(earlier.kind, taken);
+    }
+    ASSERT_EQ(taken, prefix + QStringLiteral("001"));
+
+    recordOneTake(s, 1500);
+    ASSERT_TRUE(convertedWork(s));
+    ASSERT_TRUE(steps::tapSheetEntry(QStringLiteral("取消")));
+    app.tap(app.home()->btnChimLorup);
+    InputAlertView* save = shownInputAlert();
+    ASSERT_NE(save, nullptr);
+    EXPECT_EQ(save->txtField()->text(), prefix + QStringLiteral("002"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, StudioProposedName,
+                         ::testing::Values(EarlierWork{"setFromTheStudio", EarlierWork::SetFromTheStudio},
+                                           EarlierWork{"draft", EarlierWork::Draft},
+                                           EarlierWork{"recording", EarlierWork::Recording},
+                                           EarlierWork{"activityWork", EarlierWork::ActivityWork}),
+                         [](const ::testing::TestParamInfo<EarlierWork>& info) { return std::string(info.param.name); });
+
 // An activity work uploaded (or kept on the device by Back) is done with:
 // another tab asks nothing about it, also for someone who never opened the
 // DIY tab, and the store on disk is left as it was.

@@ -275,12 +275,15 @@ TEST_F(WorksAside, AKeptWithdrawalOfAWorkSetElsewhereSinceWithdrawsNothing)
 // A work let go while the server cannot be reached, waiting aside or in a
 // free place of the library: its files go at once; its withdrawal is kept
 // and reaches the server once it can be reached again: when the network
-// comes back, or after the next run's login.
+// comes back, when the server answers the program's next request in the
+// same run, or after the next run's login.
+enum class Back { Network, ServerAnswers, LaterRun };
+
 struct Outage
 {
     const char* name;
     bool freePlace;
-    bool laterRun;
+    Back back;
 };
 
 void PrintTo(const Outage& row, std::ostream* os)
@@ -315,11 +318,18 @@ TEST_P(WithdrawalAfterOutage, TheWithdrawalArrivesAndTheServerKeepsNothingOfTheW
     app.server().pointClientHere();
     ASSERT_TRUE(callersAtServer(work->trkID)) << "the withdrawal has not arrived";
 
-    if (row.laterRun) {
+    switch (row.back) {
+    case Back::Network:
+        plat::Reachability::instance()->setStatusForTesting(plat::Reachability::Status::ReachableViaWiFi);
+        break;
+    case Back::ServerAnswers:
+        // The network never went; a request of the program's own is answered.
+        CRBTManager::instance()->doGetColorRingList(1);
+        break;
+    case Back::LaterRun:
         ASSERT_TRUE(app.relaunch());
         ASSERT_TRUE(settled([] { return Global::isLogined(); }));
-    } else {
-        plat::Reachability::instance()->setStatusForTesting(plat::Reachability::Status::ReachableViaWiFi);
+        break;
     }
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("del_crbt_setting"), 1, 30000));
     EXPECT_TRUE(settled([&] { return !callersAtServer(work->trkID); })) << "the server keeps the work";
@@ -329,9 +339,12 @@ TEST_P(WithdrawalAfterOutage, TheWithdrawalArrivesAndTheServerKeepsNothingOfTheW
 }
 
 INSTANTIATE_TEST_SUITE_P(Outage, WithdrawalAfterOutage,
-                         ::testing::Values(Outage{"networkBack", false, false}, Outage{"laterRun", false, true},
-                                           Outage{"freePlaceNetworkBack", true, false},
-                                           Outage{"freePlaceLaterRun", true, true}),
+                         ::testing::Values(Outage{"networkBack", false, Back::Network},
+                                           Outage{"serverAnswersAgain", false, Back::ServerAnswers},
+                                           Outage{"laterRun", false, Back::LaterRun},
+                                           Outage{"freePlaceNetworkBack", true, Back::Network},
+                                           Outage{"freePlaceServerAnswersAgain", true, Back::ServerAnswers},
+                                           Outage{"freePlaceLaterRun", true, Back::LaterRun}),
                          [](const ::testing::TestParamInfo<Outage>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -69,13 +69,21 @@ void AppScenario::setGuideSeen()
 
 void AppScenario::setVerifiedUser()
 {
-    setProfileValue(QStringLiteral("pushToken"), kVerifiedUserPushToken);
-    // As the program keeps the token it was given (its description, brackets off).
-    plat::UserDefaults::setValue(
-        Global::kPushTokenKey,
-        plat::PushService::description(QByteArray::fromHex(kVerifiedUserPushToken.toLatin1())).mid(1).chopped(1));
-    plat::UserDefaults::synchronize();
+    setPushToken(kVerifiedUserPushToken);
     m_verifiedUser = true;
+}
+
+void AppScenario::setPushToken(const QString& hex)
+{
+    setProfileValue(QStringLiteral("pushToken"), hex);
+    plat::UserDefaults::setValue(Global::kPushTokenKey, pushTokenText(hex));
+    plat::UserDefaults::synchronize();
+}
+
+QString AppScenario::pushTokenText(const QString& hex)
+{
+    // Its description, brackets off.
+    return plat::PushService::description(QByteArray::fromHex(hex.toLatin1())).mid(1).chopped(1);
 }
 
 bool AppScenario::launch(const QVariantMap& launchOptions)

@@ -59,6 +59,12 @@ public:
     // server's demo user with a verified number (ring-back tone and DIY
     // functions open, library limit 10): the first login carries its token.
     void setVerifiedUser();
+    // Before launch: the device registered for push with this token (hex)
+    // on an earlier run: the first login carries it, so the token's user
+    // signs in.
+    void setPushToken(const QString& hex);
+    // The token as the program keeps it and sends it with a login.
+    static QString pushTokenText(const QString& hex);
     // Starts the server (once) and the program with the launch options, as a
     // fresh process would (caches forgotten, files kept); the window is shown.
     // False when the server or the window did not come up.

@@ -21,6 +21,15 @@ bool carriesRegistration(const TrackInfoPtr& draft)
     return draft && !draft->trkRecordID.isEmpty() && draft->isPersonalCRBT;
 }
 
+// The drafts of the signed-in user's: one that carries another user's
+// registration is left to that user, intact.
+QList<TrackInfoPtr> ownDrafts()
+{
+    QList<TrackInfoPtr> drafts = LocalRecordManager::getDIYListWithType(3);
+    drafts.removeIf(&DraftRegistration::ofAnotherUser);
+    return drafts;
+}
+
 void tellUnanswered()
 {
     PageBase::showNormAlert_message_btnTitle(QStringLiteral("提示"), DraftRegistration::kUnansweredMessage,
@@ -69,7 +78,7 @@ void ColorRingLocalMgrController::fillDrafts()
     // Whenever 草稿箱 shows, a draft the library holds is listed in 彩铃管理 only.
     leaveDraftsInLibrary();
     _listData.clear();
-    for (const TrackInfoPtr& draft : LocalRecordManager::getDIYListWithType(3))
+    for (const TrackInfoPtr& draft : ownDrafts())
         _listData.append(QVariant::fromValue(draft));
 }
 
@@ -204,7 +213,7 @@ void ColorRingLocalMgrController::uploadAgainThen(const TrackInfoPtr& draft, con
 void ColorRingLocalMgrController::leaveDraftsInLibrary()
 {
     const QList<TrackInfoPtr> library = CRBTManager::instance()->colorRingList();
-    for (const TrackInfoPtr& draft : LocalRecordManager::getDIYListWithType(3)) {
+    for (const TrackInfoPtr& draft : ownDrafts()) {
         if (!carriesRegistration(draft) || deleting.contains(draft))
             continue;
         if (std::any_of(library.cbegin(), library.cend(), [&draft](const TrackInfoPtr& t) { return t->trkID == draft->trkID; }))

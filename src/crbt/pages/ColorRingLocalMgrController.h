@@ -6,9 +6,9 @@
 
 // The drafts tab of the ring-back tone management page: the user's own
 // ring-back tone recordings on the device that the carrier's library does not
-// hold. A draft previews from its file, is deleted with its files (and its
-// registration when that waits aside at the carrier), and is set as the
-// default or for contacts. Before a draft that carries a registration is set
+// hold (not those that carry another user's registration). A draft previews
+// from its file, is deleted with its files (and its registration when that
+// waits aside at the carrier), and is set as the default or for contacts. Before a draft that carries a registration is set
 // or deleted, the carrier is asked what it holds of it: one in the library
 // leaves the drafts as a set work does and is set as a tone of the library; one
 // the carrier no longer knows is uploaded again first, as a draft not yet at

@@ -1337,9 +1337,8 @@ bool PageRingDIY::doFillRecordTrack()
     if (_curSelTrk)
         return true;
     if (s_mode != ActivityMode)
-        _curRecordCustomName = LocalRecordManager::defaultNewDiyName_trkID_isCrbt(
-            QStringLiteral("DIY-%1").arg(_trk ? _trk->trkName : QString()), _trk ? _trk->trkID : 0,
-            _curSetupCategory == 3);
+        _curRecordCustomName = LocalRecordManager::defaultNewDiyName_trkID(
+            QStringLiteral("DIY-%1").arg(_trk ? _trk->trkName : QString()), _trk ? _trk->trkID : 0);
     auto work = std::make_shared<TrackInfo>();
     work->trkName = _curRecordCustomName.value_or(QString());
     work->trkRecordID = Global::getCurrentTimeStr();
@@ -2189,8 +2188,8 @@ bool PageRingDIY::waitsForName() const
 
 QString PageRingDIY::proposedActivityName() const
 {
-    return LocalRecordManager::defaultNewDiyName_trkID_isCrbt(
-        QStringLiteral("DIY-%1").arg(_trk ? _trk->trkName : QString()), _trk ? _trk->trkID : 0, false);
+    return LocalRecordManager::defaultNewDiyName_trkID(QStringLiteral("DIY-%1").arg(_trk ? _trk->trkName : QString()),
+                                                       _trk ? _trk->trkID : 0);
 }
 
 void PageRingDIY::doSaveRecordFileThen(std::function<void()> next)
