@@ -9,7 +9,15 @@
 #include "core/CMDs.h"
 #include "platform/Crypto.h"
 #include "platform/Delivery.h"
+#include "platform/ui/Animation.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Window.h"
+#include "shell/IPush.h"
+#include "shell/PageBase.h"
+#include "shell/PageShellHooks.h"
+#include "shell/PushBaseController.h"
 #include "tests/core/CommandFixture.h"
+#include "tests/support/PageStackWindow.h"
 
 namespace {
 
@@ -338,6 +346,94 @@ TEST_F(CMDHelperTest, AnswerAndItsToastsEndAreDeliveredToAnObjectReceiver)
     EXPECT_EQ(via.count(&object), 2) << "the answer and the toast's end";
     EXPECT_EQ(hooks.loadingShown, hooks.loadingHidden);
 }
+
+// A request asked in a page's step, with that page covered by its answer:
+// the toast ends as the asking page's step, so a notice of the top page
+// stays, whether the page was covered before the ask (its toast never
+// showed) or after it (every notice then ended from outside, as an
+// interruption does), and whether an object of the page or of none receives
+// the answer.
+struct CoveredAsk
+{
+    const char* name;
+    bool coveredBeforeTheAsk;
+    bool pageReceives;
+};
+
+void PrintTo(const CoveredAsk& row, std::ostream* os)
+{
+    *os << row.name;
+}
+
+class ToastUnderCover : public CMDHelperTest, public ::testing::WithParamInterface<CoveredAsk>
+{
+protected:
+    void SetUp() override
+    {
+        CMDHelperTest::SetUp();
+        ShellHooks::setInstance(&shell);
+        stack = test::PageStackWindow::open(window);
+        ASSERT_NE(stack, nullptr);
+    }
+    void TearDown() override
+    {
+        PageBase::forceHiddeLoad();
+        test::PageStackWindow::close(window, stack);
+        CMDHelperTest::TearDown();
+    }
+
+    PageShellHooks shell;
+    std::unique_ptr<plat::Window> window;
+    PushBaseController* stack = nullptr;
+};
+
+TEST_P(ToastUnderCover, EndsAsTheAskingPagesStepAndLeavesTheTopPagesNotice)
+{
+    const CoveredAsk& row = GetParam();
+    logIn();
+    auto* bottom = new plat::ViewController(stack);
+    auto* asker = new plat::ViewController(stack);
+    auto* cover = new plat::ViewController(stack);
+    stack->doPushViewController_animated(bottom, false);
+    stack->doPushViewController_animated(asker, false);
+    struct ObjectReceiver : QObject, RecordingReceiver
+    {
+        using QObject::QObject;
+    };
+    RecordingReceiver* to = row.pageReceives ? new ObjectReceiver(asker) : &receiver;
+    server.setHandler([](const StubServer::Request&) { return StubServer::Response{200, {}, true}; });
+
+    if (row.coveredBeforeTheAsk)
+        stack->doPushViewController_animated(cover, false);
+    IPush::actFor(asker, [&] { CMDs::CMD_get_play_ringid_filetype_type_source(to, QStringLiteral("1"), 1, 1, 1); });
+    ASSERT_TRUE(test::waitUntil([&] { return server.heldCount() == 1; }));
+    if (!row.coveredBeforeTheAsk) {
+        ASSERT_TRUE(test::waitUntil([] { return PageBase::loadingCount() == 1; }));
+        stack->doPushViewController_animated(cover, false);
+        PageBase::forceHiddeLoad();
+    }
+    const QString notice = QStringLiteral("导入中...");
+    PageBase::showLoading_noticeDetail_autoHidde(true, notice, false);
+    ASSERT_TRUE(test::waitUntil([] { return PageBase::loadingCount() == 1; }));
+
+    server.answerHeld({200, R"({"code":1,"data":{}})"});
+    ASSERT_TRUE(test::waitUntil([&] { return !to->answers.isEmpty(); }));
+    // The toast's end, queued with the answer, has run after this.
+    bool flushed = false;
+    plat::MainThread::post(QCoreApplication::instance(), [&] { flushed = true; });
+    ASSERT_TRUE(test::waitUntil([&] { return flushed; }));
+
+    EXPECT_EQ(PageBase::loadingCount(), 1) << "the top page's notice stays";
+    EXPECT_FALSE(plat::Animation::isRunning(PageBase::loadingToast(), "alpha")) << "nor fades";
+    EXPECT_EQ(PageBase::loadingLabel()->text(), notice);
+}
+
+INSTANTIATE_TEST_SUITE_P(Asks, ToastUnderCover,
+                         ::testing::Values(CoveredAsk{"onTopToThePage", false, true},
+                                           CoveredAsk{"onTopToNoPage", false, false},
+                                           CoveredAsk{"underCoverToThePage", true, true},
+                                           CoveredAsk{"underCoverToNoPage", true, false}),
+                         [](const ::testing::TestParamInfo<CoveredAsk>& info) { return std::string(info.param.name); });
 
 // ----- form POST
 

@@ -199,8 +199,9 @@ protected:
         return seen;
     }
 
-    // The callers the carrier holds for the tone; none when it is not in the library.
-    std::optional<QStringList> callersAtServer(qint64 ringid)
+    // The callers the carrier's library holds for the tone, one by one; none
+    // when it is not in the library (waiting aside counts as not).
+    std::optional<QStringList> libraryCallers(qint64 ringid)
     {
         const QMap<qint64, QString> tones = serverDiyTones();
         if (!tones.contains(ringid))
@@ -270,7 +271,7 @@ TEST_P(DraftSetting, TheLibraryKeepsWhatTheUserDidNotReplace)
     expected << workId;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(serverDiyTones().keys(), expected);
-    const std::optional<QStringList> callers = callersAtServer(workId);
+    const std::optional<QStringList> callers = libraryCallers(workId);
     ASSERT_TRUE(callers);
     if (c.forContact) {
         ASSERT_FALSE(contactNumbers().isEmpty());
@@ -373,7 +374,7 @@ TEST_P(SetElsewhereWhileReplacing, TheWorkIsSetAndNoToneIsDeletedForIt)
     expected << registered;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(serverDiyTones().keys(), expected);
-    const std::optional<QStringList> callers = callersAtServer(registered);
+    const std::optional<QStringList> callers = libraryCallers(registered);
     ASSERT_TRUE(callers);
     EXPECT_TRUE(callers->contains(elsewhere.isEmpty() ? QStringLiteral("0") : elsewhere))
         << callers->join(u',').toStdString();
@@ -460,7 +461,7 @@ TEST_P(PickerOverWithdrawal, TheUserIsToldAndTheDraftIsSetWhenChosenAgain)
     expected << work->trkID;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(serverDiyTones().keys(), expected);
-    const std::optional<QStringList> callers = callersAtServer(work->trkID);
+    const std::optional<QStringList> callers = libraryCallers(work->trkID);
     ASSERT_TRUE(callers);
     for (const QString& number : contactNumbers())
         EXPECT_TRUE(callers->contains(number)) << callers->join(u',').toStdString();
@@ -695,7 +696,7 @@ TEST_P(ConfirmedUnderLink, ItsFlowFinishesUnderTheStudioAndTheTakeGoesOn)
     case Confirmed::PickerCheckInLibrary:
     case Confirmed::PickerCheckInLibraryStudioEmptied:
     case Confirmed::WorkForAContact: {
-        const std::optional<QStringList> callers = callersAtServer(c == Confirmed::WorkForAContact ? settingFor : registered);
+        const std::optional<QStringList> callers = libraryCallers(c == Confirmed::WorkForAContact ? settingFor : registered);
         ASSERT_TRUE(callers);
         ASSERT_FALSE(contactNumbers().isEmpty());
         for (const QString& number : contactNumbers())
@@ -706,7 +707,7 @@ TEST_P(ConfirmedUnderLink, ItsFlowFinishesUnderTheStudioAndTheTakeGoesOn)
         break;
     }
     case Confirmed::DraftAsDefault: {
-        const std::optional<QStringList> callers = callersAtServer(registered);
+        const std::optional<QStringList> callers = libraryCallers(registered);
         ASSERT_TRUE(callers) << "the setting the user confirmed is sent";
         EXPECT_TRUE(callers->contains(QStringLiteral("0"))) << callers->join(u',').toStdString();
         break;

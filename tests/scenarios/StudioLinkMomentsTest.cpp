@@ -969,7 +969,7 @@ TEST_P(StudioLinkMoment, TheLinksStudioStaysAndTheEarlierWorkEndsInOnePlace)
         // The setting confirmed before the link stands, whatever the save question's answer.
         const qint64 set =
             QRegularExpression(QStringLiteral("ringid=(\\d+)")).match(settings.value(0)).captured(1).toLongLong();
-        EXPECT_NE(callersAtServer(set).value_or(QString()), QString()) << "the earlier work is set at the server";
+        EXPECT_NE(registrationCallers(set).value_or(QString()), QString()) << "the earlier work is set at the server";
     }
     EXPECT_EQ(preference(RingtonesManager::kRingtonePrefKey), callRing);
     EXPECT_EQ(preference(RingtonesManager::kSmsPrefKey), smsTone);

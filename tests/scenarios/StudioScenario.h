@@ -706,9 +706,10 @@ protected:
         return int(rows.value(0).value(QStringLiteral("n")).toLongLong());
     }
 
-    // The callers of the server's row of a registration ("" for none, "0"
-    // for every caller); none once the server no longer holds it.
-    std::optional<QString> callersAtServer(qint64 ringid)
+    // The callers of the server's row of a registration, in the library or
+    // waiting aside ("" for none, "0" for every caller); none once the server
+    // no longer holds it.
+    std::optional<QString> registrationCallers(qint64 ringid)
     {
         const auto db = plat::SqlDatabase::open(app.server().dataDir() + QStringLiteral("/catalogue.sqlite"));
         QList<QVariantMap> rows;

@@ -52,12 +52,12 @@ TEST_F(WorksAside, DecliningToSaveAWorkUploadedIntoAFreePlaceWithdrawsIt)
     TrackInfoPtr work;
     InputAlertView* save = workInFreePlace(work);
     ASSERT_NE(save, nullptr);
-    ASSERT_EQ(callersAtServer(work->trkID), QString()) << "in the library, set for nobody";
+    ASSERT_EQ(registrationCallers(work->trkID), QString()) << "in the library, set for nobody";
     ASSERT_EQ(asideAtServer(), 0);
 
     app.tap(save->btnCancel);
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("del_crbt_setting")));
-    EXPECT_TRUE(settled([&] { return !callersAtServer(work->trkID); })) << "the library keeps it";
+    EXPECT_TRUE(settled([&] { return !registrationCallers(work->trkID); })) << "the library keeps it";
     ASSERT_TRUE(settled([] { return WithdrawalList::instance()->ringids().isEmpty(); }));
     EXPECT_EQ(libraryUse(), before);
     EXPECT_FALSE(QFile::exists(work->targetFilePath));
@@ -307,7 +307,7 @@ TEST_P(WithdrawalAfterOutage, TheWithdrawalArrivesAndTheServerKeepsNothingOfTheW
     TrackInfoPtr work;
     InputAlertView* save = row.freePlace ? workInFreePlace(work) : workWaitingAside(work);
     ASSERT_NE(save, nullptr);
-    ASSERT_TRUE(callersAtServer(work->trkID));
+    ASSERT_TRUE(registrationCallers(work->trkID));
     ASSERT_EQ(asideAtServer(), row.freePlace ? 0 : 1);
 
     app.server().stop();
@@ -316,7 +316,7 @@ TEST_P(WithdrawalAfterOutage, TheWithdrawalArrivesAndTheServerKeepsNothingOfTheW
     EXPECT_EQ(WithdrawalList::instance()->ringids(), QList<qint64>{work->trkID});
     ASSERT_TRUE(app.server().start(serverArgs)) << app.server().errorOutput().toStdString();
     app.server().pointClientHere();
-    ASSERT_TRUE(callersAtServer(work->trkID)) << "the withdrawal has not arrived";
+    ASSERT_TRUE(registrationCallers(work->trkID)) << "the withdrawal has not arrived";
 
     switch (row.back) {
     case Back::Network:
@@ -332,7 +332,7 @@ TEST_P(WithdrawalAfterOutage, TheWithdrawalArrivesAndTheServerKeepsNothingOfTheW
         break;
     }
     ASSERT_TRUE(app.waitForCommand(QStringLiteral("del_crbt_setting"), 1, 30000));
-    EXPECT_TRUE(settled([&] { return !callersAtServer(work->trkID); })) << "the server keeps the work";
+    EXPECT_TRUE(settled([&] { return !registrationCallers(work->trkID); })) << "the server keeps the work";
     EXPECT_EQ(asideAtServer(), 0) << "nothing waits aside";
     EXPECT_TRUE(settled([] { return WithdrawalList::instance()->ringids().isEmpty(); }));
     EXPECT_EQ(rowOf(draftsTab(), work), -1);
