@@ -9,6 +9,7 @@
 #include "platform/AppLifecycle.h"
 #include "platform/Clock.h"
 #include "platform/DeviceProfile.h"
+#include "platform/Network.h"
 #include "platform/Outside.h"
 #include "platform/Paths.h"
 #include "platform/PropertyList.h"
@@ -30,8 +31,10 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPointingDevice>
+#include <QScopeGuard>
 #include <QTest>
 #include <QUrl>
+#include <utility>
 
 namespace test {
 
@@ -240,9 +243,21 @@ bool AppScenario::waitForCommand(const QString& command, int count, int timeoutM
     return waitUntil([&] { return commandCount(command) >= count; }, timeoutMs);
 }
 
-bool AppScenario::waitForNoLoading(int timeoutMs)
+bool AppScenario::waitForNoLoading(int quietMs)
 {
-    return waitUntil([] { return PageBase::loadingCount() == 0; }, timeoutMs);
+    // A notice stays until the answers it waits for come, and a loaded
+    // machine can hold a chain of them back longer than any fixed time: the
+    // wait goes on while answers still come, and gives up only when none came
+    // for quietMs.
+    bool answered = false;
+    QNetworkAccessManager* network = plat::Network::manager();
+    const QMetaObject::Connection heard =
+        QObject::connect(network, &QNetworkAccessManager::finished, network, [&answered] { answered = true; });
+    const auto unhear = qScopeGuard([heard] { QObject::disconnect(heard); });
+    while (!waitUntil([] { return PageBase::loadingCount() == 0; }, quietMs))
+        if (!std::exchange(answered, false))
+            return false;
+    return true;
 }
 
 bool AppScenario::closeSplash()

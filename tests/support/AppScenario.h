@@ -110,8 +110,9 @@ public:
     // Spins until the page on top of the stack is of that class.
     bool waitForTopPage(const QString& className, int timeoutMs = 10000);
     plat::ViewController* topPage() const;
-    // Spins until no loading notice holds touches.
-    bool waitForNoLoading(int timeoutMs = 20000);
+    // Spins until no loading notice holds touches; false once a notice
+    // stayed for quietMs with no answer coming to the program meanwhile.
+    bool waitForNoLoading(int quietMs = 30000);
     // The advertisement splash a later launch shows, if it shows, closed by
     // its close button; the start-up chain's next step is run.
     bool closeSplash();
