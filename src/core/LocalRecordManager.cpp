@@ -471,8 +471,9 @@ bool LocalRecordManager::isExistsDIYTrkName_isCrbt(const QString& name, bool isC
     return false;
 }
 
-QString LocalRecordManager::defaultNewDiyName_trkID(const QString& prefix, qint64 trkID)
+QString LocalRecordManager::defaultNewDiyName_trkID_isCrbt(const QString& prefix, qint64 trkID, bool isCrbt)
 {
+    Q_UNUSED(isCrbt)
     Store& s = diyStore();
     const QString counterKey = QString::number(trkID);
     qint64 number = RecordValue::toInt64(s.nameCounters.value(counterKey)).value_or(1);

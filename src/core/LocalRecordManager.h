@@ -80,8 +80,9 @@ public:
     // prefix + the first number from the track's counter that no work of the
     // device is named with (a recording, a draft, an activity work, a
     // ring-back tone work ever kept or registered), at least three digits
-    // ("DIY-x001"); remembers that number as the counter.
-    static QString defaultNewDiyName_trkID(const QString& prefix, qint64 trkID);
+    // ("DIY-x001"); remembers that number as the counter. Whatever the
+    // ring-back flag says, every work's name counts.
+    static QString defaultNewDiyName_trkID_isCrbt(const QString& prefix, qint64 trkID, bool isCrbt);
     static void saveDIYToDisk();
     static void loadDIYByDisk();
 

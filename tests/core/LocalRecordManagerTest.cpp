@@ -193,7 +193,7 @@ TEST_F(LocalRecordStore, DefaultNamesSkipTakenNumbers)
         ASSERT_TRUE(plat::PropertyList::writeFile(local("diy.plist"), QVariantMap{{"list", list}}));
         ASSERT_TRUE(plat::PropertyList::writeFile(local("diy_crbt_names.plist"), names));
         ASSERT_TRUE(plat::PropertyList::writeFile(local("diy_count.plist"), c.counters));
-        EXPECT_EQ(LocalRecordManager::defaultNewDiyName_trkID(c.prefix, 7), c.expected);
+        EXPECT_EQ(LocalRecordManager::defaultNewDiyName_trkID_isCrbt(c.prefix, 7, true), c.expected);
     }
 }
 
@@ -202,11 +202,11 @@ TEST_F(LocalRecordStore, DefaultNameCounterIsTheNumberGivenOut)
     LocalRecordManager::doLoadAll();
     LocalRecordManager::doAddTrkDIY(recording("r1", "P001"));
     LocalRecordManager::doAddTrkDIY(recording("r3", "P003"));
-    EXPECT_EQ(LocalRecordManager::defaultNewDiyName_trkID("P", 7), QStringLiteral("P002"));
-    EXPECT_EQ(LocalRecordManager::defaultNewDiyName_trkID("P", 7), QStringLiteral("P002"));
+    EXPECT_EQ(LocalRecordManager::defaultNewDiyName_trkID_isCrbt("P", 7, false), QStringLiteral("P002"));
+    EXPECT_EQ(LocalRecordManager::defaultNewDiyName_trkID_isCrbt("P", 7, false), QStringLiteral("P002"));
     LocalRecordManager::doAddTrkDIY(recording("r2", "P002"));
-    EXPECT_EQ(LocalRecordManager::defaultNewDiyName_trkID("P", 7), QStringLiteral("P004"));
-    EXPECT_EQ(LocalRecordManager::defaultNewDiyName_trkID("P", 8), QStringLiteral("P004"));
+    EXPECT_EQ(LocalRecordManager::defaultNewDiyName_trkID_isCrbt("P", 7, false), QStringLiteral("P004"));
+    EXPECT_EQ(LocalRecordManager::defaultNewDiyName_trkID_isCrbt("P", 8, false), QStringLiteral("P004"));
 
     LocalRecordManager::saveDIYToDisk();
     const QVariantMap counters = plat::PropertyList::readFile(local("diy_count.plist")).toMap();
@@ -220,7 +220,7 @@ TEST_F(LocalRecordStore, DefaultNameCounterIsTheNumberGivenOut)
     EXPECT_FALSE(LocalRecordManager::isExistsDIYTrkName_isCrbt("P003", true));
     relaunch();
     EXPECT_TRUE(LocalRecordManager::isExistsDIYTrkName_isCrbt("彩铃001", true));
-    EXPECT_EQ(LocalRecordManager::defaultNewDiyName_trkID("彩铃", 7), QStringLiteral("彩铃004"));
+    EXPECT_EQ(LocalRecordManager::defaultNewDiyName_trkID_isCrbt("彩铃", 7, false), QStringLiteral("彩铃004"));
 }
 
 TEST_F(LocalRecordStore, CounterFilesAreNotWrittenBeforeTheyWereRead)
@@ -269,7 +269,7 @@ TEST_F(LocalRecordStore, OneBadElementKeepsTheOthers)
     EXPECT_TRUE(shell.toasts[0].startsWith("loadDIYByDisk exception:"));
     EXPECT_TRUE(shell.toasts[1].startsWith("loadDownByDisk exception:"));
     // "x9" has no leading digits: counter 0; the list value is skipped.
-    EXPECT_EQ(LocalRecordManager::defaultNewDiyName_trkID("P", 8), QStringLiteral("P001"));
+    EXPECT_EQ(LocalRecordManager::defaultNewDiyName_trkID_isCrbt("P", 8, false), QStringLiteral("P001"));
 }
 
 TEST_F(LocalRecordStore, UnreadableStoreIsKeptAsideNotOverwritten)

@@ -1187,7 +1187,7 @@ TEST_P(StudioLinkUnderTake, TheConfirmedStepFinishesAtTheServerAndLeavesTheTakeA
     }
     ASSERT_TRUE(earlier->isPersonalCRBT) << "the earlier work registered";
     const QMap<qint64, QString> library = serverDiyTones();
-    EXPECT_NE(callersAtServer(earlier->trkID).value_or(QString()), QString()) << "the earlier work is not set";
+    EXPECT_NE(registrationCallers(earlier->trkID).value_or(QString()), QString()) << "the earlier work is not set";
     if (replacement(row.moment)) {
         EXPECT_TRUE(library.contains(earlier->trkID)) << "the earlier work is not in the library";
         EXPECT_FALSE(library.contains(replacedTone)) << "the replaced tone stays";

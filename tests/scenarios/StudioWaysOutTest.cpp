@@ -284,6 +284,36 @@ TEST_F(StudioLeaving, ALinkOverAWebPagesStudioOpensALinksStudio)
     EXPECT_EQ(app.topPage(), s);
 }
 
+// The greeting a web page's studio sends, answered after a link gave the
+// studio another work: the page has its greeting, and the link's studio stays
+// on top as it is.
+TEST_F(StudioLeaving, AGreetingAnsweredAfterALinkLeavesTheLinksStudioAsItIs)
+{
+    const QString greeting = QStringLiteral("/weixinclient/fileupload.htm");
+    app.setServerArgs({QStringLiteral("--test-control")});
+    start(true);
+    PageRingDIY* s = enter(Studio::Share);
+    ASSERT_NE(s, nullptr);
+    ASSERT_TRUE(app.server().hold(greeting));
+    recordOneTake(s, 1500);
+    app.tap(s->btnBottomRight);
+    ASSERT_TRUE(waitUntil([&] {
+        app.advance(100);
+        return app.server().held(greeting) == 1;
+    }, 60000)) << "the greeting held";
+    ASSERT_TRUE(app.delegate()->application_openURL_sourceApplication_annotation(kLink, QString()));
+    ASSERT_TRUE(waitUntil([] { return shownInputAlert() && test::alertSays(QStringLiteral("保存已录制的文件")); }));
+    app.tap(shownInputAlert()->btnCancel);
+    ASSERT_TRUE(app.waitForTopPage(QStringLiteral("PageRingDIY")));
+    ASSERT_TRUE(backgroundLoaded(s, 1000)) << s->lblImport->text().toStdString();
+    ASSERT_TRUE(app.server().release(greeting));
+    ASSERT_TRUE(app.waitForCommand(greeting, 1, 30000));
+    app.advance(1000);
+    EXPECT_EQ(app.topPage(), s) << (app.topPage() ? app.topPage()->metaObject()->className() : "no page");
+    EXPECT_EQ(s->_trk ? s->_trk->trkID : 0, 1000);
+    EXPECT_EQ(questionsOnScreen(), 0) << topAlertText();
+}
+
 // A work filed as soon as it is made (a call tone), left by Back and then
 // deleted from the recordings, stays deleted when the next studio opens.
 TEST_F(StudioLeaving, AFiledWorkDeletedAfterItsStudioStaysDeletedWhenTheNextStudioOpens)

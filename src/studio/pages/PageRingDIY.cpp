@@ -1337,8 +1337,9 @@ bool PageRingDIY::doFillRecordTrack()
     if (_curSelTrk)
         return true;
     if (s_mode != ActivityMode)
-        _curRecordCustomName = LocalRecordManager::defaultNewDiyName_trkID(
-            QStringLiteral("DIY-%1").arg(_trk ? _trk->trkName : QString()), _trk ? _trk->trkID : 0);
+        _curRecordCustomName = LocalRecordManager::defaultNewDiyName_trkID_isCrbt(
+            QStringLiteral("DIY-%1").arg(_trk ? _trk->trkName : QString()), _trk ? _trk->trkID : 0,
+            _curSetupCategory == 3);
     auto work = std::make_shared<TrackInfo>();
     work->trkName = _curRecordCustomName.value_or(QString());
     work->trkRecordID = Global::getCurrentTimeStr();
@@ -1760,6 +1761,7 @@ void PageRingDIY::doOpenUploadSheet()
     const QString address = QStringLiteral("%1/weixinclient/fileupload.htm?type=glimtone&uid=%2&data=%3")
                                 .arg(plat::Settings::address(QStringLiteral("sharehost")),
                                      QString::number(Global::getCurrentPUID()), data);
+    greetingWork = _curSelTrk;
     greetingUpload = CMDs::CMD_do_upload_url_signature_policy_filePath(this, address, QString(), QString(),
                                                                        _curSelTrk->targetFilePath);
 }
@@ -1770,14 +1772,19 @@ void PageRingDIY::CMDCallback_data_cmd(CMDHelper*, const QVariant& data, const Q
     if (cmd != QStringLiteral("do_upload"))
         return;
     const QVariantMap reply = data.toMap();
+    // The page gets its greeting; a studio that holds another work by now
+    // stays as it is.
+    const bool own = onScreen(std::exchange(greetingWork, nullptr));
     if (reply.value(QStringLiteral("code")).toInt() == 1) {
         const QVariant greeting = reply.value(QStringLiteral("data")).toMap().value(QStringLiteral("greetingid"));
         plat::NotificationCenter::defaultCenter()->postNotification(QStringLiteral("share_upload_complate"), this,
                                                    QVariantMap{{QStringLiteral("object"), greeting}});
+        if (!own)
+            return;
         // Sent to the page as its greeting, the work has its place.
         workSettled();
         popBackStudio();
-    } else {
+    } else if (own) {
         showNormAlert_message_btnTitle(QStringLiteral("错误"), reply.value(QStringLiteral("msg")).toString(), QString());
     }
 }
@@ -2188,8 +2195,8 @@ bool PageRingDIY::waitsForName() const
 
 QString PageRingDIY::proposedActivityName() const
 {
-    return LocalRecordManager::defaultNewDiyName_trkID(QStringLiteral("DIY-%1").arg(_trk ? _trk->trkName : QString()),
-                                                       _trk ? _trk->trkID : 0);
+    return LocalRecordManager::defaultNewDiyName_trkID_isCrbt(
+        QStringLiteral("DIY-%1").arg(_trk ? _trk->trkName : QString()), _trk ? _trk->trkID : 0, false);
 }
 
 void PageRingDIY::doSaveRecordFileThen(std::function<void()> next)

@@ -303,6 +303,7 @@ private:
     SelMusicViewController* _selMusicController = nullptr;
     plat::DelayedCall monitor;
     QPointer<CMDHelper> greetingUpload;
+    TrackInfoPtr greetingWork; // the work that upload sends
     // The background being imported.
     std::optional<qint64> importing;
     QString importTitle;
